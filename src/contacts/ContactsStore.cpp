@@ -597,6 +597,51 @@ bool ContactsStore::receiversFetched(const Json& reply) {
     return true;
 }
 
+std::shared_ptr<const ContactSections> ContactsStore::receiverSections(bool blankBeforeTeacherCount) {
+    auto book = receivers();
+    if (book->state != ReceiverBook::State::Listed || !book->object.is_object()) return nullptr;
+    const std::string role = contacts::accountRole();
+    HeldSections& held = heldSections_[blankBeforeTeacherCount ? 1 : 0];
+    if (held.book != book || held.role != role || !held.sections) {
+        ReceiverSections built;
+        buildReceiverSections(book->object, role, built, blankBeforeTeacherCount);
+        addNewFriendEntry(role, built);
+        held = {book, role, contactSectionsOf(std::move(built))};
+    }
+    return held.sections;
+}
+
+ContactsStore::FetchSent ContactsStore::fetchReceivers(std::function<void(ReceiversFetch)> done) {
+    const ActionSession session;
+    const std::string url = routes::contactGroups.url({session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [this, session, done](const ServiceReply& reply) {
+            if (session.current()) done(receiversReplied(reply.json()));
+        },
+        [session, done](RequestFailure) {
+            if (session.current()) done(ReceiversFetch::Failed);
+        });
+    return sent ? FetchSent::Sent : FetchSent::Offline;
+}
+
+ContactsStore::ReceiversFetch ContactsStore::receiversReplied(const Json& reply) {
+    if (reply.is_null()) return ReceiversFetch::Nothing;
+    // Only a receiver list is kept: a refusal or sections of people none of whom has an
+    // id changes neither the cache nor what is held.
+    if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
+        if (!receiversFetched(page->rows)) {
+            // Not kept (the cache could not be written): the lists still show what came.
+            const ActionSession session;
+            hold(session.userId(), std::move(page->rows));
+            publish(session, ContactsChange{ContactsChange::Kind::ReceiversRead});
+        }
+        return ReceiversFetch::Listed;
+    }
+    return reply.is_object() ? ReceiversFetch::Refused : ReceiversFetch::Unusable;
+}
+
 void ContactsStore::friendWroteFirst(const Json& entry) {
     const ActionSession session;
     Json written;

@@ -16,6 +16,7 @@
 #include "core/Contact.h"
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
+#include "parts/ReceiverSections.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
@@ -184,6 +185,28 @@ public:
     // The whole receiver list the contact list fetched, kept as the user's cache and held.
     bool receiversFetched(const platform::Json& reply);
 
+    // The signed-in user's receiver list as the contact list's sections for their role
+    // (sorted, the new-friends entry in front but for a parent), built once for each list
+    // held and shared by every list showing it; `blankBeforeTeacherCount` as in
+    // buildReceiverSections. Null while no receiver list is held.
+    std::shared_ptr<const ContactSections> receiverSections(bool blankBeforeTeacherCount);
+
+    // What became of a fetch of the receiver list.
+    enum class ReceiversFetch {
+        Listed,    // a receiver list: kept as the user's cache (when it can be written), held and
+                   // published (ReceiversRead)
+        Nothing,   // an empty reply
+        Refused,   // a dictionary that lists nobody (a refusal, sections without ids): nothing kept
+        Unusable,  // a reply that is no dictionary: nothing kept
+        Failed,    // the request failed on the way
+    };
+    enum class FetchSent { Sent, NoAddress, Offline };
+    // Asks the service for the signed-in user's receiver list. `done` hears once what became
+    // of it, while that user is still signed in; nothing is told when it was not sent.
+    FetchSent fetchReceivers(std::function<void(ReceiversFetch)> done);
+    // Takes a reply of the receiver list in for the signed-in user (as fetchReceivers does).
+    ReceiversFetch receiversReplied(const platform::Json& reply);
+
     // ---- The group list
 
     // The signed-in user's group list: what the store holds, read from the user's group
@@ -350,6 +373,13 @@ private:
     std::filesystem::path bookPath_;
     std::uint64_t bookGeneration_ = 0;
     std::pair<std::filesystem::file_time_type, std::uintmax_t> bookStamp_;
+    // The sections built from a receiver list, for each way of writing the teacher count.
+    struct HeldSections {
+        std::shared_ptr<const ReceiverBook> book;
+        std::string role;
+        std::shared_ptr<const ContactSections> sections;
+    };
+    HeldSections heldSections_[2];
     std::shared_ptr<const GroupBook> groupBook_;
     std::filesystem::path groupPath_;
     // The member lists and profiles by "<user> <group>", kept while a screen holds them.

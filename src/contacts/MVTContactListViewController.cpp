@@ -3,6 +3,7 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "shell/myNavigationController.h"
+#include "core/Contact.h"
 #include "core/Records.h"
 
 #include "platform/ui/Font.h"
@@ -23,8 +24,8 @@ void MVTContactListViewController::newFriend() {
                                       true);
 }
 
-void MVTContactListViewController::chooseNamed(const Json& person) {
-    contacts::presentInNavigation(presenter(), profilePage(person));
+void MVTContactListViewController::chooseNamed(const Contact& person) {
+    contacts::presentInNavigation(presenter(), profilePage(openerEntry(person)));
 }
 
 std::shared_ptr<TableViewCell> MVTContactListViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -33,18 +34,19 @@ std::shared_ptr<TableViewCell> MVTContactListViewController::cellForRowAtIndexPa
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
     cell->setAccessoryType(TableViewCellAccessoryType::None);
-    const Json& record = recordAt(indexPath);
+    const auto person = contactAt(indexPath);
+    if (!person) return cell;
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    const std::string role = textOf(record, "role");
-    auto avatar =
-        contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(record).uidNumber()), role, true);
-    avatar->setAccessibilityHint(Person::fromJson(record).uid);
+    const std::string& role = person->role;
+    const Person who = person->person();
+    auto avatar = contacts::addAvatar(content, {10, 10}, std::to_string(who.uidNumber()), role, true);
+    avatar->setAccessibilityHint(who.uid);
     auto name = std::make_shared<Label>(Rect(60, 20, width - 120, 20));
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::systemFontOfSize(14));
     name->setTextColor(Color::white(0.333));
-    name->setText(visibleTextOf(record, "name"));
+    name->setText(person->name);
     content.addSubview(name);
     auto stripe = std::make_shared<View>(Rect(0, 3, 3, 54));
     stripe->setBackgroundColor(contacts::roleStripeColour(role));

@@ -20,7 +20,7 @@ public:
     std::shared_ptr<platform::ViewController> pDelegate() const { return pDelegate_.lock(); }
 
     void newFriend() override;
-    void chooseNamed(const platform::Json& person) override;
+    void chooseNamed(const Contact& person) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
                                                                    const platform::IndexPath& indexPath) override;
 

@@ -105,11 +105,12 @@ std::string MVTGongGaoTableViewCell::bodyMarkup(const std::string& content) {
 }
 
 std::shared_ptr<MVTGongGaoTableViewCell> MVTGongGaoTableViewCell::initCellWithDic(
-    const Json& row, int index, const std::string& userType, std::weak_ptr<MVTGongGaoCellDelegate> delegate) {
+    std::shared_ptr<const GroupNotice> notice, int index, const std::string& userType,
+    std::weak_ptr<MVTGongGaoCellDelegate> delegate) {
     auto cell = std::make_shared<MVTGongGaoTableViewCell>();
     cell->initWithStyle(TableViewCellStyle::Default, "LCTSelectCell");
     cell->delegate_ = std::move(delegate);
-    cell->gongGaoDictionary_ = row.is_object() ? row : Json::object();
+    cell->notice_ = notice ? std::move(notice) : std::make_shared<const GroupNotice>();
     cell->nowIndex_ = index;
     cell->layout(userType);
     return cell;
@@ -117,7 +118,7 @@ std::shared_ptr<MVTGongGaoTableViewCell> MVTGongGaoTableViewCell::initCellWithDi
 
 void MVTGongGaoTableViewCell::layout(const std::string& userType) {
     const double W = Screen::mainScreen().bounds().width();
-    const Json& row = gongGaoDictionary_;
+    const GroupNotice& notice = *notice_;
     card_ = std::make_shared<View>(Rect(10, 5, W - 20, 0));
     card_->setTag(kCardTag);
     card_->setCornerRadius(8);
@@ -126,7 +127,7 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
     card_->setBackgroundColor(kGongGaoCardBackground);
     contentView()->addSubview(card_);
 
-    auto title = gongGaoLabel({10, 5, W - 40, 20}, 18, post::text(row, "title"));
+    auto title = gongGaoLabel({10, 5, W - 40, 20}, 18, notice.title);
     title->setTag(kTitleTag);
     title->setTextColor(Color::black());
     title->setNumberOfLines(0);
@@ -134,9 +135,8 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
     card_->addSubview(title);
     const double b = title->frame().height() + 10;
 
-    card_->addSubview(gongGaoLabel({10, b, 100, 20}, 14, post::text(row, "name")));
-    auto time = gongGaoLabel({W - 210, b, 120, 20}, 14,
-                             MVTPublicMethod::timeString(int(integerValue(valueFor(row, "dateline")))));
+    card_->addSubview(gongGaoLabel({10, b, 100, 20}, 14, notice.author));
+    auto time = gongGaoLabel({W - 210, b, 120, 20}, 14, MVTPublicMethod::timeString(int(notice.dateline)));
     time->setTag(kTimeTag);
     time->setTextAlignment(TextAlignment::Right);
     card_->addSubview(time);
@@ -158,24 +158,17 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
     body->setTag(kBodyTag);
     body->setBackgroundColor(Color::clear());
     body->setUserInteractionEnabled(false);
-    body->setHtml(bodyMarkup(post::text(row, "content")), gongGaoTextOptions());
+    body->setHtml(bodyMarkup(notice.content), gongGaoTextOptions());
     const double bodyHeight = body->contentHeightForWidth(W - 40);
     body->setFrame({10, b + 35, W - 40, bodyHeight});
     card_->addSubview(body);
     double y = b + 35 + bodyHeight + 10;
 
-    Json voices = Json::array(), files = Json::array();
-    imageArray_ = Json::array();
-    for (const auto& attachment : post::listOf(row, "attachmentList")) {
-        if (!attachment.is_object()) continue;
-        const std::string type = post::text(attachment, "type");
-        (type == "image" ? imageArray_ : type == "audio" ? voices : files).push_back(attachment);
-    }
-    if (!imageArray_.empty()) y = addPictures(y);
-    if (!voices.empty()) y = addVoice(voices[0], y);
-    if (!files.empty()) {
+    if (!notice.pictures.empty()) y = addPictures(y);
+    if (!notice.voices.empty()) y = addVoice(notice.voices[0], y);
+    if (!notice.files.empty()) {
         y += 5;
-        for (const auto& file : files) {
+        for (const auto& file : notice.files) {
             auto button = getAttachsButtonWith(file);
             button->setFrame({10, y, W - 40, 40});
             button->setCornerRadius(2);
@@ -192,7 +185,8 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
 
 double MVTGongGaoTableViewCell::addPictures(double y) {
     const double W = Screen::mainScreen().bounds().width();
-    const std::size_t count = imageArray_.size();
+    const Json& pictures = notice_->pictures;
+    const std::size_t count = pictures.size();
     const Grid grid = gridFor(count, W);
     const std::size_t shown = std::min(count, kShownPictures);
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
@@ -201,7 +195,7 @@ double MVTGongGaoTableViewCell::addPictures(double y) {
         auto picture = std::make_shared<ImageView>(
             Rect(10 + (grid.side + 3) * column, y + (grid.side + 3) * line, grid.side, grid.side));
         picture->setTag(int(i));
-        picture->setAccessibilityValue(post::text(imageArray_[i], "id"));
+        picture->setAccessibilityValue(post::text(pictures[i], "id"));
         picture->setContentMode(ContentMode::ScaleAspectFill);
         picture->setClipsToBounds(true);
         picture->setBackgroundColor(kGongGaoPlaceholder);
@@ -313,7 +307,7 @@ void MVTGongGaoTableViewCell::deleteGonggao() {
 }
 
 void MVTGongGaoTableViewCell::tapImage(int tag) {
-    if (auto d = delegate()) d->showImage(imageArray_, tag);
+    if (auto d = delegate()) d->showImage(notice_->pictures, tag);
 }
 
 void MVTGongGaoTableViewCell::toDownLoadAttachWith(Button& file) {

@@ -4,6 +4,7 @@
 // for members who may delete, the HTML body, up to nine pictures, one voice and a button
 // per file. The card lays itself out when it is made; its frame height is the row's height.
 
+#include "core/Contact.h"
 #include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -50,7 +51,7 @@ public:
     std::string className() const override { return "MVTGongGaoTableViewCell"; }
 
     // initCellWithDic:withRowIndex:userType: builds the whole card.
-    static std::shared_ptr<MVTGongGaoTableViewCell> initCellWithDic(const platform::Json& row, int index,
+    static std::shared_ptr<MVTGongGaoTableViewCell> initCellWithDic(std::shared_ptr<const GroupNotice> notice, int index,
                                                                     const std::string& userType,
                                                                     std::weak_ptr<MVTGongGaoCellDelegate> delegate = {});
     void setDelegate(std::weak_ptr<MVTGongGaoCellDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -76,9 +77,9 @@ public:
     // getAttachsButtonWith: one file button; the caller sets its frame.
     std::shared_ptr<platform::Button> getAttachsButtonWith(const platform::Json& attachment);
 
-    const platform::Json& gongGaoDictionary() const { return gongGaoDictionary_; }
+    const GroupNotice& gongGaoDictionary() const { return *notice_; }
     int nowIndex() const { return nowIndex_; }
-    const platform::Json& imageArray() const { return imageArray_; }
+    const platform::Json& imageArray() const { return notice_->pictures; }
     const std::string& recordUrl() const { return recordUrl_; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
     std::shared_ptr<platform::ImageView> recordPlayView() const { return recordPlayView_; }
@@ -92,9 +93,8 @@ private:
     // toGetAttachmentsImage: the thumbnail from its fresh cache file, else fetched.
     void toGetAttachmentsImage(const std::shared_ptr<platform::ImageView>& view);
 
-    platform::Json gongGaoDictionary_ = platform::Json::object();
+    std::shared_ptr<const GroupNotice> notice_;
     int nowIndex_ = 0;
-    platform::Json imageArray_ = platform::Json::array();
     std::string recordUrl_;
     std::shared_ptr<platform::View> card_;
     std::shared_ptr<platform::Button> recordBtn_;

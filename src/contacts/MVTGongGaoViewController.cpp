@@ -287,10 +287,9 @@ void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGao
 int MVTGongGaoViewController::numberOfRowsInSection(TableView&, int) { return notices_ ? int(notices_->size()) : 0; }
 
 std::shared_ptr<MVTGongGaoTableViewCell> MVTGongGaoViewController::buildCell(int row) {
-    static const Json empty = Json::object();
-    const auto notice = row >= 0 && notices_ ? notices_->at(std::size_t(row)) : nullptr;
-    const Json& record = notice ? notice->json : empty;
-    auto cell = MVTGongGaoTableViewCell::initCellWithDic(record, row, userType_, weakAs<MVTGongGaoCellDelegate>());
+    auto notice = row >= 0 && notices_ ? notices_->at(std::size_t(row)) : nullptr;
+    auto cell = MVTGongGaoTableViewCell::initCellWithDic(std::move(notice), row, userType_,
+                                                         weakAs<MVTGongGaoCellDelegate>());
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     return cell;

@@ -9,9 +9,11 @@
 #include "contacts/MVTSearchViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Contact.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
@@ -34,19 +36,12 @@
 
 using namespace platform;
 
-namespace {
-
-const Json& emptyPeople() {
-    static const Json empty = Json::array();
-    return empty;
+Json MVTLinkManListViewController::openerEntry(const Contact& person) {
+    Json entry = Json::object();
+    for (auto [from, to] : {std::pair{"name", "name"}, {"userId", "uid"}, {"role", "role"}})
+        if (person.json.contains(from)) entry[to] = person.json[from];
+    return entry;
 }
-
-const Json& missingRecord() {
-    static const Json none = Json::object();
-    return none;
-}
-
-}  // namespace
 
 MVTLinkManListViewController::MVTLinkManListViewController() = default;
 MVTLinkManListViewController::~MVTLinkManListViewController() = default;
@@ -227,32 +222,21 @@ void MVTLinkManListViewController::getData() {
         return;
     }
     const bool isObject = book->object.is_object();
-    dealWithData(book->object);
-    dealWithArray();
+    dealWithData(ContactsStore::shared().receiverSections(blankBeforeTeacherCount()));
     // A parent's cached list may hold no section at all: an empty table still shows, so
     // that a pull can ask the service again.
-    const bool hasSections =
-        !sections_.groupArray.empty() && !sections_.groupUserNum.empty() && !sections_.myFriendArray.empty();
-    if ((hasSections || isObject) && !isInteractionViewSearch_ && isViewLoaded()) initmytableview();
+    if ((!sections().empty() || isObject) && !isInteractionViewSearch_ && isViewLoaded()) initmytableview();
 }
 
 void MVTLinkManListViewController::netGetData() {
     if (loading_) return;
     loading_ = true;
     auto weak = weakAs<MVTLinkManListViewController>();
-    // The screen's own "正在刷新" overlay stands for the request's, and only when it asks for one.
-    RequestOptions options;
-    options.overlay = false;
-    auto sent = sendRequest(
-        "GET", routes::contactGroups.url({userId()}), nullptr, options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->netReply(reply.json());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->netFailed();
-        });
-    if (!sent) {
-        // The banner said there is no network.
+    const auto sent = ContactsStore::shared().fetchReceivers([weak](ContactsStore::ReceiversFetch outcome) {
+        if (auto self = weak.lock()) self->netReply(outcome);
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
+        if (sent == ContactsStore::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         if (isViewLoaded()) MVTPublicMethod::stopWaitAnimation(view());
         loading_ = false;
         doneLoadingTableViewData();
@@ -269,30 +253,30 @@ void MVTLinkManListViewController::hideWaitingOverlay() {
     if (!isViewLoaded() || !MVTPublicMethod::isShowingAnimation(view())) contacts::showProgress(hud_, nullptr, false);
 }
 
-void MVTLinkManListViewController::netReply(const Json& reply) {
+void MVTLinkManListViewController::netReply(ContactsStore::ReceiversFetch outcome) {
+    using Fetch = ContactsStore::ReceiversFetch;
+    if (outcome == Fetch::Failed) {
+        netFailed();
+        return;
+    }
     loading_ = false;
     if (fistGetData_ == false) refetchedAfterReply_ = true;
     fistGetData_ = false;
     hideWaitingOverlay();
-    if (reply.is_null()) {
+    if (outcome == Fetch::Nothing) {
         doneLoadingTableViewData();
         endSearchWithoutReply();
         alertOnScreen(localized("暂无私信接收人"));
         return;
     }
-    // Only a receiver list is kept and used: a refusal or sections of people none of whom
-    // has an id changes neither the cache nor the sections, and is told as a failure. A
-    // reply that is no dictionary at all is not used either: the list shows what it had,
-    // or, having nothing, says it is empty.
-    if (auto page = listmerge::page(reply, contacts::kReceiverSections)) {
-        writeDataToLoacalFile(page->rows);
-        dealWithData(std::move(page->rows));
-        dealWithArray();
-    } else if (reply.is_object()) {
+    // A refusal is told as a failure. A reply that is no dictionary at all is not used
+    // either: the list shows what it had, or, having nothing, says it is empty.
+    if (outcome == Fetch::Refused) {
         netFailed();
         return;
     }
-    if (!sections_.myFriendArray.empty()) {
+    if (outcome == Fetch::Listed) dealWithData(ContactsStore::shared().receiverSections(blankBeforeTeacherCount()));
+    if (!sections().empty()) {
         getData();
         return;
     }
@@ -333,22 +317,23 @@ void MVTLinkManListViewController::endSearchWithoutReply() {
     NotificationCenter::defaultCenter().postNotification(kSearchLinkManList);
 }
 
-void MVTLinkManListViewController::dealWithData(Json reply) {
-    if (!buildReceiverSections(std::move(reply), role(), sections_, blankBeforeTeacherCount())) return;
+void MVTLinkManListViewController::dealWithData(std::shared_ptr<const ContactSections> sections) {
+    if (!sections) return;
+    shown_ = std::move(sections);
+    open_.assign(shown_->count(), 0);
     sectionsCreated_ = true;
+    // A search source reports the people in the order the list gave them.
     if (isInteractionViewSearch_) searchData();
-    addNewFriendEntry(role(), sections_);
+    sectionsTaken();
 }
 
-void MVTLinkManListViewController::dealWithArray() { sortReceiverSections(sections_); }
-
-Json MVTLinkManListViewController::searchData() {
-    Json result = searchReceiverSections(sections_, searchString_);
+std::vector<ContactHit> MVTLinkManListViewController::searchData() {
+    auto hits = searchContactSections(sections(), searchString_, isInteractionViewSearch_);
     if (isInteractionViewSearch_) {
-        linkManListSearchArray_ = result;
+        linkManListSearchArray_ = contactHitRows(hits);
         NotificationCenter::defaultCenter().postNotification(kSearchLinkManList);
     }
-    return result;
+    return hits;
 }
 
 void MVTLinkManListViewController::receiversChange(const ContactsChange&) {
@@ -357,11 +342,11 @@ void MVTLinkManListViewController::receiversChange(const ContactsChange&) {
     if (!sectionsCreated_ || isInteractionViewSearch_) return;
     // The sections open stay open.
     std::vector<std::string> open;
-    for (std::size_t i = 0; i < sections_.count(); ++i)
-        if (intValue(sections_.flagArray[i]) == 1) open.push_back(sections_.titleAt(i));
+    for (std::size_t i = 0; i < sections().count(); ++i)
+        if (isOpen(static_cast<int>(i))) open.push_back(sections().titleAt(i));
     getData();
-    for (std::size_t i = 0; i < sections_.count(); ++i)
-        if (std::find(open.begin(), open.end(), sections_.titleAt(i)) != open.end()) sections_.flagArray[i] = 1;
+    for (std::size_t i = 0; i < open_.size(); ++i)
+        if (std::find(open.begin(), open.end(), sections().titleAt(i)) != open.end()) open_[i] = 1;
     if (isViewLoaded()) initmytableview();
 }
 
@@ -371,38 +356,30 @@ void MVTLinkManListViewController::writeDataToLoacalFile(const Json& value) {
 
 // ---- Table
 
-const Json& MVTLinkManListViewController::peopleAt(int section) const {
-    if (section < 0 || static_cast<std::size_t>(section) >= sections_.myFriendArray.size()) return emptyPeople();
-    const Json& people = sections_.myFriendArray[static_cast<std::size_t>(section)];
-    return people.is_array() ? people : emptyPeople();
+const ContactSections& MVTLinkManListViewController::sections() const {
+    static const ContactSections none;
+    return shown_ ? *shown_ : none;
 }
 
-const Json& MVTLinkManListViewController::recordAt(const IndexPath& indexPath) const {
-    const Json& people = peopleAt(indexPath.section);
-    if (sections_.titleAt(static_cast<std::size_t>(indexPath.section)) == "student" && !people.empty()) {
-        const Json& students = valueFor(people[0], "students");
-        if (students.is_array() && indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < students.size())
-            return students[static_cast<std::size_t>(indexPath.row)];
-        return missingRecord();
-    }
-    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= people.size()) return missingRecord();
-    return people[static_cast<std::size_t>(indexPath.row)];
+std::string MVTLinkManListViewController::sectionTitle(int section) const {
+    return section < 0 ? "" : sections().titleAt(static_cast<std::size_t>(section));
+}
+
+bool MVTLinkManListViewController::isOpen(int section) const {
+    return section >= 0 && static_cast<std::size_t>(section) < open_.size() && open_[static_cast<std::size_t>(section)];
+}
+
+std::shared_ptr<const Contact> MVTLinkManListViewController::contactAt(const IndexPath& indexPath) const {
+    if (indexPath.section < 0 || indexPath.row < 0) return nullptr;
+    return sections().at(static_cast<std::size_t>(indexPath.section), static_cast<std::size_t>(indexPath.row));
 }
 
 int MVTLinkManListViewController::numberOfSectionsInTableView(TableView&) {
-    return static_cast<int>(sections_.count());
+    return static_cast<int>(sections().count());
 }
 
 int MVTLinkManListViewController::numberOfRowsInSection(TableView&, int section) {
-    if (section < 0 || static_cast<std::size_t>(section) >= sections_.flagArray.size()) return 0;
-    if (intValue(sections_.flagArray[static_cast<std::size_t>(section)]) == 0) return 0;
-    const Json& people = peopleAt(section);
-    if (sections_.titleAt(static_cast<std::size_t>(section)) == "student") {
-        if (people.empty()) return 0;
-        const Json& students = valueFor(people[0], "students");
-        return students.is_array() ? static_cast<int>(students.size()) : 0;
-    }
-    return static_cast<int>(people.size());
+    return isOpen(section) ? static_cast<int>(sections().rows(static_cast<std::size_t>(section))) : 0;
 }
 
 double MVTLinkManListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
@@ -417,7 +394,7 @@ std::shared_ptr<View> MVTLinkManListViewController::makeHeader(int section, std:
     auto title = std::make_shared<Label>(Rect(30, 15, 200, 20));
     title->setFont(Font::systemFontOfSize(14));
     title->setBackgroundColor(Color::clear());
-    title->setText(sections_.titleAt(static_cast<std::size_t>(section)));
+    title->setText(sectionTitle(section));
     header->addSubview(title);
     if (titleLabel) *titleLabel = title;
     return header;
@@ -463,7 +440,7 @@ std::shared_ptr<View> MVTLinkManListViewController::viewForHeaderInSection(Table
     auto count = std::make_shared<Label>(Rect(width - 60, 15, 50, 20));
     count->setTextAlignment(TextAlignment::Right);
     count->setFont(Font::systemFontOfSize(14));
-    count->setText(textOf(sections_.groupUserNum[static_cast<std::size_t>(section)]));
+    count->setText(sections().list[static_cast<std::size_t>(section)].countText);
     header->addSubview(count);
     auto button = std::make_shared<Button>(Rect(0, 0, width, kHeaderHeight));
     button->setTag(section);
@@ -471,7 +448,7 @@ std::shared_ptr<View> MVTLinkManListViewController::viewForHeaderInSection(Table
         if (auto self = weak.lock()) self->btnClick(static_cast<Button&>(sender));
     });
     header->addSubview(button);
-    bool open = intValue(sections_.flagArray[static_cast<std::size_t>(section)]) == 1;
+    bool open = isOpen(section);
     auto triangle = Image::imageNamed(open ? "tri_03" : "tri2_03");
     Size size = triangle ? triangle->size() : Size{10, 10};
     auto mark = std::make_shared<ImageView>(Rect(10, (kHeaderHeight - size.height) / 2, size.width, size.height));
@@ -483,8 +460,8 @@ std::shared_ptr<View> MVTLinkManListViewController::viewForHeaderInSection(Table
 
 void MVTLinkManListViewController::btnClick(Button& button) {
     auto index = static_cast<std::size_t>(button.tag());
-    if (index >= sections_.flagArray.size()) return;
-    sections_.flagArray[index] = intValue(sections_.flagArray[index]) == 1 ? 0 : 1;
+    if (index >= open_.size()) return;
+    open_[index] = !open_[index];
     reloadTable();
 }
 
@@ -493,17 +470,18 @@ std::shared_ptr<TableViewCell> MVTLinkManListViewController::cellForRowAtIndexPa
     auto cell = contacts::emptyCell(tableView);
     cell->setBackgroundColor(Color::clear());
     cell->setAccessoryType(TableViewCellAccessoryType::None);
-    const Json& record = recordAt(indexPath);
+    const auto person = contactAt(indexPath);
+    if (!person) return cell;
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
     auto name = std::make_shared<Label>(Rect(80, 20, width - 120, 20));
     name->setFont(Font::systemFontOfSize(14));
     name->setTextColor(Color::rgb255(37, 52, 33));
-    name->setText(visibleTextOf(record, "name"));
+    name->setText(person->name);
     content.addSubview(name);
-    auto avatar = contacts::addAvatar(content, {20, 10}, std::to_string(Person::fromJson(record).uidNumber()),
-                                      textOf(record, "role"), false);
-    avatar->setAccessibilityHint(Person::fromJson(record).uid);
+    const Person who = person->person();
+    auto avatar = contacts::addAvatar(content, {20, 10}, std::to_string(who.uidNumber()), person->role, false);
+    avatar->setAccessibilityHint(who.uid);
     contacts::addLine(content, {60, 59, width - 60, 1});
     return cell;
 }
@@ -511,19 +489,17 @@ std::shared_ptr<TableViewCell> MVTLinkManListViewController::cellForRowAtIndexPa
 void MVTLinkManListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     // The row's tap reads the record the row draws.
-    const Json& record = recordAt(indexPath);
-    Json person = {{"name", valueFor(record, "name")}, {"uid", valueFor(record, "userId")}, {"role", valueFor(record, "role")}};
-    for (auto it = person.begin(); it != person.end();)
-        it = it->is_discarded() ? person.erase(it) : std::next(it);
-    if (textOf(record, "role") == "system") {
+    const auto person = contactAt(indexPath);
+    if (!person) return;
+    if (person->role == "system") {
         if (ispresent_) {
-            openSystemChat(person);
+            openSystemChat(openerEntry(*person));
         } else if (auto delegate = delegate_.lock()) {
-            delegate->showNewChat(person);
+            delegate->showNewChat(openerEntry(*person));
         }
         return;
     }
-    chooseNamed(person);
+    chooseNamed(*person);
 }
 
 void MVTLinkManListViewController::openSystemChat(const Json& person) { openChatWith(person); }
@@ -564,8 +540,8 @@ std::shared_ptr<ViewController> MVTLinkManListViewController::profilePage(const 
     return page;
 }
 
-void MVTLinkManListViewController::chooseNamed(const Json& person) {
-    if (navigationController()) navigationController()->pushViewController(profilePage(person), true);
+void MVTLinkManListViewController::chooseNamed(const Contact& person) {
+    if (navigationController()) navigationController()->pushViewController(profilePage(openerEntry(person)), true);
 }
 
 void MVTLinkManListViewController::newFriend() {
@@ -664,9 +640,9 @@ void MVTLinkManListViewController::searchBarSearchButtonClicked(SearchBar& bar) 
     StatisticsKit::shared().beginLogPageView(kSearchPageName);
     bar.resignFirstResponder();
     searchString_ = bar.text();
-    Json result = searchData();
-    if (!result.empty() && searchListView_) {
-        searchListView_->setDataArray(result);
+    const auto hits = searchData();
+    if (!hits.empty() && searchListView_) {
+        searchListView_->setDataArray(contactHitRows(hits));
         searchListView_->view()->setBackgroundColor(Color::whiteColor());
         searchListView_->updateTableView();
         return;

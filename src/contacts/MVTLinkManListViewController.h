@@ -5,6 +5,7 @@
 // same class is a silent search source for the message centre and the forward picker,
 // and the base of the member picker.
 
+#include "contacts/ContactsStore.h"
 #include "parts/ReceiverSections.h"
 
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -18,8 +19,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
+struct Contact;
 struct ContactsChange;
 class MVTSearchViewController;
 
@@ -83,14 +86,14 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
 
-    // ---- Data (the receiver list and its cache)
+    // ---- Data (the store's receiver list and its sections)
     virtual void getData();
     void netGetData();
-    // Builds the sections of a reply; a value that is no dictionary changes nothing.
-    void dealWithData(platform::Json reply);
-    // Sort keys and sorting of every section.
-    void dealWithArray();
-    platform::Json searchData();
+    // Takes the store's sections in: the sections open stay open; none changes nothing.
+    void dealWithData(std::shared_ptr<const ContactSections> sections);
+    // The people of the sections whose name holds `searchString`; a search source also
+    // keeps them as linkManListSearchArray and says so.
+    std::vector<ContactHit> searchData();
     // The store's receiver list changed: the sections are built from it again.
     void receiversChange(const ContactsChange& change);
     // Writes a dictionary to the cache; anything else is not written.
@@ -102,7 +105,7 @@ public:
     virtual void initTitleView();
     void initmytableview();
     virtual void btnClick(platform::Button& button);
-    virtual void chooseNamed(const platform::Json& person);
+    virtual void chooseNamed(const Contact& person);
     virtual void newFriend();
     void addFriend();
     void groupList();
@@ -138,8 +141,10 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
     // ---- Properties
-    ReceiverSections& sections() { return sections_; }
-    const ReceiverSections& sections() const { return sections_; }
+    // The sections shown (none before the list was read).
+    const ContactSections& sections() const;
+    // True when section i shows its people.
+    bool isOpen(int section) const;
     bool sectionsCreated() const { return sectionsCreated_; }
     bool ispresent() const { return ispresent_; }
     void setIspresent(bool on) { ispresent_ = on; }
@@ -178,20 +183,25 @@ protected:
     virtual bool blankBeforeTeacherCount() const { return true; }
     // A tap on a system account's row.
     virtual void openSystemChat(const platform::Json& person);
+    // The sections were taken in (after they were drawn from the store).
+    virtual void sectionsTaken() {}
     // The profile page of a person of the list, marked as pushed.
     std::shared_ptr<platform::ViewController> profilePage(const platform::Json& person);
     std::string userId() const;
     std::string role() const;
-    // The section's people, or an empty list for the new-friends entry.
-    const platform::Json& peopleAt(int section) const;
-    // The record a row draws (a "student" section draws from its first record's "students").
-    const platform::Json& recordAt(const platform::IndexPath& indexPath) const;
+    // What the openers (profile, chat) take for a person of the list: the name, the id as
+    // "uid" and the role, each as the row gave it.
+    static platform::Json openerEntry(const Contact& person);
+    // The person a row draws; null past the end.
+    std::shared_ptr<const Contact> contactAt(const platform::IndexPath& indexPath) const;
+    // The title of the header of a section drawn.
+    virtual std::string sectionTitle(int section) const;
     // The 50-point header with the background, bottom line and title.
     std::shared_ptr<platform::View> makeHeader(int section, std::shared_ptr<platform::Label>* titleLabel = nullptr);
     // Builds or replaces the search overlay; `kind` is the overlay's kind.
     void makeSearchOverlay(const std::string& kind, const platform::Json& selected);
     void hideWaitingOverlay();
-    void netReply(const platform::Json& reply);
+    void netReply(ContactsStore::ReceiversFetch outcome);
     void netFailed();
     // In search-only mode: an empty result and the post, when no receiver list came.
     void endSearchWithoutReply();
@@ -201,7 +211,9 @@ protected:
     // The list's view is in a window and nothing along it is hidden.
     bool listOnScreen();
 
-    ReceiverSections sections_;
+    std::shared_ptr<const ContactSections> shown_;
+    // Per section shown: open (1) or closed (0).
+    std::vector<char> open_;
     bool sectionsCreated_ = false;
     bool fistGetData_ = false;
     bool loading_ = false;

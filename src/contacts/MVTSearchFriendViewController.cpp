@@ -26,19 +26,11 @@ using namespace platform;
 
 namespace {
 
-const Json& noRow() {
-    static const Json none = Json::object();
-    return none;
-}
-
 // The second line of a row: the role, or the class a student is in.
-std::string searchRoleLine(const Json& row) {
-    const std::string role = textOf(row, "role");
-    if (role == "teacher") return localized("教师");
-    if (role != "student") return "";
-    const Json& className = valueFor(row, "className");
-    if (className.is_string() && !className.get<std::string>().empty())
-        return className.get<std::string>() + localized("的学生");
+std::string searchRoleLine(const FoundPerson& found) {
+    if (found.role == "teacher") return localized("教师");
+    if (found.role != "student") return "";
+    if (!found.className.empty()) return found.className + localized("的学生");
     return localized("学生");
 }
 
@@ -63,7 +55,7 @@ void MVTSearchFriendViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     StatisticsKit::shared().beginLogPageView(kPageName);
     setTitle(localized("添加好友"));
-    searchedFriendArray_ = Json::array();
+    searchedFriendArray_.clear();
     auto back = MVTPublicMethod::navigationleftBarButton();
     back->setAccessibilityLabel(localized("返回"));
     auto weak = weakAs<MVTSearchFriendViewController>();
@@ -108,7 +100,7 @@ void MVTSearchFriendViewController::showHUDWithBool(bool show) { showWaitingOver
 
 void MVTSearchFriendViewController::searchFriend() {
     searchFiled_->resignFirstResponder();
-    searchedFriendArray_ = Json::array();
+    searchedFriendArray_.clear();
     if (mytableview_) mytableview_->reloadData();
     const std::string text = searchFiled_->text();
     if (text.empty()) {
@@ -125,8 +117,8 @@ void MVTSearchFriendViewController::searchFriend() {
             const Json& reply = answer.json();
             if (reply.is_array() && !reply.empty()) {
                 for (const auto& row : reply)
-                    if (row.is_object() && textOf(row, "role").find("parent") == std::string::npos)
-                        self->searchedFriendArray_.push_back(row);
+                    if (auto found = FoundPerson::read(row); found && found->role.find("parent") == std::string::npos)
+                        self->searchedFriendArray_.push_back(std::move(found));
             } else {
                 AlertView::make(localized("提示"), localized("查无此人，请确定您的输入正确"), {}, localized("确定"))
                     ->show();
@@ -151,8 +143,8 @@ void MVTSearchFriendViewController::initmytableview() {
     MVTPublicMethod::stopWaitAnimation(view());
 }
 
-const Json& MVTSearchFriendViewController::rowAt(long index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= searchedFriendArray_.size()) return noRow();
+std::shared_ptr<const FoundPerson> MVTSearchFriendViewController::rowAt(long index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= searchedFriendArray_.size()) return nullptr;
     return searchedFriendArray_[static_cast<std::size_t>(index)];
 }
 
@@ -166,16 +158,17 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
                                                                                      const IndexPath& indexPath) {
     auto cell = contacts::emptyCell(tableView);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    const Json& row = rowAt(indexPath.row);
+    const auto found = rowAt(indexPath.row);
+    if (!found) return cell;
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    const std::string uid = std::to_string(Person::fromJson(row).uidNumber());
-    auto avatar = contacts::addAvatar(content, {10, 10}, uid, textOf(row, "role"), false);
-    avatar->setAccessibilityHint(Person::fromJson(row).uid);
+    const std::string uid = std::to_string(found->person.uidNumber());
+    auto avatar = contacts::addAvatar(content, {10, 10}, uid, found->role, false);
+    avatar->setAccessibilityHint(found->person.uid);
     auto weak = weakAs<MVTSearchFriendViewController>();
     auto profile = std::make_shared<Button>(Rect(10, 10, 40, 40));
     profile->setTag(indexPath.row);
-    profile->setAccessibilityLabel(visibleTextOf(row, "name"));
+    profile->setAccessibilityLabel(found->name);
     profile->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {
         if (auto self = weak.lock()) self->chooseNamed(static_cast<Button&>(sender));
     });
@@ -183,25 +176,24 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
 
     auto name = std::make_shared<Label>(Rect(60, 10, 0, 20));
     name->setFont(Font::boldSystemFontOfSize(16));
-    name->setText(visibleTextOf(row, "name"));
+    name->setText(found->name);
     name->setFrame({60, 10, name->sizeThatFits({width, 20}).width, 20});
     content.addSubview(name);
     auto roleLine = std::make_shared<Label>(Rect(60, 32, width - 160, 18));
     roleLine->setFont(Font::boldSystemFontOfSize(12));
     roleLine->setTextColor(Color::gray());
-    roleLine->setText(searchRoleLine(row));
+    roleLine->setText(searchRoleLine(*found));
     content.addSubview(roleLine);
 
     // Nothing to offer on the user's own row.
-    if (integerValue(valueFor(row, "uid")) != integerValue(Json(contacts::accountUserId()))) {
-        const Json& status = valueFor(row, "friend_status");
-        if (status.is_null()) {
+    if (integerValue(valueFor(found->json, "uid")) != integerValue(Json(contacts::accountUserId()))) {
+        if (found->status == FoundPerson::Status::Addable) {
             auto add = searchRowButton(localized("加为好友"), width, indexPath.row);
             add->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {
                 if (auto self = weak.lock()) self->addFriend(static_cast<Button&>(sender));
             });
             content.addSubview(add);
-        } else if (status.is_boolean() && status.get<bool>()) {
+        } else if (found->status == FoundPerson::Status::Friend) {
             auto send = searchRowButton(localized("发送消息"), width, indexPath.row);
             send->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {
                 if (auto self = weak.lock()) self->sendMessage(static_cast<Button&>(sender));
@@ -249,26 +241,24 @@ void MVTSearchFriendViewController::alertViewClickedButtonAtIndex(AlertView& ale
     contacts::joinClassAnswer(alert, index, *this);
 }
 
-int MVTSearchFriendViewController::rowOfUid(const Json& uid) const {
+int MVTSearchFriendViewController::rowOfUid(const std::string& identity) const {
     // The same person as in the contact list: "::" ids whole, other ids by their number.
-    const std::string wanted = receiverIdentity(uid);
     for (std::size_t i = 0; i < searchedFriendArray_.size(); ++i)
-        if (receiverIdentity(valueFor(searchedFriendArray_[i], "uid")) == wanted) return static_cast<int>(i);
+        if (searchedFriendArray_[i]->identity == identity) return static_cast<int>(i);
     return -1;
 }
 
 void MVTSearchFriendViewController::markWaiting(int row, bool reload) {
     if (row < 0 || static_cast<std::size_t>(row) >= searchedFriendArray_.size()) return;
-    Json changed = searchedFriendArray_[static_cast<std::size_t>(row)];
-    changed["friend_status"] = false;
-    searchedFriendArray_[static_cast<std::size_t>(row)] = changed;
+    auto& found = searchedFriendArray_[static_cast<std::size_t>(row)];
+    found = found->waiting();
     if (reload && mytableview_) mytableview_->reloadRowsAtIndexPaths({IndexPath{0, row}}, TableViewRowAnimation::None);
 }
 
 void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
-    const Json& row = rowAt(addFriendInt_);
-    if (row.empty()) return;
-    const Json uid = valueFor(row, "uid");
+    const auto found = rowAt(addFriendInt_);
+    if (!found) return;
+    const Json uid = valueFor(found->json, "uid");
     // The row shows waiting by the store's change, found again by its person since a newer
     // search may have replaced the list meanwhile.
     contacts::sendFriendApplication(
@@ -281,25 +271,25 @@ void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
 // ---- Chat and profile
 
 void MVTSearchFriendViewController::sendMessage(Button& button) {
-    const Json& row = rowAt(button.tag());
-    if (row.empty()) return;
+    const auto found = rowAt(button.tag());
+    if (!found) return;
     if (MVTPublicMethod::isUnClassId()) {
         contacts::showJoinClassAlert(weakAs<AlertViewDelegate>());
         return;
     }
     shell::ChatOpening opening;
-    opening.myDict = Json{{"name", valueFor(row, "name")}, {"uid", valueFor(row, "uid")}};
+    opening.myDict = Json{{"name", valueFor(found->json, "name")}, {"uid", valueFor(found->json, "uid")}};
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(row, "name"));
+    chat->setTitle(found->name);
     contacts::presentInNavigation(*this, chat);
 }
 
 void MVTSearchFriendViewController::chooseNamed(Button& button) {
-    const Json& row = rowAt(button.tag());
-    if (row.empty()) return;
-    auto page = shell::openPersonDetail(row, "searchFriend");
+    const auto found = rowAt(button.tag());
+    if (!found) return;
+    auto page = shell::openPersonDetail(found->json, "searchFriend");
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
@@ -308,7 +298,7 @@ void MVTSearchFriendViewController::chooseNamed(Button& button) {
 void MVTSearchFriendViewController::changeFriendStatus(const ContactsChange& change) {
     // An application made anywhere (this list, a profile opened from it): the row waits.
     if (change.kind != ContactsChange::Kind::FriendApplied || !change.person) return;
-    markWaiting(rowOfUid(change.person->json["userId"]), true);
+    markWaiting(rowOfUid(change.person->identity), true);
 }
 
 void MVTSearchFriendViewController::goback() {

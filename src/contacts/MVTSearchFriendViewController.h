@@ -56,7 +56,7 @@ public:
 
     const std::string& whereFrom() const { return whereFrom_; }
     void setWhereFrom(const std::string& from) { whereFrom_ = from; }
-    const platform::Json& searchedFriendArray() const { return searchedFriendArray_; }
+    const std::vector<std::shared_ptr<const FoundPerson>>& searchedFriendArray() const { return searchedFriendArray_; }
     int addFriendInt() const { return addFriendInt_; }
     std::shared_ptr<platform::TextField> searchFiled() const { return searchFiled_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -70,13 +70,14 @@ public:
 
 private:
     void showVerifyPrompt(const std::string& message, const std::string& text);
-    // The row whose "uid" is `uid` as a number, or -1.
-    int rowOfUid(const platform::Json& uid) const;
+    // The row of the person `identity` (contactIdentity), or -1.
+    int rowOfUid(const std::string& identity) const;
     void markWaiting(int row, bool reload);
-    const platform::Json& rowAt(long index) const;
+    // The person of a row; null past the end.
+    std::shared_ptr<const FoundPerson> rowAt(long index) const;
 
     std::string whereFrom_;
-    platform::Json searchedFriendArray_ = platform::Json::array();
+    std::vector<std::shared_ptr<const FoundPerson>> searchedFriendArray_;
     int addFriendInt_ = -1;
     std::shared_ptr<platform::TextField> searchFiled_;
     std::shared_ptr<myTableView> mytableview_;

@@ -118,6 +118,59 @@ void MVTSelectMemberViewController::viewDidLoad() {
     }
 }
 
+namespace {
+
+const Json& emptyPeople() {
+    static const Json empty = Json::array();
+    return empty;
+}
+
+const Json& missingRecord() {
+    static const Json none = Json::object();
+    return none;
+}
+
+}  // namespace
+
+const Json& MVTSelectMemberViewController::peopleAt(int section) const {
+    if (section < 0 || static_cast<std::size_t>(section) >= sections_.myFriendArray.size()) return emptyPeople();
+    const Json& people = sections_.myFriendArray[static_cast<std::size_t>(section)];
+    return people.is_array() ? people : emptyPeople();
+}
+
+const Json& MVTSelectMemberViewController::recordAt(const IndexPath& indexPath) const {
+    const Json& people = peopleAt(indexPath.section);
+    if (sections_.titleAt(static_cast<std::size_t>(indexPath.section)) == "student" && !people.empty()) {
+        const Json& students = valueFor(people[0], "students");
+        if (students.is_array() && indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < students.size())
+            return students[static_cast<std::size_t>(indexPath.row)];
+        return missingRecord();
+    }
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= people.size()) return missingRecord();
+    return people[static_cast<std::size_t>(indexPath.row)];
+}
+
+int MVTSelectMemberViewController::numberOfRowsInSection(TableView&, int section) {
+    if (section < 0 || static_cast<std::size_t>(section) >= sections_.flagArray.size()) return 0;
+    if (intValue(sections_.flagArray[static_cast<std::size_t>(section)]) == 0) return 0;
+    const Json& people = peopleAt(section);
+    if (sections_.titleAt(static_cast<std::size_t>(section)) == "student") {
+        if (people.empty()) return 0;
+        const Json& students = valueFor(people[0], "students");
+        return students.is_array() ? static_cast<int>(students.size()) : 0;
+    }
+    return static_cast<int>(people.size());
+}
+
+void MVTSelectMemberViewController::sectionsTaken() {
+    std::vector<std::string> open;
+    for (std::size_t i = 0; i < sections_.count(); ++i)
+        if (intValue(sections_.flagArray[i]) == 1) open.push_back(sections_.titleAt(i));
+    sections_ = receiverSectionsOf(MVTLinkManListViewController::sections());
+    for (std::size_t i = 0; i < sections_.count(); ++i)
+        if (std::find(open.begin(), open.end(), sections_.titleAt(i)) != open.end()) sections_.flagArray[i] = 1;
+}
+
 void MVTSelectMemberViewController::getData() {
     // The notice mode lists the user's classes, never the contacts.
     if (whereFrom_ == kNotic) {

@@ -66,6 +66,8 @@ public:
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // ---- State
+    // The sections the picker draws: the receiver list's, or in the notice mode the classes.
+    const ReceiverSections& sections() const { return sections_; }
     const platform::Json& seleceedManagerArray() const { return selection_.entries(); }
     const platform::Json& selectDict() const { return selectDict_; }
     const platform::Json& selectedArrayIndex() const { return selectedArrayIndex_; }
@@ -101,6 +103,7 @@ public:
     void cancelSearchBar() override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     int numberOfSectionsInTableView(platform::TableView& tableView) override;
+    int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
                                                                    const platform::IndexPath& indexPath) override;
@@ -114,7 +117,18 @@ public:
     // Members of section `section` that match some selection entry.
     int pickedCount(int section) const;
 
+protected:
+    // The receiver list's sections taken in: the sections open stay open.
+    void sectionsTaken() override;
+    std::string sectionTitle(int section) const override {
+        return section < 0 ? "" : sections_.titleAt(static_cast<std::size_t>(section));
+    }
+
 private:
+    // The section's people, or an empty list for the new-friends entry.
+    const platform::Json& peopleAt(int section) const;
+    // The record a row draws (a "student" section draws from its first record's "students").
+    const platform::Json& recordAt(const platform::IndexPath& indexPath) const;
     bool groupMode() const { return whereFrom_ == kGroupNew || whereFrom_ == kGroupAdd; }
     std::string modeTitle() const;
     bool hasStripSection() const;
@@ -122,6 +136,7 @@ private:
     static void showAlert(const std::string& title, const std::string& message, const std::string& button);
     std::shared_ptr<platform::View> stripHeader();
 
+    ReceiverSections sections_;
     std::string whereFrom_;
     std::string groupId_;
     std::string forumId_, fieldId_;

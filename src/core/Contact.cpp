@@ -12,13 +12,18 @@ std::string contactIdentity(const Json& userId) {
 
 std::shared_ptr<const Contact> Contact::read(const Json& row) {
     if (!row.is_object()) return nullptr;
+    return read(Json(row));
+}
+
+std::shared_ptr<const Contact> Contact::read(Json&& row) {
+    if (!row.is_object()) return nullptr;
     auto contact = std::make_shared<Contact>();
     const Json& userId = platform::valueFor(row, "userId");
     contact->identity = contactIdentity(userId);
     contact->userId = platform::isNoValue(userId) ? std::string() : platform::textOf(userId);
     contact->name = platform::visibleTextOf(row, "name");
     contact->role = platform::isNoValue(platform::valueFor(row, "role")) ? std::string() : platform::textOf(row, "role");
-    contact->json = row;
+    contact->json = std::move(row);
     return contact;
 }
 
@@ -63,6 +68,40 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
     auto notice = std::make_shared<GroupNotice>();
     notice->id = listmerge::idOf(row, ListShape{});
     if (notice->id.empty()) return nullptr;
+    notice->title = platform::visibleTextOf(row, "title");
+    notice->author = platform::visibleTextOf(row, "name");
+    notice->content = platform::visibleTextOf(row, "content");
+    notice->dateline = platform::integerValue(platform::valueFor(row, "dateline"));
+    const Json& attachments = platform::valueFor(row, "attachmentList");
+    if (attachments.is_array())
+        for (const auto& attachment : attachments) {
+            if (!attachment.is_object()) continue;
+            const std::string type = platform::visibleTextOf(attachment, "type");
+            (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files).push_back(attachment);
+        }
     notice->json = row;
     return notice;
+}
+
+std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {
+    if (!row.is_object()) return nullptr;
+    auto found = std::make_shared<FoundPerson>();
+    found->person = Person::fromJson(row);
+    found->identity = contactIdentity(platform::valueFor(row, "uid"));
+    found->name = platform::visibleTextOf(row, "name");
+    found->role = platform::textOf(row, "role");
+    const Json& className = platform::valueFor(row, "className");
+    if (className.is_string()) found->className = className.get<std::string>();
+    const Json& status = platform::valueFor(row, "friend_status");
+    found->status = status.is_null()                                   ? Status::Addable
+                    : status.is_boolean() && status.get<bool>() ? Status::Friend
+                                                                       : Status::Waiting;
+    found->json = row;
+    return found;
+}
+
+std::shared_ptr<const FoundPerson> FoundPerson::waiting() const {
+    Json row = json;
+    row["friend_status"] = false;
+    return read(row);
 }

@@ -29,9 +29,13 @@ struct Contact {
 
     // The person of a row; null for a value that is no object.
     static std::shared_ptr<const Contact> read(const platform::Json& row);
+    // The same, the row moved in rather than copied.
+    static std::shared_ptr<const Contact> read(platform::Json&& row);
     // The entry {"name", "role", "userId"} the contacts cache and the notifications carry,
     // with the row's own values.
     platform::Json entry() const;
+    // The person as the avatars and openers name them ("uid", else "userId").
+    Person person() const { return Person::fromJson(json); }
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the
@@ -65,12 +69,42 @@ struct FriendApplication {
 };
 
 // An announcement of a group, as the group's announcement list gives it; the row stays as it
-// came (its cell reads its pictures, voice and files from it).
+// came.
 struct GroupNotice {
     // "id" as text: what names the announcement.
     std::string id;
+    // "title", the author's "name" and "content" as visible text; "dateline" in seconds.
+    std::string title;
+    std::string author;
+    std::string content;
+    long long dateline = 0;
+    // The attachments of "attachmentList" by kind, each as it came, in order: the pictures
+    // ("image"), the voices ("audio") and the other files.
+    platform::Json pictures = platform::Json::array();
+    platform::Json voices = platform::Json::array();
+    platform::Json files = platform::Json::array();
     platform::Json json;
 
     // The announcement of a row; null for a value that is no object or names none.
     static std::shared_ptr<const GroupNotice> read(const platform::Json& row);
+};
+
+// A person the user search found, as the search lists them; the row stays as it came.
+struct FoundPerson {
+    // What the row offers: "friend_status" null, true, or anything else.
+    enum class Status { Addable, Friend, Waiting };
+    // The person ("uid", else "userId") and contactIdentity of "uid".
+    Person person;
+    std::string identity;
+    // The visible name, the role as text and the class a student is in ("" without one).
+    std::string name;
+    std::string role;
+    std::string className;
+    Status status = Status::Waiting;
+    platform::Json json;
+
+    // The person of a row; null for a value that is no object.
+    static std::shared_ptr<const FoundPerson> read(const platform::Json& row);
+    // The same person waiting for their answer ("friend_status" false).
+    std::shared_ptr<const FoundPerson> waiting() const;
 };

@@ -157,3 +157,110 @@ Json searchReceiverSections(const ReceiverSections& sections, const std::string&
     }
     return result;
 }
+
+// ---- The sections as records
+
+std::string ContactSections::titleAt(std::size_t index) const { return index < list.size() ? list[index].title : ""; }
+
+std::size_t ContactSections::rows(std::size_t index) const { return index < list.size() ? list[index].ids.size() : 0; }
+
+std::shared_ptr<const Contact> ContactSections::at(std::size_t section, std::size_t row) const {
+    if (section >= list.size() || row >= list[section].ids.size()) return nullptr;
+    const auto found = byId.find(list[section].ids[row]);
+    return found == byId.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sections) {
+    auto result = std::make_shared<ContactSections>();
+    result->list.reserve(sections.count());
+    std::size_t people = 0;
+    for (const auto& list : sections.myFriendArray) people += list.is_array() ? list.size() : 0;
+    result->byId.reserve(people);
+    // The sort keys of a section's people beside their ids, reused from section to section.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (std::size_t i = 0; i < sections.count(); ++i) {
+        ContactSection section;
+        section.title = sections.titleAt(i);
+        section.countText = textOf(sections.groupUserNum[i]);
+        section.textEntry = sections.isTextEntry(i);
+        Json& people = sections.myFriendArray[i];
+        // A "student" section shows the students of its first record, in their order.
+        Json* shown = &people;
+        const bool students = section.title == "student";
+        if (students)
+            shown = people.is_array() && !people.empty() && people[0].is_object() && people[0].contains("students")
+                        ? &people[0]["students"]
+                        : nullptr;
+        keyed.clear();
+        if (shown && shown->is_array()) {
+            section.listed.reserve(shown->size());
+            for (auto& row : *shown) {
+                auto person = Contact::read(std::move(row));
+                if (!person) continue;
+                std::string key = person->identity;
+                auto [at, added] = result->byId.emplace(key, person);
+                if (!added && at->second->json != person->json) {
+                    // The same person with another row: kept apart under the place it is listed.
+                    key += "@" + std::to_string(i) + ":" + std::to_string(section.listed.size());
+                    result->byId.emplace(key, person);
+                }
+                if (!students) keyed.emplace_back(receiverSortKey(valueFor(person->json, "name")), key);
+                section.listed.push_back(std::move(key));
+            }
+        }
+        if (students) {
+            section.ids = section.listed;
+        } else {
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            section.ids.reserve(keyed.size());
+            for (auto& entry : keyed) section.ids.push_back(std::move(entry.second));
+        }
+        result->list.push_back(std::move(section));
+    }
+    return result;
+}
+
+ReceiverSections receiverSectionsOf(const ContactSections& sections) {
+    ReceiverSections result;
+    for (std::size_t i = 0; i < sections.count(); ++i) {
+        const ContactSection& section = sections.list[i];
+        if (section.textEntry) {
+            result.append(Json{{"name", section.title}}, section.countText, Json(section.title));
+            continue;
+        }
+        Json people = Json::array();
+        for (std::size_t row = 0; row < section.ids.size(); ++row)
+            if (auto person = sections.at(i, row)) people.push_back(person->json);
+        result.append(Json{{"name", section.title}}, section.countText, std::move(people));
+    }
+    return result;
+}
+
+std::vector<ContactHit> searchContactSections(const ContactSections& sections, const std::string& text,
+                                              bool asListed) {
+    std::vector<ContactHit> hits;
+    if (text.empty()) return hits;
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < sections.count(); ++i) {
+        for (const auto& id : asListed ? sections.list[i].listed : sections.list[i].ids) {
+            const auto found = sections.byId.find(id);
+            if (found == sections.byId.end()) continue;
+            const auto& person = found->second;
+            if (!seen.insert(person->identity).second) continue;
+            const Json& name = valueFor(person->json, "name");
+            if (!name.is_string() || name.get_ref<const std::string&>().find(text) == std::string::npos) continue;
+            hits.push_back({person, sections.titleAt(i)});
+        }
+    }
+    return hits;
+}
+
+Json contactHitRows(const std::vector<ContactHit>& hits) {
+    Json rows = Json::array();
+    for (const auto& hit : hits) {
+        Json row = hit.person->json;
+        row["whereFrom"] = hit.whereFrom;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}

@@ -12,7 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct ReceiverSections {
     nlohmann::json groupArray = nlohmann::json::array();
@@ -61,3 +64,62 @@ nlohmann::json searchReceiverSections(const ReceiverSections& sections, const st
 
 // The identity of a person for the comparisons above.
 std::string receiverIdentity(const nlohmann::json& userId);
+
+// ---- The sections as records
+//
+// The contact list's sections as the contacts store keeps them: per section its title, its
+// count text and its people as ordered ids into one table of records. The records keep the
+// rows as they came (with the sort key the sort gave them), so what is handed on is the
+// service's own text.
+
+struct Contact;
+
+struct ContactSection {
+    std::string title;
+    std::string countText;
+    // The new-friends entry: a header that lists nobody.
+    bool textEntry = false;
+    // The people, in the order shown, as keys of ContactSections::byId.
+    std::vector<std::string> ids;
+    // The same people in the order the list gave them (what a search source reports in).
+    std::vector<std::string> listed;
+};
+
+struct ContactSections {
+    std::vector<ContactSection> list;
+    std::unordered_map<std::string, std::shared_ptr<const Contact>> byId;
+
+    std::size_t count() const { return list.size(); }
+    bool empty() const { return list.empty(); }
+    // The title text of section i ("" past the end).
+    std::string titleAt(std::size_t index) const;
+    // The number of people section i lists (0 past the end).
+    std::size_t rows(std::size_t index) const;
+    // The person at a row; null past the end.
+    std::shared_ptr<const Contact> at(std::size_t section, std::size_t row) const;
+};
+
+// The records of built sections, moved out of them. Each section's people are ordered by
+// receiverSortKey of their name (bytes, "#" first, equal keys in the order listed) as
+// sortReceiverSections orders them, and kept in the order listed as well; a section titled
+// "student" lists the "students" of its first record, in their order. A person listed in
+// several sections with the same row is one record; rows that differ stay apart.
+std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sections);
+
+// The sections again in the parallel form above (all closed), each person's row as kept.
+ReceiverSections receiverSectionsOf(const ContactSections& sections);
+
+// A person found by a search, with the title of the first section listing them.
+struct ContactHit {
+    std::shared_ptr<const Contact> person;
+    std::string whereFrom;
+};
+
+// searchReceiverSections over the records: each person (by identity) once, whose name
+// contains `text`, in the order shown, or with `asListed` in the order the list gave them.
+std::vector<ContactHit> searchContactSections(const ContactSections& sections, const std::string& text,
+                                              bool asListed = false);
+
+// The rows of hits as the search overlay and the forward picker read them: the person's
+// row with "whereFrom".
+nlohmann::json contactHitRows(const std::vector<ContactHit>& hits);

@@ -121,8 +121,8 @@ TEST_F(ContactsRoadTest, TheTeacherAcceptsARequestAndAppliesToAStranger) {
         << messages.str();
     ASSERT_EQ(run("tap 确定\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
-        const Json& rows = shownTop<MVTSearchFriendViewController>()->searchedFriendArray();
-        return rows[0]["friend_status"] == false;
+        const auto& rows = shownTop<MVTSearchFriendViewController>()->searchedFriendArray();
+        return rows[0]->json["friend_status"] == false;
     }));
     ASSERT_EQ(run(shot("applied")), 0) << messages.str();
     expectShots({"requests", "accepted", "found", "prompt", "applied"});

@@ -101,10 +101,10 @@ TEST_F(AddFriendTest, TheTextIsSentTrimmedAndAnEmptyFieldIsRefused) {
 TEST_F(AddFriendTest, ParentsAreDroppedAndEachRowOffersWhatItsStatusAllows) {
     open();
     search("张");
-    const Json& rows = screen->searchedFriendArray();
+    const auto& rows = screen->searchedFriendArray();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0]["name"], "张小明");
-    EXPECT_EQ(rows[1]["name"], "张三");
+    EXPECT_EQ(rows[0]->json["name"], "张小明");
+    EXPECT_EQ(rows[1]->json["name"], "张三");
     EXPECT_EQ(rightSide(0), std::vector<std::string>{"加为好友"});
     EXPECT_EQ(rightSide(1), std::vector<std::string>{"发送消息"});
     // No status at all: an application waits.
@@ -168,7 +168,8 @@ TEST_F(AddFriendTest, TheVerificationTextTakesTwentyCharactersAndKeepsALongerOne
     auto sent = requestsTo("1001/friend/2301/apply");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].formValue("script"), twenty);
-    EXPECT_EQ(screen->searchedFriendArray()[0]["friend_status"], false);
+    EXPECT_EQ(screen->searchedFriendArray()[0]->json["friend_status"], false);
+    EXPECT_EQ(screen->searchedFriendArray()[0]->status, FoundPerson::Status::Waiting);
 }
 
 TEST_F(AddFriendTest, AnyReplyThatIsNoRefusalIsASentApplication) {
@@ -238,13 +239,13 @@ TEST_F(AddFriendTest, AnApplicationFromTheProfileMarksItsRowWaiting) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->fromWhere(), "searchFriend");
     // The profile applies through the store, whose change marks the person's own row only.
-    const Json others = screen->searchedFriendArray()[1];
+    const Json others = screen->searchedFriendArray()[1]->json;
     std::optional<StoreOutcome::Kind> told;
     ContactsStore::shared().applyForFriend("2301", "王老师", [&](const StoreOutcome& outcome) { told = outcome.kind; });
     ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
     ASSERT_EQ(*told, StoreOutcome::Kind::Done);
-    EXPECT_EQ(screen->searchedFriendArray()[0]["friend_status"], false);
-    EXPECT_EQ(screen->searchedFriendArray()[1], others);
+    EXPECT_EQ(screen->searchedFriendArray()[0]->json["friend_status"], false);
+    EXPECT_EQ(screen->searchedFriendArray()[1]->json, others);
 }
 
 TEST_F(AddFriendTest, SendingAMessageNeedsAClass) {

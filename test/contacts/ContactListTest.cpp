@@ -68,7 +68,7 @@ TEST_F(ContactListTest, WithoutACacheTheListAsksOnceAndKeepsTheReply) {
     EXPECT_EQ(ContactsCacheStore::readObject("1001"), reply());
     // 新的好友, 我的好友, 我的同事, 读书兴趣小组; all closed.
     EXPECT_EQ(list->sections().count(), 4u);
-    for (const auto& flag : list->sections().flagArray) EXPECT_EQ(flag, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(list->isOpen(i));
 }
 
 TEST_F(ContactListTest, RepliesThatAreNoDictionaryAreNeitherWrittenNorUsed) {
@@ -191,13 +191,13 @@ TEST_F(ContactListTest, ADeletedFriendLeavesTheFriendsSectionOnly) {
     withTwelve["teacher"].push_back({{"userId", 12}, {"name", "十二"}, {"role", "teacher"}});
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", withTwelve));
     open();
-    ASSERT_EQ(list->sections().groupUserNum[1], "4");
+    ASSERT_EQ(receiverSectionsOf(list->sections()).groupUserNum[1], "4");
     removeFriend({{"id", "12"}, {"name", "十二"}, {"role", "student"}});
-    const Json& friends = list->sections().myFriendArray[1];
+    const Json friends = receiverSectionsOf(list->sections()).myFriendArray[1];
     ASSERT_EQ(friends.size(), 3u);
     // Exactly id 12: 123 stays, and so does the teacher section.
-    EXPECT_EQ(list->sections().groupUserNum[1], "3");
-    EXPECT_EQ(list->sections().myFriendArray[2].size(), 2u);
+    EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[1], "3");
+    EXPECT_EQ(receiverSectionsOf(list->sections()).myFriendArray[2].size(), 2u);
 }
 
 TEST_F(ContactListTest, ADeletionNeverTakesTheCountBelowZero) {
@@ -214,11 +214,11 @@ TEST_F(ContactListTest, ADeletionNeverTakesTheCountBelowZero) {
         // The same deletion twice: the second finds nobody and leaves the count alone.
         for (int time = 0; time < 2; ++time) {
             removeFriend({{"id", 12}, {"name", "十二"}});
-            EXPECT_EQ(list->sections().groupUserNum[1], "0") << c.name;
-            EXPECT_EQ(list->sections().myFriendArray[1], Json::array()) << c.name;
+            EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[1], "0") << c.name;
+            EXPECT_EQ(receiverSectionsOf(list->sections()).myFriendArray[1], Json::array()) << c.name;
         }
         // The teacher section holds the same count as before.
-        EXPECT_EQ(list->sections().groupUserNum[2], " 1") << c.name;
+        EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[2], " 1") << c.name;
     }
 }
 
@@ -228,8 +228,8 @@ TEST_F(ContactListTest, WithoutAFriendsSectionADeletionRemovesNothing) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", noFriends));
     open();
     removeFriend({{"id", 1002}});
-    EXPECT_EQ(list->sections().myFriendArray[1].size(), 1u);
-    EXPECT_EQ(list->sections().groupUserNum[1], " 1");
+    EXPECT_EQ(receiverSectionsOf(list->sections()).myFriendArray[1].size(), 1u);
+    EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[1], " 1");
 }
 
 TEST_F(ContactListTest, ASearchShowsTheOverlayOrTheNoResultAlert) {
@@ -281,7 +281,7 @@ TEST_F(ContactListTest, ACachedRecordWithoutAnySectionIsSetAsideAndTheListAsked)
 TEST_F(ContactListTest, AReplyThatListsNobodyChangesNeitherTheListNorItsCache) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", reply()));
     open();
-    const ReceiverSections before = list->sections();
+    const ReceiverSections before = receiverSectionsOf(list->sections());
     ASSERT_EQ(before.count(), 4u);
     for (const char* body : {"{}", R"j({"classes": 2})j",
                              R"j({"friend": null, "teacher": null, "parent": null, "student": null, "groups": null})j",
@@ -294,8 +294,8 @@ TEST_F(ContactListTest, AReplyThatListsNobodyChangesNeitherTheListNorItsCache) {
         list->netGetData();
         ASSERT_TRUE(waitFor([&] { return !list->loading(); }));
         EXPECT_EQ(ContactsCacheStore::readObject("1001"), reply());
-        EXPECT_EQ(list->sections().groupArray, before.groupArray);
-        EXPECT_EQ(list->sections().myFriendArray, before.myFriendArray);
+        EXPECT_EQ(receiverSectionsOf(list->sections()).groupArray, before.groupArray);
+        EXPECT_EQ(receiverSectionsOf(list->sections()).myFriendArray, before.myFriendArray);
         EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
     }
 }
@@ -309,9 +309,9 @@ TEST_F(ContactListTest, AClassWithoutItsListKeepsAnEmptySection) {
     open();
     ASSERT_TRUE(waitFor([&] { return !list->loading() && list->sections().count() == 6u; }));
     EXPECT_EQ(list->sections().titleAt(3), "三年级二班家长");
-    EXPECT_EQ(list->sections().groupUserNum[3], "0");
+    EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[3], "0");
     EXPECT_EQ(list->sections().titleAt(4), "三年级一班家长");
-    EXPECT_EQ(list->sections().groupUserNum[4], "0");
+    EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[4], "0");
     EXPECT_EQ(ContactsCacheStore::readObject("1001"), classes);
     EXPECT_NE(driver->dump().find("三年级二班家长"), std::string::npos);
 }
@@ -325,3 +325,35 @@ TEST_F(ContactListTest, AParentHasNoAddFriendButtonAndNoNewFriendsEntry) {
 }
 
 }  // namespace
+
+// The receiver list a list asked for is kept when it comes after that list has closed: the
+// next list shows it from the store without asking again.
+TEST_F(ContactListTest, AListThatComesAfterItsScreenClosedIsStillKept) {
+    Reply late = Reply::json(reply());
+    late.delay = 0.3;
+    service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", late);
+    open();
+    ASSERT_TRUE(waitFor([&] { return list->loading(); }));
+    std::weak_ptr<MVTLinkManListViewController> closed = list;
+    list.reset();
+    showRoot(std::make_shared<ViewViewController>());
+    ASSERT_TRUE(waitFor([&] { return closed.expired(); }));
+    ASSERT_TRUE(waitFor([&] { return ContactsCacheStore::readObject("1001") == reply(); }));
+
+    open();
+    ASSERT_TRUE(waitFor([&] { return list->mytableview() != nullptr; }));
+    EXPECT_EQ(requestsTo("pm/1001/receivers/group/classify").size(), 1u);
+    EXPECT_EQ(list->sections().count(), 4u);
+    EXPECT_NE(driver->dump().find("读书兴趣小组"), std::string::npos);
+}
+
+// A receiver list that cannot be kept (its cache file cannot be written) is still shown.
+TEST_F(ContactListTest, AListThatCannotBeKeptIsStillShown) {
+    std::filesystem::create_directories(ContactsCacheStore::cachePath("1001"));
+    service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", Reply::json(reply()));
+    open();
+    ASSERT_TRUE(waitFor([&] { return !list->loading() && list->sections().count() == 4u; }));
+    EXPECT_EQ(list->sections().titleAt(3), "读书兴趣小组");
+    EXPECT_NE(driver->dump().find("读书兴趣小组"), std::string::npos);
+    EXPECT_FALSE(ContactsCacheStore::readObject("1001").has_value());
+}

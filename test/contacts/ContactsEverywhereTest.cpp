@@ -233,7 +233,7 @@ const EverywhereRow kEverywhereRows[] = {
              if (!screen) return texts;
              const auto& found = screen->searchedFriendArray();
              for (std::size_t i = 0; i < found.size(); ++i) {
-                 if (platform::textOf(found[i], "uid") != "2301") continue;
+                 if (platform::textOf(found[i]->json, "uid") != "2301") continue;
                  screen->view()->layoutIfNeeded();
                  if (auto cell = screen->mytableview()->cellForRowAtIndexPath({0, static_cast<int>(i)}))
                      collectDrawnTexts(*cell, texts);

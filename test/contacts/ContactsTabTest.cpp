@@ -260,7 +260,7 @@ TEST_F(ContactsTabTest, TheFriendsListCountsPlainlyAndSortsByCharacterCode) {
     open();
     auto list = tab->contactListViewController();
     ASSERT_TRUE(list && list->mytableview());
-    const auto& sections = list->sections();
+    const auto sections = receiverSectionsOf(list->sections());
     EXPECT_EQ(sections.titleAt(2), "我的同事");
     EXPECT_EQ(sections.groupUserNum[2], "1");
     std::vector<std::string> order;
@@ -274,10 +274,10 @@ TEST_F(ContactsTabTest, AnotherWritersFriendShowsAtTheNextLoad) {
     open();
     auto list = tab->contactListViewController();
     ContactsCacheStore::appendFriend("1001", ContactsCacheStore::friendEntry("孙悦", "student", 2103));
-    EXPECT_EQ(list->sections().myFriendArray[1].size(), 3u);
+    EXPECT_EQ(receiverSectionsOf(list->sections()).myFriendArray[1].size(), 3u);
     list->getData();
-    EXPECT_EQ(list->sections().myFriendArray[1].size(), 4u);
-    EXPECT_EQ(list->sections().groupUserNum[1], "4");
+    EXPECT_EQ(receiverSectionsOf(list->sections()).myFriendArray[1].size(), 4u);
+    EXPECT_EQ(receiverSectionsOf(list->sections()).groupUserNum[1], "4");
 }
 
 TEST_F(ContactsTabTest, APullAsksWithoutAnOverlayAndEndsOnEveryOutcome) {

@@ -1,6 +1,7 @@
 // The receiver list's sections, sort keys and search, without a screen.
 
 #include "parts/ReceiverSections.h"
+#include "core/Contact.h"
 #include "core/RecipientList.h"
 
 #include "shell/InternationalControl.h"
@@ -199,3 +200,74 @@ TEST_F(ReceiverSectionsTest, IdsWithTwoColonsAreOnePersonOnlyWhenEqual) {
 }
 
 }  // namespace
+
+// The records the store keeps are the JSON sections' people, in the same order, under the
+// same titles and counts; a person whose rows differ between sections keeps each row.
+TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
+    Json reply = fullReply();
+    reply["friend"] = {person(7, "Zoe"), person(6, "3班助手"), person(1, "赵老师", "teacher")};
+    // The same id under another name in 我的同事: its own row there.
+    reply["teacher"].push_back(person(7, "Zoe老师", "teacher"));
+    ReceiverSections json;
+    ASSERT_TRUE(buildReceiverSections(reply, "teacher", json));
+    addNewFriendEntry("teacher", json);
+    ReceiverSections built = json;
+    sortReceiverSections(json);
+    auto records = contactSectionsOf(std::move(built));
+
+    ASSERT_EQ(records->count(), json.count());
+    for (std::size_t i = 0; i < json.count(); ++i) {
+        SCOPED_TRACE(json.titleAt(i));
+        EXPECT_EQ(records->titleAt(i), json.titleAt(i));
+        EXPECT_EQ(records->list[i].countText, json.groupUserNum[i]);
+        EXPECT_EQ(records->list[i].textEntry, json.isTextEntry(i));
+        const Json people = json.myFriendArray[i].is_array() ? json.myFriendArray[i] : Json::array();
+        ASSERT_EQ(records->rows(i), people.size());
+        for (std::size_t row = 0; row < people.size(); ++row) {
+            Json expected = people[row];
+            expected.erase("firstName");
+            EXPECT_EQ(records->at(i, row)->json, expected);
+        }
+    }
+    EXPECT_EQ(records->at(1, 0)->name, "3班助手");
+    EXPECT_EQ(records->at(2, 0)->name, "Zoe老师");
+    EXPECT_EQ(records->at(1, 1)->name, "Zoe");
+    // 赵老师 is one record wherever the same row lists them.
+    EXPECT_EQ(records->at(1, 2), records->at(2, 3));
+    EXPECT_EQ(records->at(1, 3), nullptr);
+    EXPECT_EQ(records->at(99, 0), nullptr);
+
+    // Back in the parallel form: the same sections, all closed.
+    ReceiverSections again = receiverSectionsOf(*records);
+    EXPECT_EQ(titles(again), titles(json));
+    EXPECT_EQ(again.groupUserNum, json.groupUserNum);
+    for (const auto& flag : again.flagArray) EXPECT_EQ(flag, 0);
+}
+
+// A search lists each person once under the first section that lists them: in the order
+// shown, or, for a search source, in the order the list gave them.
+TEST_F(ReceiverSectionsTest, ASearchOverTheRecordsFollowsTheOrderAsked) {
+    Json reply = {{"friend", {person(3, "王芳"), person(1, "王老师", "teacher"), person(2, "李四")}},
+                  {"teacher", {person(1, "王老师", "teacher"), person(4, "王五", "teacher")}}};
+    ReceiverSections built;
+    ASSERT_TRUE(buildReceiverSections(reply, "teacher", built));
+    ReceiverSections json = built;
+    sortReceiverSections(json);
+    auto records = contactSectionsOf(std::move(built));
+    auto names = [](const std::vector<ContactHit>& hits) {
+        std::vector<std::string> out;
+        for (const auto& hit : hits) out.push_back(hit.person->name + "@" + hit.whereFrom);
+        return out;
+    };
+    const std::vector<std::string> shown = names(searchContactSections(*records, "王"));
+    std::vector<std::string> expected;
+    for (const auto& row : searchReceiverSections(json, "王"))
+        expected.push_back(row["name"].get<std::string>() + "@" + row["whereFrom"].get<std::string>());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(names(searchContactSections(*records, "王", true)),
+              (std::vector<std::string>{"王芳@我的好友", "王老师@我的好友", "王五@我的同事"}));
+    EXPECT_TRUE(searchContactSections(*records, "").empty());
+    // The rows handed on are the people's own rows with where they were found.
+    const Json rows = contactHitRows(searchContactSections(*records, "李"));
+    EXPECT_EQ(rows, Json::array({{{"userId", 2}, {"name", "李四"}, {"role", "student"}, {"whereFrom", "我的好友"}}}));
+}

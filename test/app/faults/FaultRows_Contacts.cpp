@@ -7,6 +7,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsCacheStore.h"
+#include "core/Contact.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTContactViewController.h"
 #include "contacts/MVTGongGaoEdit.h"
@@ -77,8 +78,8 @@ bool listedFriend(FaultTable& road, const std::string& uid) {
     const auto& sections = list->sections();
     for (std::size_t i = 0; i < sections.count(); ++i) {
         if (sections.titleAt(i) != "我的好友") continue;
-        for (const auto& person : sections.myFriendArray[i])
-            if (std::to_string(integerValue(valueFor(person, "userId"))) == uid) return true;
+        for (std::size_t row = 0; row < sections.rows(i); ++row)
+            if (std::to_string(integerValue(sections.at(i, row)->userId)) == uid) return true;
     }
     return false;
 }
@@ -151,7 +152,7 @@ void friendApplyRow(faults::Row& row, const std::string& script) {
         searchForZhang(road);
         auto search = shownTop<MVTSearchFriendViewController>(road);
         ASSERT_TRUE(search);
-        EXPECT_EQ(valueFor(search->searchedFriendArray()[0], "friend_status"), Json(false)) << "the search";
+        EXPECT_EQ(valueFor(search->searchedFriendArray()[0]->json, "friend_status"), Json(false)) << "the search";
     };
 }
 
