@@ -7,7 +7,6 @@
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
-#include "core/MVTtirraDataBase.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -20,7 +19,6 @@ using namespace platform;
 
 namespace {
 
-bool isOn(const Json& row, const char* key) { return textOf(row, key) == "1"; }
 const char* flag(bool on) { return on ? "1" : "0"; }
 
 // A number read from the whole text, or nothing ("60", "60.000000"; not "", "1x").
@@ -60,15 +58,15 @@ void MVTNewsAlertViewController::viewDidLoad() {
 }
 
 void MVTNewsAlertViewController::loadSettings() {
-    const Json row = MVTtirraDataBase::selectUserNewsSettingDataWith(space::currentUserId());
-    allNews_ = isOn(row, "news");
-    feedNews_ = isOn(row, "feedNews");
-    chatNews_ = isOn(row, "chatNews");
-    MentionNews_ = isOn(row, "MentionNews");
-    commenNews_ = isOn(row, "commenNews");
-    HMNews_ = isOn(row, "HMNews");
-    NotiNews_ = isOn(row, "NotiNews");
-    const int index = intervalIndexOf(textOf(row, "defaultTime"));
+    const SettingsStore::Reminders kept = SettingsStore::reminders(space::currentUserId());
+    allNews_ = kept.all;
+    feedNews_ = kept.circle;
+    chatNews_ = kept.chat;
+    MentionNews_ = kept.mentions;
+    commenNews_ = kept.comments;
+    HMNews_ = kept.homework;
+    NotiNews_ = kept.notices;
+    const int index = intervalIndexOf(kept.interval);
     timeSpace_ = index >= 0 ? timeArr()[std::size_t(index)] : std::string();
     sectionNum_ = allNews_ ? 3 : 2;
 }
@@ -177,8 +175,7 @@ void MVTNewsAlertViewController::openOrCloseWith(bool on, int tag) {
 void MVTNewsAlertViewController::toSelectTimeSpace() {
     auto list = std::make_shared<MVTSelectListViewController>();
     list->setDelegate(weakAs<MVTNewsAlertViewController>());
-    const Json row = MVTtirraDataBase::selectUserNewsSettingDataWith(space::currentUserId());
-    list->setSelect(std::max(0, intervalIndexOf(textOf(row, "defaultTime"))));
+    list->setSelect(std::max(0, intervalIndexOf(SettingsStore::reminders(space::currentUserId()).interval)));
     if (auto* navigation = navigationController()) navigation->pushViewController(list, true);
     list->initmyTable();
 }

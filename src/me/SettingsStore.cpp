@@ -398,6 +398,21 @@ void SettingsStore::keepReminders(const std::string& userId, const std::array<st
                                                 kinds[6]);
 }
 
+SettingsStore::Reminders SettingsStore::reminders(const std::string& userId) {
+    const Json row = MVTtirraDataBase::selectUserNewsSettingDataWith(userId);
+    const auto on = [&row](const char* key) { return textOf(row, key) == "1"; };
+    Reminders read;
+    read.all = on("news");
+    read.circle = on("feedNews");
+    read.chat = on("chatNews");
+    read.mentions = on("MentionNews");
+    read.comments = on("commenNews");
+    read.homework = on("HMNews");
+    read.notices = on("NotiNews");
+    read.interval = isNoValue(valueFor(row, "defaultTime")) ? std::string() : textOf(row, "defaultTime");
+    return read;
+}
+
 void SettingsStore::keepReminderInterval(const std::string& userId, const std::string& seconds) {
     MVTtirraDataBase::ensureUserNewsSetting(userId);
     MVTtirraDataBase::upDataUserNewsSettingWith(userId, seconds);

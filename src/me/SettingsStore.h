@@ -101,6 +101,14 @@ public:
     // "0": all, chat, mentions, comments, homework, notices, the class circle), and how often.
     static void keepReminders(const std::string& userId, const std::array<std::string, 7>& kinds);
     static void keepReminderInterval(const std::string& userId, const std::string& seconds);
+    // What is kept, read once: each kind on when its value is "1"; `interval` as stored
+    // (seconds as text, "" when none was kept).
+    struct Reminders {
+        bool all = false, chat = false, mentions = false, comments = false, homework = false, notices = false,
+             circle = false;
+        std::string interval;
+    };
+    static Reminders reminders(const std::string& userId);
 
 private:
     SettingsStore() = default;
