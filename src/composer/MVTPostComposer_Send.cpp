@@ -6,7 +6,6 @@
 #include "composer/ComposerText.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 
@@ -28,12 +27,6 @@ namespace {
 // An AMR file of a take holds more than its 6-byte header.
 constexpr std::uintmax_t kShortestAmr = 7;
 
-std::string wholeSeconds(double seconds) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.0f", seconds);
-    return text;
-}
-
 }  // namespace
 
 nlohmann::json MVTPostComposerViewController::pendingPost() const {
@@ -49,22 +42,8 @@ nlohmann::json MVTPostComposerViewController::pendingPost() const {
     return post;
 }
 
-// The present second, or the next one that none of the user's queued or unsent posts uses
-// (stored or not): the id is the key of the unsent row, and two posts of one second would
-// share it.
 std::string MVTPostComposerViewController::nextDynamicId() const {
-    std::set<std::string> used;
-    auto& queue = PostQueue::shared();
-    for (const auto& queued : queue.upDynamicArr()) used.insert(textOf(queued, "dynamicId"));
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    if (!userId.empty()) {
-        for (const auto& unsaved : queue.unsavedPosts(userId)) used.insert(textOf(unsaved, "dynamicId"));
-        for (const auto& unsent : MVTtirraDataBase::selectSaveDynamicData(userId))
-            used.insert(textOf(unsent, "dynamicId"));
-    }
-    double seconds = std::stod(wholeSeconds(platform::now()));
-    while (used.count(wholeSeconds(seconds))) seconds += 1;
-    return wholeSeconds(seconds);
+    return PostQueue::shared().freeDynamicId(MVTAccount::sharedInstance().userId().value_or(""), platform::now());
 }
 
 void MVTPostComposerViewController::sendBtnClicked(Button* sender) {

@@ -6,7 +6,6 @@
 #include "composer/ComposerScreen.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "shell/CardVoice.h"
 #include "shell/DropNotice.h"
 #include "shell/InternationalControl.h"
@@ -108,10 +107,8 @@ void MVTSaveDynamicViewController::toGetData() {
     if (HUD) HUD->hide(true);
     nlohmann::json posts = nlohmann::json::array();
     // Posts of this run that the database could not take come first (asked first: one it
-    // takes now is read back below with the stored ones).
-    for (auto& post : PostQueue::shared().unsavedPosts(userIdText()))
-        if (isUsablePost(post)) posts.push_back(std::move(post));
-    for (auto& post : MVTtirraDataBase::selectSaveDynamicData(userIdText()))
+    // takes now is read back with the stored ones).
+    for (auto& post : PostQueue::shared().unsentPosts(userIdText()))
         if (isUsablePost(post)) posts.push_back(std::move(post));
     if (!posts.empty()) {
         dataArray_ = std::move(posts);

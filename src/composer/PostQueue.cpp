@@ -15,6 +15,8 @@
 #include "platform/ui/AlertView.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 
 using Json = nlohmann::json;
 using namespace platform;
@@ -415,6 +417,27 @@ Json PostQueue::unsavedPosts(const std::string& userId) {
     for (auto it = unsaved_.rbegin(); it != unsaved_.rend(); ++it)
         if (it->entry.author == userId) posts.push_back(it->post);
     return posts;
+}
+
+Json PostQueue::unsentPosts(const std::string& userId) {
+    Json posts = unsavedPosts(userId);
+    for (auto& post : MVTtirraDataBase::selectSaveDynamicData(userId)) posts.push_back(std::move(post));
+    return posts;
+}
+
+std::string PostQueue::freeDynamicId(const std::string& userId, double now) {
+    const auto wholeSeconds = [](double seconds) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.0f", seconds);
+        return std::string(text);
+    };
+    std::set<std::string> used;
+    for (const auto& queued : waiting_) used.insert(textOf(queued, "dynamicId"));
+    if (!userId.empty())
+        for (const auto& unsent : unsentPosts(userId)) used.insert(textOf(unsent, "dynamicId"));
+    double seconds = std::stod(wholeSeconds(now));
+    while (used.count(wholeSeconds(seconds))) seconds += 1;
+    return wholeSeconds(seconds);
 }
 
 void PostQueue::forgetUnsavedPost(const std::string& userId, const std::string& dynamicId) {

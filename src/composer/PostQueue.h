@@ -74,6 +74,12 @@ public:
     // offered to the database again first: one it takes now is an unsent post like the
     // others and leaves this list.
     nlohmann::json unsavedPosts(const std::string& userId);
+    // The box as it shows: this run's unsaved posts (newest first), then the stored ones.
+    nlohmann::json unsentPosts(const std::string& userId);
+    // `now` in whole seconds, or the next second that none of the user's queued or unsent
+    // posts (stored or not) uses: the id is the key of the unsent row, and two posts of one
+    // second would share it.
+    std::string freeDynamicId(const std::string& userId, double now);
     // A post of that list sent again or deleted leaves it, with the stored queue entry it
     // may still have.
     void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId);
