@@ -5,6 +5,7 @@
 
 #include "shell/TabBarFixture.h"
 #include "composer/PostQueue.h"
+#include "shell/StoreAction.h"
 
 #include "composer/AddFeedViewController.h"
 #include "composer/AddPicViewController.h"
@@ -51,8 +52,11 @@ protected:
     }
     void TearDown() override {
         platform::BackgroundQueue::shared().waitIdle();
-        // A post still being sent would hold the delegate's queue for the next test.
+        // A post still being sent would hold the delegate's queue for the next test, and its
+        // action (named by the fake clock's second, as the next test's post is) would stay on
+        // its way and turn that post away.
         PostQueue::shared().reset();
+        store_action::forgetForTests();
         platform::AlertView::clearVisible();
         platform::ImagePickerController::resetSources();
         PostQueue::shared().setUpDynamicArr(nlohmann::json::array());
