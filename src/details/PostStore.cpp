@@ -454,6 +454,13 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
         url = route->url({session.userId()});
         parameters = circleQuery(*list, load.placement, session.userId());
         break;
+    case PostList::Kind::UserPosts:
+        // The user's posts as the circles' route lists them for that user: one request,
+        // nothing asked beside the user, the reply the whole list.
+        route = &routes::feedList;
+        url = route->url({list->scope()});
+        parameters = Json();
+        break;
     default: return false;
     }
     auto told = std::make_shared<Loaded>(std::move(loaded));

@@ -61,6 +61,9 @@ public:
         Space,         // a personal space's timeline
         Comments,      // an item's comments, newest first
         Item,          // the one item of a detail screen
+        // One user's posts (the scope), read whole from the circles' list route with nothing
+        // beside the user: the earlier space page's list.
+        UserPosts,
     };
 
     Kind kind() const { return kind_; }
@@ -289,7 +292,8 @@ public:
     // that failed on the way. Lists the store reads so far: the class album's photo posts,
     // 与我相关, a space's timeline, and the circles (the class circle, its filtered lists
     // and the school circle: a further page below the oldest listed post (After) or the
-    // newer posts above the newest one (Before); see takeCircle).
+    // newer posts above the newest one (Before); see takeCircle), and a user's posts (one
+    // reply, the whole list).
     bool loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded);
     // Reads the post a row of 与我相关 reacted to, shown as the kind the row names, as its
     // detail screen opens it: told once with the post's id and the post (null when the

@@ -40,11 +40,6 @@ public:
     // so that the controls built with it can reach the list.
     static std::shared_ptr<MVTPersonCell> initWithtData(std::shared_ptr<const Post> record, int tag, int index,
                                                         const std::shared_ptr<CellDelegate>& delegate = nullptr);
-    // The same for a post as a list without the posts' store holds it.
-    static std::shared_ptr<MVTPersonCell> initWithtData(const platform::Json& record, int tag, int index,
-                                                        const std::shared_ptr<CellDelegate>& delegate = nullptr) {
-        return initWithtData(std::make_shared<const Post>(Post::fromJson(record)), tag, index, delegate);
-    }
     using platform::TableViewCell::initWithStyle;
     // initWithStyle:reuseIdentifier:isLoad:isFalse: the last row of a paged list.
     static std::shared_ptr<MVTPersonCell> initWithStyle(platform::TableViewCellStyle style,

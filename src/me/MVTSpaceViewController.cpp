@@ -6,7 +6,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "feed/MVTPersonCell.h"
 
-#include "core/Records.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"
@@ -30,13 +30,21 @@ const char* MVTSpaceViewController::moodText() {
 
 void MVTSpaceViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
-    setTitle(Person::fromJson(userDic_).name);
+    setTitle(owner_.name);
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
     space::installBackButton(*this, [weak] {
         if (auto self = weak.lock()) self->goback();
     });
-    dataArray_.clear();
+    dataArray_ = PostStore::shared().makeList(PostList::Kind::UserPosts, owner_.id);
+    postChanges_ = PostStore::shared().observe([weak](const PostChange& change) {
+        if (auto self = weak.lock()) self->storeChanged(change);
+    });
     getData();
+}
+
+const PostList& MVTSpaceViewController::dataArray() const {
+    static const auto none = PostStore::shared().makeList(PostList::Kind::UserPosts);
+    return dataArray_ ? *dataArray_ : *none;
 }
 
 void MVTSpaceViewController::viewWillAppear(bool animated) {
@@ -60,28 +68,16 @@ void MVTSpaceViewController::goback() {
 
 void MVTSpaceViewController::getData() {
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
-    auto failed = [weak] {
-        if (auto self = weak.lock()) self->initTable();
-    };
-    const auto path = routes::feedList.path({valueFor(userDic_, "id")});
-    const bool sent = space::send(
-        *this, "GET", path, nullptr, space::requestOptions(),
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& reply = answer.json();
-            // Only posts that are dictionaries are rows; an empty list builds nothing.
-            std::size_t added = 0;
-            if (reply.is_array())
-                for (const auto& post : reply)
-                    if (post.is_object()) {
-                        self->dataArray_.push_back(post);
-                        ++added;
-                    }
-            if (added > 0) self->initTable();
-        },
-        failed);
-    if (!sent) initTable();
+    const bool sent = PostStore::shared().loadPage(dataArray_, {}, [weak](const PostPage& page) {
+        auto self = weak.lock();
+        if (!self) return;
+        // A failure shows the header alone; a reply that lists no post builds nothing.
+        if (!page.replied || page.added > 0) self->initTable();
+    });
+    if (!sent) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        initTable();
+    }
 }
 
 void MVTSpaceViewController::initTable() {
@@ -97,7 +93,7 @@ void MVTSpaceViewController::initTable() {
     view()->addSubview(essayTable_);
 }
 
-int MVTSpaceViewController::numberOfRowsInSection(TableView&, int) { return 1 + int(dataArray_.size()); }
+int MVTSpaceViewController::numberOfRowsInSection(TableView&, int) { return 1 + int(dataArray().size()); }
 
 std::shared_ptr<TableViewCell> MVTSpaceViewController::cellForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     if (indexPath.row == 0) {
@@ -129,9 +125,9 @@ std::shared_ptr<TableViewCell> MVTSpaceViewController::cellForRowAtIndexPath(Tab
         return cell;
     }
     const std::size_t index = std::size_t(indexPath.row - 1);
-    if (index >= dataArray_.size()) return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "");
+    if (index >= dataArray().size()) return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "");
     auto self = std::static_pointer_cast<MVTSpaceViewController>(shared_from_this());
-    auto cell = MVTPersonCell::initWithtData(dataArray_[index], kPostCellTag, indexPath.row, self);
+    auto cell = MVTPersonCell::initWithtData(dataArray_->recordAt(index), kPostCellTag, indexPath.row, self);
     if (!cell) return std::make_shared<TableViewCell>(TableViewCellStyle::Default, "");
     if (myplayer_ && essayTable_ && indexPath.row == essayTable_->tag()) cell->changeState(2);
     return cell;
@@ -148,12 +144,20 @@ void MVTSpaceViewController::didSelectRowAtIndexPath(TableView& tableView, const
     if (indexPath.row < 1) return;
     tableView.deselectRowAtIndexPath(indexPath, true);
     const std::size_t index = std::size_t(indexPath.row - 1);
-    if (index >= dataArray_.size()) return;
+    if (index >= dataArray().size()) return;
     auto detail = std::make_shared<MVTDetailsViewController>();
-    detail->setMyDict(dataArray_[index]);
+    detail->setMyDict(dataArray_->at(index));
     detail->setModelName("feed");
-    detail->setModelID(textOf(dataArray_[index], "id"));
+    detail->setModelID(dataArray_->idAt(index));
     if (auto* navigation = navigationController()) navigation->pushViewController(detail, true);
+}
+
+void MVTSpaceViewController::storeChanged(const PostChange& change) {
+    if (!essayTable_ || !dataArray_ || !change.touches(*dataArray_)) return;
+    if (change.reshaped(*dataArray_)) return essayTable_->reloadData();
+    // The header is the first row: a post's row is one below its place in the list.
+    for (int row : change.rowsIn(*dataArray_))
+        essayTable_->reloadRowsAtIndexPaths({{0, row + 1}}, TableViewRowAnimation::None);
 }
 
 void MVTSpaceViewController::chooseNamed(const Json& user) {

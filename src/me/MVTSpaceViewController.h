@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SpaceRecords.h"
+#include "details/PostStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -8,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace platform {
 class AudioPlayer;
@@ -17,7 +18,8 @@ class Button;
 class myTableView;
 
 // An earlier personal space page: a header row (placeholder cover, avatar, mood text)
-// over one user's posts drawn by the feed's post cell. Nothing opens it but a name tapped
+// over one user's posts (a list of the posts' store, read once) drawn by the feed's post
+// cell; a change of a listed post redraws its row. Nothing opens it but a name tapped
 // in one of its own posts; the personal space screen serves the running app. It keeps a
 // player slot and marks a voice row, but starts no playback: a voice request only locks
 // scrolling until the stop request.
@@ -34,9 +36,9 @@ public:
     // The mood text the header always shows.
     static const char* moodText();
 
-    // {"id", "name"}.
-    void setUserDic(const platform::Json& user) { userDic_ = user; }
-    const platform::Json& userDic() const { return userDic_; }
+    // {"id", "name"}: whose posts are listed, and the title.
+    void setUserDic(const platform::Json& user) { owner_ = SpaceOwner::fromJson(user); }
+    const SpaceOwner& owner() const { return owner_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -55,7 +57,8 @@ public:
     void audioPlayerDidFinishPlaying(bool successfully);
     void audioPlayerBeginInterruption();
 
-    const std::vector<platform::Json>& dataArray() const { return dataArray_; }
+    // The user's posts, as the store holds them (empty until the page loads).
+    const PostList& dataArray() const;
     std::shared_ptr<myTableView> essayTable() const { return essayTable_; }
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -66,9 +69,11 @@ public:
 
 private:
     void dropPlayer();
+    void storeChanged(const PostChange& change);
 
-    platform::Json userDic_ = platform::Json::object();
-    std::vector<platform::Json> dataArray_;
+    SpaceOwner owner_;
+    std::shared_ptr<PostList> dataArray_;
+    std::shared_ptr<void> postChanges_;
     std::shared_ptr<myTableView> essayTable_;
     std::shared_ptr<platform::AudioPlayer> myplayer_;
 };

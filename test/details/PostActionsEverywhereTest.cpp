@@ -1,7 +1,7 @@
 // Every action on a post, taken by touch on one screen, shows at once on every other open
 // screen that shows the post. The screens stay open as the user leaves them, stacked on the
-// class circle: the personal space of the user, the class album's recent photos, 与我相关 and
-// the post's detail screen, the acting screen on top (pushed, or presented in a stack of its
+// class circle: the personal space of the user, the earlier space page, the class album's
+// recent photos, 与我相关 and the post's detail screen, the acting screen on top (pushed, or presented in a stack of its
 // own where the app presents it). After the action each is brought to
 // the front again, as the back button brings it, scrolled to the post and read as it is
 // drawn; none of them has asked the service for its list again.
@@ -15,7 +15,9 @@
 #include "details/MVTForwardViewController.h"
 #include "details/MVTRelevantMeViewController.h"
 #include "me/MVTTimeSpaceCell.h"
+#include "me/MVTSpaceViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
+#include "feed/MVTPersonCell.h"
 #include "support/ListScrolling.h"
 
 #include "platform/ui/Button.h"
@@ -36,12 +38,13 @@ using testing_support::DetailsTest;
 namespace {
 
 // The screens left open.
-enum class Screen { ClassCircle, Space, ClassAlbum, Relevant, Details, MoodComposer };
+enum class Screen { ClassCircle, Space, EarlySpace, ClassAlbum, Relevant, Details, MoodComposer };
 
 const char* nameOf(Screen screen) {
     switch (screen) {
     case Screen::ClassCircle: return "the class circle";
     case Screen::Space: return "the space";
+    case Screen::EarlySpace: return "the earlier space page";
     case Screen::ClassAlbum: return "the class album";
     case Screen::Relevant: return "与我相关";
     case Screen::Details: return "the detail screen";
@@ -128,7 +131,8 @@ public:
         bringIntoSight(home->myTable(), MVTHomeViewController::kPostSection, home->postIndexWithId(row.postId));
         NavigationController* stack = home->navigationController();
         ASSERT_TRUE(stack);
-        std::vector<Screen> order{Screen::Space, Screen::ClassAlbum, Screen::Relevant, Screen::Details};
+        std::vector<Screen> order{Screen::Space, Screen::EarlySpace, Screen::ClassAlbum, Screen::Relevant,
+                                  Screen::Details};
         std::erase(order, row.acting);
         order.push_back(row.acting);
         for (Screen screen : order) {
@@ -151,6 +155,8 @@ public:
                 pageDownTo(space()->tableView(), space()->dataArray(), row.postId);
                 bringIntoSight(space()->tableView(), 0, space()->dataArray().rowOf(row.postId));
             }
+            if (screen == Screen::EarlySpace)
+                bringIntoSight(earlySpace()->essayTable(), 0, earlySpace()->dataArray().rowOf(row.postId) + 1);
             if (screen == Screen::ClassAlbum) {
                 pageAlbumDownTo(row.postId);
                 bringIntoSight(album()->picTableview(), 0, album()->picDataArr().rowOf(row.postId));
@@ -165,6 +171,12 @@ public:
             space->setUserDict({{"id", "1001"}, {"uid", "1001"}, {"name", "王老师"}, {"role", "teacher"}});
             space->view()->setAccessibilityValue("push");
             return space;
+        }
+        case Screen::EarlySpace: {
+            // As a name tapped in a post opens it: the posts the user sees, read once.
+            auto early = std::make_shared<MVTSpaceViewController>();
+            early->setUserDic({{"id", "1001"}, {"name", "王老师"}});
+            return early;
         }
         case Screen::ClassAlbum: return std::make_shared<MVTClassAlbumViewController>();
         case Screen::Relevant: return std::make_shared<MVTRelevantMeViewController>();
@@ -191,6 +203,7 @@ public:
     }
     std::shared_ptr<MVTDetailsViewController> opened() const { return screen<MVTDetailsViewController>(Screen::Details); }
     std::shared_ptr<MVTTimeSpaceViewController> space() const { return screen<MVTTimeSpaceViewController>(Screen::Space); }
+    std::shared_ptr<MVTSpaceViewController> earlySpace() const { return screen<MVTSpaceViewController>(Screen::EarlySpace); }
     std::shared_ptr<MVTClassAlbumViewController> album() const {
         return screen<MVTClassAlbumViewController>(Screen::ClassAlbum);
     }
@@ -200,6 +213,7 @@ public:
     bool loaded(Screen screen) const {
         switch (screen) {
         case Screen::Space: return !space()->dataArray().empty();
+        case Screen::EarlySpace: return earlySpace()->essayTable() && !earlySpace()->dataArray().empty();
         case Screen::ClassAlbum: return !album()->picDataArr().empty();
         case Screen::Relevant: return !relevant()->dataArray().empty();
         case Screen::Details: return opened()->adjustlb() != nullptr;
@@ -307,6 +321,22 @@ public:
             space()->tableView()->scrollToRowAtIndexPath({0, row}, TableViewScrollPosition::Top, false);
             settle();
             if (auto cell = space()->tableView()->cellForRowAtIndexPath({0, row})) collectTexts(*cell->contentView(), seen.texts);
+            return seen;
+        }
+        case Screen::EarlySpace: {
+            // The posts under the header row.
+            auto table = earlySpace()->essayTable();
+            seen.drawnRows = table->numberOfRowsInSection(0);
+            seen.heldRows = int(earlySpace()->dataArray().size()) + 1;
+            const int row = earlySpace()->dataArray().rowOf(postId);
+            if (row < 0) return seen;
+            seen.listed = true;
+            table->scrollToRowAtIndexPath({0, row + 1}, TableViewScrollPosition::Top, false);
+            settle();
+            auto cell = std::dynamic_pointer_cast<MVTPersonCell>(table->cellForRowAtIndexPath({0, row + 1}));
+            if (!cell) return seen;
+            seen.praises = praiseLabelIn(cell->praiseButton());
+            collectTexts(*cell->contentView(), seen.texts);
             return seen;
         }
         case Screen::ClassAlbum: {
@@ -468,6 +498,21 @@ std::vector<Row> rows() {
                      }},
                     {Screen::ClassAlbum, [](const Seen& seen) {
                          EXPECT_TRUE(std::count(seen.texts.begin(), seen.texts.end(), "1")) << joined(seen.texts);
+                     }}}});
+
+    // A comment on the newest post, the one the earlier space page lists, typed on its detail
+    // screen.
+    all.push_back({"comment on the newest", "42", Screen::Details, nullptr,
+                   [](PostActionsEverywhereTest& test) {
+                       const std::string before = test.opened()->adjustlb()->text();
+                       commentOnDetails(test, kComment);
+                       ASSERT_TRUE(waitUntil(test, [&test, before] { return test.opened()->adjustlb()->text() != before; }));
+                   },
+                   nullptr,
+                   {{Screen::ClassCircle, [](const Seen& seen) { EXPECT_TRUE(seen.shows(kComment)) << joined(seen.texts); }},
+                    {Screen::EarlySpace, [](const Seen& seen) {
+                         EXPECT_TRUE(seen.listed);
+                         EXPECT_TRUE(seen.shows(kComment)) << joined(seen.texts);
                      }}}});
 
     // A comment of the user's deleted on the detail screen, by its row's sheet.

@@ -71,7 +71,7 @@ std::shared_ptr<View> withText(const std::shared_ptr<View>& root, const std::str
 class PostCellTest : public testing_support::FeedTest {
 protected:
     std::shared_ptr<MVTPersonCell> cell(const Json& record, int index = 0) {
-        auto made = MVTPersonCell::initWithtData(record, 2, index, recorder);
+        auto made = MVTPersonCell::initWithtData(std::make_shared<const Post>(Post::fromJson(record)), 2, index, recorder);
         made->contentView()->setTag(index);
         return made;
     }
@@ -405,7 +405,7 @@ TEST_F(PostCellTest, AvatarAndLongPressReportToTheList) {
     made->clickHeadBtn();
     EXPECT_EQ(recorder->lastUser, (Json{{"id", 2001}, {"name", "李明"}, {"role", "student"}}));
     // Only rows of a list (tag 2) open the author.
-    auto other = MVTPersonCell::initWithtData(record, 0, 0, recorder);
+    auto other = MVTPersonCell::initWithtData(std::make_shared<const Post>(Post::fromJson(record)), 0, 0, recorder);
     const auto calls = recorder->calls.size();
     other->clickHeadBtn();
     EXPECT_EQ(recorder->calls.size(), calls);

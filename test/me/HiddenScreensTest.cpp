@@ -10,6 +10,8 @@
 #include "me/MVTSpaceViewController.h"
 
 #include "details/MVTDetailsViewController.h"
+#include "details/PostStore.h"
+#include "feed/MVTPersonCell.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
@@ -153,7 +155,7 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsDetailsNamesAndVoiceLock) {
     driver->pump();
     auto detail = std::dynamic_pointer_cast<MVTDetailsViewController>(navigation->topViewController());
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->modelID(), textOf(page->dataArray()[0], "id"));
+    EXPECT_EQ(detail->modelID(), page->dataArray().idAt(0));
     navigation->popViewController(false);
     driver->pump();
     page->didSelectRowAtIndexPath(table, {0, 0});
@@ -173,6 +175,46 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsDetailsNamesAndVoiceLock) {
     EXPECT_EQ(table.tag(), 3);
     page->playRecord(std::nullopt, 3);
     EXPECT_TRUE(table.isScrollEnabled());
+}
+
+// The page lists the store's records: a praise taken elsewhere redraws the post's row, and
+// a post gone from the service leaves the page, without the list being asked for again.
+TEST_F(HiddenScreensTest, EarlySpaceRowsFollowTheStore) {
+    auto page = std::make_shared<MVTSpaceViewController>();
+    page->setUserDic({{"id", "1001"}, {"name", "王老师"}});
+    push(page);
+    ASSERT_TRUE(pumpUntil([&] { return page->essayTable() != nullptr; }));
+    const auto asked = requestsTo("feed/1001/list/1");
+    ASSERT_EQ(asked.size(), 1u);
+    for (const auto& [name, value] : asked[0].query) EXPECT_TRUE(name != "filter" && name != "limit") << name;
+    ASSERT_GE(page->dataArray().size(), 1u);
+    auto& table = *page->essayTable();
+    const std::string first = page->dataArray().idAt(0);
+    const auto record = PostStore::shared().post(first);
+    ASSERT_TRUE(record);
+    const long long praises = std::stoll(record->likeCount);
+    auto praiseShown = [&] {
+        auto cell = std::dynamic_pointer_cast<MVTPersonCell>(table.cellForRowAtIndexPath({0, 1}));
+        auto label = cell ? std::dynamic_pointer_cast<Label>(cell->praiseButton()->viewWithTag(MVTPersonCell::kPraiseCountTag))
+                          : nullptr;
+        return label ? label->text() : std::string("(no row)");
+    };
+    // The row is drawn before the praise.
+    driver->settle();
+    ASSERT_EQ(praiseShown(), std::to_string(praises));
+    bool done = false;
+    PostStore::shared().praise("feed", first, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    driver->pump();
+    EXPECT_EQ(praiseShown(), std::to_string(record->loved ? praises - 1 : praises + 1));
+    // A post the service no longer has: its row goes.
+    const std::size_t before = page->dataArray().size();
+    PostStore::shared().postGone(ActionSession(), "feed", first);
+    driver->pump();
+    EXPECT_EQ(page->dataArray().size(), before - 1);
+    EXPECT_LT(page->dataArray().rowOf(first), 0);
+    EXPECT_EQ(table.numberOfRowsInSection(0), int(before));
+    EXPECT_EQ(requestsTo("feed/1001/list/1").size(), 1u);
 }
 
 TEST_F(HiddenScreensTest, EarlySpaceWithoutPostsOrService) {
