@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
 
@@ -665,7 +666,9 @@ Json ChatStore::storableMessages(const Json& reply) {
     return page ? std::move(page->pageRows) : Json::array();
 }
 
-bool ChatStore::fetch(const ChatThread& thread, Fetch which, std::function<void(const Fetched&)> told) {
+bool ChatStore::fetch(const std::shared_ptr<ChatThread>& held, Fetch which) {
+    if (!held || held->fetching_) return false;
+    ChatThread& thread = *held;
     const ChatConversation conversation = thread.conversation();
     const ActionSession session;
     Json query = {{"limit", "10"}};
@@ -673,29 +676,68 @@ bool ChatStore::fetch(const ChatThread& thread, Fetch which, std::function<void(
     if (which == Fetch::Newer && !thread.newerThanId().empty()) query["minIdNotIncludeSelf"] = thread.newerThanId();
     if (which == Fetch::Older) query["maxIdNotIncludeSelf"] = thread.olderThanId();
     if (routes::conversation.url({session.userId(), conversation.target()}).empty()) return false;
+    // The thread is the chat's: the reply only hears whether it is still held.
+    const std::weak_ptr<ChatThread> weak = held;
+    const unsigned round = thread.fetchRound_;
+    auto ended = [this, session, weak, round, which](bool answered, bool none, bool stored) {
+        auto thread = weak.lock();
+        if (!thread || thread->fetchRound_ != round || !thread->fetching_) return;
+        thread->fetching_ = false;
+        if (!session.current()) return;
+        if (answered && none && which == Fetch::Older) thread->olderOnService_ = false;
+        if (thread->newerAfterFetch_) {
+            thread->newerAfterFetch_ = false;
+            fetchNewerSoon(thread);
+        }
+        ChatChange change;
+        change.kind = ChatChange::Kind::FetchEnded;
+        change.userId = session.userId();
+        change.conversation = thread->conversation_.identity();
+        change.thread = thread.get();
+        change.newerStored = stored && which != Fetch::Older;
+        changes_.publish(change);
+    };
+    thread.fetching_ = true;
     auto sent = sendService(
         routes::conversation, {session.userId(), conversation.target()}, query, {},
-        [this, session, conversation, told](const ServiceReply& reply) {
-            if (!session.current()) return;
-            Fetched fetched;
-            fetched.answered = true;
+        [this, session, conversation, ended](const ServiceReply& reply) {
+            bool stored = false;
             const Json& body = reply.json();
-            fetched.none = body.is_array() && body.empty();
-            const Json messages = storableMessages(body);
-            if (!messages.empty() && this->fetched(conversation, messages)) {
-                fetched.stored = true;
-                publishRows(session);
+            if (session.current()) {
+                const Json messages = storableMessages(body);
+                if (!messages.empty() && this->fetched(conversation, messages)) {
+                    stored = true;
+                    publishRows(session);
+                }
             }
-            if (told) told(fetched);
+            ended(true, body.is_array() && body.empty(), stored);
         },
-        [session, told](RequestFailure) {
-            if (session.current() && told) told(Fetched{});
-        });
+        [ended](RequestFailure) { ended(false, false, false); });
     if (!sent) {
+        thread.fetching_ = false;
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return false;
     }
     return true;
+}
+
+void ChatStore::fetchNewerSoon(const std::shared_ptr<ChatThread>& thread) {
+    // Only ever read and set on the main thread, from the run loop.
+    std::weak_ptr<ChatThread> held = thread;
+    platform::RunLoop::main().post([this, held] {
+        auto thread = held.lock();
+        if (!thread) return;
+        if (thread->fetching_)
+            thread->newerAfterFetch_ = true;
+        else
+            fetch(thread, Fetch::Newer);
+    });
+}
+
+void ChatStore::stopFetching(ChatThread& thread) {
+    ++thread.fetchRound_;
+    thread.fetching_ = false;
+    thread.newerAfterFetch_ = false;
 }
 
 bool ChatStore::fetched(const ChatConversation& conversation, const Json& messages) {

@@ -113,7 +113,7 @@ void MVTChatViewController::sendFinished(const std::string& recording, bool rese
     if (!recording.empty() && vedioPath_ == recording) vedioPath_.clear();
     if (!outcome.done()) return;
     scrollViewToEnd();
-    if (!resend) fetchNewerLater();
+    if (!resend) ChatStore::shared().fetchNewerSoon(thread_);
 }
 
 void MVTChatViewController::rowsChanged() {
