@@ -1,5 +1,6 @@
 #include "chat/ChatStore.h"
 
+#include "chat/ChatFiles.h"
 #include "chat/ChatMessages.h"
 
 #include "core/MVTAccount.h"
@@ -205,6 +206,36 @@ Json ChatOutgoing::localAttachment(const std::string& type, const std::string& n
     Json attachment = {{"id", name}, {"resModuleId", name}, {"type", type}};
     if (type == "audio") attachment["duration"] = duration;
     return attachment;
+}
+
+std::optional<ChatOutgoing> ChatOutgoing::typed(std::string text) {
+    if (text.empty()) return std::nullopt;
+    ChatOutgoing outgoing;
+    outgoing.text = std::move(text);
+    return outgoing;
+}
+
+std::optional<ChatOutgoing> ChatOutgoing::madeHere(const std::string& type, const std::string& fileName,
+                                                   std::string bytes) {
+    std::string name = fileName;
+    const std::string png = ".png";
+    if (type == "image" && name.size() >= png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
+        name.resize(name.size() - png.size());
+    if (name.empty()) return std::nullopt;
+    ChatOutgoing outgoing;
+    if (type == "audio") outgoing.duration = std::to_string(MVTPublicMethod::getVedioLength(name));
+    outgoing.attachments.push_back(localAttachment(type, name, outgoing.duration));
+    outgoing.attachmentType = type;
+    outgoing.fileBytes = std::move(bytes);
+    return outgoing;
+}
+
+std::optional<ChatOutgoing> ChatOutgoing::forwardOf(const ChatMessage& message) {
+    if (message.hasText()) return typed(message.text);
+    // A picture goes from its stored copy; without one nothing is sent.
+    auto picture = chat_files::keptPictureToSend(message);
+    if (!picture) return std::nullopt;
+    return madeHere("image", message.attachments.front().id, std::move(*picture));
 }
 
 namespace {

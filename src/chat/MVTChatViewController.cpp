@@ -1,5 +1,4 @@
 #include "chat/MVTChatViewController.h"
-#include "chat/ChatFiles.h"
 #include "core/Routes.h"
 
 #include "core/ListMerge.h"
@@ -91,20 +90,11 @@ void MVTChatViewController::viewDidLoad() {
     });
     selectDataBase();
     if (forward_) {
-        const ChatMessage message = *forward_;
+        auto message = ChatOutgoing::forwardOf(*forward_);
         forward_.reset();
-        if (!message.hasText()) {
-            // A picture is forwarded from its stored copy; without one nothing is sent.
-            if (auto picture = chat_files::keptPictureToSend(message)) {
-                messageType_ = kPictureMessage;
-                imagePath_ = message.attachments.front().id;
-                sendData_ = std::move(*picture);
-                sendButton();
-            }
-        } else {
-            messageTextView_->setText(message.text);
-            messageType_ = kTextMessage;
-            sendButton();
+        if (message) {
+            message->temporaryId = dataArray().temporaryId();
+            startSend(std::move(*message), "");
         }
     }
 }

@@ -28,13 +28,6 @@ using namespace platform;
 
 namespace {
 
-std::string withoutPngEnding(const std::string& name) {
-    const std::string ending = ".png";
-    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-        return name.substr(0, name.size() - ending.size());
-    return name;
-}
-
 // Shown over the window, whether or not the chat that asked is still open.
 void showDeleteFailed() {
     AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show();
@@ -51,34 +44,19 @@ void MVTChatViewController::sendButton() {
         alert->show();
         return;
     }
-    // What the message carries: a voice or a picture named as its local file, or a text.
-    std::string type, name, duration;
-    if (messageType_ == kVoiceMessage) {
-        type = "audio";
-        name = vedioPath_;
-        duration = std::to_string(MVTPublicMethod::getVedioLength(vedioPath_));
-    } else if (messageType_ == kPictureMessage) {
-        type = "image";
-        name = withoutPngEnding(imagePath_);
-    }
-    std::string text = messageType_ == kTextMessage ? messageTextView_->text() : "";
-    const bool hasAttachment = !name.empty();
-    if (!hasAttachment && text.empty()) return;
-
-    ChatOutgoing message;
-    message.temporaryId = dataArray().temporaryId();
-    if (hasAttachment) message.attachments.push_back(ChatOutgoing::localAttachment(type, name, duration));
-    message.text = text;
-    message.attachmentType = hasAttachment ? type : "";
-    message.duration = duration;
-    message.fileBytes = sendData_;
+    const bool text = messageType_ == kTextMessage;
+    auto message = text ? ChatOutgoing::typed(messageTextView_->text())
+                        : ChatOutgoing::madeHere(messageType_ == kVoiceMessage ? "audio" : "image",
+                                                 messageType_ == kVoiceMessage ? vedioPath_ : imagePath_, sendData_);
+    if (!message) return;
     const std::string recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
-    if (messageType_ == kTextMessage) {
+    if (text) {
         messageTextView_->setText("");
         changeButtomViewFrame();
     }
     if (messageType_ == kPictureMessage) messageType_ = kTextMessage;
-    startSend(std::move(message), recording);
+    message->temporaryId = dataArray().temporaryId();
+    startSend(std::move(*message), recording);
 }
 
 void MVTChatViewController::startSend(ChatOutgoing message, const std::string& recording) {
