@@ -484,6 +484,22 @@ std::optional<ChatStore::Sent> ChatStore::send(ChatOutgoing message, std::functi
     return sendAs(store_action::newDraftId(), std::move(message), std::move(voiceMode), std::move(done));
 }
 
+std::optional<ChatStore::Sent> ChatStore::sendFrom(const std::shared_ptr<ChatThread>& thread, ChatOutgoing message,
+                                                   std::optional<std::int64_t> failedRow,
+                                                   std::function<bool()> voiceMode, Done done) {
+    if (!thread) return std::nullopt;
+    message.conversation = thread->conversation();
+    const bool resending = failedRow.has_value();
+    const std::weak_ptr<ChatThread> weak = thread;
+    auto told = [this, weak, resending, done](const StoreOutcome& outcome) {
+        if (outcome.current && outcome.done() && !resending)
+            if (auto held = weak.lock()) fetchNewerSoon(held);
+        if (done) done(outcome);
+    };
+    if (resending) return resend(*failedRow, std::move(message), std::move(told));
+    return send(std::move(message), std::move(voiceMode), std::move(told));
+}
+
 std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOutgoing message, Done done) {
     // A send of this row whose outcome is unknown goes under the same item: the send path
     // looks it up before anything goes.

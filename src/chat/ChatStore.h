@@ -252,6 +252,12 @@ public:
     // sent as `send` does. A failed row whose first send's outcome is unknown is looked up
     // before anything goes: found on the service, the new row becomes that message.
     std::optional<Sent> resend(std::int64_t failedRow, ChatOutgoing message, Done done);
+    // A message the chat showing `thread` sends to the thread's conversation, as `send`
+    // does, or as `resend` does when it replaces the failed row `failedRow`. Once the service
+    // took a new message (not a resend) the thread asks for the newer messages, after any
+    // fetch on its way: what the other side sent meanwhile.
+    std::optional<Sent> sendFrom(const std::shared_ptr<ChatThread>& thread, ChatOutgoing message,
+                                 std::optional<std::int64_t> failedRow, std::function<bool()> voiceMode, Done done);
     // A failed row deleted here only (the service never held it, or the person gave it up).
     void deleteFailedRow(std::int64_t rowId);
     // The temporary row still waits for its outcome in this run (its reply, or the lookup

@@ -236,7 +236,7 @@ private:
     // shows its row. `recording` is the recording a voice carries.
     void startSend(ChatOutgoing message, const std::string& recording);
     // What the screen itself does once the table holds the outcome of a send.
-    void sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome);
+    void sendFinished(const std::string& recording, const StoreOutcome& outcome);
     // Redraws the rows after the store changed them.
     void rowsChanged();
     void buildInputBar();

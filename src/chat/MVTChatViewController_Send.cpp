@@ -60,38 +60,33 @@ void MVTChatViewController::sendButton() {
 }
 
 void MVTChatViewController::startSend(ChatOutgoing message, const std::string& recording) {
-    message.conversation = conversation();
-    const bool resend = message.resend;
-    const std::int64_t failedRow = resendRow_;
+    std::optional<std::int64_t> failedRow;
+    if (message.resend) failedRow = resendRow_;
     resendRow_ = -1;
     auto weak = weakAs<MVTChatViewController>();
     // The message is the conversation's, not the screen's: the store settles its row when
-    // the reply comes, wherever the user has gone meanwhile; this chat only scrolls and
-    // asks for what came meanwhile.
-    // The outcome is told wherever the user is (an alert or the banner), while the user who
-    // sent it is signed in.
-    auto done = [weak, recording, resend](const StoreOutcome& outcome) {
+    // the reply comes, wherever the user has gone meanwhile, and has this chat's thread ask
+    // for what came meanwhile; the chat only scrolls. The outcome is told wherever the user
+    // is (an alert or the banner), while the user who sent it is signed in.
+    auto done = [weak, recording](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         ChatStore::tellSendOutcome(outcome);
-        if (auto self = weak.lock()) self->sendFinished(recording, resend, outcome);
+        if (auto self = weak.lock()) self->sendFinished(recording, outcome);
     };
     auto voiceMode = [weak] {
         auto self = weak.lock();
         return self && self->messageType_ == kVoiceMessage;
     };
     // The store shows the new row in every open chat of the conversation (its change).
-    if (resend) ChatStore::shared().resend(failedRow, std::move(message), done);
-    else ChatStore::shared().send(std::move(message), voiceMode, done);
+    ChatStore::shared().sendFrom(thread_, std::move(message), failedRow, voiceMode, done);
     scrollViewToEnd();
 }
 
-void MVTChatViewController::sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome) {
+void MVTChatViewController::sendFinished(const std::string& recording, const StoreOutcome& outcome) {
     // The rows were read again as the table changed. Only this send's recording is
     // forgotten: the user may have recorded again since.
     if (!recording.empty() && vedioPath_ == recording) vedioPath_.clear();
-    if (!outcome.done()) return;
-    scrollViewToEnd();
-    if (!resend) ChatStore::shared().fetchNewerSoon(thread_);
+    if (outcome.done()) scrollViewToEnd();
 }
 
 void MVTChatViewController::rowsChanged() {
