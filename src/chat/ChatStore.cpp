@@ -1,5 +1,6 @@
 #include "chat/ChatStore.h"
 
+#include "chat/ChatFiles.h"
 #include "chat/ChatMessages.h"
 
 #include "core/MVTAccount.h"
@@ -17,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
 
@@ -204,6 +206,36 @@ Json ChatOutgoing::localAttachment(const std::string& type, const std::string& n
     Json attachment = {{"id", name}, {"resModuleId", name}, {"type", type}};
     if (type == "audio") attachment["duration"] = duration;
     return attachment;
+}
+
+std::optional<ChatOutgoing> ChatOutgoing::typed(std::string text) {
+    if (text.empty()) return std::nullopt;
+    ChatOutgoing outgoing;
+    outgoing.text = std::move(text);
+    return outgoing;
+}
+
+std::optional<ChatOutgoing> ChatOutgoing::madeHere(const std::string& type, const std::string& fileName,
+                                                   std::string bytes) {
+    std::string name = fileName;
+    const std::string png = ".png";
+    if (type == "image" && name.size() >= png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
+        name.resize(name.size() - png.size());
+    if (name.empty()) return std::nullopt;
+    ChatOutgoing outgoing;
+    if (type == "audio") outgoing.duration = std::to_string(MVTPublicMethod::getVedioLength(name));
+    outgoing.attachments.push_back(localAttachment(type, name, outgoing.duration));
+    outgoing.attachmentType = type;
+    outgoing.fileBytes = std::move(bytes);
+    return outgoing;
+}
+
+std::optional<ChatOutgoing> ChatOutgoing::forwardOf(const ChatMessage& message) {
+    if (message.hasText()) return typed(message.text);
+    // A picture goes from its stored copy; without one nothing is sent.
+    auto picture = chat_files::keptPictureToSend(message);
+    if (!picture) return std::nullopt;
+    return madeHere("image", message.attachments.front().id, std::move(*picture));
 }
 
 namespace {
@@ -452,6 +484,22 @@ std::optional<ChatStore::Sent> ChatStore::send(ChatOutgoing message, std::functi
     return sendAs(store_action::newDraftId(), std::move(message), std::move(voiceMode), std::move(done));
 }
 
+std::optional<ChatStore::Sent> ChatStore::sendFrom(const std::shared_ptr<ChatThread>& thread, ChatOutgoing message,
+                                                   std::optional<std::int64_t> failedRow,
+                                                   std::function<bool()> voiceMode, Done done) {
+    if (!thread) return std::nullopt;
+    message.conversation = thread->conversation();
+    const bool resending = failedRow.has_value();
+    const std::weak_ptr<ChatThread> weak = thread;
+    auto told = [this, weak, resending, done](const StoreOutcome& outcome) {
+        if (outcome.current && outcome.done() && !resending)
+            if (auto held = weak.lock()) fetchNewerSoon(held);
+        if (done) done(outcome);
+    };
+    if (resending) return resend(*failedRow, std::move(message), std::move(told));
+    return send(std::move(message), std::move(voiceMode), std::move(told));
+}
+
 std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOutgoing message, Done done) {
     // A send of this row whose outcome is unknown goes under the same item: the send path
     // looks it up before anything goes.
@@ -665,7 +713,9 @@ Json ChatStore::storableMessages(const Json& reply) {
     return page ? std::move(page->pageRows) : Json::array();
 }
 
-bool ChatStore::fetch(const ChatThread& thread, Fetch which, std::function<void(const Fetched&)> told) {
+bool ChatStore::fetch(const std::shared_ptr<ChatThread>& held, Fetch which) {
+    if (!held || held->fetching_) return false;
+    ChatThread& thread = *held;
     const ChatConversation conversation = thread.conversation();
     const ActionSession session;
     Json query = {{"limit", "10"}};
@@ -673,29 +723,68 @@ bool ChatStore::fetch(const ChatThread& thread, Fetch which, std::function<void(
     if (which == Fetch::Newer && !thread.newerThanId().empty()) query["minIdNotIncludeSelf"] = thread.newerThanId();
     if (which == Fetch::Older) query["maxIdNotIncludeSelf"] = thread.olderThanId();
     if (routes::conversation.url({session.userId(), conversation.target()}).empty()) return false;
+    // The thread is the chat's: the reply only hears whether it is still held.
+    const std::weak_ptr<ChatThread> weak = held;
+    const unsigned round = thread.fetchRound_;
+    auto ended = [this, session, weak, round, which](bool answered, bool none, bool stored) {
+        auto thread = weak.lock();
+        if (!thread || thread->fetchRound_ != round || !thread->fetching_) return;
+        thread->fetching_ = false;
+        if (!session.current()) return;
+        if (answered && none && which == Fetch::Older) thread->olderOnService_ = false;
+        if (thread->newerAfterFetch_) {
+            thread->newerAfterFetch_ = false;
+            fetchNewerSoon(thread);
+        }
+        ChatChange change;
+        change.kind = ChatChange::Kind::FetchEnded;
+        change.userId = session.userId();
+        change.conversation = thread->conversation_.identity();
+        change.thread = thread.get();
+        change.newerStored = stored && which != Fetch::Older;
+        changes_.publish(change);
+    };
+    thread.fetching_ = true;
     auto sent = sendService(
         routes::conversation, {session.userId(), conversation.target()}, query, {},
-        [this, session, conversation, told](const ServiceReply& reply) {
-            if (!session.current()) return;
-            Fetched fetched;
-            fetched.answered = true;
+        [this, session, conversation, ended](const ServiceReply& reply) {
+            bool stored = false;
             const Json& body = reply.json();
-            fetched.none = body.is_array() && body.empty();
-            const Json messages = storableMessages(body);
-            if (!messages.empty() && this->fetched(conversation, messages)) {
-                fetched.stored = true;
-                publishRows(session);
+            if (session.current()) {
+                const Json messages = storableMessages(body);
+                if (!messages.empty() && this->fetched(conversation, messages)) {
+                    stored = true;
+                    publishRows(session);
+                }
             }
-            if (told) told(fetched);
+            ended(true, body.is_array() && body.empty(), stored);
         },
-        [session, told](RequestFailure) {
-            if (session.current() && told) told(Fetched{});
-        });
+        [ended](RequestFailure) { ended(false, false, false); });
     if (!sent) {
+        thread.fetching_ = false;
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         return false;
     }
     return true;
+}
+
+void ChatStore::fetchNewerSoon(const std::shared_ptr<ChatThread>& thread) {
+    // Only ever read and set on the main thread, from the run loop.
+    std::weak_ptr<ChatThread> held = thread;
+    platform::RunLoop::main().post([this, held] {
+        auto thread = held.lock();
+        if (!thread) return;
+        if (thread->fetching_)
+            thread->newerAfterFetch_ = true;
+        else
+            fetch(thread, Fetch::Newer);
+    });
+}
+
+void ChatStore::stopFetching(ChatThread& thread) {
+    ++thread.fetchRound_;
+    thread.fetching_ = false;
+    thread.newerAfterFetch_ = false;
 }
 
 bool ChatStore::fetched(const ChatConversation& conversation, const Json& messages) {

@@ -81,6 +81,11 @@ public:
     // newest confirmed one (empty while only temporary rows exist); and the oldest row's id.
     const std::string& newerThanId() const { return newerThan_; }
     const std::string& olderThanId() const { return olderThan_; }
+    // A fetch of the service for this thread is on its way (ChatStore::fetch).
+    bool fetching() const { return fetching_; }
+    // The service may hold messages older than the thread's oldest: no older page it sent
+    // for this thread came back empty.
+    bool olderOnService() const { return olderOnService_; }
 
     // The newer-than id of rows: the service id of the newest message of the other side,
     // else of the newest confirmed message; nothing while only temporary rows exist.
@@ -103,6 +108,13 @@ private:
     // Where the rows listed begin, while older rows are stored and not listed yet.
     std::optional<MVTMessageKey> olderBefore_;
     std::string newerThan_, olderThan_;
+    // The thread's fetches: one at a time; a newer one asked for meanwhile follows it. A
+    // fetch counts for the thread only while its round is the thread's (ChatStore::stopFetching
+    // starts a new one).
+    bool fetching_ = false;
+    bool newerAfterFetch_ = false;
+    bool olderOnService_ = true;
+    unsigned fetchRound_ = 0;
 };
 
 // The signed-in user's conversations as the message centre lists them, newest first: a list
@@ -142,6 +154,7 @@ struct ChatChange {
         ConversationRemoved,  // a conversation was removed for `userId`: its rows `identities` left the lists
         Conversations,        // the conversation lists of `userId` changed: `identities` came, went or changed
         Read,                 // the service took the read mark of `conversation`
+        FetchEnded,           // the fetch of `thread` ended; `newerStored`: it stored newer messages
     };
     Kind kind = Kind::Rows;
     std::string userId;
@@ -151,11 +164,16 @@ struct ChatChange {
     std::vector<std::int64_t> rows;
     // ConversationRemoved and Conversations: the rows of the conversation lists.
     std::vector<std::string> identities;
+    // FetchEnded: the thread whose fetch it was (compared, never followed: it may be gone).
+    const void* thread = nullptr;
+    bool newerStored = false;
 
     // The change is one of the thread's rows.
     bool touches(const ChatThread& thread) const {
         return kind == Kind::Rows && userId == thread.userId() && conversation == thread.conversation().identity();
     }
+    // The change ends a fetch of that thread.
+    bool endsFetchOf(const ChatThread& of) const { return kind == Kind::FetchEnded && thread == &of; }
 };
 
 // A message the chat sends: the temporary row it shows (issuccess "2"), what goes out.
@@ -176,6 +194,15 @@ struct ChatOutgoing {
     // The attachment of a picture or voice recorded here, named as its local file.
     static platform::Json localAttachment(const std::string& type, const std::string& name,
                                           const std::string& duration = "");
+    // What the chat sends from its input: a text; nothing when it is empty.
+    static std::optional<ChatOutgoing> typed(std::string text);
+    // A picture ("image") or a voice ("audio") made here, named as its local file (a
+    // picture's name without its ".png"; a voice goes with its whole seconds); nothing when
+    // the file has no name.
+    static std::optional<ChatOutgoing> madeHere(const std::string& type, const std::string& fileName, std::string bytes);
+    // A message forwarded as a chat opens: its text, else its picture from the stored copy;
+    // nothing when it has no text and no stored picture.
+    static std::optional<ChatOutgoing> forwardOf(const ChatMessage& message);
     // A failed message of the table sent again: what it carried, its stored picture or
     // recording read again; nothing when that file is gone or names none (the message stays
     // as it is, failed, rather than going out empty).
@@ -225,6 +252,12 @@ public:
     // sent as `send` does. A failed row whose first send's outcome is unknown is looked up
     // before anything goes: found on the service, the new row becomes that message.
     std::optional<Sent> resend(std::int64_t failedRow, ChatOutgoing message, Done done);
+    // A message the chat showing `thread` sends to the thread's conversation, as `send`
+    // does, or as `resend` does when it replaces the failed row `failedRow`. Once the service
+    // took a new message (not a resend) the thread asks for the newer messages, after any
+    // fetch on its way: what the other side sent meanwhile.
+    std::optional<Sent> sendFrom(const std::shared_ptr<ChatThread>& thread, ChatOutgoing message,
+                                 std::optional<std::int64_t> failedRow, std::function<bool()> voiceMode, Done done);
     // A failed row deleted here only (the service never held it, or the person gave it up).
     void deleteFailedRow(std::int64_t rowId);
     // The temporary row still waits for its outcome in this run (its reply, or the lookup
@@ -247,20 +280,25 @@ public:
     std::size_t readOlder(ChatThread& thread);
 
     // Asks the service for a page of the thread's conversation: its first page, the
-    // messages newer than the thread's newest, or those older than its oldest. The messages
-    // are stored for the signed-in user (a message already stored is left as it is) and every
-    // open thread of the conversation shows them. `told` hears, on the main thread while that
-    // user is signed in, whether the reply came and whether it brought no message at all.
+    // messages newer than the thread's newest, or those older than its oldest. One fetch of
+    // a thread is on its way at a time: nothing goes while one is. The messages are stored
+    // for the signed-in user (a message already stored is left as it is) and every open
+    // thread of the conversation shows them (Rows). Then, while that user is signed in and
+    // the fetch is still the thread's (the chat did not stop fetching meanwhile), the thread
+    // is no longer fetching, an empty older page leaves nothing older on the service, a newer
+    // fetch asked for meanwhile starts from the run loop, and FetchEnded is published. A reply
+    // that comes later still stores its messages, and changes nothing of the thread.
     enum class Fetch { First, Newer, Older };
-    struct Fetched {
-        bool answered = false;
-        // An empty list of messages: nothing older is left on the service.
-        bool none = false;
-        // Messages were stored.
-        bool stored = false;
-    };
-    // False when nothing went out (no network: the banner says so; or no usable address).
-    bool fetch(const ChatThread& thread, Fetch which, std::function<void(const Fetched&)> told);
+    // False when nothing went out (one on its way; no network: the banner says so; or no
+    // usable address).
+    bool fetch(const std::shared_ptr<ChatThread>& thread, Fetch which);
+    // The newer messages, from the run loop (after what is on its way now); while a fetch of
+    // the thread runs, once it ends: it was asked before what this one is for (a confirmed
+    // send, say) and may not bring it.
+    void fetchNewerSoon(const std::shared_ptr<ChatThread>& thread);
+    // The chat stops showing the thread for now: the fetch on its way stops being the
+    // thread's (its messages are still stored) and the newer one asked for is dropped.
+    void stopFetching(ChatThread& thread);
     // The messages of a fetch reply worth storing: dictionaries with a service id, a time, a
     // side and the conversation they are filed under.
     static platform::Json storableMessages(const platform::Json& reply);

@@ -1,5 +1,4 @@
 #include "chat/MVTChatViewController.h"
-#include "chat/ChatFiles.h"
 #include "core/Routes.h"
 
 #include "core/ListMerge.h"
@@ -74,11 +73,9 @@ void MVTChatViewController::viewDidLoad() {
         });
         navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(profile));
     }
-    refreshing_ = false;
     messageType_ = kTextMessage;
     vedioStart_ = false;
     isPlay_ = false;
-    isLoad_ = true;
     thread_.reset();
     initmytableview();
     buildInputBar();
@@ -86,24 +83,18 @@ void MVTChatViewController::viewDidLoad() {
     // meanwhile or open twice.
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
-        if (self && self->thread_ && change.touches(*self->thread_)) self->rowsChanged();
+        if (!self || !self->thread_) return;
+        if (change.touches(*self->thread_)) self->rowsChanged();
+        // Newer messages a fetch of this chat brought are scrolled to.
+        if (change.endsFetchOf(*self->thread_) && change.newerStored) self->scrollViewToEnd();
     });
     selectDataBase();
     if (forward_) {
-        const ChatMessage message = *forward_;
+        auto message = ChatOutgoing::forwardOf(*forward_);
         forward_.reset();
-        if (!message.hasText()) {
-            // A picture is forwarded from its stored copy; without one nothing is sent.
-            if (auto picture = chat_files::keptPictureToSend(message)) {
-                messageType_ = kPictureMessage;
-                imagePath_ = message.attachments.front().id;
-                sendData_ = std::move(*picture);
-                sendButton();
-            }
-        } else {
-            messageTextView_->setText(message.text);
-            messageType_ = kTextMessage;
-            sendButton();
+        if (message) {
+            message->temporaryId = dataArray().temporaryId();
+            startSend(std::move(*message), "");
         }
     }
 }
@@ -130,10 +121,9 @@ void MVTChatViewController::viewWillDisappear(bool animated) {
     talk_->leave();
     hideKeyboard();
     ChatStore::shared().left(conversation());
+    if (thread_) ChatStore::shared().stopFetching(*thread_);
     if (refreshTimer_) refreshTimer_->invalidate();
     refreshTimer_.reset();
-    refreshing_ = false;
-    newerAfterFetch_ = false;
 }
 
 // ---- Local rows
@@ -143,7 +133,7 @@ void MVTChatViewController::selectDataBase() {
     if (!thread_->empty()) {
         initmytableview();
         scrollViewToEnd();
-        fetchNewerLater();
+        ChatStore::shared().fetchNewerSoon(thread_);
     } else {
         getDataObjects(std::nullopt);
     }
@@ -175,49 +165,12 @@ bool MVTChatViewController::readOlderRows() {
     return true;
 }
 
-void MVTChatViewController::fetchNewerLater() {
-    // The fetch starts from the run loop, after what is on the way now; the flag that
-    // keeps fetches from overlapping is only ever read and set on the main thread. A fetch
-    // on its way was asked before what this one is for (a confirmed send, say) and may not
-    // bring it: this one then follows it rather than being dropped.
-    auto weak = weakAs<MVTChatViewController>();
-    RunLoop::main().post([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (self->refreshing_)
-            self->newerAfterFetch_ = true;
-        else
-            self->getDataObjects(std::string("minIdNotIncludeSelf"));
-    });
-}
-
-void MVTChatViewController::fetchEnded() {
-    refreshing_ = false;
-    if (!newerAfterFetch_) return;
-    newerAfterFetch_ = false;
-    fetchNewerLater();
-}
-
 void MVTChatViewController::getDataObjects(const std::optional<std::string>& mode) {
-    if (refreshing_ || !thread_) return;
     // Another kind of conversation has no page to ask for.
-    if (msgType_ != "person" && msgType_ != "forum") return;
-    const bool older = mode && *mode == "maxIdNotIncludeSelf";
-    const auto which = older                                          ? ChatStore::Fetch::Older
-                       : mode && *mode == "minIdNotIncludeSelf" ? ChatStore::Fetch::Newer
-                                                                      : ChatStore::Fetch::First;
-    refreshing_ = true;
-    auto weak = weakAs<MVTChatViewController>();
-    const bool sent = ChatStore::shared().fetch(*thread_, which, [weak, older](const ChatStore::Fetched& fetched) {
-        auto self = weak.lock();
-        if (!self) return;
-        // A fetch asked for meanwhile starts from the run loop, after these rows are drawn.
-        self->fetchEnded();
-        if (older && fetched.none) self->isLoad_ = false;
-        if (fetched.stored && !older && !self->dataArray().empty()) self->scrollViewToEnd();
-    });
-    // No usable address, or the banner said there is no network.
-    if (!sent) refreshing_ = false;
+    if (!thread_ || (msgType_ != "person" && msgType_ != "forum")) return;
+    ChatStore::shared().fetch(thread_, mode && *mode == "maxIdNotIncludeSelf"   ? ChatStore::Fetch::Older
+                                       : mode && *mode == "minIdNotIncludeSelf" ? ChatStore::Fetch::Newer
+                                                                                : ChatStore::Fetch::First);
 }
 
 void MVTChatViewController::refreshData() {
@@ -340,7 +293,7 @@ void MVTChatViewController::scrollViewDidEndDragging(ScrollView& scrollView, boo
 void MVTChatViewController::reloadTableViewDataSource() {
     reloading_ = true;
     // The stored rows come first; the service is asked once none are left.
-    if (!readOlderRows() && isLoad_) getDataObjects(std::string("maxIdNotIncludeSelf"));
+    if (!readOlderRows() && isLoad()) getDataObjects(std::string("maxIdNotIncludeSelf"));
     auto weak = weakAs<MVTChatViewController>();
     RunLoop::main().performAfter(kHeaderCloseDelay, [weak] {
         if (auto self = weak.lock()) self->closeRefreshHeader();

@@ -192,8 +192,10 @@ public:
     const ChatThread& dataArray() const { return thread_ ? *thread_ : ChatThread::none(); }
     const std::string& minIdNotIncludeSelf() const { return dataArray().newerThanId(); }
     const std::string& maxIdNotIncludeSelf() const { return dataArray().olderThanId(); }
-    bool refreshing() const { return refreshing_; }
-    bool isLoad() const { return isLoad_; }
+    // A fetch of the conversation is on its way (the store's, one at a time).
+    bool refreshing() const { return dataArray().fetching(); }
+    // A pull may still bring older messages from the service.
+    bool isLoad() const { return dataArray().olderOnService(); }
     int messageType() const { return messageType_; }
     void setMessageType(int type) { messageType_ = type; }
     bool isPolling() const { return refreshTimer_ != nullptr; }
@@ -234,14 +236,11 @@ private:
     // shows its row. `recording` is the recording a voice carries.
     void startSend(ChatOutgoing message, const std::string& recording);
     // What the screen itself does once the table holds the outcome of a send.
-    void sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome);
+    void sendFinished(const std::string& recording, const StoreOutcome& outcome);
     // Redraws the rows after the store changed them.
     void rowsChanged();
     void buildInputBar();
     void setVoiceMode(bool on);
-    void fetchNewerLater();
-    // A fetch has ended (answered or failed): the one asked for meanwhile goes out.
-    void fetchEnded();
     void closeRefreshHeader();
     void makePressToTalk();
     // The voice download's word; a disk fault the downloader told gets no word of its own.
@@ -259,11 +258,6 @@ private:
     std::shared_ptr<ConversationList> forwardRecetArray_ = ChatStore::shared().makeConversationList();
     std::shared_ptr<ChatThread> thread_;
     bool olderRowsPosted_ = false;
-    bool refreshing_ = false;
-    // A fetch of newer messages was asked for (a send confirmed, the chat opened) while
-    // another fetch was on its way: it goes out once that one ends.
-    bool newerAfterFetch_ = false;
-    bool isLoad_ = true;
     int messageType_ = kTextMessage;
     std::shared_ptr<platform::Timer> refreshTimer_;
     std::shared_ptr<myTableView> mytableview_;

@@ -28,13 +28,6 @@ using namespace platform;
 
 namespace {
 
-std::string withoutPngEnding(const std::string& name) {
-    const std::string ending = ".png";
-    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-        return name.substr(0, name.size() - ending.size());
-    return name;
-}
-
 // Shown over the window, whether or not the chat that asked is still open.
 void showDeleteFailed() {
     AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show();
@@ -51,69 +44,49 @@ void MVTChatViewController::sendButton() {
         alert->show();
         return;
     }
-    // What the message carries: a voice or a picture named as its local file, or a text.
-    std::string type, name, duration;
-    if (messageType_ == kVoiceMessage) {
-        type = "audio";
-        name = vedioPath_;
-        duration = std::to_string(MVTPublicMethod::getVedioLength(vedioPath_));
-    } else if (messageType_ == kPictureMessage) {
-        type = "image";
-        name = withoutPngEnding(imagePath_);
-    }
-    std::string text = messageType_ == kTextMessage ? messageTextView_->text() : "";
-    const bool hasAttachment = !name.empty();
-    if (!hasAttachment && text.empty()) return;
-
-    ChatOutgoing message;
-    message.temporaryId = dataArray().temporaryId();
-    if (hasAttachment) message.attachments.push_back(ChatOutgoing::localAttachment(type, name, duration));
-    message.text = text;
-    message.attachmentType = hasAttachment ? type : "";
-    message.duration = duration;
-    message.fileBytes = sendData_;
+    const bool text = messageType_ == kTextMessage;
+    auto message = text ? ChatOutgoing::typed(messageTextView_->text())
+                        : ChatOutgoing::madeHere(messageType_ == kVoiceMessage ? "audio" : "image",
+                                                 messageType_ == kVoiceMessage ? vedioPath_ : imagePath_, sendData_);
+    if (!message) return;
     const std::string recording = messageType_ == kVoiceMessage ? vedioPath_ : "";
-    if (messageType_ == kTextMessage) {
+    if (text) {
         messageTextView_->setText("");
         changeButtomViewFrame();
     }
     if (messageType_ == kPictureMessage) messageType_ = kTextMessage;
-    startSend(std::move(message), recording);
+    message->temporaryId = dataArray().temporaryId();
+    startSend(std::move(*message), recording);
 }
 
 void MVTChatViewController::startSend(ChatOutgoing message, const std::string& recording) {
-    message.conversation = conversation();
-    const bool resend = message.resend;
-    const std::int64_t failedRow = resendRow_;
+    std::optional<std::int64_t> failedRow;
+    if (message.resend) failedRow = resendRow_;
     resendRow_ = -1;
     auto weak = weakAs<MVTChatViewController>();
     // The message is the conversation's, not the screen's: the store settles its row when
-    // the reply comes, wherever the user has gone meanwhile; this chat only scrolls and
-    // asks for what came meanwhile.
-    // The outcome is told wherever the user is (an alert or the banner), while the user who
-    // sent it is signed in.
-    auto done = [weak, recording, resend](const StoreOutcome& outcome) {
+    // the reply comes, wherever the user has gone meanwhile, and has this chat's thread ask
+    // for what came meanwhile; the chat only scrolls. The outcome is told wherever the user
+    // is (an alert or the banner), while the user who sent it is signed in.
+    auto done = [weak, recording](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         ChatStore::tellSendOutcome(outcome);
-        if (auto self = weak.lock()) self->sendFinished(recording, resend, outcome);
+        if (auto self = weak.lock()) self->sendFinished(recording, outcome);
     };
     auto voiceMode = [weak] {
         auto self = weak.lock();
         return self && self->messageType_ == kVoiceMessage;
     };
     // The store shows the new row in every open chat of the conversation (its change).
-    if (resend) ChatStore::shared().resend(failedRow, std::move(message), done);
-    else ChatStore::shared().send(std::move(message), voiceMode, done);
+    ChatStore::shared().sendFrom(thread_, std::move(message), failedRow, voiceMode, done);
     scrollViewToEnd();
 }
 
-void MVTChatViewController::sendFinished(const std::string& recording, bool resend, const StoreOutcome& outcome) {
+void MVTChatViewController::sendFinished(const std::string& recording, const StoreOutcome& outcome) {
     // The rows were read again as the table changed. Only this send's recording is
     // forgotten: the user may have recorded again since.
     if (!recording.empty() && vedioPath_ == recording) vedioPath_.clear();
-    if (!outcome.done()) return;
-    scrollViewToEnd();
-    if (!resend) fetchNewerLater();
+    if (outcome.done()) scrollViewToEnd();
 }
 
 void MVTChatViewController::rowsChanged() {

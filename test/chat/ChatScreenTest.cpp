@@ -709,6 +709,39 @@ TEST_F(ChatScreenTest, LeavingStopsThePollAndMarksReceivedRowsRead) {
     EXPECT_TRUE(chat->isPolling());
 }
 
+// A fetch still on its way as the chat is left belongs to that showing: its reply stores
+// what it brings, and leaves the fetch of the chat shown again running, so no third fetch
+// overlaps it.
+TEST_F(ChatScreenTest, AFetchAnsweredAfterTheChatWasLeftStoresItsRowsAndEndsNoLaterFetch) {
+    cache(Json::array({message(41, "0", 1767000000)}));
+    auto first = std::make_shared<Gate>(), second = std::make_shared<Gate>();
+    auto fetches = std::make_shared<std::atomic<int>>(0);
+    service().route("GET", kConversation, [first, second, fetches](const RecordedRequest&) {
+        if ((*fetches)++ == 0) {
+            first->wait();
+            return Reply::json(Json::array({message(42, "0", 1767000100)}));
+        }
+        second->wait();
+        return Reply::json(Json::array());
+    });
+    open();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 1 && chat->refreshing(); }));
+    chat->viewWillDisappear(false);
+    EXPECT_FALSE(chat->refreshing());
+    chat->viewWillAppear(false);
+    driver->advance(10.0);
+    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 2 && chat->refreshing(); }));
+    first->open();
+    ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 2u; }));
+    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_TRUE(chat->refreshing());  // the poll's fetch is still on its way
+    driver->advance(10.0);            // so the next tick sends nothing
+    driver->pump();
+    EXPECT_EQ(requestsTo("pm/1001/conversation/2001").size(), 2u);
+    second->open();
+    ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
+}
+
 TEST_F(ChatScreenTest, TheNewerThanIdIsNeverATemporaryOne) {
     struct Case {
         const char* what;
