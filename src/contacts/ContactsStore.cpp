@@ -1279,3 +1279,27 @@ ContactsStore::FetchSent ContactsStore::fetchLetterLists(std::function<void(Lett
         });
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
+
+// ---- The friend applications' fetch
+
+ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(ApplicationsFetch)> done) {
+    const ActionSession session;
+    const std::string url = routes::friendApplications.url({session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [this, session, done](const ServiceReply& answer) {
+            if (!session.current()) return;
+            const Json& reply = answer.json();
+            // Applications are named by their friend_id; a reply that is no list of them
+            // leaves the applications held as they were.
+            if (applicationsFetched(reply)) return done(ApplicationsFetch::Listed);
+            if (!reply.is_null()) return done(ApplicationsFetch::Unusable);
+            applicationsUnread();
+            done(ApplicationsFetch::Nothing);
+        },
+        [session, done](RequestFailure) {
+            if (session.current()) done(ApplicationsFetch::Failed);
+        });
+    return sent ? FetchSent::Sent : FetchSent::Offline;
+}

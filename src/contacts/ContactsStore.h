@@ -349,6 +349,19 @@ public:
     // of it, while that user is still signed in; nothing is told when it was not sent.
     FetchSent fetchLetterLists(std::function<void(LetterFetch)> done);
 
+    // ---- The friend applications' fetch
+
+    // What became of a fetch of the applications.
+    enum class ApplicationsFetch {
+        Listed,    // a list of applications: taken in and published (ApplicationsListed)
+        Unusable,  // a reply that is no list of them: the applications held stay
+        Nothing,   // an empty reply: none is held (published)
+        Failed,    // the request failed on the way: nothing changed
+    };
+    // Asks the service for the applications to the signed-in user. `done` hears once what
+    // became of it, while that user is still signed in; nothing is told when it was not sent.
+    FetchSent fetchApplications(std::function<void(ApplicationsFetch)> done);
+
     // Tests: the store as a new run has it (no list held, no screen observing).
     void resetForTests() {
         changes_ = ChangeFeed<ContactsChange>();
