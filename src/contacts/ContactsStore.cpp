@@ -1254,14 +1254,9 @@ void ContactsStore::keepLetterList(const std::string& userId, const std::string&
 }
 
 ContactsStore::FetchSent ContactsStore::fetchLetterLists(std::function<void(LetterFetch)> done) {
-    const ActionSession session;
-    const std::string url = routes::receiversByKind.url({session.userId()});
-    if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendService(
-        "GET", url, nullptr, {},
-        [this, session, done](const ServiceReply& answer) {
-            if (!session.current()) return;
-            const Json& reply = answer.json();
+    return fetchMine(
+        routes::receiversByKind,
+        [this, done](const ActionSession& session, const Json& reply) {
             const auto page = listmerge::page(reply, ListShape::sections({"clazz", "friend"}, "userId"));
             if (!page || reply.empty()) return done(LetterFetch::Unlisted);
             const Json& taken = page->rows;
@@ -1274,8 +1269,22 @@ ContactsStore::FetchSent ContactsStore::fetchLetterLists(std::function<void(Lett
             publish(session, ContactsChange{ContactsChange::Kind::LetterListsRead});
             done(anybody ? LetterFetch::Listed : LetterFetch::Nobody);
         },
-        [session, done](RequestFailure) {
-            if (session.current()) done(LetterFetch::Failed);
+        [done] { done(LetterFetch::Failed); });
+}
+
+ContactsStore::FetchSent ContactsStore::fetchMine(const Route& route,
+                                                  std::function<void(const ActionSession&, const Json&)> replied,
+                                                  std::function<void()> failed) {
+    const ActionSession session;
+    const std::string url = route.url({session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [session, replied](const ServiceReply& answer) {
+            if (session.current()) replied(session, answer.json());
+        },
+        [session, failed](RequestFailure) {
+            if (session.current()) failed();
         });
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
@@ -1283,14 +1292,9 @@ ContactsStore::FetchSent ContactsStore::fetchLetterLists(std::function<void(Lett
 // ---- The friend applications' fetch
 
 ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(ApplicationsFetch)> done) {
-    const ActionSession session;
-    const std::string url = routes::friendApplications.url({session.userId()});
-    if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendService(
-        "GET", url, nullptr, {},
-        [this, session, done](const ServiceReply& answer) {
-            if (!session.current()) return;
-            const Json& reply = answer.json();
+    return fetchMine(
+        routes::friendApplications,
+        [this, done](const ActionSession&, const Json& reply) {
             // Applications are named by their friend_id; a reply that is no list of them
             // leaves the applications held as they were.
             if (applicationsFetched(reply)) return done(ApplicationsFetch::Listed);
@@ -1298,8 +1302,29 @@ ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(App
             applicationsUnread();
             done(ApplicationsFetch::Nothing);
         },
+        [done] { done(ApplicationsFetch::Failed); });
+}
+
+// ---- A page of a group's announcements
+
+ContactsStore::FetchSent ContactsStore::fetchNotices(const std::string& groupId, const std::string& fieldId, bool older,
+                                                     ServiceRequest& request,
+                                                     std::function<void(std::optional<ListPage>)> done) {
+    const ActionSession session;
+    const std::string url = routes::groupNotices.url({session.userId(), groupId, fieldId});
+    if (url.empty()) return FetchSent::NoAddress;
+    Json parameters{{"limit", kNoticePageSize}};
+    // The page after the last announcement held, named by its "rescourseId".
+    if (older)
+        if (const auto held = notices(groupId); !held->empty())
+            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1)->json, "rescourseId");
+    request = sendService(
+        "GET", url, parameters, {},
+        [this, session, groupId, older, done](const ServiceReply& reply) {
+            if (session.current()) done(noticesFetched(groupId, reply.json(), !older));
+        },
         [session, done](RequestFailure) {
-            if (session.current()) done(ApplicationsFetch::Failed);
+            if (session.current()) done(std::nullopt);
         });
-    return sent ? FetchSent::Sent : FetchSent::Offline;
+    return request ? FetchSent::Sent : FetchSent::Offline;
 }

@@ -362,6 +362,17 @@ public:
     // became of it, while that user is still signed in; nothing is told when it was not sent.
     FetchSent fetchApplications(std::function<void(ApplicationsFetch)> done);
 
+    // ---- A page of a group's announcements
+
+    static constexpr const char* kNoticePageSize = "15";
+    static constexpr const char* kNoticePagingKey = "maxIdNotIncludeSelf";
+    // Asks the service for the first page of the group's announcements, or (`older`) the
+    // page after the last one held. `done` hears the page taken in (noticesFetched), or
+    // nothing when the reply was no page or the request failed, while the user who asked is
+    // still signed in. `request` is the request sent, for cancelling it.
+    FetchSent fetchNotices(const std::string& groupId, const std::string& fieldId, bool older,
+                           ServiceRequest& request, std::function<void(std::optional<ListPage>)> done);
+
     // Tests: the store as a new run has it (no list held, no screen observing).
     void resetForTests() {
         changes_ = ChangeFeed<ContactsChange>();
@@ -464,4 +475,8 @@ private:
     // Keeps `people` (as the service listed them) as the user's list of `type`; an unchanged
     // list is not written again.
     void keepLetterList(const std::string& userId, const std::string& type, const platform::Json& people);
+    // GETs the signed-in user's `route` (its one place filled with their id): `replied` hears
+    // the reply and `failed` a failure, while that user is still signed in.
+    FetchSent fetchMine(const Route& route, std::function<void(const ActionSession&, const platform::Json&)> replied,
+                        std::function<void()> failed);
 };
