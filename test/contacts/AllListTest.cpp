@@ -111,17 +111,10 @@ TEST_F(AllListTest, RepliesWithoutPeopleTellTheUser) {
     }
 }
 
-// The texts drawn in a view and the views inside it.
-void drawnTexts(const platform::View& view, std::vector<std::string>& out) {
-    if (view.isHidden()) return;
-    if (auto text = view.displayedText(); !text.empty()) out.push_back(text);
-    for (const auto& sub : view.subviews()) drawnTexts(*sub, out);
-}
-
 bool draws(platform::View& view, const std::string& text) {
     view.layoutIfNeeded();
     std::vector<std::string> texts;
-    drawnTexts(view, texts);
+    testing_support::collectDrawnTexts(view, texts);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 

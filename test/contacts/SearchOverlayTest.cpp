@@ -15,12 +15,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-void drawnTexts(const platform::View& view, std::vector<std::string>& out) {
-    if (view.isHidden()) return;
-    if (auto text = view.displayedText(); !text.empty()) out.push_back(text);
-    for (const auto& sub : view.subviews()) drawnTexts(*sub, out);
-}
-
 class SearchOverlayTest : public testing_support::ContactsTest {
 protected:
     void SetUp() override {
@@ -34,7 +28,7 @@ protected:
     }
     std::vector<std::string> texts(int row) {
         std::vector<std::string> found;
-        drawnTexts(*cell(row), found);
+        testing_support::collectDrawnTexts(*cell(row), found);
         return found;
     }
     std::shared_ptr<MVTSearchViewController> overlay;
