@@ -5,7 +5,6 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchViewController.h"
-#include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
@@ -14,9 +13,6 @@
 #include "shell/myTableView.h"
 #include "shell/NetworkBanner.h"
 
-#include "platform/JsonText.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/AlertView.h"

@@ -20,7 +20,6 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
