@@ -15,6 +15,8 @@
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/ui/IndexBar.h"
 
 #include <algorithm>
 #include <set>
@@ -274,6 +276,7 @@ void ContactsStore::announce(const ContactsChange& change) {
     case ContactsChange::Kind::NoticeRemoved:
     case ContactsChange::Kind::MembersListed:
     case ContactsChange::Kind::ProfileRead:
+    case ContactsChange::Kind::LetterListsRead:
         break;
     }
 }
@@ -1131,4 +1134,197 @@ void ContactsStore::settingChanged(const ActionSession& session, const ContactsC
     if (session.current())
         if (const auto held = profile(change.groupId)) kept = holdProfile(change.groupId, held->withSetting(change.setting));
     publish(session, change);
+}
+
+// ---- 联系人's lists
+
+namespace {
+
+// A few thousand people are well under this; a larger file is no cache.
+constexpr std::size_t kLetterListMaxBytes = 16u * 1024 * 1024;
+
+std::string letterLower(std::string text) {
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string letterKey(const Contact& person) { return letterLower(textOf(person.json, "firstName")); }
+
+std::string letterListKey(const std::string& userId, const std::string& type) { return userId + " " + type; }
+
+std::shared_ptr<LetterList> letterListOf(std::vector<std::shared_ptr<const Contact>> people) {
+    auto list = std::make_shared<LetterList>();
+    list->people = std::move(people);
+    for (const auto& letter : IndexBar::letters()) {
+        const std::string wanted = letterLower(letter);
+        int count = 0;
+        for (const auto& person : list->people)
+            if (letterKey(*person).compare(0, wanted.size(), wanted) == 0) ++count;
+        if (count > 0) list->sections.push_back({letter, count});
+    }
+    return list;
+}
+
+}  // namespace
+
+std::shared_ptr<const LetterList> LetterList::sorted(const Json& people) {
+    std::vector<std::pair<std::string, std::shared_ptr<const Contact>>> keyed;
+    if (people.is_array()) {
+        keyed.reserve(people.size());
+        for (const auto& person : people) {
+            if (!person.is_object()) continue;
+            Json copy = person;
+            copy["firstName"] = receiverSortKey(valueFor(person, "name"));
+            auto contact = Contact::read(std::move(copy));
+            keyed.emplace_back(letterKey(*contact), std::move(contact));
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<const Contact>> ordered;
+    ordered.reserve(keyed.size());
+    for (auto& [key, person] : keyed) ordered.push_back(std::move(person));
+    return letterListOf(std::move(ordered));
+}
+
+std::shared_ptr<const LetterList> LetterList::ofRows(const Json& rows) {
+    std::vector<std::shared_ptr<const Contact>> people;
+    if (rows.is_array())
+        for (const auto& row : rows)
+            if (auto person = Contact::read(row)) people.push_back(std::move(person));
+    return letterListOf(std::move(people));
+}
+
+Json LetterList::rows() const {
+    Json rows = Json::array();
+    for (const auto& person : people) rows.push_back(person->json);
+    return rows;
+}
+
+std::shared_ptr<const Contact> LetterList::at(int section, int row) const {
+    if (section < 0 || row < 0) return nullptr;
+    std::size_t flat = static_cast<std::size_t>(row);
+    for (int s = 0; s < section && static_cast<std::size_t>(s) < sections.size(); ++s)
+        flat += static_cast<std::size_t>(sections[static_cast<std::size_t>(s)].count);
+    return flat < people.size() ? people[flat] : nullptr;
+}
+
+std::vector<std::shared_ptr<const Contact>> LetterList::named(const std::string& text) const {
+    std::vector<std::shared_ptr<const Contact>> found;
+    for (const auto& person : people)
+        if (person->name.find(text) != std::string::npos) found.push_back(person);
+    return found;
+}
+
+std::filesystem::path ContactsStore::letterListPath(const std::string& userId, const std::string& type) {
+    return Paths::documentsDirectory() / (userId + "_" + type + "_receivers.txt");
+}
+
+std::shared_ptr<const LetterList> ContactsStore::letterList(const std::string& type) const {
+    const auto found = letterLists_.find(letterListKey(me(), type));
+    return found == letterLists_.end() ? nullptr : found->second;
+}
+
+ContactsStore::LetterFile ContactsStore::readLetterList(const std::string& type) {
+    const std::string userId = me();
+    const auto path = letterListPath(userId, type);
+    const auto text = readFile(path, kLetterListMaxBytes);
+    if (!text) return LetterFile::Missing;
+    if (text->empty()) return LetterFile::Blank;
+    // A damaged file is set aside, so that the list is asked for again.
+    const auto rows = listmerge::readCache(path, ListShape::byId("userId"), kLetterListMaxBytes);
+    if (!rows || rows->empty()) return LetterFile::Unlisted;
+    letterLists_[letterListKey(userId, type)] = LetterList::ofRows(*rows);
+    return LetterFile::Listed;
+}
+
+void ContactsStore::keepLetterList(const std::string& userId, const std::string& type, const Json& people) {
+    auto sorted = LetterList::sorted(people);
+    auto& held = letterLists_[letterListKey(userId, type)];
+    Json rows = sorted->rows();
+    if (held && held->rows() == rows) return;
+    const auto path = letterListPath(userId, type);
+    if (auto text = readFile(path, kLetterListMaxBytes)) {
+        const Json present = parseJson(*text);
+        if (present.is_array() && !present.empty()) std::filesystem::remove(path);
+    }
+    writeFileAtomically(path, rows.dump(-1, ' ', false, Json::error_handler_t::replace));
+    // What is held is what the file now holds.
+    held = std::move(sorted);
+}
+
+ContactsStore::FetchSent ContactsStore::fetchLetterLists(std::function<void(LetterFetch)> done) {
+    return fetchMine(
+        routes::receiversByKind,
+        [this, done](const ActionSession& session, const Json& reply) {
+            const auto page = listmerge::page(reply, ListShape::sections({"clazz", "friend"}, "userId"));
+            if (!page || reply.empty()) return done(LetterFetch::Unlisted);
+            const Json& taken = page->rows;
+            const Json& clazz = valueFor(taken, "clazz");
+            const Json& friends = valueFor(taken, "friend");
+            const Json none = Json::array();
+            keepLetterList(session.userId(), kClassType, clazz.is_array() ? clazz : none);
+            keepLetterList(session.userId(), kFriendType, friends.is_array() ? friends : none);
+            const bool anybody = (clazz.is_array() && !clazz.empty()) || (friends.is_array() && !friends.empty());
+            publish(session, ContactsChange{ContactsChange::Kind::LetterListsRead});
+            done(anybody ? LetterFetch::Listed : LetterFetch::Nobody);
+        },
+        [done] { done(LetterFetch::Failed); });
+}
+
+ContactsStore::FetchSent ContactsStore::fetchMine(const Route& route,
+                                                  std::function<void(const ActionSession&, const Json&)> replied,
+                                                  std::function<void()> failed) {
+    const ActionSession session;
+    const std::string url = route.url({session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [session, replied](const ServiceReply& answer) {
+            if (session.current()) replied(session, answer.json());
+        },
+        [session, failed](RequestFailure) {
+            if (session.current()) failed();
+        });
+    return sent ? FetchSent::Sent : FetchSent::Offline;
+}
+
+// ---- The friend applications' fetch
+
+ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(ApplicationsFetch)> done) {
+    return fetchMine(
+        routes::friendApplications,
+        [this, done](const ActionSession&, const Json& reply) {
+            // Applications are named by their friend_id; a reply that is no list of them
+            // leaves the applications held as they were.
+            if (applicationsFetched(reply)) return done(ApplicationsFetch::Listed);
+            if (!reply.is_null()) return done(ApplicationsFetch::Unusable);
+            applicationsUnread();
+            done(ApplicationsFetch::Nothing);
+        },
+        [done] { done(ApplicationsFetch::Failed); });
+}
+
+// ---- A page of a group's announcements
+
+ContactsStore::FetchSent ContactsStore::fetchNotices(const std::string& groupId, const std::string& fieldId, bool older,
+                                                     ServiceRequest& request,
+                                                     std::function<void(std::optional<ListPage>)> done) {
+    const ActionSession session;
+    const std::string url = routes::groupNotices.url({session.userId(), groupId, fieldId});
+    if (url.empty()) return FetchSent::NoAddress;
+    Json parameters{{"limit", kNoticePageSize}};
+    // The page after the last announcement held, named by its "rescourseId".
+    if (older)
+        if (const auto held = notices(groupId); !held->empty())
+            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1)->json, "rescourseId");
+    request = sendService(
+        "GET", url, parameters, {},
+        [this, session, groupId, older, done](const ServiceReply& reply) {
+            if (session.current()) done(noticesFetched(groupId, reply.json(), !older));
+        },
+        [session, done](RequestFailure) {
+            if (session.current()) done(std::nullopt);
+        });
+    return request ? FetchSent::Sent : FetchSent::Offline;
 }

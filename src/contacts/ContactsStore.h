@@ -53,6 +53,7 @@ struct ContactsChange {
         ApplicationAnswered,  // the application `applicationId` was answered (yes or no)
         MembersListed,   // `groupId`'s member list was read again
         ProfileRead,     // `groupId`'s profile was read again
+        LetterListsRead, // 联系人's class-mates and friends were fetched again
     };
     explicit ContactsChange(Kind kind) : kind(kind) {}
 
@@ -132,6 +133,31 @@ struct ApplicationBook : RecordBook<FriendApplication> {};
 // The announcements of a group as the store holds them, newest first, as far as they were
 // paged in; kept while an open list of the group shows them.
 struct NoticeBook : RecordBook<GroupNotice> {};
+
+// A list of 联系人 (the class-mates or the friends): the people sorted by the pinyin key of
+// their names, case ignored ("#" first), each row with that key as its "firstName", and
+// the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
+struct LetterList {
+    struct Section {
+        std::string letter;
+        int count = 0;
+    };
+    std::vector<std::shared_ptr<const Contact>> people;
+    std::vector<Section> sections;
+
+    // The list of people as the service lists them: each gets its key; entries that are no
+    // dictionaries are dropped.
+    static std::shared_ptr<const LetterList> sorted(const platform::Json& people);
+    // The list of rows sorted before (a cache file), as they stand.
+    static std::shared_ptr<const LetterList> ofRows(const platform::Json& rows);
+    // The rows as held, in order: what the cache file holds.
+    platform::Json rows() const;
+    // The person at a row of a section (counting the rows of the sections before it); null
+    // past the end.
+    std::shared_ptr<const Contact> at(int section, int row) const;
+    // The people whose visible name holds `text` (case minded), in order.
+    std::vector<std::shared_ptr<const Contact>> named(const std::string& text) const;
+};
 
 // The group list of a user as the store holds it.
 struct GroupBook : RecordBook<ContactGroup> {
@@ -296,6 +322,57 @@ public:
     // nothing changed, when it is no profile (an error reply among them).
     std::shared_ptr<const GroupProfile> profileFetched(const std::string& groupId, const platform::Json& reply);
 
+    // ---- 联系人's lists: the class-mates ("classType") and the friends ("friendType")
+
+    static constexpr const char* kClassType = "classType";
+    static constexpr const char* kFriendType = "friendType";
+    // The cache file of a list for a user: "<user>_<type>_receivers.txt".
+    static std::filesystem::path letterListPath(const std::string& userId, const std::string& type);
+    // The list of `type` held for the signed-in user; null before one was read or fetched.
+    std::shared_ptr<const LetterList> letterList(const std::string& type) const;
+    // What the cache file of a list held.
+    enum class LetterFile {
+        Missing,   // no file
+        Blank,     // a file without text
+        Listed,    // a list with people: it is now the list held
+        Unlisted,  // an empty list, or a damaged file (set aside)
+    };
+    LetterFile readLetterList(const std::string& type);
+    // What became of a fetch of both lists.
+    enum class LetterFetch {
+        Listed,    // people in either list: both kept as the cache files, held and published
+        Nobody,    // both lists empty: kept (empty), held and published
+        Unlisted,  // no list of people (no body, {}, another shape, a refusal): nothing kept
+        Failed,    // the request failed on the way
+    };
+    // Asks the service for both lists of the signed-in user. `done` hears once what became
+    // of it, while that user is still signed in; nothing is told when it was not sent.
+    FetchSent fetchLetterLists(std::function<void(LetterFetch)> done);
+
+    // ---- The friend applications' fetch
+
+    // What became of a fetch of the applications.
+    enum class ApplicationsFetch {
+        Listed,    // a list of applications: taken in and published (ApplicationsListed)
+        Unusable,  // a reply that is no list of them: the applications held stay
+        Nothing,   // an empty reply: none is held (published)
+        Failed,    // the request failed on the way: nothing changed
+    };
+    // Asks the service for the applications to the signed-in user. `done` hears once what
+    // became of it, while that user is still signed in; nothing is told when it was not sent.
+    FetchSent fetchApplications(std::function<void(ApplicationsFetch)> done);
+
+    // ---- A page of a group's announcements
+
+    static constexpr const char* kNoticePageSize = "15";
+    static constexpr const char* kNoticePagingKey = "maxIdNotIncludeSelf";
+    // Asks the service for the first page of the group's announcements, or (`older`) the
+    // page after the last one held. `done` hears the page taken in (noticesFetched), or
+    // nothing when the reply was no page or the request failed, while the user who asked is
+    // still signed in. `request` is the request sent, for cancelling it.
+    FetchSent fetchNotices(const std::string& groupId, const std::string& fieldId, bool older,
+                           ServiceRequest& request, std::function<void(std::optional<ListPage>)> done);
+
     // Tests: the store as a new run has it (no list held, no screen observing).
     void resetForTests() {
         changes_ = ChangeFeed<ContactsChange>();
@@ -305,6 +382,7 @@ public:
         notices_.clear();
         members_.clear();
         profiles_.clear();
+        letterLists_.clear();
     }
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
@@ -392,4 +470,13 @@ private:
     // The user's message setting of a group changed: the profile held shows it.
     void settingChanged(const ActionSession& session, const ContactsChange& change);
     std::pair<std::filesystem::file_time_type, std::uintmax_t> groupStamp_;
+    // 联系人's lists by "<user> <type>".
+    std::unordered_map<std::string, std::shared_ptr<const LetterList>> letterLists_;
+    // Keeps `people` (as the service listed them) as the user's list of `type`; an unchanged
+    // list is not written again.
+    void keepLetterList(const std::string& userId, const std::string& type, const platform::Json& people);
+    // GETs the signed-in user's `route` (its one place filled with their id): `replied` hears
+    // the reply and `failed` a failure, while that user is still signed in.
+    FetchSent fetchMine(const Route& route, std::function<void(const ActionSession&, const platform::Json&)> replied,
+                        std::function<void()> failed);
 };

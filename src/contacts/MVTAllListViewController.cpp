@@ -5,17 +5,14 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchViewController.h"
-#include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
+#include "shell/NetworkBanner.h"
 
-#include "platform/JsonText.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/AlertView.h"
@@ -36,59 +33,16 @@ using namespace platform;
 
 namespace {
 
-// A few thousand people are well under this; a larger file is no cache.
-constexpr std::size_t kAllListCacheMaxBytes = 16u * 1024 * 1024;
 constexpr double kAllListSearchHeight = 40;
-
-std::string allListLower(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-int allListCount(const Json& people, const std::string& letter) {
-    const std::string wanted = allListLower(letter);
-    int count = 0;
-    for (const auto& person : people) {
-        const std::string key = allListLower(textOf(person, "firstName"));
-        if (key.compare(0, wanted.size(), wanted) == 0) ++count;
-    }
-    return count;
-}
 
 }  // namespace
 
 MVTAllListViewController::MVTAllListViewController() = default;
 MVTAllListViewController::~MVTAllListViewController() = default;
 
-std::filesystem::path MVTAllListViewController::cachePath(const std::string& userId, const std::string& type) {
-    return Paths::documentsDirectory() / (userId + "_" + type + "_receivers.txt");
-}
-
-Json MVTAllListViewController::sortedPeople(const Json& people) {
-    std::vector<std::pair<std::string, Json>> keyed;
-    if (people.is_array()) {
-        keyed.reserve(people.size());
-        for (const auto& person : people) {
-            if (!person.is_object()) continue;
-            Json copy = person;
-            copy["firstName"] = receiverSortKey(valueFor(person, "name"));
-            keyed.emplace_back(allListLower(copy["firstName"].get<std::string>()), std::move(copy));
-        }
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json sorted = Json::array();
-    for (auto& [key, person] : keyed) sorted.push_back(std::move(person));
-    return sorted;
-}
-
-Json MVTAllListViewController::letterSections(const Json& people) {
-    Json sections = Json::array();
-    for (const auto& letter : IndexBar::letters()) {
-        const int count = allListCount(people, letter);
-        if (count > 0) sections.push_back({{"title", letter}, {"num", count}});
-    }
-    return sections;
+const std::vector<LetterList::Section>& MVTAllListViewController::titleArray() const {
+    static const std::vector<LetterList::Section> kNone;
+    return shown_ ? shown_->sections : kNone;
 }
 
 void MVTAllListViewController::viewDidLoad() {
@@ -109,9 +63,15 @@ void MVTAllListViewController::viewDidLoad() {
     searchBar_->setPlaceholder(localized("请输入联系人姓名"));
     searchBar_->setDelegate(weakAs<SearchBarDelegate>());
     typeOfShowList_ = kClassType;
-    myClassArray_ = Json::array();
-    titleArray_ = Json::array();
+    shown_.reset();
     fistGetData_ = true;
+    // Another screen's fetch brings both lists again: the list shown is the store's.
+    observation_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != ContactsChange::Kind::LetterListsRead || !self->mytableview_) return;
+        self->refreshTitleArray();
+        self->updateTableView();
+    });
     hightForTableView_ = view()->frame().height() - 44 - SDH;
     initmytableview();
     initIndexBar();
@@ -125,48 +85,29 @@ void MVTAllListViewController::viewWillAppear(bool animated) {
     getData();
 }
 
-const Json& MVTAllListViewController::shownList() const {
-    static const Json kNone = Json::array();
-    if (friendsShown()) return myFriendArray_.is_array() ? myFriendArray_ : kNone;
-    return myClassArray_;
-}
-
-void MVTAllListViewController::showList(const Json& people) {
-    (friendsShown() ? myFriendArray_ : myClassArray_) = people;
-}
-
 // ---- Reading, fetching, processing ---------------------------------------------------------
+
+void MVTAllListViewController::showHeld() {
+    MVTPublicMethod::stopWaitAnimation(view());
+    refreshTitleArray();
+    initmytableview();
+}
 
 void MVTAllListViewController::getData() {
     const bool afterReply = readingAfterReply_;
     readingAfterReply_ = false;
-    auto text = readFile(cachePath(contacts::accountUserId(), typeOfShowList_), kAllListCacheMaxBytes);
-    const std::string content = text ? *text : "(null)";
-    auto showHeld = [this] {
-        MVTPublicMethod::stopWaitAnimation(view());
-        refreshTitleArray();
-        initmytableview();
-    };
-    if (content == "(null)" && !fistGetData_) {
-        showHeld();
-        return;
-    }
-    if (content.empty()) return;
-    // A damaged file is set aside, and the list asked for again below.
-    const auto parsed = listmerge::readCache(cachePath(contacts::accountUserId(), typeOfShowList_),
-                                             ListShape::byId("userId"), kAllListCacheMaxBytes);
-    if (parsed && !parsed->empty()) {
-        showList(*parsed);
+    using File = ContactsStore::LetterFile;
+    const File file = ContactsStore::shared().readLetterList(typeOfShowList_);
+    if (file == File::Missing && !fistGetData_) return showHeld();
+    if (file == File::Blank) return;
+    if (file == File::Listed) {
         refreshTitleArray();
         initmytableview();
         return;
     }
     // Right after a reply the file is what that reply made it: asking again would only
     // bring the same list back, so the list held is shown instead.
-    if (afterReply) {
-        showHeld();
-        return;
-    }
+    if (afterReply) return showHeld();
     netGetData();
 }
 
@@ -184,80 +125,49 @@ void MVTAllListViewController::showHud(bool show) {
 void MVTAllListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTAllListViewController>();
-    // The screen's own "正在刷新" overlay stands for the request's.
-    RequestOptions options;
-    options.overlay = false;
-    auto sent = sendRequest(
-        "GET", routes::receiversByKind.url({contacts::accountUserId()}), nullptr,
-        options,
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& reply = answer.json();
-            self->fistGetData_ = false;
-            self->showHud(false);
-            // No list of people (no body, {}, another shape, a refusal, people none of whom
-            // has an id): the lists and their files stay as they are.
-            const auto page = listmerge::page(reply, ListShape::sections({"clazz", "friend"}, "userId"));
-            if (!page || reply.empty()) {
-                AlertView::make("", localized("暂无私信接收人"), {}, localized("确定"))->show();
-                return;
-            }
-            self->view()->setUserInteractionEnabled(true);
-            const Json& taken = page->rows;
-            const Json clazz = valueFor(taken, "clazz").is_array() ? taken["clazz"] : Json::array();
-            const Json friends = valueFor(taken, "friend").is_array() ? taken["friend"] : Json::array();
-            self->dealWithArray(clazz, kClassType);
-            self->dealWithArray(friends, kFriendType);
-            if (!clazz.empty() || !friends.empty()) {
-                self->readingAfterReply_ = true;
-                self->getData();
-                return;
-            }
-            MVTPublicMethod::stopWaitAnimation(self->view());
-            if (self->friendsShown()) self->dropTable();
-            self->refreshTitleArray();
-            self->initmytableview();
-            AlertView::make("", localized("暂无同学和好友"), {}, localized("确定"))->show();
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHud(false);
+    using Fetch = ContactsStore::LetterFetch;
+    const auto sent = ContactsStore::shared().fetchLetterLists([weak](Fetch outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showHud(false);
+        // Whatever came, the list shown takes touches again.
+        self->view()->setUserInteractionEnabled(true);
+        if (outcome == Fetch::Failed) {
             contacts::showBanner(2);
-        });
-    if (!sent) {
-        // The banner said there is no network.
+            return;
+        }
+        self->fistGetData_ = false;
+        // No list of people: the lists and their files stay as they are.
+        if (outcome == Fetch::Unlisted) {
+            AlertView::make("", localized("暂无私信接收人"), {}, localized("确定"))->show();
+            return;
+        }
+        if (outcome == Fetch::Listed) {
+            self->readingAfterReply_ = true;
+            self->getData();
+            return;
+        }
+        MVTPublicMethod::stopWaitAnimation(self->view());
+        if (self->friendsShown()) self->dropTable();
+        self->refreshTitleArray();
+        self->initmytableview();
+        AlertView::make("", localized("暂无同学和好友"), {}, localized("确定"))->show();
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
+        if (sent == ContactsStore::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+        view()->setUserInteractionEnabled(true);
         MVTPublicMethod::stopWaitAnimation(view());
         return;
     }
     showHud(true);
 }
 
-void MVTAllListViewController::dealWithArray(const Json& people, const std::string& type) {
-    Json sorted = sortedPeople(people);
-    Json& held = type == kClassType ? myClassArray_ : myFriendArray_;
-    if (held.is_array() && held == sorted) return;
-    const auto path = cachePath(contacts::accountUserId(), type);
-    if (auto text = readFile(path, kAllListCacheMaxBytes)) {
-        const Json present = platform::parseJson(*text);
-        if (present.is_array() && !present.empty()) std::filesystem::remove(path);
-    }
-    writeFileAtomically(path, sorted.dump(-1, ' ', false, Json::error_handler_t::replace));
-    // The copy held is what the file now holds.
-    held = std::move(sorted);
-}
-
-void MVTAllListViewController::refreshTitleArray() {
-    titleArray_ = Json::array();
-    for (const auto& letter : IndexBar::letters()) {
-        const int count = seqencingmyClassArray(letter);
-        if (count > 0) titleArray_.push_back({{"title", letter}, {"num", count}});
-    }
-}
+void MVTAllListViewController::refreshTitleArray() { shown_ = ContactsStore::shared().letterList(typeOfShowList_); }
 
 int MVTAllListViewController::seqencingmyClassArray(const std::string& letter) const {
-    return allListCount(shownList(), letter);
+    for (const auto& section : titleArray())
+        if (section.letter == letter) return section.count;
+    return 0;
 }
 
 // ---- Views ---------------------------------------------------------------------------------
@@ -279,7 +189,7 @@ void MVTAllListViewController::initmytableview() {
         view()->addSubview(mytableview_);
         view()->sendSubviewToBack(mytableview_);
     }
-    if (!titleArray_.empty()) {
+    if (!titleArray().empty()) {
         if (warringLabel_) warringLabel_->removeFromSuperview();
         if (indexBar_) {
             if (!indexBar_->superview()) view()->addSubview(indexBar_);
@@ -328,10 +238,10 @@ void MVTAllListViewController::initShowTableIndexView() {
 }
 
 void MVTAllListViewController::indexBarDidSelectSection(IndexBar&, int section) {
-    if (section < 0 || static_cast<std::size_t>(section) >= titleArray_.size()) return;
+    if (section < 0 || static_cast<std::size_t>(section) >= titleArray().size()) return;
     if (!mytableview_ || section >= mytableview_->numberOfSections()) return;
     mytableview_->scrollToRowAtIndexPath(IndexPath{section, 0}, TableViewScrollPosition::Top, true);
-    showTableIndexView_->setText(visibleTextOf(titleArray_[static_cast<std::size_t>(section)], "title"));
+    showTableIndexView_->setText(titleArray()[static_cast<std::size_t>(section)].letter);
     showTableIndexView_->setHidden(false);
     view()->bringSubviewToFront(showTableIndexView_);
     // A newer touch keeps the letter up: only the last touch's timer hides it.
@@ -355,8 +265,9 @@ void MVTAllListViewController::hideShowTableIndexView() {
 
 int MVTAllListViewController::sectionForSectionIndexTitle(TableView& tableView, const std::string& title, int) {
     int found = 0;
-    for (std::size_t i = 0; i < titleArray_.size(); ++i)
-        if (visibleTextOf(titleArray_[i], "title") == title) found = static_cast<int>(i);
+    const auto& sections = titleArray();
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].letter == title) found = static_cast<int>(i);
     if (found < tableView.numberOfSections() && tableView.numberOfRowsInSection(found) > 0)
         tableView.scrollToRowAtIndexPath(IndexPath{found, 0}, TableViewScrollPosition::Top, true);
     return found;
@@ -367,29 +278,30 @@ int MVTAllListViewController::sectionForSectionIndexTitle(TableView& tableView, 
 int MVTAllListViewController::numberOfSectionsInTableView(TableView&) {
     if (indexBar_) {
         std::vector<std::string> titles;
-        for (const auto& section : titleArray_) titles.push_back(visibleTextOf(section, "title"));
+        for (const auto& section : titleArray()) titles.push_back(section.letter);
         indexBar_->setSectionTitles(std::move(titles));
     }
-    if (friendsShown() && titleArray_.empty()) return 1;
-    return static_cast<int>(titleArray_.size());
+    if (friendsShown() && titleArray().empty()) return 1;
+    return static_cast<int>(titleArray().size());
 }
 
 int MVTAllListViewController::numberOfRowsInSection(TableView&, int section) {
-    if (section < 0 || static_cast<std::size_t>(section) >= titleArray_.size()) return 0;
-    return intValue(titleArray_[static_cast<std::size_t>(section)]["num"]);
+    if (section < 0 || static_cast<std::size_t>(section) >= titleArray().size()) return 0;
+    return titleArray()[static_cast<std::size_t>(section)].count;
 }
 
 double MVTAllListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
 double MVTAllListViewController::heightForHeaderInSection(TableView&, int section) {
     if (friendsShown() && section == 0) return kNewFriendHeaderHeight;
-    return static_cast<std::size_t>(section) < titleArray_.size() ? kHeaderHeight : 0;
+    return static_cast<std::size_t>(section) < titleArray().size() ? kHeaderHeight : 0;
 }
 
 std::shared_ptr<View> MVTAllListViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
+    const auto& sections = titleArray();
     const std::string title =
-        static_cast<std::size_t>(section) < titleArray_.size() ? visibleTextOf(titleArray_[static_cast<std::size_t>(section)], "title") : "";
+        section >= 0 && static_cast<std::size_t>(section) < sections.size() ? sections[static_cast<std::size_t>(section)].letter : "";
     if (!(friendsShown() && section == 0)) {
         if (title.empty()) return nullptr;
         auto label = std::make_shared<Label>(Rect(0, 0, width, kHeaderHeight));
@@ -418,22 +330,17 @@ std::shared_ptr<View> MVTAllListViewController::viewForHeaderInSection(TableView
     label->setUserInteractionEnabled(false);
     button->addSubview(label);
     header->addSubview(button);
-    if (!titleArray_.empty()) {
+    if (!sections.empty()) {
         auto letter = std::make_shared<Label>(Rect(0, 48, width, 22));
         letter->setBackgroundColor(Color::rgb255(230, 230, 231));
-        letter->setText("   " + visibleTextOf(titleArray_[0], "title"));
+        letter->setText("   " + sections[0].letter);
         header->addSubview(letter);
     }
     return header;
 }
 
-const Json& MVTAllListViewController::personAt(const IndexPath& indexPath) const {
-    static const Json kNone = Json::object();
-    std::size_t flat = static_cast<std::size_t>(indexPath.row);
-    for (int s = 0; s < indexPath.section && static_cast<std::size_t>(s) < titleArray_.size(); ++s)
-        flat += static_cast<std::size_t>(intValue(titleArray_[static_cast<std::size_t>(s)]["num"]));
-    const Json& list = shownList();
-    return flat < list.size() ? list[flat] : kNone;
+std::shared_ptr<const Contact> MVTAllListViewController::personAt(const IndexPath& indexPath) const {
+    return shown_ ? shown_->at(indexPath.section, indexPath.row) : nullptr;
 }
 
 std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -446,10 +353,10 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
         cell->contentView()->removeAllSubviews();
     }
     cell->setBackgroundColor(Color::clear());
-    const Json& person = personAt(indexPath);
+    const auto person = personAt(indexPath);
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    const std::string name = visibleTextOf(person, "name");
+    const std::string name = person ? person->name : "";
     auto font = Font::boldSystemFontOfSize(16);
     auto label = std::make_shared<Label>(Rect(60, 12.5, std::min(width - 80, TextMeasure::sizeWithFont(name, font).width), 20));
     label->setFont(font);
@@ -460,7 +367,7 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
     avatar->setCornerRadius(4);
     avatar->setClipsToBounds(true);
     avatar->setImage(Image::imageNamed("default_user"));
-    avatar->setUrl(ServiceAddress::avatarUrl(Person::fromJson(person).uid, true));
+    if (person) avatar->setUrl(ServiceAddress::avatarUrl(person->person().uid, true));
     content.addSubview(avatar);
     contacts::addLine(content, {0, 44, width, 1});
     return cell;
@@ -468,24 +375,27 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
 
 void MVTAllListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const Json& person = personAt(indexPath);
-    if (person.empty()) return;
-    openChat(person, localized(friendsShown() ? "好友" : "班级"));
+    const auto person = personAt(indexPath);
+    if (!person || person->json.empty()) return;
+    openChat(*person, localized(friendsShown() ? "好友" : "班级"));
 }
 
-void MVTAllListViewController::openChat(const Json& person, const std::string& hint) {
+void MVTAllListViewController::openChat(const Contact& person, const std::string& hint) {
     shell::ChatOpening opening;
-    opening.myDict = {{"name", valueFor(person, "name").is_discarded() ? Json("") : person["name"]},
-                      {"uid", valueFor(person, "userId").is_discarded() ? Json("") : person["userId"]}};
+    // The chat is named with the row's own values, as the service wrote them.
+    opening.myDict = {{"name", valueFor(person.json, "name").is_discarded() ? Json("") : person.json["name"]},
+                      {"uid", valueFor(person.json, "userId").is_discarded() ? Json("") : person.json["userId"]}};
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(person, "name"));
+    chat->setTitle(person.name);
     if (!hint.empty()) chat->view()->setAccessibilityHint(hint);
     contacts::presentInNavigation(*this, chat);
 }
 
-void MVTAllListViewController::pushInformation(const Json& row) { openChat(row, ""); }
+void MVTAllListViewController::pushInformation(const Json& row) {
+    if (auto person = Contact::read(row)) openChat(*person, "");
+}
 
 // ---- Search --------------------------------------------------------------------------------
 
@@ -526,11 +436,11 @@ void MVTAllListViewController::searchBarSearchButtonClicked(SearchBar& bar) {
     StatisticsKit::shared().beginLogPageView("搜索");
     bar.resignFirstResponder();
     const std::string text = bar.text();
-    Json found = Json::array();
-    for (const auto& person : shownList())
-        if (visibleTextOf(person, "name").find(text) != std::string::npos) found.push_back(person);
+    const auto found = shown_ ? shown_->named(text) : std::vector<std::shared_ptr<const Contact>>();
     if (!found.empty() && searchListView_) {
-        searchListView_->setDataArray(found);
+        Json rows = Json::array();
+        for (const auto& person : found) rows.push_back(person->json);
+        searchListView_->setDataArray(rows);
         searchListView_->view()->setBackgroundColor(Color::whiteColor());
         searchListView_->updateTableView();
     } else {

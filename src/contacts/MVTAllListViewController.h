@@ -3,12 +3,14 @@
 // "联系人": the people the user may write to as two lists, class-mates ("classType") and
 // friends ("friendType"), each sorted by the pinyin key of the names (case ignored) in
 // letter sections "#", "A" ... "Z" with a letter index bar, a name search and a refresh
-// button. Both lists come from one request and are kept in one cache file per type;
-// the screen shows its list from the file. A row opens a chat with that person.
+// button. Both lists are the store's (one request, one cache file per type); the screen
+// shows its list from the file and redraws when the store fetched them again. A row opens
+// a chat with that person.
 //
 // Set-up shows the class-mates; the switch between the lists (initTitleView) exists but
 // the set-up does not build it.
 
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "shell/ViewViewController.h"
 
@@ -18,7 +20,6 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,8 +47,8 @@ public:
     ~MVTAllListViewController() override;
     std::string className() const override { return "MVTAllListViewController"; }
 
-    static constexpr const char* kClassType = "classType";
-    static constexpr const char* kFriendType = "friendType";
+    static constexpr const char* kClassType = ContactsStore::kClassType;
+    static constexpr const char* kFriendType = ContactsStore::kFriendType;
     static constexpr const char* kPageName = "新的好友";
     static constexpr double kRowHeight = 45;
     static constexpr double kHeaderHeight = 22;
@@ -59,20 +60,12 @@ public:
     bool ispresent() const { return ispresent_; }
     void setIspresent(bool on) { ispresent_ = on; }
 
-    // The cache file of a list type for a user: "<user>_<type>_receivers.txt".
-    static std::filesystem::path cachePath(const std::string& userId, const std::string& type);
-    // Gives every person its "firstName" and sorts the list by it, case ignored; "#"
-    // first. Entries that are no dictionaries are dropped.
-    static platform::Json sortedPeople(const platform::Json& people);
-    // The letter sections {"title", "num"} of a sorted list.
-    static platform::Json letterSections(const platform::Json& people);
-
     // ---- State
     const std::string& typeOfShowList() const { return typeOfShowList_; }
-    const platform::Json& myClassArray() const { return myClassArray_; }
-    // Null until the friends are first read or fetched.
-    const platform::Json& myFriendArray() const { return myFriendArray_; }
-    const platform::Json& titleArray() const { return titleArray_; }
+    // The store's list of the type shown, as the table last took it (null before).
+    std::shared_ptr<const LetterList> shownList() const { return shown_; }
+    // Its letter sections (none before a list was taken).
+    const std::vector<LetterList::Section>& titleArray() const;
     bool fistGetData() const { return fistGetData_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::SearchBar> searchBar() const { return searchBar_; }
@@ -87,7 +80,6 @@ public:
     void viewWillAppear(bool animated) override;
     void getData();
     void netGetData();
-    void dealWithArray(const platform::Json& people, const std::string& type);
     void refreshTitleArray();
     int seqencingmyClassArray(const std::string& letter) const;
     void initmytableview();
@@ -105,8 +97,8 @@ public:
                                                     std::function<void(platform::Button&)> action, bool hidden);
     void hideShowTableIndexView();
     void goback();
-    // The person at a row: the flat index over the sections.
-    const platform::Json& personAt(const platform::IndexPath& indexPath) const;
+    // The person at a row (the rows of the sections before it counted); null past the end.
+    std::shared_ptr<const Contact> personAt(const platform::IndexPath& indexPath) const;
 
     void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
     void searchBarSearchButtonClicked(platform::SearchBar& bar) override;
@@ -125,16 +117,14 @@ public:
 
 private:
     bool friendsShown() const { return typeOfShowList_ == kFriendType; }
-    const platform::Json& shownList() const;
-    void showList(const platform::Json& people);
-    void openChat(const platform::Json& person, const std::string& hint);
+    void openChat(const Contact& person, const std::string& hint);
+    void showHeld();
     void dropTable();
     void showHud(bool show);
 
     std::string typeOfShowList_ = kClassType;
-    platform::Json myClassArray_ = platform::Json::array();
-    platform::Json myFriendArray_;  // null: not held yet
-    platform::Json titleArray_ = platform::Json::array();
+    std::shared_ptr<const LetterList> shown_;
+    std::shared_ptr<void> observation_;
     bool fistGetData_ = true;
     bool readingAfterReply_ = false;
     double hightForTableView_ = 0;

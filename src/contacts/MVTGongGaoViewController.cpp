@@ -1,4 +1,5 @@
 #include "contacts/MVTGongGaoViewController.h"
+#include "shell/NetworkBanner.h"
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
@@ -139,8 +140,6 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     if (refreshing_) return;
     refreshing_ = true;
     showHUDWithBool(true);
-    Json parameters{{"limit", kPageSize}};
-    if (pagingKey) parameters[*pagingKey] = maxIdNotIncludeSelf_;
     auto weak = weakAs<MVTGongGaoViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
@@ -152,30 +151,22 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
         self->setFooter(self->footerAfterFailure());
         self->showHUDWithBool(false);
     };
-    const std::string url = noticeUrl(routes::groupNotices, contacts::accountUserId(), forumId_, fieldId_);
-    // A group without usable ids lists nothing, as after a failed request.
-    if (url.empty()) return failed();
     const bool firstPage = !pagingKey;
-    // The overlay is up already; it goes when the page or the failure arrives.
-    RequestOptions options;
-    options.overlay = false;
-    listOperation_ = sendRequest(
-        "GET", url, parameters, options,
-        [weak, firstPage, failed](const ServiceReply& reply) {
+    // The store takes the page in, holds the group's announcements and tells every open
+    // list of the group, this one too. A reply that holds no list (or only rows without an
+    // id) is no page, and no end either: the same page may be asked for again.
+    const auto sent = ContactsStore::shared().fetchNotices(
+        forumId_, fieldId_, !firstPage, listOperation_, [weak, firstPage, failed](std::optional<ListPage> page) {
             auto self = weak.lock();
             if (!self) return;
-            // A reply that holds no list (or only rows without an id) is no page, and no end
-            // either: the same page may be asked for again.
-            // The store takes the page in, holds the group's announcements and tells every
-            // open list of the group, this one too.
-            auto page = ContactsStore::shared().noticesFetched(self->forumId_, reply.json(), firstPage);
             if (!page) return failed();
             self->listOperation_ = {};
             self->pageArrived(*page, firstPage);
-        },
-        failed);
-    if (!listOperation_) {
-        // The banner said there is no network.
+        });
+    // A group without usable ids lists nothing, as after a failed request.
+    if (sent == ContactsStore::FetchSent::NoAddress) return failed();
+    if (sent == ContactsStore::FetchSent::Offline) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         refreshing_ = false;
         showHUDWithBool(false);
         doneLoadingTableViewData();
@@ -202,7 +193,6 @@ void MVTGongGaoViewController::toGetMoreCourseData() {
         getDataObjects(std::nullopt);
         return;
     }
-    maxIdNotIncludeSelf_ = parameterTextOf(notices_->at(notices_->size() - 1)->json, "rescourseId");
     getDataObjects(std::string(kPagingKey));
 }
 

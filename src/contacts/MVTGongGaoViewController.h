@@ -44,9 +44,9 @@ public:
     static constexpr const char* kToReloadCurrentGongGaoData = "toReloadCurrentGongGaoData";
     static constexpr const char* kToStopHomeAudioPlay = "toStopHomeAudioPlay";
     static constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
-    static constexpr const char* kPageSize = "15";
+    static constexpr const char* kPageSize = ContactsStore::kNoticePageSize;
     static constexpr std::size_t kFullPage = 15;
-    static constexpr const char* kPagingKey = "maxIdNotIncludeSelf";
+    static constexpr const char* kPagingKey = ContactsStore::kNoticePagingKey;
 
     // The address of a group's notices `route` (list, remove, save) for the user; "" when an
     // id cannot be one segment of the path.
@@ -132,7 +132,6 @@ private:
     std::string userType_, forumId_, fieldId_;
     // The store's announcements of the group as this list draws them.
     std::shared_ptr<const NoticeBook> notices_;
-    std::string maxIdNotIncludeSelf_;
     bool refreshing_ = false;
     bool downloading_ = false;
     std::string vedioStr_;
@@ -140,7 +139,7 @@ private:
     PagedListFooter footer_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
-    ScreenRequest listOperation_;
+    ServiceRequest listOperation_;
     std::shared_ptr<void> contactsChanges_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;

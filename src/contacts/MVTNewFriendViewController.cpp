@@ -91,35 +91,24 @@ void MVTNewFriendViewController::viewWillAppear(bool animated) {
 
 void MVTNewFriendViewController::getFriendApplyList() {
     auto weak = weakAs<MVTNewFriendViewController>();
-    RequestOptions quiet;
-    quiet.overlay = false;
-    quiet.offlineBanner = false;
-    sendRequest(
-        "GET", routes::friendApplications.url({contacts::accountUserId()}), nullptr, quiet,
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& reply = answer.json();
-            MVTAccount::sharedInstance().setNewApply(false);
-            NotificationCenter::defaultCenter().postNotification(kMarkUpside);
-            // Applications named by their friend_id, taken in by the store (which tells this
-            // screen); a reply that is no list of them leaves the applications shown as they
-            // were.
-            if (ContactsStore::shared().applicationsFetched(reply)) return;
-            if (!reply.is_null()) {
-                contacts::showBanner(2);
-                self->applicationsChanged();
-                return;
-            }
-            ContactsStore::shared().applicationsUnread();
-        },
-        [weak] {
+    using Fetch = ContactsStore::ApplicationsFetch;
+    // The store tells this screen of a list it took in; here the rest of the outcome.
+    ContactsStore::shared().fetchApplications([weak](Fetch outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (outcome == Fetch::Failed) {
             // Nothing could be read: the screen shows no application, and no word of none.
-            auto self = weak.lock();
-            if (!self) return;
             self->applications_ = std::make_shared<ApplicationBook>();
             self->initmytableview();
-        });
+            return;
+        }
+        MVTAccount::sharedInstance().setNewApply(false);
+        NotificationCenter::defaultCenter().postNotification(kMarkUpside);
+        if (outcome == Fetch::Unusable) {
+            contacts::showBanner(2);
+            self->applicationsChanged();
+        }
+    });
 }
 
 void MVTNewFriendViewController::initmytableview() {
@@ -216,8 +205,8 @@ void MVTNewFriendViewController::answered(bool agree, bool accepted) {
     showHUDWithBool(false);
 }
 
-bool MVTNewFriendViewController::saveNewFriendToNative(const Json& record) {
-    if (!ContactsStore::shared().saveAcceptedFriend(record)) return false;
+bool MVTNewFriendViewController::saveNewFriendToNative(const FriendApplication& application) {
+    if (!ContactsStore::shared().saveAcceptedFriend(application.json)) return false;
     isAddedFriend_ = true;
     return true;
 }
@@ -277,7 +266,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
         if (auto self = weak.lock()) self->chooseNamed(static_cast<Button&>(sender));
     });
     content.addSubview(avatarButton);
-    const std::string nameText = visibleTextOf(application->json, "name");
+    const std::string& nameText = person.name;
     auto nameFont = Font::boldSystemFontOfSize(16);
     auto name = std::make_shared<Label>(Rect(60, 10, TextMeasure::sizeWithFont(nameText, nameFont).width, 20));
     name->setFont(nameFont);

@@ -44,7 +44,7 @@ public:
     void deelWithFriendApply(platform::Button& button, const std::string& statu);
     // Appends the applicant to the friends of the contacts cache; false when there is no
     // cache to append to.
-    bool saveNewFriendToNative(const platform::Json& record);
+    bool saveNewFriendToNative(const FriendApplication& application);
     void chooseNamed(platform::Button& button);
     void searchFriend();
     void goback();

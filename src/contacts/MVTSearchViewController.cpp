@@ -34,9 +34,10 @@ std::shared_ptr<Label> searchRowLabel(View& content, const Rect& frame, double s
     return label;
 }
 
-std::string searchRowDate(const Json& row) {
-    return shell::getDateWith(textOf(row, "sendTime"));
-}
+std::string searchRowDate(const ConversationRow& row) { return shell::getDateWith(row.sendTime); }
+
+// A contact found by a search, rather than a conversation: it names the list it came from.
+bool foundContact(const ConversationRow& row) { return row.raw.contains("whereFrom"); }
 
 }  // namespace
 
@@ -59,17 +60,27 @@ void MVTSearchViewController::updateTableView() {
     searchTableView_->reloadData();
 }
 
-bool MVTSearchViewController::isSelected(const Json& selected, const Json& row) {
-    if (!selected.is_array()) return false;
-    const std::string id = receiverIdentity(valueFor(row, "userId"));
-    return std::any_of(selected.begin(), selected.end(),
-                       [&](const Json& entry) { return receiverIdentity(valueFor(entry, "uid")) == id; });
+void MVTSearchViewController::setDataArray(const Json& rows) {
+    dataArray_.clear();
+    if (!rows.is_array()) return;
+    dataArray_.reserve(rows.size());
+    for (const auto& row : rows) dataArray_.push_back(ConversationRow::fromJson(row));
 }
 
-std::string MVTSearchViewController::previewText(const Json& row) { return chat_rows::lastMessageLine(row); }
+void MVTSearchViewController::setSelectedArray(const Json& selected) {
+    selected_.clear();
+    if (!selected.is_array()) return;
+    for (const auto& entry : selected) selected_.insert(receiverIdentity(valueFor(entry, "uid")));
+}
 
-std::string MVTSearchViewController::badgeText(const Json& row) {
-    long long count = integerValue(valueFor(row, "unreadCount"));
+bool MVTSearchViewController::isSelected(const ConversationRow& row) const {
+    return selected_.count(receiverIdentity(valueFor(row.raw, "userId"))) > 0;
+}
+
+std::string MVTSearchViewController::previewText(const ConversationRow& row) { return chat_rows::lastMessageLine(row.raw); }
+
+std::string MVTSearchViewController::badgeText(const ConversationRow& row) {
+    const long long count = row.unreadCount();
     if (count <= 0) return "";
     return count > 99 ? "99" : std::to_string(count);
 }
@@ -89,11 +100,12 @@ std::shared_ptr<TableViewCell> MVTSearchViewController::cellForRowAtIndexPath(Ta
     }
     cell->setAccessoryType(TableViewCellAccessoryType::None);
     cell->setAccessoryView(nullptr);
-    const Json& row = dataArray_[static_cast<std::size_t>(indexPath.row)];
-    if (row.contains("whereFrom")) {
+    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= dataArray_.size()) return cell;
+    const ConversationRow& row = dataArray_[static_cast<std::size_t>(indexPath.row)];
+    if (foundContact(row)) {
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         drawPersonRow(*cell->contentView(), row);
-        if (whereSearch_ == kSelectManager && isSelected(selectedArray_, row))
+        if (whereSearch_ == kSelectManager && isSelected(row))
             cell->setAccessoryType(TableViewCellAccessoryType::Checkmark);
     } else {
         drawConversationRow(*cell->contentView(), row);
@@ -101,21 +113,20 @@ std::shared_ptr<TableViewCell> MVTSearchViewController::cellForRowAtIndexPath(Ta
     return cell;
 }
 
-void MVTSearchViewController::drawPersonRow(View& content, const Json& row) {
+void MVTSearchViewController::drawPersonRow(View& content, const ConversationRow& row) {
     const double width = Screen::mainScreen().bounds().width();
-    searchRowLabel(content, {60, 10, 250, 20}, 14, Color::rgb255(37, 52, 33), visibleTextOf(row, "name"));
-    auto avatar = contacts::addAvatar(content, {10, 10}, std::to_string(Person::fromJson(row).uidNumber()),
-                                      textOf(row, "role"), false);
+    searchRowLabel(content, {60, 10, 250, 20}, 14, Color::rgb255(37, 52, 33), row.person.name);
+    auto avatar = contacts::addAvatar(content, {10, 10}, std::to_string(row.person.uidNumber()), row.person.role, false);
     searchRowLabel(content, {60, 30, 200, 25}, 14, Color::rgb255(159, 166, 152),
-                   localized("来自") + ": " + visibleTextOf(row, "whereFrom"));
+                   localized("来自") + ": " + row.whereFrom);
     auto line = std::make_shared<ImageView>(Rect(60, 59, width - 60, 0.6));
     line->setImage(MVTPublicMethod::newImageNotCached("line_10"));
     content.addSubview(line);
 }
 
-void MVTSearchViewController::drawConversationRow(View& content, const Json& row) {
+void MVTSearchViewController::drawConversationRow(View& content, const ConversationRow& row) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string type = textOf(row, "type");
+    const std::string& type = row.type;
     const Color dateColour = Color::rgb255(177, 184, 170);
     if (type == "notice") {
         auto icon = std::make_shared<ImageView>(Rect(10, 10, 40, 40));
@@ -135,12 +146,11 @@ void MVTSearchViewController::drawConversationRow(View& content, const Json& row
             icon->setImage(Image::imageNamed("interaction_group"));
         } else {
             icon->setImage(Image::imageNamed("default_user"));
-            const std::string uid = Person::fromJson(row).uid;
+            const std::string& uid = row.person.uid;
             icon->setAccessibilityHint(uid);
-            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"),
-                                          textOf(row, "role"));
+            MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), row.person.role);
         }
-        searchRowLabel(content, {60, 7, 160, 25}, 14, Color::rgb255(37, 52, 33), visibleTextOf(row, "name"));
+        searchRowLabel(content, {60, 7, 160, 25}, 14, Color::rgb255(37, 52, 33), row.person.name);
         const std::string badge = badgeText(row);
         if (!badge.empty()) {
             const double textWidth = TextMeasure::sizeWithFont(badge, Font::systemFontOfSize(14)).width;
@@ -169,7 +179,8 @@ void MVTSearchViewController::drawConversationRow(View& content, const Json& row
 void MVTSearchViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= dataArray_.size()) return;
-    const Json row = dataArray_[static_cast<std::size_t>(indexPath.row)];
+    // A copy: the delegate may hand the overlay new rows.
+    const Json row = dataArray_[static_cast<std::size_t>(indexPath.row)].raw;
     if (whereSearch_ == kSelectManager) {
         Json entry = {{"name", valueFor(row, "name")}, {"uid", valueFor(row, "userId")}, {"role", valueFor(row, "role")}};
         if (entry["role"].is_discarded()) entry.erase("role");

@@ -58,9 +58,9 @@ protected:
         centre->searchBarSearchButtonClicked(*centre->searchBar());
         driver->pump();
     }
-    Json names(const Json& rows) {
+    Json names(const std::vector<ConversationRow>& rows) {
         Json found = Json::array();
-        for (const auto& row : rows) found.push_back(platform::textOf(row, "name"));
+        for (const auto& row : rows) found.push_back(platform::textOf(row.raw, "name"));
         return found;
     }
     template <class Screen>

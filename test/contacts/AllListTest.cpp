@@ -7,6 +7,9 @@
 #include "contacts/MVTSearchViewController.h"
 
 #include "platform/Files.h"
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
 #include "platform/ui/Touch.h"
 
 using Json = nlohmann::json;
@@ -30,12 +33,12 @@ protected:
         return list;
     }
     Json cache(const std::string& type) {
-        auto text = platform::readFile(MVTAllListViewController::cachePath("1001", type), 1u << 20);
+        auto text = platform::readFile(ContactsStore::letterListPath("1001", type), 1u << 20);
         return text ? Json::parse(*text, nullptr, false) : Json();
     }
     std::vector<std::string> titles() {
         std::vector<std::string> found;
-        for (const auto& section : list->titleArray()) found.push_back(platform::textOf(section, "title"));
+        for (const auto& section : list->titleArray()) found.push_back(section.letter);
         return found;
     }
     std::shared_ptr<MVTAllListViewController> list;
@@ -52,11 +55,13 @@ TEST_F(AllListTest, TheFirstOpeningFetchesOnceWritesBothFilesAndShowsLetterSecti
     EXPECT_EQ(titles(), (std::vector<std::string>{"#", "A", "T", "Z"}));
     // Case is ignored: Tom and tina lie together under T.
     std::vector<std::string> names;
-    for (const auto& p : list->myClassArray()) names.push_back(platform::textOf(p, "name"));
+    ASSERT_TRUE(list->shownList());
+    for (const auto& p : list->shownList()->people) names.push_back(p->name);
     EXPECT_EQ(names, (std::vector<std::string>{"3班", "安娜", "tina", "Tom", "张三"}));
-    EXPECT_EQ(cache("classType"), list->myClassArray());
+    EXPECT_EQ(cache("classType"), list->shownList()->rows());
     EXPECT_EQ(cache("friendType")[0]["firstName"], "zls");
-    EXPECT_EQ(list->personAt({2, 1})["name"], "Tom");
+    ASSERT_TRUE(list->personAt({2, 1}));
+    EXPECT_EQ(list->personAt({2, 1})->name, "Tom");
     EXPECT_TRUE(list->view()->isUserInteractionEnabled());
 }
 
@@ -65,7 +70,7 @@ TEST_F(AllListTest, AnUnchangedListIsNotWrittenAgain) {
                        Reply::json({{"clazz", Json::array({listPerson(1, "张三")})}, {"friend", Json::array({listPerson(6, "周老师")})}}));
     open();
     ASSERT_TRUE(waitFor([&] { return !list->titleArray().empty(); }));
-    const auto path = MVTAllListViewController::cachePath("1001", "classType");
+    const auto path = ContactsStore::letterListPath("1001", "classType");
     ASSERT_TRUE(platform::writeFileAtomically(path, cache("classType").dump()));  // the same list, written differently
     const auto written = std::filesystem::last_write_time(path);
     const auto size = std::filesystem::file_size(path);
@@ -101,7 +106,39 @@ TEST_F(AllListTest, RepliesWithoutPeopleTellTheUser) {
         ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
         EXPECT_EQ(driver->alert()->message(), message);
         EXPECT_TRUE(list->titleArray().empty());
+        // The list stays usable: a reply without people does not leave it frozen.
+        EXPECT_TRUE(list->view()->isUserInteractionEnabled());
     }
+}
+
+bool draws(platform::View& view, const std::string& text) {
+    view.layoutIfNeeded();
+    std::vector<std::string> texts;
+    testing_support::collectDrawnTexts(view, texts);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(AllListTest, AFetchFromAnotherListRedrawsTheOneBeneathWithoutAskingAgain) {
+    service().setReply("GET", kClassifyPath,
+                       Reply::json({{"clazz", Json::array({listPerson(1, "张三")})}, {"friend", Json::array()}}));
+    auto beneath = open();
+    ASSERT_TRUE(waitFor([&] { return beneath->mytableview() && draws(*beneath->mytableview(), "张三"); }));
+
+    auto above = std::make_shared<MVTAllListViewController>();
+    navigation->pushViewController(above, false);
+    ASSERT_TRUE(waitFor([&] { return above->mytableview() && draws(*above->mytableview(), "张三"); }));
+    EXPECT_EQ(requestsTo("pm/1001/receivers/classify").size(), 1u);
+
+    service().setReply("GET", kClassifyPath,
+                       Reply::json({{"clazz", Json::array({listPerson(1, "张三"), listPerson(2, "安娜")})},
+                                    {"friend", Json::array()}}));
+    above->netGetData();
+    ASSERT_TRUE(waitFor([&] { return draws(*above->mytableview(), "安娜"); }));
+    // The list beneath shows the new person from the store, with no request of its own.
+    EXPECT_TRUE(draws(*beneath->mytableview(), "安娜"));
+    EXPECT_EQ(beneath->titleArray().size(), 2u);
+    EXPECT_EQ(requestsTo("pm/1001/receivers/classify").size(), 2u);
+    EXPECT_EQ(cache("classType").size(), 2u);
 }
 
 TEST_F(AllListTest, SearchMindsCaseAndTheIndexBarReportsOnlyLettersWithSections) {

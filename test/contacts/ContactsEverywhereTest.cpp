@@ -31,12 +31,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-// The texts drawn in a view and the views inside it.
-void collectDrawnTexts(const platform::View& view, std::vector<std::string>& out) {
-    if (view.isHidden()) return;
-    if (auto text = view.displayedText(); !text.empty()) out.push_back(text);
-    for (const auto& sub : view.subviews()) collectDrawnTexts(*sub, out);
-}
+using testing_support::collectDrawnTexts;
 
 class ContactsEverywhereTest;
 

@@ -24,6 +24,13 @@
 
 namespace testing_support {
 
+// The texts drawn in a view and the views inside it (what a person sees of it).
+inline void collectDrawnTexts(const platform::View& view, std::vector<std::string>& out) {
+    if (view.isHidden()) return;
+    if (auto text = view.displayedText(); !text.empty()) out.push_back(text);
+    for (const auto& sub : view.subviews()) collectDrawnTexts(*sub, out);
+}
+
 class ContactsTest : public DelegateTest {
 protected:
     void SetUp() override {
