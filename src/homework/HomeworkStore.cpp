@@ -183,6 +183,45 @@ HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool fir
     return {true, page->received};
 }
 
+ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
+                                      PageLoaded loaded) {
+    if (!list) return {};
+    const ActionSession session;
+    const int ticket = list->loads_ + 1;
+    std::weak_ptr<HomeworkList> weak = list;
+    auto told = std::make_shared<PageLoaded>(std::move(loaded));
+    // Whether the answer is still the list's: for the user who asked and the latest load.
+    auto wanted = [session, weak, ticket]() -> std::shared_ptr<HomeworkList> {
+        auto held = weak.lock();
+        return held && held->loads_ == ticket && session.current() ? held : nullptr;
+    };
+    SendOptions options;
+    options.timeout = homework::kRequestTimeout;
+    const std::string flag = list->kind() == HomeworkList::Kind::Starred ? "3" : "";
+    ServiceRequest sent = sendService(
+        routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds), options,
+        [this, weak, wanted, told, firstPage = load.firstPage](const ServiceReply& reply) {
+            if (!weak.lock()) return;
+            HomeworkPage page;
+            if (auto held = wanted()) {
+                page = take(*held, reply.json(), firstPage);
+                page.replied = true;
+                page.nothing = reply.json().is_null();
+            } else {
+                page.overtaken = true;
+            }
+            (*told)(page);
+        },
+        [weak, wanted, told](RequestFailure) {
+            if (!weak.lock()) return;
+            HomeworkPage page;
+            page.overtaken = !wanted();
+            (*told)(page);
+        });
+    if (sent) list->loads_ = ticket;
+    return sent;
+}
+
 void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {
     if (!record(id)) return;
     list.ids_.insert(list.ids_.begin() + static_cast<long>(std::min(row, list.ids_.size())), id);
@@ -191,6 +230,7 @@ void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::strin
 void HomeworkStore::remove(HomeworkList& list, const std::string& id) { std::erase(list.ids_, id); }
 
 void HomeworkStore::clear(HomeworkList& list, std::size_t from) {
+    if (from == 0) ++list.loads_;
     if (from < list.ids_.size()) list.ids_.erase(list.ids_.begin() + static_cast<long>(from), list.ids_.end());
 }
 

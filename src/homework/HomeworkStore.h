@@ -17,6 +17,7 @@
 
 #include "core/Homework.h"
 #include "core/RecordList.h"
+#include "shell/ServiceRequest.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -49,6 +50,8 @@ private:
     friend class HomeworkStore;
     HomeworkList(Kind kind, const Rows& rows) : RecordList(rows), kind_(kind) {}
     Kind kind_;
+    // The latest load sent for the list: a reply of an earlier one is not taken.
+    int loads_ = 0;
 };
 
 // The homework of a course, as its list shows it.
@@ -65,6 +68,22 @@ struct HomeworkPage {
     // How many rows the reply held (malformed ones too): what a footer compares with its
     // page size.
     std::size_t received = 0;
+    // For a page the store read: the service answered (the request did not fail on the way)
+    // and the answer was still wanted; `nothing`: it came without a body.
+    bool replied = false;
+    bool nothing = false;
+    // The answer came after another user signed in, or after a later load of the list or
+    // the list was emptied: nobody's any more, the list stays as it was.
+    bool overtaken = false;
+};
+
+// A page of a homework list to read from the service.
+struct HomeworkLoad {
+    // The page asked for; `firstPage`: in place of the listed rows.
+    int page = 1;
+    bool firstPage = false;
+    // The teachers whose homework the list shows (ids joined by ","), empty for all.
+    std::string teacherIds;
 };
 
 // One change, as every screen showing the item hears it. For the homework and the course
@@ -110,12 +129,20 @@ public:
     // already taking the page's values in its place. A row of a homework the store holds
     // keeps what the page gives no value for. A reply that is no page changes nothing.
     HomeworkPage take(HomeworkList& list, const platform::Json& reply, bool firstPage);
+    // Reads a page of `list` (a student's "全部" or "星标", or the list of the other roles)
+    // from the service for the signed-in user and takes it as take() does. Told once, on the
+    // main thread, while the list is held, with what the list took; an answer that comes
+    // after another sign-in, a later load of the list or its clear() is told overtaken and
+    // not taken. Not sent (and never told) without network or an address: the request is
+    // then false. cancel() on the request: nobody is told.
+    using PageLoaded = std::function<void(const HomeworkPage& page)>;
+    ServiceRequest loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load, PageLoaded loaded);
     // The homework `id` at `row` of the list (past the end: last), as a screen puts back a
     // row; nothing when the store holds no record of it.
     void insert(HomeworkList& list, std::size_t row, const std::string& id);
     // Takes every row of the homework out of the list.
     void remove(HomeworkList& list, const std::string& id);
-    // Drops the list's rows from `from` on.
+    // Drops the list's rows from `from` on; emptying it overtakes a load on its way.
     void clear(HomeworkList& list, std::size_t from = 0);
     // The list holds the one homework `id` (a details screen's).
     void hold(HomeworkList& list, const std::string& id);
