@@ -5,6 +5,7 @@
 #include "homework/HomeworkScreen.h"  // the lists' page size
 
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -187,7 +188,7 @@ ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list
                                       PageLoaded loaded) {
     if (!list) return {};
     const ActionSession session;
-    const int ticket = list->loads_ + 1;
+    const int ticket = list->loads_ + (load.firstPage ? 1 : 0);
     std::weak_ptr<HomeworkList> weak = list;
     auto told = std::make_shared<PageLoaded>(std::move(loaded));
     // Whether the answer is still the list's: for the user who asked and the latest load.
@@ -220,6 +221,54 @@ ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list
         });
     if (sent) list->loads_ = ticket;
     return sent;
+}
+
+bool HomeworkStore::loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId,
+                                   int page, bool firstPage, PageLoaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const int ticket = list->loads_ + (firstPage ? 1 : 0);
+    std::weak_ptr<CourseHomeworkList> weak = list;
+    auto told = std::make_shared<PageLoaded>(std::move(loaded));
+    auto wanted = [session, weak, ticket]() -> std::shared_ptr<CourseHomeworkList> {
+        auto held = weak.lock();
+        return held && held->loads_ == ticket && session.current() ? held : nullptr;
+    };
+    auto failed = [weak, wanted, told] {
+        if (!weak.lock()) return;
+        HomeworkPage page;
+        page.overtaken = !wanted();
+        (*told)(page);
+    };
+    const std::string url = routes::courseHomework.url({courseId, session.userId()});
+    if (url.empty()) {
+        // A course (or user) id that cannot be one segment: the page fails as on the way.
+        list->loads_ = ticket;
+        RunLoop::main().post(failed);
+        return true;
+    }
+    const Json parameters = {{"limit", std::to_string(kCoursePageSize)}, {"pageNum", std::to_string(page)}};
+    const ServiceRequest sent = sendService(
+        std::string(routes::courseHomework.method), url, parameters, SendOptions{},
+        [this, weak, wanted, told, firstPage](const ServiceReply& reply) {
+            if (!weak.lock()) return;
+            HomeworkPage page;
+            if (auto held = wanted()) {
+                if (firstPage)
+                    page.replaced = takeCourseRefresh(*held, reply.json(), page);
+                else
+                    page = takeCourse(*held, reply.json());
+                page.replied = true;
+                page.nothing = reply.json().is_null();
+            } else {
+                page.overtaken = true;
+            }
+            (*told)(page);
+        },
+        [failed](RequestFailure) { failed(); });
+    if (!sent) return false;
+    list->loads_ = ticket;
+    return true;
 }
 
 void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {

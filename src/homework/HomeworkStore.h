@@ -50,7 +50,8 @@ private:
     friend class HomeworkStore;
     HomeworkList(Kind kind, const Rows& rows) : RecordList(rows), kind_(kind) {}
     Kind kind_;
-    // The latest load sent for the list: a reply of an earlier one is not taken.
+    // Counts the first pages asked for the list and its clear()s: a reply asked for before
+    // the latest of them is not taken.
     int loads_ = 0;
 };
 
@@ -59,6 +60,8 @@ class CourseHomeworkList : public RecordList<CourseHomework> {
 private:
     friend class HomeworkStore;
     using RecordList::RecordList;
+    // As a homework list's.
+    int loads_ = 0;
 };
 
 // What a page of a homework list brought.
@@ -72,9 +75,12 @@ struct HomeworkPage {
     // and the answer was still wanted; `nothing`: it came without a body.
     bool replied = false;
     bool nothing = false;
-    // The answer came after another user signed in, or after a later load of the list or
-    // the list was emptied: nobody's any more, the list stays as it was.
+    // The answer came after another user signed in, or after the list was asked for its
+    // first page again (or emptied) since: nobody's any more, the list stays as it was.
     bool overtaken = false;
+    // A first page asked again became the list (a course's list takes it only when its first
+    // row is new).
+    bool replaced = false;
 };
 
 // A page of a homework list to read from the service.
@@ -113,6 +119,9 @@ public:
 
     static HomeworkStore& shared();
 
+    // The rows a page of a course's homework list asks for.
+    static constexpr int kCoursePageSize = 10;
+
     [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<HomeworkChange>::Handler handler) {
         return changes_.observe(std::move(handler));
     }
@@ -132,9 +141,9 @@ public:
     // Reads a page of `list` (a student's "全部" or "星标", or the list of the other roles)
     // from the service for the signed-in user and takes it as take() does. Told once, on the
     // main thread, while the list is held, with what the list took; an answer that comes
-    // after another sign-in, a later load of the list or its clear() is told overtaken and
-    // not taken. Not sent (and never told) without network or an address: the request is
-    // then false. cancel() on the request: nobody is told.
+    // after another sign-in, or after the list was asked for its first page again or emptied
+    // (clear()), is told overtaken and not taken. Not sent (and never told) without network
+    // or an address: the request is then false. cancel() on the request: nobody is told.
     using PageLoaded = std::function<void(const HomeworkPage& page)>;
     ServiceRequest loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load, PageLoaded loaded);
     // The homework `id` at `row` of the list (past the end: last), as a screen puts back a
@@ -153,12 +162,22 @@ public:
     // A new list of a course's homework for a screen, empty.
     std::shared_ptr<CourseHomeworkList> makeCourseList();
     std::shared_ptr<const CourseHomework> courseRecord(const std::string& id) const;
-    void clear(CourseHomeworkList& list) { list.ids_.clear(); }
+    void clear(CourseHomeworkList& list) {
+        list.ids_.clear();
+        ++list.loads_;
+    }
     // Takes a further page of a course's homework after the list's rows, as take() does.
     HomeworkPage takeCourse(CourseHomeworkList& list, const platform::Json& reply);
     // Takes the course's first page again: the list becomes the page only when its first row
     // is new (a homework, or values of one, the list does not hold); true when it did.
     bool takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply, HomeworkPage& page);
+    // Reads page `page` of course `courseId`'s homework into `list` for the signed-in user:
+    // a further page as takeCourse() takes it, or (`firstPage`) the first page again as
+    // takeCourseRefresh() does (`replaced` says whether it became the list). Told as
+    // loadPage() tells. False when nothing could be sent (no network); a course id that
+    // cannot be part of the address is told, later, as a request that failed on the way.
+    bool loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId, int page,
+                        bool firstPage, PageLoaded loaded);
 
     // What the content of a homework was.
     enum class Content {
