@@ -184,28 +184,31 @@ HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool fir
     return {true, page->received};
 }
 
-ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
-                                      PageLoaded loaded) {
-    if (!list) return {};
-    const ActionSession session;
-    const int ticket = list->loads_ + (load.firstPage ? 1 : 0);
-    std::weak_ptr<HomeworkList> weak = list;
-    auto told = std::make_shared<PageLoaded>(std::move(loaded));
-    // Whether the answer is still the list's: for the user who asked and the latest load.
-    auto wanted = [session, weak, ticket]() -> std::shared_ptr<HomeworkList> {
+namespace {
+
+// Reads a page for `list` from the service and tells `loaded` once, on the main thread,
+// while the list is held: `take` reads the answer into the list while `current` says it is
+// still the list's; otherwise, or when the request failed while it was not, it is told
+// overtaken.
+template <class List>
+ServiceRequest readPage(const Route& route, std::initializer_list<Json> values, const Json& query, double timeout,
+                        const std::shared_ptr<List>& list, std::function<bool(const List&)> current,
+                        std::function<HomeworkPage(List&, const Json&)> take, HomeworkStore::PageLoaded loaded) {
+    std::weak_ptr<List> weak = list;
+    auto told = std::make_shared<HomeworkStore::PageLoaded>(std::move(loaded));
+    auto wanted = [weak, current = std::move(current)]() -> std::shared_ptr<List> {
         auto held = weak.lock();
-        return held && held->loads_ == ticket && session.current() ? held : nullptr;
+        return held && current(*held) ? held : nullptr;
     };
     SendOptions options;
-    options.timeout = homework::kRequestTimeout;
-    const std::string flag = list->kind() == HomeworkList::Kind::Starred ? "3" : "";
-    ServiceRequest sent = sendService(
-        routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds), options,
-        [this, weak, wanted, told, firstPage = load.firstPage](const ServiceReply& reply) {
+    options.timeout = timeout;
+    return sendService(
+        route, values, query, options,
+        [weak, wanted, take = std::move(take), told](const ServiceReply& reply) {
             if (!weak.lock()) return;
             HomeworkPage page;
             if (auto held = wanted()) {
-                page = take(*held, reply.json(), firstPage);
+                page = take(*held, reply.json());
                 page.replied = true;
                 page.nothing = reply.json().is_null();
             } else {
@@ -219,6 +222,24 @@ ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list
             page.overtaken = !wanted();
             (*told)(page);
         });
+}
+
+}  // namespace
+
+ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
+                                      PageLoaded loaded) {
+    if (!list) return {};
+    const ActionSession session;
+    const int ticket = list->loads_ + (load.firstPage ? 1 : 0);
+    const std::string flag = list->kind() == HomeworkList::Kind::Starred ? "3" : "";
+    ServiceRequest sent = readPage<HomeworkList>(
+        routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds),
+        homework::kRequestTimeout, list,
+        [session, ticket](const HomeworkList& held) { return held.loads_ == ticket && session.current(); },
+        [this, firstPage = load.firstPage](HomeworkList& held, const Json& reply) {
+            return take(held, reply, firstPage);
+        },
+        std::move(loaded));
     if (sent) list->loads_ = ticket;
     return sent;
 }
@@ -228,47 +249,51 @@ bool HomeworkStore::loadCoursePage(const std::shared_ptr<CourseHomeworkList>& li
     if (!list) return false;
     const ActionSession session;
     const int ticket = list->loads_ + (firstPage ? 1 : 0);
-    std::weak_ptr<CourseHomeworkList> weak = list;
-    auto told = std::make_shared<PageLoaded>(std::move(loaded));
-    auto wanted = [session, weak, ticket]() -> std::shared_ptr<CourseHomeworkList> {
-        auto held = weak.lock();
-        return held && held->loads_ == ticket && session.current() ? held : nullptr;
-    };
-    auto failed = [weak, wanted, told] {
-        if (!weak.lock()) return;
-        HomeworkPage page;
-        page.overtaken = !wanted();
-        (*told)(page);
-    };
-    const std::string url = routes::courseHomework.url({courseId, session.userId()});
-    if (url.empty()) {
+    if (routes::courseHomework.url({courseId, session.userId()}).empty()) {
         // A course (or user) id that cannot be one segment: the page fails as on the way.
         list->loads_ = ticket;
-        RunLoop::main().post(failed);
+        std::weak_ptr<CourseHomeworkList> weak = list;
+        RunLoop::main().post([weak, loaded = std::move(loaded)] {
+            if (weak.lock()) loaded(HomeworkPage{});
+        });
         return true;
     }
-    const Json parameters = {{"limit", std::to_string(kCoursePageSize)}, {"pageNum", std::to_string(page)}};
-    const ServiceRequest sent = sendService(
-        std::string(routes::courseHomework.method), url, parameters, SendOptions{},
-        [this, weak, wanted, told, firstPage](const ServiceReply& reply) {
-            if (!weak.lock()) return;
-            HomeworkPage page;
-            if (auto held = wanted()) {
-                if (firstPage)
-                    page.replaced = takeCourseRefresh(*held, reply.json(), page);
-                else
-                    page = takeCourse(*held, reply.json());
-                page.replied = true;
-                page.nothing = reply.json().is_null();
-            } else {
-                page.overtaken = true;
-            }
-            (*told)(page);
+    const Json query = {{"limit", std::to_string(kCoursePageSize)}, {"pageNum", std::to_string(page)}};
+    const ServiceRequest sent = readPage<CourseHomeworkList>(
+        routes::courseHomework, {courseId, session.userId()}, query, 0, list,
+        [session, ticket](const CourseHomeworkList& held) { return held.loads_ == ticket && session.current(); },
+        [this, firstPage](CourseHomeworkList& held, const Json& reply) {
+            HomeworkPage taken;
+            if (!firstPage) return takeCourse(held, reply);
+            taken.replaced = takeCourseRefresh(held, reply, taken);
+            return taken;
         },
-        [failed](RequestFailure) { failed(); });
+        std::move(loaded));
     if (!sent) return false;
     list->loads_ = ticket;
     return true;
+}
+
+std::shared_ptr<HandInList> HomeworkStore::makeHandInList(const std::string& homeworkId, bool answeredOnly) {
+    return std::shared_ptr<HandInList>(new HandInList(homeworkId, answeredOnly));
+}
+
+ServiceRequest HomeworkStore::loadHandIns(const std::shared_ptr<HandInList>& list, int page, PageLoaded loaded) {
+    if (!list) return {};
+    const ActionSession session;
+    return readPage<HandInList>(
+        routes::homeworkAnswers, {session.userId(), list->homeworkId()}, pageQuery(page), homework::kRequestTimeout,
+        list, [session](const HandInList&) { return session.current(); },
+        [](HandInList& held, const Json& reply) {
+            HomeworkPage taken;
+            if (const auto received = HandIn::appendPage(held.rows_, reply, held.answeredOnly_)) {
+                taken.taken = true;
+                taken.received = *received;
+                held.received_ += *received;
+            }
+            return taken;
+        },
+        std::move(loaded));
 }
 
 void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {

@@ -15,6 +15,7 @@
 // Nothing of these is kept on the device across runs: the lists, the details and the
 // answer sheets load afresh from the service when they open.
 
+#include "core/HandIn.h"
 #include "core/Homework.h"
 #include "core/RecordList.h"
 #include "shell/ServiceRequest.h"
@@ -62,6 +63,26 @@ private:
     using RecordList::RecordList;
     // As a homework list's.
     int loads_ = 0;
+};
+
+// Who answered one homework (the hand-in statistics), in the order the pages give them.
+class HandInList {
+public:
+    const std::vector<HandIn>& rows() const { return rows_; }
+    const std::string& homeworkId() const { return homeworkId_; }
+    // Only the rows with answers are kept (the notification centre's list).
+    bool answeredOnly() const { return answeredOnly_; }
+    // The rows the service sent so far, kept or not: the next page follows them.
+    std::size_t received() const { return received_; }
+
+private:
+    friend class HomeworkStore;
+    HandInList(std::string homeworkId, bool answeredOnly)
+        : homeworkId_(std::move(homeworkId)), answeredOnly_(answeredOnly) {}
+    std::string homeworkId_;
+    bool answeredOnly_;
+    std::vector<HandIn> rows_;
+    std::size_t received_ = 0;
 };
 
 // What a page of a homework list brought.
@@ -178,6 +199,14 @@ public:
     // cannot be part of the address is told, later, as a request that failed on the way.
     bool loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId, int page,
                         bool firstPage, PageLoaded loaded);
+
+    // A new list of who answered homework `homeworkId`, empty.
+    static std::shared_ptr<HandInList> makeHandInList(const std::string& homeworkId, bool answeredOnly);
+    // Reads page `page` of the hand-ins of the list's homework for the signed-in user and
+    // puts the rows after the listed ones (each pupil once; with `answeredOnly` those without
+    // answers left out). Told as loadPage() tells (`taken` false also for a reply that is no
+    // page of hand-ins); false when nothing could be sent (no network or no address).
+    ServiceRequest loadHandIns(const std::shared_ptr<HandInList>& list, int page, PageLoaded loaded);
 
     // What the content of a homework was.
     enum class Content {
