@@ -1,5 +1,4 @@
 #include "homework/MVTNewHWListViewController.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
