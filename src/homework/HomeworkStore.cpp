@@ -5,6 +5,7 @@
 #include "homework/HomeworkScreen.h"  // the lists' page size
 
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -183,6 +184,118 @@ HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool fir
     return {true, page->received};
 }
 
+namespace {
+
+// Reads a page for `list` from the service and tells `loaded` once, on the main thread,
+// while the list is held: `take` reads the answer into the list while `current` says it is
+// still the list's; otherwise, or when the request failed while it was not, it is told
+// overtaken.
+template <class List>
+ServiceRequest readPage(const Route& route, std::initializer_list<Json> values, const Json& query, double timeout,
+                        const std::shared_ptr<List>& list, std::function<bool(const List&)> current,
+                        std::function<HomeworkPage(List&, const Json&)> take, HomeworkStore::PageLoaded loaded) {
+    std::weak_ptr<List> weak = list;
+    auto told = std::make_shared<HomeworkStore::PageLoaded>(std::move(loaded));
+    auto wanted = [weak, current = std::move(current)]() -> std::shared_ptr<List> {
+        auto held = weak.lock();
+        return held && current(*held) ? held : nullptr;
+    };
+    SendOptions options;
+    options.timeout = timeout;
+    return sendService(
+        route, values, query, options,
+        [weak, wanted, take = std::move(take), told](const ServiceReply& reply) {
+            if (!weak.lock()) return;
+            HomeworkPage page;
+            if (auto held = wanted()) {
+                page = take(*held, reply.json());
+                page.replied = true;
+                page.nothing = reply.json().is_null();
+            } else {
+                page.overtaken = true;
+            }
+            (*told)(page);
+        },
+        [weak, wanted, told](RequestFailure) {
+            if (!weak.lock()) return;
+            HomeworkPage page;
+            page.overtaken = !wanted();
+            (*told)(page);
+        });
+}
+
+}  // namespace
+
+ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
+                                      PageLoaded loaded) {
+    if (!list) return {};
+    const ActionSession session;
+    const int ticket = list->loads_ + (load.firstPage ? 1 : 0);
+    const std::string flag = list->kind() == HomeworkList::Kind::Starred ? "3" : "";
+    ServiceRequest sent = readPage<HomeworkList>(
+        routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds),
+        homework::kRequestTimeout, list,
+        [session, ticket](const HomeworkList& held) { return held.loads_ == ticket && session.current(); },
+        [this, firstPage = load.firstPage](HomeworkList& held, const Json& reply) {
+            return take(held, reply, firstPage);
+        },
+        std::move(loaded));
+    if (sent) list->loads_ = ticket;
+    return sent;
+}
+
+bool HomeworkStore::loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId,
+                                   int page, bool firstPage, PageLoaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const int ticket = list->loads_ + (firstPage ? 1 : 0);
+    if (routes::courseHomework.url({courseId, session.userId()}).empty()) {
+        // A course (or user) id that cannot be one segment: the page fails as on the way.
+        list->loads_ = ticket;
+        std::weak_ptr<CourseHomeworkList> weak = list;
+        RunLoop::main().post([weak, loaded = std::move(loaded)] {
+            if (weak.lock()) loaded(HomeworkPage{});
+        });
+        return true;
+    }
+    const Json query = {{"limit", std::to_string(kCoursePageSize)}, {"pageNum", std::to_string(page)}};
+    const ServiceRequest sent = readPage<CourseHomeworkList>(
+        routes::courseHomework, {courseId, session.userId()}, query, 0, list,
+        [session, ticket](const CourseHomeworkList& held) { return held.loads_ == ticket && session.current(); },
+        [this, firstPage](CourseHomeworkList& held, const Json& reply) {
+            HomeworkPage taken;
+            if (!firstPage) return takeCourse(held, reply);
+            taken.replaced = takeCourseRefresh(held, reply, taken);
+            return taken;
+        },
+        std::move(loaded));
+    if (!sent) return false;
+    list->loads_ = ticket;
+    return true;
+}
+
+std::shared_ptr<HandInList> HomeworkStore::makeHandInList(const std::string& homeworkId, bool answeredOnly) {
+    return std::shared_ptr<HandInList>(new HandInList(homeworkId, answeredOnly));
+}
+
+ServiceRequest HomeworkStore::loadHandIns(const std::shared_ptr<HandInList>& list, int page, PageLoaded loaded) {
+    if (!list) return {};
+    const ActionSession session;
+    return readPage<HandInList>(
+        routes::homeworkAnswers, {session.userId(), list->homeworkId()}, pageQuery(page), homework::kRequestTimeout,
+        list, [session](const HandInList&) { return session.current(); },
+        [](HandInList& held, const Json& reply) {
+            HomeworkPage taken;
+            if (const auto received = HandIn::appendPage(held.rows_, reply, held.answeredOnly_)) {
+                taken.taken = true;
+                taken.received = *received;
+                held.received_ += *received;
+            }
+            return taken;
+        },
+        std::move(loaded));
+}
+
 void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {
     if (!record(id)) return;
     list.ids_.insert(list.ids_.begin() + static_cast<long>(std::min(row, list.ids_.size())), id);
@@ -191,6 +304,7 @@ void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::strin
 void HomeworkStore::remove(HomeworkList& list, const std::string& id) { std::erase(list.ids_, id); }
 
 void HomeworkStore::clear(HomeworkList& list, std::size_t from) {
+    if (from == 0) ++list.loads_;
     if (from < list.ids_.size()) list.ids_.erase(list.ids_.begin() + static_cast<long>(from), list.ids_.end());
 }
 

@@ -15,8 +15,10 @@
 // Nothing of these is kept on the device across runs: the lists, the details and the
 // answer sheets load afresh from the service when they open.
 
+#include "core/HandIn.h"
 #include "core/Homework.h"
 #include "core/RecordList.h"
+#include "shell/ServiceRequest.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -49,6 +51,9 @@ private:
     friend class HomeworkStore;
     HomeworkList(Kind kind, const Rows& rows) : RecordList(rows), kind_(kind) {}
     Kind kind_;
+    // Counts the first pages asked for the list and its clear()s: a reply asked for before
+    // the latest of them is not taken.
+    int loads_ = 0;
 };
 
 // The homework of a course, as its list shows it.
@@ -56,6 +61,28 @@ class CourseHomeworkList : public RecordList<CourseHomework> {
 private:
     friend class HomeworkStore;
     using RecordList::RecordList;
+    // As a homework list's.
+    int loads_ = 0;
+};
+
+// Who answered one homework (the hand-in statistics), in the order the pages give them.
+class HandInList {
+public:
+    const std::vector<HandIn>& rows() const { return rows_; }
+    const std::string& homeworkId() const { return homeworkId_; }
+    // Only the rows with answers are kept (the notification centre's list).
+    bool answeredOnly() const { return answeredOnly_; }
+    // The rows the service sent so far, kept or not: the next page follows them.
+    std::size_t received() const { return received_; }
+
+private:
+    friend class HomeworkStore;
+    HandInList(std::string homeworkId, bool answeredOnly)
+        : homeworkId_(std::move(homeworkId)), answeredOnly_(answeredOnly) {}
+    std::string homeworkId_;
+    bool answeredOnly_;
+    std::vector<HandIn> rows_;
+    std::size_t received_ = 0;
 };
 
 // What a page of a homework list brought.
@@ -65,6 +92,25 @@ struct HomeworkPage {
     // How many rows the reply held (malformed ones too): what a footer compares with its
     // page size.
     std::size_t received = 0;
+    // For a page the store read: the service answered (the request did not fail on the way)
+    // and the answer was still wanted; `nothing`: it came without a body.
+    bool replied = false;
+    bool nothing = false;
+    // The answer came after another user signed in, or after the list was asked for its
+    // first page again (or emptied) since: nobody's any more, the list stays as it was.
+    bool overtaken = false;
+    // A first page asked again became the list (a course's list takes it only when its first
+    // row is new).
+    bool replaced = false;
+};
+
+// A page of a homework list to read from the service.
+struct HomeworkLoad {
+    // The page asked for; `firstPage`: in place of the listed rows.
+    int page = 1;
+    bool firstPage = false;
+    // The teachers whose homework the list shows (ids joined by ","), empty for all.
+    std::string teacherIds;
 };
 
 // One change, as every screen showing the item hears it. For the homework and the course
@@ -94,6 +140,9 @@ public:
 
     static HomeworkStore& shared();
 
+    // The rows a page of a course's homework list asks for.
+    static constexpr int kCoursePageSize = 10;
+
     [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<HomeworkChange>::Handler handler) {
         return changes_.observe(std::move(handler));
     }
@@ -110,12 +159,20 @@ public:
     // already taking the page's values in its place. A row of a homework the store holds
     // keeps what the page gives no value for. A reply that is no page changes nothing.
     HomeworkPage take(HomeworkList& list, const platform::Json& reply, bool firstPage);
+    // Reads a page of `list` (a student's "全部" or "星标", or the list of the other roles)
+    // from the service for the signed-in user and takes it as take() does. Told once, on the
+    // main thread, while the list is held, with what the list took; an answer that comes
+    // after another sign-in, or after the list was asked for its first page again or emptied
+    // (clear()), is told overtaken and not taken. Not sent (and never told) without network
+    // or an address: the request is then false. cancel() on the request: nobody is told.
+    using PageLoaded = std::function<void(const HomeworkPage& page)>;
+    ServiceRequest loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load, PageLoaded loaded);
     // The homework `id` at `row` of the list (past the end: last), as a screen puts back a
     // row; nothing when the store holds no record of it.
     void insert(HomeworkList& list, std::size_t row, const std::string& id);
     // Takes every row of the homework out of the list.
     void remove(HomeworkList& list, const std::string& id);
-    // Drops the list's rows from `from` on.
+    // Drops the list's rows from `from` on; emptying it overtakes a load on its way.
     void clear(HomeworkList& list, std::size_t from = 0);
     // The list holds the one homework `id` (a details screen's).
     void hold(HomeworkList& list, const std::string& id);
@@ -126,12 +183,30 @@ public:
     // A new list of a course's homework for a screen, empty.
     std::shared_ptr<CourseHomeworkList> makeCourseList();
     std::shared_ptr<const CourseHomework> courseRecord(const std::string& id) const;
-    void clear(CourseHomeworkList& list) { list.ids_.clear(); }
+    void clear(CourseHomeworkList& list) {
+        list.ids_.clear();
+        ++list.loads_;
+    }
     // Takes a further page of a course's homework after the list's rows, as take() does.
     HomeworkPage takeCourse(CourseHomeworkList& list, const platform::Json& reply);
     // Takes the course's first page again: the list becomes the page only when its first row
     // is new (a homework, or values of one, the list does not hold); true when it did.
     bool takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply, HomeworkPage& page);
+    // Reads page `page` of course `courseId`'s homework into `list` for the signed-in user:
+    // a further page as takeCourse() takes it, or (`firstPage`) the first page again as
+    // takeCourseRefresh() does (`replaced` says whether it became the list). Told as
+    // loadPage() tells. False when nothing could be sent (no network); a course id that
+    // cannot be part of the address is told, later, as a request that failed on the way.
+    bool loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId, int page,
+                        bool firstPage, PageLoaded loaded);
+
+    // A new list of who answered homework `homeworkId`, empty.
+    static std::shared_ptr<HandInList> makeHandInList(const std::string& homeworkId, bool answeredOnly);
+    // Reads page `page` of the hand-ins of the list's homework for the signed-in user and
+    // puts the rows after the listed ones (each pupil once; with `answeredOnly` those without
+    // answers left out). Told as loadPage() tells (`taken` false also for a reply that is no
+    // page of hand-ins); false when nothing could be sent (no network or no address).
+    ServiceRequest loadHandIns(const std::shared_ptr<HandInList>& list, int page, PageLoaded loaded);
 
     // What the content of a homework was.
     enum class Content {

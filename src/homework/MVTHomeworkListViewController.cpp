@@ -1,12 +1,9 @@
 #include "homework/MVTHomeworkListViewController.h"
-#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "core/ServiceAddress.h"
 #include "homework/HMClassViewController.h"
 #include "homework/HomeworkStore.h"
-#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/MVTWebViewController.h"
@@ -86,35 +83,16 @@ void MVTHomeworkListViewController::upListData() {
 }
 
 void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
-    const std::string url =
-        routes::courseHomework.url({subjectId_, homework::currentUserId()});
-    // A subject without a usable id has no page to ask for: it ends as a failed load.
-    if (url.empty()) {
-        if (refresh) initmytableview();
-        else pageFailed(loadTicket());
-        return;
-    }
-    const Json parameters = {{"limit", std::to_string(kPageSize)}, {"pageNum", std::to_string(page)}};
-    const int generation = loadTicket();
     auto weak = weakAs<MVTHomeworkListViewController>();
     // The list shows its own waiting animation and its own footer for a failed page.
-    const bool sent = sendRequest(
-        "GET", url, parameters, ownFeedbackOptions(0, 0),
-        [weak, refresh, generation](const ServiceReply& reply) {
+    const bool sent = HomeworkStore::shared().loadCoursePage(
+        rows_, subjectId_, page, refresh, [weak, refresh](const HomeworkPage& taken) {
             auto self = weak.lock();
             if (!self) return;
             if (refresh)
-                self->refreshArrived(reply.json());
+                self->refreshArrived(taken);
             else
-                self->pageArrived(reply.json(), generation);
-        },
-        [weak, refresh, generation] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (refresh)
-                self->initmytableview();
-            else
-                self->pageFailed(generation);
+                self->pageArrived(taken);
         });
     if (!sent) {
         if (!refresh) {
@@ -126,8 +104,8 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     }
 }
 
-void MVTHomeworkListViewController::pageArrived(const Json& reply, int generation) {
-    if (!loadCounts(generation)) {
+void MVTHomeworkListViewController::pageArrived(const HomeworkPage& page) {
+    if (page.overtaken) {
         // A refresh began after this page was asked for: the rows it would append may no
         // longer follow the list. Paging opens again and asks the same page.
         isMoring_ = false;
@@ -135,9 +113,9 @@ void MVTHomeworkListViewController::pageArrived(const Json& reply, int generatio
         initmytableview();
         return;
     }
-    const HomeworkPage page = HomeworkStore::shared().takeCourse(*rows_, reply);
     if (!page.taken) {
-        pageFailed(generation);
+        // Failed on the way, or no page of course homework.
+        pageFailed();
         return;
     }
     if (page.received != 0) ++pageNum_;
@@ -146,16 +124,14 @@ void MVTHomeworkListViewController::pageArrived(const Json& reply, int generatio
     initmytableview();
 }
 
-void MVTHomeworkListViewController::pageFailed(int generation) {
-    (void)generation;
+void MVTHomeworkListViewController::pageFailed() {
     isMoring_ = true;
     isFalse_ = true;
     initmytableview();
 }
 
-void MVTHomeworkListViewController::refreshArrived(const Json& reply) {
-    HomeworkPage page;
-    if (HomeworkStore::shared().takeCourseRefresh(*rows_, reply, page)) {
+void MVTHomeworkListViewController::refreshArrived(const HomeworkPage& page) {
+    if (page.replaced) {
         unfolded_.clear();
         isMoring_ = page.received < static_cast<std::size_t>(kPageSize);
         pageNum_ = 2;

@@ -32,7 +32,7 @@ public:
     ~MVTHomeworkListViewController() override;
     std::string className() const override { return "MVTHomeworkListViewController"; }
 
-    static constexpr int kPageSize = 10;
+    static constexpr int kPageSize = HomeworkStore::kCoursePageSize;
     static constexpr int kDeleteAlertTag = 888;
     static constexpr double kEndRefreshDelay = 0.5;
 
@@ -92,12 +92,11 @@ public:
     std::shared_ptr<AttachmentDownloadOverlay> overlay() const { return overlay_; }
 
 private:
-    // Asks the service for `page`; `generation` tells a page reply that a later refresh
-    // has begun.
+    // Asks the store for `page` of the course's homework, or (`refresh`) its first page again.
     void loadPage(int page, bool refresh);
-    void pageArrived(const platform::Json& reply, int generation);
-    void pageFailed(int generation);
-    void refreshArrived(const platform::Json& reply);
+    void pageArrived(const HomeworkPage& page);
+    void pageFailed();
+    void refreshArrived(const HomeworkPage& page);
     bool rowExists(int row) const { return row >= 0 && row < static_cast<int>(rows_->size()); }
     bool unfolded(int row) const { return unfolded_.count(rows_->idAt(static_cast<std::size_t>(row))) != 0; }
     void deleteRow(int row);

@@ -1,5 +1,4 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
-#include "core/Routes.h"
 
 #include "homework/HomeworkStore.h"
 #include "core/MVTPublicMethod.h"
@@ -27,7 +26,7 @@ void MVTNHWSubmitStudentsListViewController::viewDidLoad() {
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
     });
-    dataArray_.clear();
+    handIns_ = HomeworkStore::makeHandInList(hwId_, isNewsCenter_);
     faceImageDic_.clear();
     initTable();
     getSubmitStudentsData();
@@ -54,35 +53,33 @@ void MVTNHWSubmitStudentsListViewController::creatTableFooter() {
     });
 }
 
+const std::vector<HandIn>& MVTNHWSubmitStudentsListViewController::dataArray() const {
+    static const std::vector<HandIn> none;
+    return handIns_ ? handIns_->rows() : none;
+}
+
 void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
     // One page at a time, so that a page is never asked (and shown) twice.
-    if (loading_) return;
+    if (loading_ || !handIns_) return;
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
-    auto failed = [weak] {
+    // The notification centre's list shows only who handed something in; a reply that is no
+    // page changes nothing.
+    loading_ = HomeworkStore::shared().loadHandIns(handIns_, pages_.page(), [weak](const HomeworkPage& page) {
         auto self = weak.lock();
-        self->loading_ = false;
-        self->footer_.show(self->pages_.footerAfterFailure());
-    };
-    auto operation = sendRequest(
-        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}), HomeworkStore::pageQuery(pages_.page()),
-        [weak, failed](const auto& reply) {
-            auto self = weak.lock();
-            // The notification centre's list shows only who handed something in; a reply
-            // that is no page changes nothing.
-            const auto received = HandIn::appendPage(self->dataArray_, reply, self->isNewsCenter_);
-            if (!received) {
-                failed();
-                return;
-            }
-            self->loading_ = false;
-            self->receivedRows_ += *received;
-            self->pages_.pageArrived();
-            // A reply whose rows were all left out still ends the list, not an empty one.
-            self->footer_.show(self->pages_.footerAfterPage(*received, *received == 0 && self->dataArray_.empty()));
-            self->initTable();
-        },
-        failed);
-    loading_ = static_cast<bool>(operation);
+        if (!self) return;
+        self->loading_ = {};
+        self->showWaitingOverlay(false);
+        if (page.overtaken) return;
+        if (!page.taken) {
+            self->footer_.show(self->pages_.footerAfterFailure());
+            return;
+        }
+        self->pages_.pageArrived();
+        // A reply whose rows were all left out still ends the list, not an empty one.
+        self->footer_.show(self->pages_.footerAfterPage(page.received, page.received == 0 && self->dataArray().empty()));
+        self->initTable();
+    });
+    if (loading_) showWaitingOverlay(true);
 }
 
 void MVTNHWSubmitStudentsListViewController::toGetFaceImageWith(const std::shared_ptr<ImageView>& avatar) {
@@ -104,7 +101,7 @@ void MVTNHWSubmitStudentsListViewController::toGetFaceImageWith(const std::share
 }
 
 int MVTNHWSubmitStudentsListViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(dataArray_.size());
+    return static_cast<int>(dataArray().size());
 }
 
 double MVTNHWSubmitStudentsListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return 50; }
@@ -122,7 +119,7 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
         cell->contentView()->addSubview(arrow);
     }
     auto content = cell->contentView();
-    const HandIn& row = dataArray_.at(indexPath.row);
+    const HandIn& row = dataArray().at(indexPath.row);
     auto avatar = std::static_pointer_cast<ImageView>(content->viewWithTag(kAvatarTag));
     const std::string& uid = row.uid;
     if (auto cached = faceImageDic_.find(uid); cached != faceImageDic_.end()) {
@@ -156,8 +153,8 @@ std::shared_ptr<TableViewCell> MVTNHWSubmitStudentsListViewController::cellForRo
 }
 
 void MVTNHWSubmitStudentsListViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(dataArray_.size())) return;
-    const HandIn& row = dataArray_[indexPath.row];
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(dataArray().size())) return;
+    const HandIn& row = dataArray()[indexPath.row];
     if (!row.hasAnswers()) return;
     auto answer = std::make_shared<MVTNHWAnswerInfoViewController>();
     answer->setInfoDic(row);

@@ -2,6 +2,7 @@
 
 #include "core/HandIn.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 #include "shell/PagedList.h"
 
 #include "platform/ui/TableView.h"
@@ -55,25 +56,25 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    // The hand-ins listed, in order.
-    const std::vector<HandIn>& dataArray() const { return dataArray_; }
+    // The hand-ins listed, in order (the store's list).
+    const std::vector<HandIn>& dataArray() const;
     const std::map<std::string, std::shared_ptr<platform::Image>>& faceImageDic() const { return faceImageDic_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     // The rows the service has sent so far, kept or not: the next page follows them.
-    std::size_t receivedRows() const { return receivedRows_; }
+    std::size_t receivedRows() const { return handIns_ ? handIns_->received() : 0; }
 
 private:
     std::optional<std::string> subCount_;
     std::string hwId_;
     bool isNewsCenter_ = false;
-    std::vector<HandIn> dataArray_;
+    std::shared_ptr<HandInList> handIns_;
     std::map<std::string, std::shared_ptr<platform::Image>> faceImageDic_;
     std::shared_ptr<myTableView> myTable_;
     PagedListFooter footer_;
-    std::size_t receivedRows_ = 0;
+    // The page in flight (under the overlay): one at a time, so a page is never asked twice.
+    ServiceRequest loading_;
     // The page follows the pages received: in the notification centre's mode rows without
     // attachments are not kept, and counting only the kept ones would ask a page again.
     PagedList pages_{homework::kPageSize, {"点击加载更多", "已加载全部", "没有相关内容"}};
-    bool loading_ = false;
 };

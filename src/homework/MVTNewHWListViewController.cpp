@@ -1,5 +1,4 @@
 #include "homework/MVTNewHWListViewController.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -201,7 +200,7 @@ void MVTNewHWListViewController::whichSelectBtn(Button& tapped) {
 void MVTNewHWListViewController::cancelListRequest() {
     if (!pageOperation_) return;
     pageOperation_.cancel();
-    pageOperation_ = {};
+    listRequestEnded();
 }
 
 void MVTNewHWListViewController::initAddBtn() {
@@ -227,14 +226,18 @@ void MVTNewHWListViewController::initAddBtn() {
     nagTopView_->addSubview(addBtn_);
 }
 
-Json MVTNewHWListViewController::listParameters(int page) const {
-    return HomeworkStore::pageQuery(page, selectFlag_ == kStarredTab ? "3" : "", teacherIdStr_);
+HomeworkLoad MVTNewHWListViewController::loadOf(int flag, bool firstPage) {
+    HomeworkLoad load;
+    load.page = firstPage ? 1 : pagesOf(flag).page();
+    load.firstPage = firstPage;
+    load.teacherIds = teacherIdStr_;
+    return load;
 }
 
-HomeworkList& MVTNewHWListViewController::listOf(int flag) const {
-    if (flag == kStarredTab) return *starredList_;
-    if (flag == kAllTab) return *allList_;
-    return *plainList_;
+const std::shared_ptr<HomeworkList>& MVTNewHWListViewController::heldListOf(int flag) const {
+    if (flag == kStarredTab) return starredList_;
+    if (flag == kAllTab) return allList_;
+    return plainList_;
 }
 
 const HomeworkList& MVTNewHWListViewController::shownList() const { return listOf(selectFlag_); }
@@ -258,28 +261,27 @@ void MVTNewHWListViewController::getNewHomeworkData() {
     // same page twice and show its rows twice.
     if (pageOperation_) return;
     const int flag = selectFlag_;
-    const int ticket = pagesOf(flag).loadTicket();
     auto weak = weakAs<MVTNewHWListViewController>();
-    pageOperation_ = sendRequest(
-        "GET", routes::homeworkList.path({homework::currentUserId()}), listParameters(pagesOf(flag).page()),
-        [weak, flag, ticket](const Json& reply) {
+    pageOperation_ =
+        HomeworkStore::shared().loadPage(heldListOf(flag), loadOf(flag, false), [weak, flag](const HomeworkPage& page) {
             auto self = weak.lock();
-            self->pageOperation_ = {};
-            // A page of a list that was started again meanwhile (a star changed the
-            // starred list while it was not shown): it belongs to no list now.
-            if (!self->pagesOf(flag).loadCounts(ticket)) return;
-            if (reply.is_null()) {
-                self->initTable();
-            } else if (!self->pageLoaded(reply, flag)) {
-                // Any other shape is no page of homework.
-                self->pageFailed(flag);
-            }
-        },
-        [weak, flag, ticket] {
-            auto self = weak.lock();
-            self->pageOperation_ = {};
-            if (self->pagesOf(flag).loadCounts(ticket)) self->pageFailed(flag);
+            if (!self) return;
+            self->listRequestEnded();
+            // A page of a list that was started again meanwhile (a star changed the starred
+            // list while it was not shown), or of another user: it belongs to no list now.
+            if (page.overtaken) return;
+            if (!page.replied) return self->pageFailed(flag);
+            if (page.nothing) return self->initTable();
+            // Any other shape is no page of homework.
+            if (!page.taken) return self->pageFailed(flag);
+            self->pageLoaded(page, flag);
         });
+    if (pageOperation_) showWaitingOverlay(true);
+}
+
+void MVTNewHWListViewController::listRequestEnded() {
+    pageOperation_ = {};
+    showWaitingOverlay(false);
 }
 
 int MVTNewHWListViewController::unreadNow() const {
@@ -296,21 +298,18 @@ void MVTNewHWListViewController::setFooterAfter(std::size_t received, const Page
     footer_.show(pages.footerAfterPage(received, received == 0 && shownList().empty()));
 }
 
-bool MVTNewHWListViewController::pageLoaded(const Json& reply, int flag) {
-    const HomeworkPage page = HomeworkStore::shared().take(listOf(flag), reply, false);
-    if (!page.taken) return false;
+void MVTNewHWListViewController::pageLoaded(const HomeworkPage& page, int flag) {
     countUnread();
     if (flag != selectFlag_) {
         // The tab was changed while the page came: it belongs to its own tab only.
         pagesOf(flag).pageArrived();
         *moreOf(flag) = page.received >= static_cast<std::size_t>(homework::kPageSize);
-        return true;
+        return;
     }
     setFooterAfter(page.received, pagesOf(flag));
     pagesOf(flag).pageArrived();
     if (bool* more = moreOf(flag)) *more = footer_.reacts();
     initTable();
-    return true;
 }
 
 void MVTNewHWListViewController::pageFailed(int flag) {
@@ -324,41 +323,37 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
     cancelListRequest();
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
-    pageOperation_ = sendRequest(
-        "GET", routes::homeworkList.path({homework::currentUserId()}), listParameters(1),
-        [weak, flag](const Json& reply) {
+    pageOperation_ =
+        HomeworkStore::shared().loadPage(heldListOf(flag), loadOf(flag, true), [weak, flag](const HomeworkPage& page) {
             auto self = weak.lock();
-            self->pageOperation_ = {};
-            // No page of homework (no body, another shape, a refusal, rows without ids)
-            // leaves every list as it was.
-            if (!self->refreshed(reply, flag)) self->initTable();
-        },
-        [weak] {
-            auto self = weak.lock();
-            self->pageOperation_ = {};
-            self->initTable();
+            if (!self) return;
+            self->listRequestEnded();
+            if (page.overtaken) return;
+            // No page of homework (no body, another shape, a refusal, rows without ids, a
+            // failure on the way) leaves every list as it was.
+            if (!page.taken) return self->initTable();
+            self->refreshed(page, flag);
         });
-    if (!pageOperation_) initTable();
+    if (pageOperation_)
+        showWaitingOverlay(true);
+    else
+        initTable();
 }
 
-bool MVTNewHWListViewController::refreshed(const Json& reply, int flag) {
-    if (flag != selectFlag_ && flag == kNoTabs) return false;
-    const HomeworkPage page = HomeworkStore::shared().take(listOf(flag), reply, true);
-    if (!page.taken) return false;
+void MVTNewHWListViewController::refreshed(const HomeworkPage& page, int flag) {
     countUnread();
     if (flag != selectFlag_) {
         // Asked for the other tab: only that tab's rows change.
         pagesOf(flag).restartLoads();
         pagesOf(flag).pageArrived();
         *moreOf(flag) = page.received >= static_cast<std::size_t>(homework::kPageSize);
-        return true;
+        return;
     }
     setFooterAfter(page.received, pagesOf(flag));
     pagesOf(flag).restartLoads();
     pagesOf(flag).pageArrived();
     if (bool* more = moreOf(flag)) *more = footer_.reacts();
     initTable();
-    return true;
 }
 
 void MVTNewHWListViewController::scheduleEndOfRefresh() {

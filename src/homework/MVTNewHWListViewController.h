@@ -130,10 +130,11 @@ public:
 
 private:
     static constexpr PagedList::Texts kListTexts = {"点击加载更多", "已加载全部", "没有相关内容", "加载失败，点击重新加载"};
-    // What a page or refresh asks for; "page" is filled in by the caller.
-    platform::Json listParameters(int page) const;
+    // What a page or refresh of `flag`'s list asks the store for (the page, the teachers).
+    HomeworkLoad loadOf(int flag, bool firstPage);
     // Which tab's rows a reply belongs to (the tab may have changed while it came).
-    HomeworkList& listOf(int flag) const;
+    const std::shared_ptr<HomeworkList>& heldListOf(int flag) const;
+    HomeworkList& listOf(int flag) const { return *heldListOf(flag); }
     PagedList& pagesOf(int flag);
     bool* moreOf(int flag);
     // The unread rows where this list counts them (a student's "全部", the teachers' list).
@@ -142,11 +143,13 @@ private:
     void countUnread();
     // The footer after a reply of `received` rows.
     void setFooterAfter(std::size_t received, const PagedList& pages);
-    // A page of `flag`'s list taken in; false when the reply is no page (nothing changed).
-    bool pageLoaded(const platform::Json& reply, int flag);
+    // A page of `flag`'s list as the store took it.
+    void pageLoaded(const HomeworkPage& page, int flag);
     void pageFailed(int flag);
-    // The first page of `flag`'s list again; false when the reply is no page (nothing changed).
-    bool refreshed(const platform::Json& reply, int flag);
+    // The first page of `flag`'s list again, as the store took it.
+    void refreshed(const HomeworkPage& page, int flag);
+    // The page or refresh in flight has ended: its overlay goes.
+    void listRequestEnded();
     void scheduleEndOfRefresh();
     void cancelListRequest();
 
@@ -177,8 +180,9 @@ private:
     std::shared_ptr<platform::Button> addBtn_;
     // The cell filled to measure row heights.
     std::shared_ptr<MVTNewHomeworkCell> sizingCell_;
-    // The page or refresh in flight: one at a time, so no page is asked twice.
-    ScreenRequest pageOperation_;
+    // The page or refresh in flight (under the overlay): one at a time, so no page is asked
+    // twice.
+    ServiceRequest pageOperation_;
     // The homework store's changes, while the screen lives.
     std::shared_ptr<void> storeToken_;
 };

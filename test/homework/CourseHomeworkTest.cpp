@@ -5,6 +5,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "homework/HMClassViewController.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTClassListViewcontroller.h"
 #include "homework/MVTHomeworkCell.h"
@@ -76,12 +77,26 @@ protected:
     bool firstPage(MVTHomeworkListViewController& list) {
         return pumpUntil([&] { return !MVTPublicMethod::isShowingAnimation(list.view()); });
     }
-    // A pull to refresh, waited for until its end (0.5 s after the redraw).
+    // A pull to refresh, waited for until its end (0.5 s after the redraw its reply makes;
+    // the end of an earlier redraw does not count, or the next pull would overtake this one).
     bool refreshed(MVTHomeworkListViewController& list) {
+        const int redraws = list.redraws();
         list.upListData();
         return pumpUntil([&] {
             advance(0.1);
-            return !list.reloading();
+            return list.redraws() > redraws && !list.reloading();
+        });
+    }
+    // Course 3's pages of ten: the first (rows from 100) at once, the second (rows from 200)
+    // 0.3 s late.
+    void serveALateSecondPage() {
+        service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest& request) {
+            if (request.queryValue("pageNum").value_or("") == "2") {
+                Reply late = Reply::json(courseRows(10, 200));
+                late.delay = 0.3;
+                return late;
+            }
+            return Reply::json(courseRows(10, 100));
         });
     }
     std::shared_ptr<MVTHomeworkCell> cellAt(MVTHomeworkListViewController& list, int row) {
@@ -244,14 +259,7 @@ TEST_F(CourseHomeworkTest, ARefreshReplacesTheRowsOnlyWhenItsFirstRowIsNew) {
 }
 
 TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
-    service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest& request) {
-        if (request.queryValue("pageNum").value_or("") == "2") {
-            Reply late = Reply::json(courseRows(10, 200));
-            late.delay = 0.3;
-            return late;
-        }
-        return Reply::json(courseRows(10, 100));
-    });
+    serveALateSecondPage();
     auto list = openList("student");
     ASSERT_TRUE(firstPage(*list));
     list->getListData();
@@ -261,6 +269,26 @@ TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
     ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }));
     for (const auto& row : list->dataArray()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
     EXPECT_EQ(list->pageNum(), 2);
+}
+
+// A page read for one user and answered after another signed in belongs to nobody: the
+// list keeps its rows and its page, and asks the same page again for the one signed in now.
+TEST_F(CourseHomeworkTest, APageReplyAfterAnotherSignInIsNotListed) {
+    serveALateSecondPage();
+    auto list = openList("student");
+    ASSERT_TRUE(firstPage(*list));
+    const int redraws = list->redraws();
+    list->getListData();
+    ASSERT_TRUE(waitForListRequests(2));
+    signIn("parent");
+    ASSERT_TRUE(pumpUntil([&] { return list->redraws() > redraws; }));
+    ASSERT_EQ(list->dataArray().size(), 10u);
+    for (const auto& row : list->dataArray()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
+    EXPECT_EQ(HomeworkStore::shared().courseRecord("200"), nullptr);
+    EXPECT_EQ(list->pageNum(), 2);
+    list->getListData();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()).size() == 1; }));
+    EXPECT_EQ(requestsTo(listPath()).back().queryValue("pageNum"), "2");
 }
 
 TEST_F(CourseHomeworkTest, RowsLayOutByTheirTextsAndFoldOutTheirAttachments) {

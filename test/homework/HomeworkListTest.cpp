@@ -544,3 +544,59 @@ TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) 
 }
 
 }  // namespace
+
+// The store reads the list's pages: a page that comes after a later load of the same list,
+// or after another user signed in, is told as overtaken and leaves the list and the records
+// as they were; the screen shows its overlay while its own page is on its way.
+TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken) {
+    signIn("teacher");
+    service().route("GET", servicePath(kListTeacherPath).substr(1), [](const RecordedRequest& request) {
+        const bool late = request.queryValue("page") == std::optional<std::string>("2");
+        Reply reply = Reply::json(listRows(20, late ? 200 : 100));
+        if (late) reply.delay = 0.5;
+        return reply;
+    });
+    auto& store = HomeworkStore::shared();
+    auto rows = store.makeList(HomeworkList::Kind::Plain);
+    std::vector<HomeworkPage> told;
+    auto tell = [&told](const HomeworkPage& page) { told.push_back(page); };
+    HomeworkLoad second;
+    second.page = 2;
+    HomeworkLoad first;
+    first.firstPage = true;
+    ASSERT_TRUE(store.loadPage(rows, second, tell));
+    ASSERT_TRUE(store.loadPage(rows, first, tell));
+    ASSERT_TRUE(pumpUntil([&] { return told.size() == 2; }));
+    EXPECT_TRUE(told[0].taken);
+    EXPECT_EQ(told[0].received, 20u);
+    EXPECT_TRUE(told[1].overtaken);
+    EXPECT_FALSE(told[1].taken);
+    ASSERT_EQ(rows->size(), 20u);
+    EXPECT_EQ(rows->idAt(0), "100");
+    EXPECT_EQ(store.record("200"), nullptr);
+    const auto sent = requestsTo(kListTeacherPath);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& request : sent) EXPECT_EQ(request.queryValue("limit"), "20");
+    EXPECT_NE(sent[0].queryValue("page"), sent[1].queryValue("page"));
+
+    // The late page again, and another user signs in while it is on its way.
+    told.clear();
+    ASSERT_TRUE(store.loadPage(rows, second, tell));
+    signIn("student");
+    ASSERT_TRUE(pumpUntil([&] { return told.size() == 1; }));
+    EXPECT_TRUE(told[0].overtaken);
+    EXPECT_EQ(rows->size(), 20u);
+    EXPECT_EQ(store.record("200"), nullptr);
+
+    // The screen's own page: under its overlay until the page is taken.
+    open("teacher");
+    ASSERT_TRUE(waitForPage(kListTeacherPath, 4));
+    ASSERT_EQ(list->dataArray().size(), 20u);
+    tapFooter();
+    EXPECT_TRUE(list->HUD() && list->HUD()->isShowing());
+    ASSERT_TRUE(waitForPage(kListTeacherPath, 5));
+    EXPECT_FALSE(list->HUD() && list->HUD()->isShowing());
+    ASSERT_EQ(list->dataArray().size(), 40u);
+    EXPECT_EQ(list->dataArray()[20]["id"], "200");
+    EXPECT_EQ(requestsTo(kListTeacherPath).back().queryValue("page"), "2");
+}

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -255,3 +256,25 @@ TEST_F(HomeworkAnswerTest, OwnModeShowsTheFilesOfEitherReplyShape) {
 }
 
 }  // namespace
+
+// The hand-ins are read by the homework store for the user who asked: a page answered after
+// another user signed in is not listed, and the footer offers the page again.
+TEST_F(HomeworkStatisticsTest, APageAnsweredAfterAnotherSignInIsNotListed) {
+    service().route("GET", "services/norvo/homework/1001/answers/80/get", [](const RecordedRequest& request) {
+        Reply reply = Reply::json(submissionRows(20, request.queryValue("page") == "1" ? 2100 : 2200, 1));
+        if (request.queryValue("page") == "2") reply.delay = 0.3;
+        return reply;
+    });
+    open("80", "40");
+    ASSERT_TRUE(waitForPage("80", 1));
+    ASSERT_EQ(statistics->dataArray().size(), 20u);
+    statistics->getSubmitStudentsData();
+    EXPECT_TRUE(statistics->HUD() && statistics->HUD()->isShowing());
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(path("80")).size() == 2; }));
+    signIn("student");
+    ASSERT_TRUE(pumpUntil([&] { return !(statistics->HUD() && statistics->HUD()->isShowing()); }));
+    EXPECT_EQ(statistics->dataArray().size(), 20u);
+    EXPECT_EQ(statistics->receivedRows(), 20u);
+    EXPECT_EQ(statistics->dataArray().back().uid, "2119");
+    EXPECT_EQ(footer(), "点击加载更多");
+}
