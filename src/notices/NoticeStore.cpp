@@ -3,6 +3,8 @@
 #include "core/ListMerge.h"
 #include "core/Records.h"
 
+#include "notices/NoticeShared.h"
+
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
 
@@ -53,6 +55,42 @@ store_action::ListQuery noticesOf(bool admin, const std::string& userId, const s
     query.values = {userId, receiver, 1};
     query.maxPages = 1;
     return query;
+}
+
+// A new list of a screen over `rows`, held with the others: the records no open list shows
+// any longer are let go.
+template <class List>
+std::shared_ptr<List> heldList(typename List::Rows& rows, std::vector<std::weak_ptr<List>>& lists,
+                               std::shared_ptr<List> list) {
+    std::erase_if(lists, [](const auto& list) { return list.expired(); });
+    std::set<std::string> held;
+    for (const auto& weak : lists)
+        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
+    std::erase_if(rows, [&held](const auto& row) { return !held.count(row.first); });
+    lists.push_back(list);
+    return list;
+}
+
+// Takes a page into a list whose rows are `listed` and ids `ids` (the first page becomes the
+// list, a further one comes after its rows), read by the one list merge, each row made once
+// into its record in `records`. Nothing when the reply is no page; a page without rows
+// leaves the list as it is (the same page is asked again later), and a row without an id
+// names nothing while the page still counts as full or not by what the service sent. How
+// many rows the reply held.
+template <class Record>
+std::optional<std::size_t> takePage(const Json& listed, const Json& reply, bool firstPage,
+                                    typename RecordList<Record>::Rows& records, std::vector<std::string>& ids) {
+    const auto page = listmerge::take(listed, reply, ListShape{}, firstPage);
+    if (!page) return std::nullopt;
+    if (page->received == 0) return 0;
+    std::vector<std::string> taken;
+    for (const auto& row : page->rows) {
+        auto record = std::make_shared<const Record>(Record::fromJson(row));
+        taken.push_back(record->id);
+        records[record->id] = std::move(record);
+    }
+    ids = std::move(taken);
+    return page->received;
 }
 
 using Lookup = store_action::Lookup;
@@ -252,31 +290,12 @@ void NoticeStore::lookUpPublish(const Lookup& lookup, Finish finish) {
 
 // ---- The notification centre
 
-std::shared_ptr<CourseEventList> NoticeStore::makeEventList() {
-    // The events no open centre shows any longer are let go.
-    std::erase_if(eventLists_, [](const auto& list) { return list.expired(); });
-    std::set<std::string> held;
-    for (const auto& weak : eventLists_)
-        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
-    std::erase_if(events_, [&held](const auto& event) { return !held.count(event.first); });
-    std::shared_ptr<CourseEventList> list(new CourseEventList(events_));
-    eventLists_.push_back(list);
-    return list;
+std::shared_ptr<CourseEventList> NoticeStore::makeEventList() { 
+    return heldList(events_, eventLists_, std::shared_ptr<CourseEventList>(new CourseEventList(events_)));
 }
 
 std::optional<std::size_t> NoticeStore::takeEvents(CourseEventList& list, const Json& reply, bool firstPage) {
-    const auto page = listmerge::take(list.rows(), reply, ListShape{}, firstPage);
-    if (!page) return std::nullopt;
-    // A page without rows leaves the list as it is (the same page is asked again later).
-    if (page->received == 0) return 0;
-    std::vector<std::string> ids;
-    for (const auto& row : page->rows) {
-        auto event = std::make_shared<const CourseEvent>(CourseEvent::fromJson(row));
-        ids.push_back(event->id);
-        events_[event->id] = std::move(event);
-    }
-    list.ids_ = std::move(ids);
-    return page->received;
+    return takePage<CourseEvent>(list.rows(), reply, firstPage, events_, list.ids_);
 }
 
 void NoticeStore::eventOpened(const std::string& eventId) {
@@ -327,4 +346,38 @@ void NoticeStore::lookUpRemoveEvent(const Lookup& lookup, Finish finish) {
                     if (!lookup.overtaken()) eventRemoved(lookup.session, eventId);
                     finish(outcome(StoreOutcome::Kind::Done, lookup.session));
                 });
+}
+
+// ---- The lists of notices
+
+std::shared_ptr<NoticeList> NoticeStore::makeNoticeList() { 
+    return heldList(notices_, noticeLists_, std::shared_ptr<NoticeList>(new NoticeList(notices_)));
+}
+
+std::optional<std::size_t> NoticeStore::takeNotices(NoticeList& list, const Json& reply, bool firstPage) {
+    return takePage<Notice>(list.rows(), reply, firstPage, notices_, list.ids_);
+}
+
+NoticeStore::PageSent NoticeStore::loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver,
+                                               int page, NoticesLoaded loaded, ServiceRequest* sent) {
+    const ActionSession session;
+    const Route& route = notices::isAdmin() ? routes::schoolNotices : routes::classNotices;
+    const std::string url = route.url({session.userId(), receiver, page});
+    if (url.empty()) return PageSent::NoAddress;
+    std::weak_ptr<NoticeList> weak = list;
+    auto told = std::make_shared<NoticesLoaded>(std::move(loaded));
+    ServiceRequest request = sendService(
+        std::string(route.method), url, Json(), {},
+        [this, session, weak, told, firstPage = page == 1](const ServiceReply& reply) {
+            auto held = weak.lock();
+            // A reply that comes after the user changed is no one's.
+            if (!held || !session.current()) return;
+            (*told)(takeNotices(*held, reply.json(), firstPage));
+        },
+        [session, weak, told](RequestFailure) {
+            if (weak.lock() && session.current()) (*told)(std::nullopt);
+        });
+    if (!request) return PageSent::Offline;
+    if (sent) *sent = request;
+    return PageSent::Sent;
 }

@@ -51,6 +51,14 @@ private:
     using RecordList::RecordList;
 };
 
+// The class notices of one class (an administrator's: of a grade or receiver group), as a
+// list screen shows them, in the service's order.
+class NoticeList : public RecordList<Notice> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
 // A notice as the composer sends it.
 struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
@@ -104,6 +112,24 @@ public:
     // The user opened the event: it reads as read wherever it is listed.
     void eventOpened(const std::string& eventId);
     void clear(CourseEventList& list) { list.ids_.clear(); }
+    void clear(NoticeList& list) { list.ids_.clear(); }
+
+    // ---- The lists of notices
+    // A new list of notices for a screen, empty.
+    std::shared_ptr<NoticeList> makeNoticeList();
+    // How a page was asked for: sent; not, for want of an address (an id that cannot be part
+    // of it); not, the network being down.
+    enum class PageSent { Sent, NoAddress, Offline };
+    // Told once, on the main thread, while the list lives and its user is signed in: how
+    // many rows the page held, or nothing when the request failed or the reply was no page
+    // of notices (a list whose rows all lack an id is none either: the list stays as it was).
+    using NoticesLoaded = std::function<void(std::optional<std::size_t> received)>;
+    // Reads page `page` (from 1) of the notices of `receiver` (a class's id, or an
+    // administrator's receiver group) for the signed-in user: the first page becomes the
+    // list when it brings rows, a further one comes after its rows. `sent` is what the
+    // screen cancels when it closes.
+    PageSent loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver, int page,
+                         NoticesLoaded loaded, ServiceRequest* sent = nullptr);
 
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
@@ -128,6 +154,10 @@ private:
     // The events the open notification centres show.
     CourseEventList::Rows events_;
     std::vector<std::weak_ptr<CourseEventList>> eventLists_;
+    // The notices the open lists show.
+    NoticeList::Rows notices_;
+    std::vector<std::weak_ptr<NoticeList>> noticeLists_;
+    std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
     // Takes the event out of every list.
     void eventRemoved(const ActionSession& session, const std::string& eventId);
 };
