@@ -248,7 +248,7 @@ void NotiViewController::toDownLoadAttachWith(const std::string& resourceId, con
     downloadOverlay()->toDownLoadAttachsWith(resourceId, lowerType, name);
 }
 
-void NotiViewController::gotoPrivateNotificationViewControllerWithDic(const Json& notice, int) {
+void NotiViewController::gotoPrivateNotificationViewControllerWithDic(const Notice& notice, int) {
     auto screen = std::make_shared<MVTPriNotViewController>();
     screen->setItemDic(notice);
     if (auto navigation = navigationController()) navigation->pushViewController(screen, true);

@@ -70,7 +70,7 @@ public:
                               const std::string& lowerType) override;
     void toOpenOrDownLoadAudio(const std::string& path, const std::string& resourceId, int index,
                                bool exists) override;
-    void gotoPrivateNotificationViewControllerWithDic(const platform::Json& notice, int index) override;
+    void gotoPrivateNotificationViewControllerWithDic(const Notice& notice, int index) override;
 
     // ---- Table, scroll and pull-down.
     int numberOfSectionsInTableView(platform::TableView&) override { return 1; }

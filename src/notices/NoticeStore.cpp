@@ -161,6 +161,25 @@ std::shared_ptr<const NoticeReceivers> NoticeStore::takeReceivers(const std::str
     return made;
 }
 
+NoticeStore::PageSent NoticeStore::loadReceivers(const std::string& noticeId,
+                                                 std::function<void(const ReceiversRead&)> told, ServiceRequest* sent) {
+    const ActionSession session;
+    if (routes::noticeReaders.url({noticeId}).empty()) return PageSent::NoAddress;
+    auto tell = std::make_shared<std::function<void(const ReceiversRead&)>>(std::move(told));
+    ServiceRequest request = sendService(
+        routes::noticeReaders, {noticeId}, Json(), {},
+        [this, session, noticeId, tell](const ServiceReply& reply) {
+            // A reply that comes after the user changed is no one's.
+            if (session.current()) (*tell)({true, takeReceivers(noticeId, reply.json())});
+        },
+        [session, tell](RequestFailure) {
+            if (session.current()) (*tell)({});
+        });
+    if (!request) return PageSent::Offline;
+    if (sent) *sent = request;
+    return PageSent::Sent;
+}
+
 StoreOutcome NoticeStore::reminded(const ActionSession& session, const std::string& noticeId, const Json& fields,
                                    bool apply) {
     if (apply && session.current()) {

@@ -95,6 +95,20 @@ public:
     // Removes a course event from the user's notification centre.
     void removeCourseEvent(const std::string& eventId, Done done);
 
+    // How a read status or a page was asked for: sent; not, for want of an address (an id
+    // that cannot be part of it); not, the network being down.
+    enum class PageSent { Sent, NoAddress, Offline };
+
+    // The read status of a notice as the store read it: `replied` when the service answered
+    // (false: the request failed), `receivers` null when the answer is no read status.
+    struct ReceiversRead {
+        bool replied = false;
+        std::shared_ptr<const NoticeReceivers> receivers;
+    };
+    // Reads the read status of notice `noticeId`, told once on the main thread while its user
+    // is signed in. `sent` is what the screen cancels when it closes.
+    PageSent loadReceivers(const std::string& noticeId, std::function<void(const ReceiversRead&)> told,
+                           ServiceRequest* sent = nullptr);
     // The read status of notice `noticeId` as the service gave it ({"read": [...], "unread":
     // [...]}; only receivers that are dictionaries count), held by the store while a screen
     // holds what this answers: a reminder of the notice sent anywhere is written into it, and
@@ -117,9 +131,6 @@ public:
     // ---- The lists of notices
     // A new list of notices for a screen, empty.
     std::shared_ptr<NoticeList> makeNoticeList();
-    // How a page was asked for: sent; not, for want of an address (an id that cannot be part
-    // of it); not, the network being down.
-    enum class PageSent { Sent, NoAddress, Offline };
     // Told once, on the main thread, while the list lives and its user is signed in: how
     // many rows the page held, or nothing when the request failed or the reply was no page
     // of notices (a list whose rows all lack an id is none either: the list stays as it was).

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(NoticeOpenScreensTest, AReminderSentOnOneReadStatusIsSeenAtOnceOnTheOtherOpenOne) {
     signIn("teacher");
-    const Json notice = {{"id", 7102}, {"uid", 1001}};
+    const Notice notice = Notice::fromJson({{"id", 7102}, {"uid", 1001}});
     auto below = std::make_shared<MVTPriNotViewController>();
     below->setItemDic(notice);
     showRoot(below);

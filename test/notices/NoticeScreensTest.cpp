@@ -34,7 +34,7 @@ protected:
     }
     std::shared_ptr<MVTPriNotViewController> openReadStatus(const Json& notice) {
         auto screen = std::make_shared<MVTPriNotViewController>();
-        screen->setItemDic(notice);
+        screen->setItemDic(Notice::fromJson(notice));
         showPushed(screen);
         EXPECT_TRUE(pumpUntil([&] { return screen->priTableView() != nullptr; }));
         return screen;
@@ -528,7 +528,7 @@ TEST_F(NoticeScreensTest, ReadListsOfEveryWrongKindLeaveAQuietScreenWithoutRecei
     for (const auto& reply : wrong) {
         service().setReply("GET", "/services/norvo/class/notice/7300/read/user/list", reply);
         auto screen = std::make_shared<MVTPriNotViewController>();
-        screen->setItemDic({{"id", 7300}, {"uid", 1001}});
+        screen->setItemDic(Notice::fromJson({{"id", 7300}, {"uid", 1001}}));
         showPushed(screen);
         ASSERT_TRUE(pumpUntil([&] { return !screen->isloading() && !MVTPublicMethod::isShowingAnimation(screen->view()); }, 30));
         EXPECT_TRUE(screen->unreadList().empty());
