@@ -54,3 +54,21 @@ Notice Notice::fromJson(const platform::Json& row) {
                 notice.links.push_back({platform::visibleTextOf(link, "url"), platform::visibleTextOf(link, "text")});
     return notice;
 }
+
+NoticeClass NoticeClass::fromJson(const Json& row) {
+    NoticeClass group;
+    group.raw = row;
+    if (!row.is_object()) return group;
+    group.id = textOf(row, "id");
+    group.level = visibleTextOf(row, "level");
+    group.name = visibleTextOf(row, "name");
+    group.newNotice = boolValue(textOf(row, "newNotice"));
+    return group;
+}
+
+NoticeClass NoticeClass::opened() const {
+    Json kept = Json::object();
+    for (const char* key : {"id", "name", "level"})
+        if (raw.is_object() && raw.contains(key)) kept[key] = raw[key];
+    return fromJson(kept);
+}

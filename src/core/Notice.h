@@ -73,3 +73,22 @@ struct Notice {
     // A value that is not an object is no notice: every field empty.
     static Notice fromJson(const platform::Json& row);
 };
+
+// A class of a teacher, or a receiver group of an administrator, as the notice lists' picker
+// shows it, made once from its row. The row stays as it came (what opening it leaves since
+// written in).
+struct NoticeClass {
+    // "id" as text.
+    std::string id;
+    // "level" and "name" as visible text.
+    std::string level;
+    std::string name;
+    // "newNotice": notices came that the user has not seen.
+    bool newNotice = false;
+    platform::Json raw;
+
+    // A value that is not an object is no class: every field empty.
+    static NoticeClass fromJson(const platform::Json& row);
+    // The class once opened: only what names it is kept, the new-notice mark gone.
+    NoticeClass opened() const;
+};

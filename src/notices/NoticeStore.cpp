@@ -400,3 +400,41 @@ NoticeStore::PageSent NoticeStore::loadNotices(const std::shared_ptr<NoticeList>
     if (sent) *sent = request;
     return PageSent::Sent;
 }
+
+// ---- The classes of the notice lists
+
+std::shared_ptr<NoticeClassList> NoticeStore::makeClassList() {
+    return heldList(classes_, classLists_, std::shared_ptr<NoticeClassList>(new NoticeClassList(classes_)));
+}
+
+NoticeStore::PageSent NoticeStore::loadClasses(const std::shared_ptr<NoticeClassList>& list, NoticesLoaded loaded,
+                                               ServiceRequest* sent) {
+    const ActionSession session;
+    const Route& route = notices::isAdmin() ? routes::schoolNoticeReceivers : routes::teacherClasses;
+    const std::string url = route.url({session.userId()});
+    if (url.empty()) return PageSent::NoAddress;
+    std::weak_ptr<NoticeClassList> weak = list;
+    auto told = std::make_shared<NoticesLoaded>(std::move(loaded));
+    ServiceRequest request = sendService(
+        std::string(route.method), url, Json(), {},
+        [this, session, weak, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current()) return;
+            const auto received = takePage<NoticeClass>(held->rows(), reply.json(), true, classes_, held->ids_);
+            // A list without rows: the user has no classes now.
+            if (received == std::size_t(0)) held->ids_.clear();
+            (*told)(received);
+        },
+        [session, weak, told](RequestFailure) {
+            if (weak.lock() && session.current()) (*told)(std::nullopt);
+        });
+    if (!request) return PageSent::Offline;
+    if (sent) *sent = request;
+    return PageSent::Sent;
+}
+
+void NoticeStore::classOpened(const std::string& classId) {
+    const auto held = classes_.find(classId);
+    if (held == classes_.end()) return;
+    held->second = std::make_shared<const NoticeClass>(held->second->opened());
+}

@@ -59,6 +59,13 @@ private:
     using RecordList::RecordList;
 };
 
+// The classes (an administrator's: receiver groups) whose notices the user can read.
+class NoticeClassList : public RecordList<NoticeClass> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
 // A notice as the composer sends it.
 struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
@@ -127,6 +134,7 @@ public:
     void eventOpened(const std::string& eventId);
     void clear(CourseEventList& list) { list.ids_.clear(); }
     void clear(NoticeList& list) { list.ids_.clear(); }
+    void clear(NoticeClassList& list) { list.ids_.clear(); }
 
     // ---- The lists of notices
     // A new list of notices for a screen, empty.
@@ -141,6 +149,15 @@ public:
     // screen cancels when it closes.
     PageSent loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver, int page,
                          NoticesLoaded loaded, ServiceRequest* sent = nullptr);
+
+    // ---- The classes of the notice lists
+    std::shared_ptr<NoticeClassList> makeClassList();
+    // Reads the user's classes (an administrator's: receiver groups) into `list`, told as
+    // loadNotices tells: a list of classes becomes the list, one without rows empties it.
+    PageSent loadClasses(const std::shared_ptr<NoticeClassList>& list, NoticesLoaded loaded,
+                         ServiceRequest* sent = nullptr);
+    // The user opened the class's notices: its new-notice mark goes wherever it is listed.
+    void classOpened(const std::string& classId);
 
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
@@ -168,6 +185,8 @@ private:
     // The notices the open lists show.
     NoticeList::Rows notices_;
     std::vector<std::weak_ptr<NoticeList>> noticeLists_;
+    NoticeClassList::Rows classes_;
+    std::vector<std::weak_ptr<NoticeClassList>> classLists_;
     std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
     // Takes the event out of every list.
     void eventRemoved(const ActionSession& session, const std::string& eventId);

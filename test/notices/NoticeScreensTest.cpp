@@ -63,7 +63,7 @@ TEST_F(NoticeScreensTest, ATeachersRowsReadLevelAndNameAndTheLastMarkedRowPostsM
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "选择班级");
     ASSERT_EQ(picker->myArray().size(), 2u);
-    EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], false), " 三年级  一班");
+    EXPECT_EQ(MVTClassCell::rowText(picker->classes().at(0), false), " 三年级  一班");
     EXPECT_EQ(picker->unreadNum(), 1);
     ASSERT_TRUE(picker->addButton());
 
@@ -86,7 +86,7 @@ TEST_F(NoticeScreensTest, AnAdministratorSeesTheReceiverGroupsUnderSchoolNotices
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "学校通知");
     EXPECT_TRUE(service().lastRequest("/services/norvo/admin/1101/notice/receiver"));
-    EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], true), " 高一年级");
+    EXPECT_EQ(MVTClassCell::rowText(picker->classes().at(0), true), " 高一年级");
 }
 
 TEST_F(NoticeScreensTest, ATeacherWithoutAClassIsAskedToJoinOneFirstAndAnAdministratorWritesAtOnce) {
