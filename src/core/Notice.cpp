@@ -72,3 +72,17 @@ NoticeClass NoticeClass::opened() const {
         if (raw.is_object() && raw.contains(key)) kept[key] = raw[key];
     return fromJson(kept);
 }
+
+ChannelThread ChannelThread::fromJson(const Json& row) {
+    ChannelThread thread;
+    thread.raw = row;
+    if (!row.is_object()) return thread;
+    thread.id = textOf(row, "tid");
+    thread.subject = visibleTextOf(row, "subject");
+    thread.author = visibleTextOf(row, "author");
+    const Json& avatar = valueFor(row, "avatar");
+    if (avatar.is_string()) thread.avatar = avatar.get<std::string>();
+    thread.time = textOf(row, "dateline");
+    thread.replies = intValue(valueFor(row, "replies"));
+    return thread;
+}

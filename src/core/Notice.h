@@ -92,3 +92,22 @@ struct NoticeClass {
     // The class once opened: only what names it is kept, the new-notice mark gone.
     NoticeClass opened() const;
 };
+
+// A discussion thread of the teacher or parent channel, made once from its row. The row
+// stays as it came.
+struct ChannelThread {
+    // "tid" as text: what names the thread and its page.
+    std::string id;
+    // "subject" and "author" as visible text ("author" empty for none); "avatar", the
+    // picture's address when it is text.
+    std::string subject;
+    std::string author;
+    std::string avatar;
+    // "dateline" as text, "replies" as a number.
+    std::string time;
+    int replies = 0;
+    platform::Json raw;
+
+    // A value that is not an object is no thread: every field empty.
+    static ChannelThread fromJson(const platform::Json& row);
+};

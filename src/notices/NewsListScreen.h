@@ -42,7 +42,7 @@ public:
     // ---- State, for tests.
     const platform::Json& dataArr() const { return dataArr_; }
     bool reloading() const { return reloading_; }
-    bool requestInFlight() const { return operation_.isRunning(); }
+    virtual bool requestInFlight() const { return operation_.isRunning(); }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::ProgressHUD> hud() const { return hud_; }
 

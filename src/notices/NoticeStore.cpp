@@ -79,8 +79,9 @@ std::shared_ptr<List> heldList(typename List::Rows& rows, std::vector<std::weak_
 // many rows the reply held.
 template <class Record>
 std::optional<std::size_t> takePage(const Json& listed, const Json& reply, bool firstPage,
-                                    typename RecordList<Record>::Rows& records, std::vector<std::string>& ids) {
-    const auto page = listmerge::take(listed, reply, ListShape{}, firstPage);
+                                    typename RecordList<Record>::Rows& records, std::vector<std::string>& ids,
+                                    const ListShape& shape = {}) {
+    const auto page = listmerge::take(listed, reply, shape, firstPage);
     if (!page) return std::nullopt;
     if (page->received == 0) return 0;
     std::vector<std::string> taken;
@@ -91,6 +92,32 @@ std::optional<std::size_t> takePage(const Json& listed, const Json& reply, bool 
     }
     ids = std::move(taken);
     return page->received;
+}
+
+// Reads a list of a screen: `take` reads the reply into the list while the list lives and
+// its user is still signed in (a reply that comes after the user changed is no one's), and
+// `loaded` hears what it took; a request that failed is told as nothing.
+template <class List>
+NoticeStore::PageSent readList(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
+                               const Json& parameters,
+                               std::function<std::optional<std::size_t>(List& list, const Json& reply)> take,
+                               NoticeStore::NoticesLoaded loaded, ServiceRequest* sent) {
+    if (url.empty()) return NoticeStore::PageSent::NoAddress;
+    const ActionSession session;
+    std::weak_ptr<List> weak = list;
+    auto told = std::make_shared<NoticeStore::NoticesLoaded>(std::move(loaded));
+    ServiceRequest request = sendService(
+        std::string(route.method), url, parameters, {},
+        [session, weak, told, take](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (held && session.current()) (*told)(take(*held, reply.json()));
+        },
+        [session, weak, told](RequestFailure) {
+            if (weak.lock() && session.current()) (*told)(std::nullopt);
+        });
+    if (!request) return NoticeStore::PageSent::Offline;
+    if (sent) *sent = request;
+    return NoticeStore::PageSent::Sent;
 }
 
 using Lookup = store_action::Lookup;
@@ -379,26 +406,11 @@ std::optional<std::size_t> NoticeStore::takeNotices(NoticeList& list, const Json
 
 NoticeStore::PageSent NoticeStore::loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver,
                                                int page, NoticesLoaded loaded, ServiceRequest* sent) {
-    const ActionSession session;
     const Route& route = notices::isAdmin() ? routes::schoolNotices : routes::classNotices;
-    const std::string url = route.url({session.userId(), receiver, page});
-    if (url.empty()) return PageSent::NoAddress;
-    std::weak_ptr<NoticeList> weak = list;
-    auto told = std::make_shared<NoticesLoaded>(std::move(loaded));
-    ServiceRequest request = sendService(
-        std::string(route.method), url, Json(), {},
-        [this, session, weak, told, firstPage = page == 1](const ServiceReply& reply) {
-            auto held = weak.lock();
-            // A reply that comes after the user changed is no one's.
-            if (!held || !session.current()) return;
-            (*told)(takeNotices(*held, reply.json(), firstPage));
-        },
-        [session, weak, told](RequestFailure) {
-            if (weak.lock() && session.current()) (*told)(std::nullopt);
-        });
-    if (!request) return PageSent::Offline;
-    if (sent) *sent = request;
-    return PageSent::Sent;
+    return readList<NoticeList>(
+        list, route, route.url({ActionSession().userId(), receiver, page}), Json(),
+        [this, firstPage = page == 1](NoticeList& held, const Json& reply) { return takeNotices(held, reply, firstPage); },
+        std::move(loaded), sent);
 }
 
 // ---- The classes of the notice lists
@@ -409,32 +421,40 @@ std::shared_ptr<NoticeClassList> NoticeStore::makeClassList() {
 
 NoticeStore::PageSent NoticeStore::loadClasses(const std::shared_ptr<NoticeClassList>& list, NoticesLoaded loaded,
                                                ServiceRequest* sent) {
-    const ActionSession session;
     const Route& route = notices::isAdmin() ? routes::schoolNoticeReceivers : routes::teacherClasses;
-    const std::string url = route.url({session.userId()});
-    if (url.empty()) return PageSent::NoAddress;
-    std::weak_ptr<NoticeClassList> weak = list;
-    auto told = std::make_shared<NoticesLoaded>(std::move(loaded));
-    ServiceRequest request = sendService(
-        std::string(route.method), url, Json(), {},
-        [this, session, weak, told](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (!held || !session.current()) return;
-            const auto received = takePage<NoticeClass>(held->rows(), reply.json(), true, classes_, held->ids_);
+    return readList<NoticeClassList>(
+        list, route, route.url({ActionSession().userId()}), Json(),
+        [this](NoticeClassList& held, const Json& reply) {
+            const auto received = takePage<NoticeClass>(held.rows(), reply, true, classes_, held.ids_);
             // A list without rows: the user has no classes now.
-            if (received == std::size_t(0)) held->ids_.clear();
-            (*told)(received);
+            if (received == std::size_t(0)) held.ids_.clear();
+            return received;
         },
-        [session, weak, told](RequestFailure) {
-            if (weak.lock() && session.current()) (*told)(std::nullopt);
-        });
-    if (!request) return PageSent::Offline;
-    if (sent) *sent = request;
-    return PageSent::Sent;
+        std::move(loaded), sent);
 }
 
 void NoticeStore::classOpened(const std::string& classId) {
     const auto held = classes_.find(classId);
     if (held == classes_.end()) return;
     held->second = std::make_shared<const NoticeClass>(held->second->opened());
+}
+
+// ---- The channels' threads
+
+std::shared_ptr<ChannelThreadList> NoticeStore::makeThreadList() {
+    return heldList(threads_, threadLists_, std::shared_ptr<ChannelThreadList>(new ChannelThreadList(threads_)));
+}
+
+NoticeStore::PageSent NoticeStore::loadThreads(const std::shared_ptr<ChannelThreadList>& list, bool teacherChannel,
+                                               int page, NoticesLoaded loaded, ServiceRequest* sent) {
+    const Json parameters = {{"limit", std::to_string(kThreadPage)},
+                             {"page", std::to_string(page)},
+                             {"type", teacherChannel ? "teacher" : "parent"}};
+    return readList<ChannelThreadList>(
+        list, routes::channels, routes::channels.url({ActionSession().userId()}), parameters,
+        [this, firstPage = page == 1](ChannelThreadList& held, const Json& reply) {
+            // A page of threads: rows named by their thread id.
+            return takePage<ChannelThread>(held.rows(), reply, firstPage, threads_, held.ids_, ListShape::byId("tid"));
+        },
+        std::move(loaded), sent);
 }

@@ -66,6 +66,13 @@ private:
     using RecordList::RecordList;
 };
 
+// The discussion threads of a channel, in the service's order.
+class ChannelThreadList : public RecordList<ChannelThread> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
 // A notice as the composer sends it.
 struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
@@ -135,6 +142,7 @@ public:
     void clear(CourseEventList& list) { list.ids_.clear(); }
     void clear(NoticeList& list) { list.ids_.clear(); }
     void clear(NoticeClassList& list) { list.ids_.clear(); }
+    void clear(ChannelThreadList& list) { list.ids_.clear(); }
 
     // ---- The lists of notices
     // A new list of notices for a screen, empty.
@@ -158,6 +166,14 @@ public:
                          ServiceRequest* sent = nullptr);
     // The user opened the class's notices: its new-notice mark goes wherever it is listed.
     void classOpened(const std::string& classId);
+
+    // ---- The channels' threads
+    static constexpr int kThreadPage = 20;
+    std::shared_ptr<ChannelThreadList> makeThreadList();
+    // Reads page `page` (from 1) of the teacher channel's threads (`teacherChannel`) or the
+    // parent channel's into `list`, told as loadNotices tells.
+    PageSent loadThreads(const std::shared_ptr<ChannelThreadList>& list, bool teacherChannel, int page,
+                         NoticesLoaded loaded, ServiceRequest* sent = nullptr);
 
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
@@ -186,6 +202,8 @@ private:
     NoticeList::Rows notices_;
     std::vector<std::weak_ptr<NoticeList>> noticeLists_;
     NoticeClassList::Rows classes_;
+    std::vector<std::weak_ptr<ChannelThreadList>> threadLists_;
+    ChannelThreadList::Rows threads_;
     std::vector<std::weak_ptr<NoticeClassList>> classLists_;
     std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
     // Takes the event out of every list.
