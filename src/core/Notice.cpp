@@ -63,6 +63,7 @@ NoticeClass NoticeClass::fromJson(const Json& row) {
     group.level = visibleTextOf(row, "level");
     group.name = visibleTextOf(row, "name");
     group.newNotice = boolValue(textOf(row, "newNotice"));
+    group.firstName = textOf(row, "firstName");
     return group;
 }
 

@@ -85,6 +85,8 @@ struct NoticeClass {
     std::string name;
     // "newNotice": notices came that the user has not seen.
     bool newNotice = false;
+    // "firstName", the key a receiver picker sorts and sections the group by; empty for none.
+    std::string firstName;
     platform::Json raw;
 
     // A value that is not an object is no class: every field empty.

@@ -4,6 +4,7 @@
 #include "core/Records.h"
 
 #include "notices/NoticeShared.h"
+#include "parts/ReceiverSections.h"
 
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
@@ -455,6 +456,48 @@ NoticeStore::PageSent NoticeStore::loadThreads(const std::shared_ptr<ChannelThre
         [this, firstPage = page == 1](ChannelThreadList& held, const Json& reply) {
             // A page of threads: rows named by their thread id.
             return takePage<ChannelThread>(held.rows(), reply, firstPage, threads_, held.ids_, ListShape::byId("tid"));
+        },
+        std::move(loaded), sent);
+}
+
+// ---- The administrator's receiver groups
+
+std::shared_ptr<ReceiverGroupList> NoticeStore::makeReceiverGroupList() {
+    return heldList(groups_, groupLists_, std::shared_ptr<ReceiverGroupList>(new ReceiverGroupList(groups_)));
+}
+
+Json NoticeStore::sortedReceiverGroups(const Json& reply) {
+    Json items = Json::array();
+    for (const auto& entry : reply) {
+        if (!entry.is_object()) continue;
+        Json item = entry;
+        item["firstName"] = receiverSortKey(valueFor(entry, "name"));
+        items.push_back(item);
+    }
+    // Compared without case, so a name starting with a capital stays under its own letter
+    // and every section's items stand together in section order.
+    std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
+        return notices::lowerCased(textOf(a, "firstName")) < notices::lowerCased(textOf(b, "firstName"));
+    });
+    return items;
+}
+
+NoticeStore::PageSent NoticeStore::loadReceiverGroups(const std::shared_ptr<ReceiverGroupList>& list,
+                                                      NoticesLoaded loaded, ServiceRequest* sent) {
+    return readList<ReceiverGroupList>(
+        list, routes::schoolNoticeReceivers, routes::schoolNoticeReceivers.url({ActionSession().userId()}), Json(),
+        [this](ReceiverGroupList& held, const Json& reply) -> std::optional<std::size_t> {
+            // Only the usable groups of a list of them, each named by its id.
+            const auto page = listmerge::page(reply, ListShape{});
+            if (!page) return std::nullopt;
+            std::vector<std::string> ids;
+            for (const auto& item : sortedReceiverGroups(page->rows)) {
+                auto group = std::make_shared<const NoticeClass>(NoticeClass::fromJson(item));
+                ids.push_back(group->id);
+                groups_[group->id] = std::move(group);
+            }
+            held.ids_ = std::move(ids);
+            return held.ids_.size();
         },
         std::move(loaded), sent);
 }

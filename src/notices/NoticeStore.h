@@ -73,6 +73,14 @@ private:
     using RecordList::RecordList;
 };
 
+// The school's receiver groups as the administrator's receiver picker lists them: sorted by
+// their "firstName" (without case), section by section.
+class ReceiverGroupList : public RecordList<NoticeClass> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
 // A notice as the composer sends it.
 struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
@@ -139,10 +147,11 @@ public:
     std::optional<std::size_t> takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
     // The user opened the event: it reads as read wherever it is listed.
     void eventOpened(const std::string& eventId);
-    void clear(CourseEventList& list) { list.ids_.clear(); }
-    void clear(NoticeList& list) { list.ids_.clear(); }
-    void clear(NoticeClassList& list) { list.ids_.clear(); }
-    void clear(ChannelThreadList& list) { list.ids_.clear(); }
+    // Empties a list of the store's.
+    template <class List>
+    void clear(List& list) {
+        list.ids_.clear();
+    }
 
     // ---- The lists of notices
     // A new list of notices for a screen, empty.
@@ -166,6 +175,15 @@ public:
                          ServiceRequest* sent = nullptr);
     // The user opened the class's notices: its new-notice mark goes wherever it is listed.
     void classOpened(const std::string& classId);
+
+    // ---- The administrator's receiver groups
+    std::shared_ptr<ReceiverGroupList> makeReceiverGroupList();
+    // Reads the school's receiver groups into `list` in section order, told as loadNotices
+    // tells (how many usable groups a list of them held).
+    PageSent loadReceiverGroups(const std::shared_ptr<ReceiverGroupList>& list, NoticesLoaded loaded,
+                                ServiceRequest* sent = nullptr);
+    // The receiver groups of a reply with their "firstName", in section order.
+    static platform::Json sortedReceiverGroups(const platform::Json& reply);
 
     // ---- The channels' threads
     static constexpr int kThreadPage = 20;
@@ -203,6 +221,8 @@ private:
     std::vector<std::weak_ptr<NoticeList>> noticeLists_;
     NoticeClassList::Rows classes_;
     std::vector<std::weak_ptr<ChannelThreadList>> threadLists_;
+    std::vector<std::weak_ptr<ReceiverGroupList>> groupLists_;
+    ReceiverGroupList::Rows groups_;
     ChannelThreadList::Rows threads_;
     std::vector<std::weak_ptr<NoticeClassList>> classLists_;
     std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);

@@ -259,7 +259,7 @@ TEST_F(NoticeScreensTest, OfflineAReminderEndsItsOverlayWithTheNoNetworkBannerAn
 }
 
 TEST_F(NoticeScreensTest, ReceiverGroupsFallIntoSectionsWithCapitalsUnderTheirOwnLetter) {
-    const Json items = MVTPersonListViewController::sortedItems(
+    const Json items = NoticeStore::sortedReceiverGroups(
         Json::array({{{"name", "高一"}}, {{"name", "Zeta组"}}, {{"name", "初二"}}, {{"name", "3班"}}, {{"name", "Alpha组"}}}));
     std::vector<std::string> names;
     for (const auto& item : items) names.push_back(textOf(item, "name"));
