@@ -87,3 +87,16 @@ ChannelThread ChannelThread::fromJson(const Json& row) {
     thread.replies = intValue(valueFor(row, "replies"));
     return thread;
 }
+
+NewsItem NewsItem::fromJson(const Json& row, const std::string& idKey) {
+    NewsItem item;
+    item.raw = row;
+    if (!row.is_object()) return item;
+    item.id = textOf(row, idKey);
+    item.name = visibleTextOf(row, "name");
+    item.title = visibleTextOf(row, "title");
+    item.description = visibleTextOf(row, "description");
+    item.link = textOf(row, "link");
+    item.image = textOf(row, "image");
+    return item;
+}

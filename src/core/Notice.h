@@ -113,3 +113,21 @@ struct ChannelThread {
     // A value that is not an object is no thread: every field empty.
     static ChannelThread fromJson(const platform::Json& row);
 };
+
+// A channel of the campus news, or an article of one, made once from its row. The row stays
+// as it came.
+struct NewsItem {
+    // What names it in its list: a channel's "id", an article's "link", as text.
+    std::string id;
+    // A channel's "name"; an article's "title" and "description", as visible text, its
+    // "link" and "image" as text.
+    std::string name;
+    std::string title;
+    std::string description;
+    std::string link;
+    std::string image;
+    platform::Json raw;
+
+    // A value that is not an object is no item: every field empty. `idKey`: "id" or "link".
+    static NewsItem fromJson(const platform::Json& row, const std::string& idKey = "id");
+};

@@ -19,8 +19,6 @@
 
 using namespace platform;
 
-MVTChannelListViewController::~MVTChannelListViewController() { listOperation_.cancel(); }
-
 std::string MVTChannelListViewController::authorOf(const ChannelThread& thread) {
     return thread.author.empty() ? localized("匿名") : thread.author;
 }
@@ -66,7 +64,7 @@ void MVTChannelListViewController::netGetData() {
     };
     const auto sent = NoticeStore::shared().loadThreads(
         threads_, isTeacherChannel(), currentPage_, [ended](std::optional<std::size_t> received) { ended(received, false); },
-        &listOperation_);
+        &operation_);
     // Nothing sent: without an address as a failed load, else the network is down.
     if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
 }

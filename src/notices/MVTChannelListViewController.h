@@ -19,7 +19,6 @@ public:
     static constexpr int kTimeTag = 4;
     static constexpr int kRepliesTag = 5;
 
-    ~MVTChannelListViewController() override;
     std::string className() const override { return "MVTChannelListViewController"; }
 
     const std::string& typeString() const { return typeString_; }
@@ -45,7 +44,6 @@ public:
     // ---- State, for tests.
     const ChannelThreadList& threads() const { return *threads_; }
     platform::Json dataArr() const { return threads_->rows(); }
-    bool requestInFlight() const override { return listOperation_.isRunning(); }
     int currentPage() const { return currentPage_; }
     bool isHaveMore() const { return isHaveMore_; }
     bool isLoading() const { return isLoading_; }
@@ -54,7 +52,7 @@ private:
     void pageArrived(std::size_t received);
 
     std::shared_ptr<ChannelThreadList> threads_ = NoticeStore::shared().makeThreadList();
-    ServiceRequest listOperation_;
+
     std::string typeString_;
     int currentPage_ = 1;
     bool isHaveMore_ = true;

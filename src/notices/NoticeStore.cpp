@@ -74,20 +74,20 @@ std::shared_ptr<List> heldList(typename List::Rows& rows, std::vector<std::weak_
 
 // Takes a page into a list whose rows are `listed` and ids `ids` (the first page becomes the
 // list, a further one comes after its rows), read by the one list merge, each row made once
-// into its record in `records`. Nothing when the reply is no page; a page without rows
-// leaves the list as it is (the same page is asked again later), and a row without an id
-// names nothing while the page still counts as full or not by what the service sent. How
-// many rows the reply held.
+// into its record in `records` (by `read` when given). Nothing when the reply is no page; a
+// page without rows leaves the list as it is (the same page is asked again later), and a row
+// without an id names nothing while the page still counts as full or not by what the service
+// sent. How many rows the reply held.
 template <class Record>
 std::optional<std::size_t> takePage(const Json& listed, const Json& reply, bool firstPage,
                                     typename RecordList<Record>::Rows& records, std::vector<std::string>& ids,
-                                    const ListShape& shape = {}) {
+                                    const ListShape& shape = {}, std::function<Record(const Json&)> read = {}) {
     const auto page = listmerge::take(listed, reply, shape, firstPage);
     if (!page) return std::nullopt;
     if (page->received == 0) return 0;
     std::vector<std::string> taken;
     for (const auto& row : page->rows) {
-        auto record = std::make_shared<const Record>(Record::fromJson(row));
+        auto record = std::make_shared<const Record>(read ? read(row) : Record::fromJson(row));
         taken.push_back(record->id);
         records[record->id] = std::move(record);
     }
@@ -498,6 +498,32 @@ NoticeStore::PageSent NoticeStore::loadReceiverGroups(const std::shared_ptr<Rece
             }
             held.ids_ = std::move(ids);
             return held.ids_.size();
+        },
+        std::move(loaded), sent);
+}
+
+// ---- The campus news
+
+std::shared_ptr<NewsItemList> NoticeStore::makeNewsList() {
+    return heldList(news_, newsLists_, std::shared_ptr<NewsItemList>(new NewsItemList(news_)));
+}
+
+NoticeStore::PageSent NoticeStore::loadNews(const std::shared_ptr<NewsItemList>& list,
+                                            const std::optional<std::string>& channelId, NoticesLoaded loaded,
+                                            ServiceRequest* sent) {
+    const bool articles = channelId.has_value();
+    // The channel id comes from the service: escaped, it stays one segment of the path, and
+    // one that cannot be a segment asks nothing.
+    const Route& route = articles ? routes::subscriptionArticles : routes::subscriptions;
+    const std::string url = articles ? route.url({*channelId}) : route.url({ActionSession().userId()});
+    return readList<NewsItemList>(
+        list, route, url, Json(),
+        [this, articles](NewsItemList& held, const Json& reply) {
+            // Channels are named by their id, articles (the rows under "list") by their link.
+            const Json& listed = articles && reply.is_object() ? valueFor(reply, "list") : reply;
+            const std::string idKey = articles ? "link" : "id";
+            return takePage<NewsItem>(held.rows(), listed, true, news_, held.ids_, ListShape::byId(idKey),
+                                      [&idKey](const Json& row) { return NewsItem::fromJson(row, idKey); });
         },
         std::move(loaded), sent);
 }

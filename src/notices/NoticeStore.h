@@ -81,6 +81,13 @@ private:
     using RecordList::RecordList;
 };
 
+// The campus news channels offered to the user, or the articles of one channel.
+class NewsItemList : public RecordList<NewsItem> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
 // A notice as the composer sends it.
 struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
@@ -176,6 +183,14 @@ public:
     // The user opened the class's notices: its new-notice mark goes wherever it is listed.
     void classOpened(const std::string& classId);
 
+    // ---- The campus news
+    std::shared_ptr<NewsItemList> makeNewsList();
+    // Reads the user's news channels (no `channelId`), or the articles of channel
+    // `channelId` (the rows under the reply's "list", named by their link), into `list`:
+    // told as loadNotices tells, a reply without rows leaving the list as it is.
+    PageSent loadNews(const std::shared_ptr<NewsItemList>& list, const std::optional<std::string>& channelId,
+                      NoticesLoaded loaded, ServiceRequest* sent = nullptr);
+
     // ---- The administrator's receiver groups
     std::shared_ptr<ReceiverGroupList> makeReceiverGroupList();
     // Reads the school's receiver groups into `list` in section order, told as loadNotices
@@ -222,6 +237,8 @@ private:
     NoticeClassList::Rows classes_;
     std::vector<std::weak_ptr<ChannelThreadList>> threadLists_;
     std::vector<std::weak_ptr<ReceiverGroupList>> groupLists_;
+    std::vector<std::weak_ptr<NewsItemList>> newsLists_;
+    NewsItemList::Rows news_;
     ReceiverGroupList::Rows groups_;
     ChannelThreadList::Rows threads_;
     std::vector<std::weak_ptr<NoticeClassList>> classLists_;
