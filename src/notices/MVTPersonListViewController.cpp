@@ -64,7 +64,7 @@ void MVTPersonListViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
     NoticeStore::shared().clear(*groups_);
-    titleArray_ = Json::array();
+    titleArray_.clear();
     initmytableview();
     roleArray_ = {localized("教师"), localized("家长"), localized("学生")};
     if (!selectedRoleMArray_.is_array()) selectedRoleMArray_ = Json::array();
@@ -174,12 +174,12 @@ void MVTPersonListViewController::netGetData() {
             return;
         }
         self->view()->setUserInteractionEnabled(true);
-        self->titleArray_ = Json::array();
+        self->titleArray_.clear();
         const std::string titles = "#ABCDEFGHIJKLMNOPQRSTUVWXYZ";
         for (char letter : titles) {
             const std::string title(1, letter);
             const int count = self->seqencingmyArray(title);
-            if (count > 0) self->titleArray_.push_back({{"title", title}, {"num", count}});
+            if (count > 0) self->titleArray_.push_back({title, count});
         }
         self->initmytableview();
     };
@@ -227,11 +227,11 @@ void MVTPersonListViewController::sendList() {
 int MVTPersonListViewController::numberOfSectionsInTableView(TableView&) { return int(titleArray_.size()); }
 
 std::string MVTPersonListViewController::titleForHeaderInSection(TableView&, int section) {
-    return section >= 0 && section < int(titleArray_.size()) ? visibleTextOf(titleArray_[std::size_t(section)], "title") : "";
+    return section >= 0 && section < int(titleArray_.size()) ? titleArray_[std::size_t(section)].title : "";
 }
 
 int MVTPersonListViewController::numberOfRowsInSection(TableView&, int section) {
-    return section >= 0 && section < int(titleArray_.size()) ? intValue(titleArray_[std::size_t(section)]["num"]) : 0;
+    return section >= 0 && section < int(titleArray_.size()) ? titleArray_[std::size_t(section)].count : 0;
 }
 
 double MVTPersonListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return 50; }
@@ -239,7 +239,7 @@ double MVTPersonListViewController::heightForRowAtIndexPath(TableView&, const In
 const NoticeClass* MVTPersonListViewController::itemAt(const IndexPath& indexPath) const {
     int offset = 0;
     for (int s = 0; s < indexPath.section && s < int(titleArray_.size()); ++s)
-        offset += intValue(titleArray_[std::size_t(s)]["num"]);
+        offset += titleArray_[std::size_t(s)].count;
     const int index = offset + indexPath.row;
     return index >= 0 && index < int(groups_->size()) ? &groups_->at(std::size_t(index)) : nullptr;
 }
@@ -283,7 +283,7 @@ void MVTPersonListViewController::didSelectRowAtIndexPath(TableView& tableView, 
 
 std::vector<std::string> MVTPersonListViewController::sectionIndexTitlesForTableView(TableView&) {
     std::vector<std::string> titles;
-    for (const auto& section : titleArray_) titles.push_back(visibleTextOf(section, "title"));
+    for (const auto& section : titleArray_) titles.push_back(section.title);
     return titles;
 }
 

@@ -59,7 +59,12 @@ public:
 
     const ReceiverGroupList& groups() const { return *groups_; }
     platform::Json myArray() const { return groups_->rows(); }
-    const platform::Json& titleArray() const { return titleArray_; }
+    // A section of the list: its letter and how many groups it holds.
+    struct Section {
+        std::string title;
+        int count = 0;
+    };
+    const std::vector<Section>& titleArray() const { return titleArray_; }
     const platform::Json& sendArray() const { return sendArray_.entries(); }
     const platform::Json& selectedRoleMArray() const { return selectedRoleMArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -71,7 +76,7 @@ private:
 
     std::weak_ptr<AllListDelegate> delegate_;
     std::shared_ptr<ReceiverGroupList> groups_ = NoticeStore::shared().makeReceiverGroupList();
-    platform::Json titleArray_ = platform::Json::array();
+    std::vector<Section> titleArray_;
     MemberSelection sendArray_;
     std::vector<std::string> roleArray_;
     platform::Json selectedRoleMArray_;
