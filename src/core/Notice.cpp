@@ -54,3 +54,49 @@ Notice Notice::fromJson(const platform::Json& row) {
                 notice.links.push_back({platform::visibleTextOf(link, "url"), platform::visibleTextOf(link, "text")});
     return notice;
 }
+
+NoticeClass NoticeClass::fromJson(const Json& row) {
+    NoticeClass group;
+    group.raw = row;
+    if (!row.is_object()) return group;
+    group.id = textOf(row, "id");
+    group.level = visibleTextOf(row, "level");
+    group.name = visibleTextOf(row, "name");
+    group.newNotice = boolValue(textOf(row, "newNotice"));
+    group.firstName = textOf(row, "firstName");
+    return group;
+}
+
+NoticeClass NoticeClass::opened() const {
+    Json kept = Json::object();
+    for (const char* key : {"id", "name", "level"})
+        if (raw.is_object() && raw.contains(key)) kept[key] = raw[key];
+    return fromJson(kept);
+}
+
+ChannelThread ChannelThread::fromJson(const Json& row) {
+    ChannelThread thread;
+    thread.raw = row;
+    if (!row.is_object()) return thread;
+    thread.id = textOf(row, "tid");
+    thread.subject = visibleTextOf(row, "subject");
+    thread.author = visibleTextOf(row, "author");
+    const Json& avatar = valueFor(row, "avatar");
+    if (avatar.is_string()) thread.avatar = avatar.get<std::string>();
+    thread.time = textOf(row, "dateline");
+    thread.replies = intValue(valueFor(row, "replies"));
+    return thread;
+}
+
+NewsItem NewsItem::fromJson(const Json& row, const std::string& idKey) {
+    NewsItem item;
+    item.raw = row;
+    if (!row.is_object()) return item;
+    item.id = textOf(row, idKey);
+    item.name = visibleTextOf(row, "name");
+    item.title = visibleTextOf(row, "title");
+    item.description = visibleTextOf(row, "description");
+    item.link = textOf(row, "link");
+    item.image = textOf(row, "image");
+    return item;
+}

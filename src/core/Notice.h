@@ -73,3 +73,61 @@ struct Notice {
     // A value that is not an object is no notice: every field empty.
     static Notice fromJson(const platform::Json& row);
 };
+
+// A class of a teacher, or a receiver group of an administrator, as the notice lists' picker
+// shows it, made once from its row. The row stays as it came (what opening it leaves since
+// written in).
+struct NoticeClass {
+    // "id" as text.
+    std::string id;
+    // "level" and "name" as visible text.
+    std::string level;
+    std::string name;
+    // "newNotice": notices came that the user has not seen.
+    bool newNotice = false;
+    // "firstName", the key a receiver picker sorts and sections the group by; empty for none.
+    std::string firstName;
+    platform::Json raw;
+
+    // A value that is not an object is no class: every field empty.
+    static NoticeClass fromJson(const platform::Json& row);
+    // The class once opened: only what names it is kept, the new-notice mark gone.
+    NoticeClass opened() const;
+};
+
+// A discussion thread of the teacher or parent channel, made once from its row. The row
+// stays as it came.
+struct ChannelThread {
+    // "tid" as text: what names the thread and its page.
+    std::string id;
+    // "subject" and "author" as visible text ("author" empty for none); "avatar", the
+    // picture's address when it is text.
+    std::string subject;
+    std::string author;
+    std::string avatar;
+    // "dateline" as text, "replies" as a number.
+    std::string time;
+    int replies = 0;
+    platform::Json raw;
+
+    // A value that is not an object is no thread: every field empty.
+    static ChannelThread fromJson(const platform::Json& row);
+};
+
+// A channel of the campus news, or an article of one, made once from its row. The row stays
+// as it came.
+struct NewsItem {
+    // What names it in its list: a channel's "id", an article's "link", as text.
+    std::string id;
+    // A channel's "name"; an article's "title" and "description", as visible text, its
+    // "link" and "image" as text.
+    std::string name;
+    std::string title;
+    std::string description;
+    std::string link;
+    std::string image;
+    platform::Json raw;
+
+    // A value that is not an object is no item: every field empty. `idKey`: "id" or "link".
+    static NewsItem fromJson(const platform::Json& row, const std::string& idKey = "id");
+};

@@ -1,14 +1,11 @@
 #include "notices/AllClassViewController.h"
-#include "core/Routes.h"
 
 #include "notices/MVTAddNotViewController.h"
 #include "notices/NoticeShared.h"
-#include "parts/ScreenRequest.h"
 #include "notices/NotiViewController.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -67,19 +64,19 @@ void MVTClassCell::loadClassCell() {
     content->addSubview(line);
 }
 
-std::string MVTClassCell::rowText(const Json& row, bool admin) {
-    if (admin) return notices::fill(" %@", {visibleTextOf(row, "name")});
-    return notices::fill(" %@  %@", {visibleTextOf(row, "level"), visibleTextOf(row, "name")});
+std::string MVTClassCell::rowText(const NoticeClass& row, bool admin) {
+    if (admin) return notices::fill(" %@", {row.name});
+    return notices::fill(" %@  %@", {row.level, row.name});
 }
 
-void MVTClassCell::refreshClassCell(const Json& row) {
+void MVTClassCell::refreshClassCell(const NoticeClass& row) {
     contentLbl_->setText(rowText(row, notices::isAdmin()));
-    markView_->setHidden(!boolValue(textOf(row, "newNotice")));
+    markView_->setHidden(!row.newNotice);
 }
 
 // ---- Screen
 
-AllClassViewController::AllClassViewController() = default;
+AllClassViewController::AllClassViewController() : classes_(NoticeStore::shared().makeClassList()) {}
 
 AllClassViewController::~AllClassViewController() {
     listOperation_.cancel();
@@ -107,7 +104,7 @@ void AllClassViewController::viewDidLoad() {
         });
         navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(addBtn_));
     }
-    myArray_ = Json::array();
+    NoticeStore::shared().clear(*classes_);
     MVTPublicMethod::showWaitAnimation(view(), true);
     initmytable();
     netGetData();
@@ -137,50 +134,39 @@ void AllClassViewController::initmytable() {
 }
 
 void AllClassViewController::netGetData() {
-    const std::string url =
-        (notices::isAdmin() ? routes::schoolNoticeReceivers : routes::teacherClasses).url({notices::currentUserId()});
     auto weak = weakAs<AllClassViewController>();
     listOperation_.cancel();
-    // How the load ended: the rows of a reply (none when it is no list of rows), a failed
-    // load, or no network.
-    auto ended = [weak](const ListPage* page, bool offline) {
+    // How the load ended: the rows a list of classes held (none when it is no list of
+    // rows), or no network.
+    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         MVTPublicMethod::stopWaitAnimation(self->view());
         if (offline) {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        } else if (!page) {
+        } else if (!received) {
             // No list of classes: the classes shown stay.
             shell::showNetworkMessage(shell::NetworkMessageBusy);
-        } else if (page->received == 0) {
+        } else if (*received == 0) {
             self->unreadNum_ = 0;
-            self->myArray_ = Json::array();
             shell::showNetworkMessage(shell::NetworkMessageNoData);
         } else {
             self->unreadNum_ = 0;
-            self->myArray_ = page->rows;
             self->initmytable();
             return;
         }
         if (self->mytableview_) self->mytableview_->reloadData();
     };
-    listOperation_ = sendRequest(
-        "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [ended, weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            const auto taken = listmerge::refresh(self->myArray_, reply.json(), ListShape{});
-            ended(taken ? &*taken : nullptr, false);
-        },
-        [ended] { ended(nullptr, false); });
+    const auto sent = NoticeStore::shared().loadClasses(
+        classes_, [ended](std::optional<std::size_t> received) { ended(received, false); }, &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) ended(nullptr, !url.empty());
+    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
 }
 
 void AllClassViewController::unReadNum() {
     unreadNum_ = 0;
-    for (const auto& row : myArray_)
-        if (boolValue(textOf(row, "newNotice"))) ++unreadNum_;
+    for (std::size_t row = 0; row < classes_->size(); ++row)
+        if (classes_->at(row).newNotice) ++unreadNum_;
 }
 
 void AllClassViewController::refreshClassList() {
@@ -210,7 +196,7 @@ void AllClassViewController::goback() {
     dismissViewController(true);
 }
 
-int AllClassViewController::numberOfRowsInSection(TableView&, int) { return int(myArray_.size()); }
+int AllClassViewController::numberOfRowsInSection(TableView&, int) { return int(classes_->size()); }
 
 double AllClassViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return 50; }
 
@@ -222,22 +208,19 @@ std::shared_ptr<TableViewCell> AllClassViewController::cellForRowAtIndexPath(Tab
         cell->setBackgroundColor(Color::clear());
         cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
     }
-    if (indexPath.row < int(myArray_.size())) cell->refreshClassCell(myArray_[std::size_t(indexPath.row)]);
+    if (indexPath.row < int(classes_->size())) cell->refreshClassCell(classes_->at(std::size_t(indexPath.row)));
     return cell;
 }
 
 void AllClassViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     // A row still drawn after a refresh emptied the list opens nothing.
-    if (indexPath.row < 0 || indexPath.row >= int(myArray_.size())) return;
-    const Json row = myArray_[std::size_t(indexPath.row)];
-    Json opened = Json::object();
-    for (const char* key : {"id", "name", "level"})
-        if (row.contains(key)) opened[key] = row[key];
-    myArray_[std::size_t(indexPath.row)] = opened;
-    auto list = NotiViewController::initWithClassDic(row);
+    if (indexPath.row < 0 || indexPath.row >= int(classes_->size())) return;
+    const NoticeClass row = classes_->at(std::size_t(indexPath.row));
+    NoticeStore::shared().classOpened(row.id);
+    auto list = NotiViewController::initWithClassDic(row.raw);
     list->setFromWhere(true);
-    if (boolValue(textOf(row, "newNotice"))) {
+    if (row.newNotice) {
         --unreadNum_;
         if (unreadNum_ == 0) {
             MVTAccount::sharedInstance().setNewNoti(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notices/NoticeStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -26,8 +27,8 @@ public:
     std::string className() const override { return "MVTClassCell"; }
     void loadClassCell();
     // The row's text and its mark.
-    void refreshClassCell(const platform::Json& row);
-    static std::string rowText(const platform::Json& row, bool admin);
+    void refreshClassCell(const NoticeClass& row);
+    static std::string rowText(const NoticeClass& row, bool admin);
 
     std::shared_ptr<platform::Label> contentLbl() const { return contentLbl_; }
     std::shared_ptr<platform::View> markView() const { return markView_; }
@@ -70,7 +71,8 @@ public:
                                                                    const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& myArray() const { return myArray_; }
+    const NoticeClassList& classes() const { return *classes_; }
+    platform::Json myArray() const { return classes_->rows(); }
     int unreadNum() const { return unreadNum_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Button> addButton() const { return addBtn_; }
@@ -79,11 +81,11 @@ private:
     std::string pageName() const;
     void openComposer();
 
-    platform::Json myArray_ = platform::Json::array();
+    std::shared_ptr<NoticeClassList> classes_;
     int unreadNum_ = 0;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<platform::Button> addBtn_;
-    ScreenRequest listOperation_;
+    ServiceRequest listOperation_;
     platform::ObserverToken publishToken_;
 };

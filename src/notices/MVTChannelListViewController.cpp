@@ -3,9 +3,7 @@
 
 #include "notices/NoticeShared.h"
 
-#include "core/ListMerge.h"
 #include "core/ServiceId.h"
-#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/TimeTexts.h"
@@ -21,15 +19,8 @@
 
 using namespace platform;
 
-namespace {
-
-// A page of threads: rows named by their thread id.
-const ListShape kThreadRows = ListShape::byId("tid");
-
-}  // namespace
-
-std::string MVTChannelListViewController::authorOf(const Json& thread) {
-    return visibleTextOr(thread, "author", localized("匿名"));
+std::string MVTChannelListViewController::authorOf(const ChannelThread& thread) {
+    return thread.author.empty() ? localized("匿名") : thread.author;
 }
 
 void MVTChannelListViewController::viewDidLoad() {
@@ -38,7 +29,7 @@ void MVTChannelListViewController::viewDidLoad() {
     setUpScreen(localized(name), name);
     isHaveMore_ = true;
     currentPage_ = 1;
-    dataArr_ = Json::array();
+    NoticeStore::shared().clear(*threads_);
     netGetData();
 }
 
@@ -52,21 +43,18 @@ void MVTChannelListViewController::netGetData() {
     isLoading_ = true;
     // No overlay for the first load: the view is not on a window yet.
     if (isViewLoaded() && view()->window()) showHUDWithBool(true);
-    const Json parameters = {{"limit", std::to_string(kPageSize)},
-                             {"page", std::to_string(currentPage_)},
-                             {"type", isTeacherChannel() ? "teacher" : "parent"}};
     std::weak_ptr<MVTChannelListViewController> weak = weakAs<MVTChannelListViewController>();
-    // How the load ended: the threads of a reply (none when it is no list of threads), or
-    // no network.
-    auto ended = [weak](const ListPage* threads, bool offline) {
+    // How the load ended: the rows a page of threads held (none when it is no list of
+    // threads or the load failed), or no network.
+    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         self->isLoading_ = false;
         if (offline) {
             self->doneLoadingTableViewData();
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        } else if (threads) {
-            self->pageArrived(*threads);
+        } else if (received) {
+            self->pageArrived(*received);
         } else {
             // A failed load, or a reply that is no list of threads.
             shell::showNetworkMessage(shell::NetworkMessageFailed);
@@ -74,25 +62,17 @@ void MVTChannelListViewController::netGetData() {
         }
         self->showHUDWithBool(false);
     };
-    const std::string url = routes::channels.url({notices::currentUserId()});
-    operation_ = sendRequest(
-        "GET", url, parameters, ownFeedbackOptions(0, 0),
-        [ended, weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            const auto taken = listmerge::take(self->dataArr_, reply.json(), kThreadRows, self->currentPage_ == 1);
-            ended(taken ? &*taken : nullptr, false);
-        },
-        [ended] { ended(nullptr, false); });
+    const auto sent = NoticeStore::shared().loadThreads(
+        threads_, isTeacherChannel(), currentPage_, [ended](std::optional<std::size_t> received) { ended(received, false); },
+        &operation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!operation_) ended(nullptr, !url.empty());
+    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
 }
 
-void MVTChannelListViewController::pageArrived(const ListPage& threads) {
-    if (threads.received != 0) {
+void MVTChannelListViewController::pageArrived(std::size_t received) {
+    if (received != 0) {
         ++currentPage_;
-        isHaveMore_ = threads.received >= std::size_t(kPageSize);
-        dataArr_ = threads.rows;
+        isHaveMore_ = received >= std::size_t(kPageSize);
     } else {
         isHaveMore_ = false;
     }
@@ -110,8 +90,8 @@ void MVTChannelListViewController::reloadTableViewDataSource() {
 std::shared_ptr<TableViewCell> MVTChannelListViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                   const IndexPath& indexPath) {
     auto cell = plainCell(tableView);
-    if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return cell;
-    const Json& thread = dataArr_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= int(threads_->size())) return cell;
+    const ChannelThread& thread = threads_->at(std::size_t(indexPath.row));
     const double W = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
     auto label = [&content](Rect frame, int tag, double size, const std::string& text) {
@@ -129,42 +109,40 @@ std::shared_ptr<TableViewCell> MVTChannelListViewController::cellForRowAtIndexPa
         return made;
     };
 
-    auto subject = label({10, 10, W - 20, 40}, kSubjectTag, 16, visibleTextOf(thread, "subject"));
+    auto subject = label({10, 10, W - 20, 40}, kSubjectTag, 16, thread.subject);
     subject->setNumberOfLines(0);
     subject->setTextAlignment(TextAlignment::Left);
 
     auto avatar = std::make_shared<ImageView>(Rect(10, 55, 25, 25));
     avatar->setTag(kAvatarTag);
     content.addSubview(avatar);
-    const Json& address = valueFor(thread, "avatar");
-    ImageLoader::setImageWithURL(avatar, address.is_string() ? address.get<std::string>() : std::string(),
-                                 Image::imageNamed("default_user"));
+    ImageLoader::setImageWithURL(avatar, thread.avatar, Image::imageNamed("default_user"));
 
     label({45, 55, 100, 25}, kAuthorTag, 14, authorOf(thread))->setTextColor(Color::white(0.667));
     picture({W - 175, 57, 20, 20}, "channel_time");
-    label({W - 155, 55, 85, 25}, kTimeTag, 12, shell::getDateWith(textOf(thread, "dateline")))
+    label({W - 155, 55, 85, 25}, kTimeTag, 12, shell::getDateWith(thread.time))
         ->setTextColor(Color::gray());
     picture({W - 67, 59, 20, 20}, "channel_replies");
-    label({W - 45, 56, 40, 25}, kRepliesTag, 12, std::to_string(intValue(valueFor(thread, "replies"))))
+    label({W - 45, 56, 40, 25}, kRepliesTag, 12, std::to_string(thread.replies))
         ->setTextColor(Color::gray());
     picture({0, 89, W, 1}, "line_10");
     return cell;
 }
 
 void MVTChannelListViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row == int(dataArr_.size()) - 1 && !isLoading_ && isHaveMore_) netGetData();
+    if (indexPath.row == int(threads_->size()) - 1 && !isLoading_ && isHaveMore_) netGetData();
 }
 
 void MVTChannelListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return;
-    const Json thread = dataArr_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= int(threads_->size())) return;
+    const ChannelThread thread = threads_->at(std::size_t(indexPath.row));
     auto page = std::make_shared<MVTWebViewController>();
     page->setIsFromHomeView(true);
     page->setIsNeedToShare(false);
-    page->setMyDict(thread);
+    page->setMyDict(thread.raw);
     presentViewController(myNavigationController::withRoot(page), true);
     // The thread id comes from the service: escaped, it stays one segment of the path; one
     // that cannot be a segment names no page, and the page fails to load.
-    page->reloadUrlWith(routes::channelPage.url({valueFor(thread, "tid")}), visibleTextOf(thread, "subject"));
+    page->reloadUrlWith(routes::channelPage.url({valueFor(thread.raw, "tid")}), thread.subject);
 }

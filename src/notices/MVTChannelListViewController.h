@@ -1,15 +1,14 @@
 #pragma once
 
 #include "notices/NewsListScreen.h"
-
-struct ListPage;
+#include "notices/NoticeStore.h"
 
 // The discussion threads of the teacher channel ("teacherChannel") or the parent channel
 // (any other kind), 20 to a page in the service's order; a thread opens its web page from
 // the server without a share button. Presented in its own navigation controller.
 class MVTChannelListViewController : public NewsListScreen {
 public:
-    static constexpr int kPageSize = 20;
+    static constexpr int kPageSize = NoticeStore::kThreadPage;
     static constexpr double kRowHeight = 90;
     static constexpr double kEndPullDelay = 1.0;
     static constexpr double kFailedPullDelay = 0.1;
@@ -26,7 +25,7 @@ public:
     void setTypeString(const std::string& kind) { typeString_ = kind; }
     bool isTeacherChannel() const { return typeString_ == "teacherChannel"; }
     // The author a row shows: "匿名" for none.
-    static std::string authorOf(const platform::Json& thread);
+    static std::string authorOf(const ChannelThread& thread);
 
     void viewDidLoad() override;
     void netGetData();
@@ -34,7 +33,7 @@ public:
     void reloadTableViewDataSource() override;
     void goback() override;
 
-    int numberOfRowsInSection(platform::TableView&, int) override { return int(dataArr_.size()); }
+    int numberOfRowsInSection(platform::TableView&, int) override { return int(threads_->size()); }
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
                                                                    const platform::IndexPath& indexPath) override;
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return kRowHeight; }
@@ -43,12 +42,16 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // ---- State, for tests.
+    const ChannelThreadList& threads() const { return *threads_; }
+    platform::Json dataArr() const { return threads_->rows(); }
     int currentPage() const { return currentPage_; }
     bool isHaveMore() const { return isHaveMore_; }
     bool isLoading() const { return isLoading_; }
 
 private:
-    void pageArrived(const ListPage& threads);
+    void pageArrived(std::size_t received);
+
+    std::shared_ptr<ChannelThreadList> threads_ = NoticeStore::shared().makeThreadList();
 
     std::string typeString_;
     int currentPage_ = 1;

@@ -382,7 +382,7 @@ void MVTNotiCell::toChangeAudio(bool playing, bool downloading) {
 }
 
 void MVTNotiCell::readedBtn() {
-    if (auto delegate = delegate_.lock()) delegate->gotoPrivateNotificationViewControllerWithDic(notDict_.raw, notIndex_);
+    if (auto delegate = delegate_.lock()) delegate->gotoPrivateNotificationViewControllerWithDic(notDict_, notIndex_);
 }
 
 void MVTNotiCell::toAgainLoadData(Button& button) {

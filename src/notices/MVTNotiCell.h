@@ -29,7 +29,7 @@ public:
     // (local AMR path, resource id, row, whether the file is already on the handset)
     virtual void toOpenOrDownLoadAudio(const std::string& path, const std::string& resourceId, int index,
                                        bool exists) = 0;
-    virtual void gotoPrivateNotificationViewControllerWithDic(const platform::Json& notice, int index) = 0;
+    virtual void gotoPrivateNotificationViewControllerWithDic(const Notice& notice, int index) = 0;
 };
 
 // One class notice drawn as a card (avatar, name, date, title, HTML body, up to three

@@ -1,11 +1,7 @@
 #include "notices/MVTPersonListViewController.h"
-#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
-#include "parts/ScreenRequest.h"
 
-#include "parts/ReceiverSections.h"
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
@@ -67,8 +63,8 @@ void MVTPersonListViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
-    myArray_ = Json::array();
-    titleArray_ = Json::array();
+    NoticeStore::shared().clear(*groups_);
+    titleArray_.clear();
     initmytableview();
     roleArray_ = {localized("教师"), localized("家长"), localized("学生")};
     if (!selectedRoleMArray_.is_array()) selectedRoleMArray_ = Json::array();
@@ -140,27 +136,11 @@ void MVTPersonListViewController::loadSelectRoleView() {
     mytableview_->setTableHeaderView(header);
 }
 
-Json MVTPersonListViewController::sortedItems(const Json& reply) {
-    Json items = Json::array();
-    for (const auto& entry : reply) {
-        if (!entry.is_object()) continue;
-        Json item = entry;
-        item["firstName"] = receiverSortKey(valueFor(entry, "name"));
-        items.push_back(item);
-    }
-    // Compared without case, so a name starting with a capital stays under its own letter
-    // and every section's items stand together in section order.
-    std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
-        return notices::lowerCased(textOf(a, "firstName")) < notices::lowerCased(textOf(b, "firstName"));
-    });
-    return items;
-}
-
 int MVTPersonListViewController::seqencingmyArray(const std::string& title) const {
     const char letter = char(std::tolower(static_cast<unsigned char>(title[0])));
     int count = 0;
-    for (const auto& item : myArray_) {
-        const std::string key = textOf(item, "firstName");
+    for (std::size_t row = 0; row < groups_->size(); ++row) {
+        const std::string& key = groups_->at(row).firstName;
         if (!key.empty() && char(std::tolower(static_cast<unsigned char>(key[0]))) == letter) ++count;
     }
     return count;
@@ -169,12 +149,9 @@ int MVTPersonListViewController::seqencingmyArray(const std::string& title) cons
 void MVTPersonListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTPersonListViewController>();
-    const std::string url = routes::schoolNoticeReceivers.url({notices::currentUserId()});
-    // How the load ended: the rows of a reply (none when it is no list of rows, or the
-    // load failed), or no network.
-    auto ended = [weak](const std::optional<Json>& rows, bool offline) {
-        // rows: the page's usable receivers (each named by its id), none when the reply is
-        // no list of them.
+    // How the load ended: how many usable receivers (each named by its id) a list of them
+    // held (none when the reply is no list of them, or the load failed), or no network.
+    auto ended = [weak](std::optional<std::size_t> rows, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         if (offline) {
@@ -186,7 +163,7 @@ void MVTPersonListViewController::netGetData() {
             shell::showNetworkMessage(shell::NetworkMessageFailed);
             return;
         }
-        if (rows->empty()) {
+        if (*rows == 0) {
             MVTPublicMethod::stopWaitAnimation(self->view());
             auto label = std::make_shared<Label>(Rect(0, 100, personListWidth(), 50));
             label->setText(localized("暂无联系人数据"));
@@ -197,25 +174,19 @@ void MVTPersonListViewController::netGetData() {
             return;
         }
         self->view()->setUserInteractionEnabled(true);
-        self->myArray_ = sortedItems(*rows);
-        self->titleArray_ = Json::array();
+        self->titleArray_.clear();
         const std::string titles = "#ABCDEFGHIJKLMNOPQRSTUVWXYZ";
         for (char letter : titles) {
             const std::string title(1, letter);
             const int count = self->seqencingmyArray(title);
-            if (count > 0) self->titleArray_.push_back({{"title", title}, {"num", count}});
+            if (count > 0) self->titleArray_.push_back({title, count});
         }
         self->initmytableview();
     };
-    listOperation_ = sendRequest(
-        "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [ended](const ServiceReply& reply) {
-            auto page = listmerge::page(reply.json(), ListShape{});
-            ended(page ? std::optional<Json>(std::move(page->rows)) : std::nullopt, false);
-        },
-        [ended] { ended(std::nullopt, false); });
+    const auto sent = NoticeStore::shared().loadReceiverGroups(
+        groups_, [ended](std::optional<std::size_t> rows) { ended(rows, false); }, &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) ended(std::nullopt, !url.empty());
+    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
     // The back button stays usable while the list is loading or unusable.
     if (leftBtn_) leftBtn_->setUserInteractionEnabled(true);
 }
@@ -256,21 +227,21 @@ void MVTPersonListViewController::sendList() {
 int MVTPersonListViewController::numberOfSectionsInTableView(TableView&) { return int(titleArray_.size()); }
 
 std::string MVTPersonListViewController::titleForHeaderInSection(TableView&, int section) {
-    return section >= 0 && section < int(titleArray_.size()) ? visibleTextOf(titleArray_[std::size_t(section)], "title") : "";
+    return section >= 0 && section < int(titleArray_.size()) ? titleArray_[std::size_t(section)].title : "";
 }
 
 int MVTPersonListViewController::numberOfRowsInSection(TableView&, int section) {
-    return section >= 0 && section < int(titleArray_.size()) ? intValue(titleArray_[std::size_t(section)]["num"]) : 0;
+    return section >= 0 && section < int(titleArray_.size()) ? titleArray_[std::size_t(section)].count : 0;
 }
 
 double MVTPersonListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return 50; }
 
-const Json* MVTPersonListViewController::itemAt(const IndexPath& indexPath) const {
+const NoticeClass* MVTPersonListViewController::itemAt(const IndexPath& indexPath) const {
     int offset = 0;
     for (int s = 0; s < indexPath.section && s < int(titleArray_.size()); ++s)
-        offset += intValue(titleArray_[std::size_t(s)]["num"]);
+        offset += titleArray_[std::size_t(s)].count;
     const int index = offset + indexPath.row;
-    return index >= 0 && index < int(myArray_.size()) ? &myArray_[std::size_t(index)] : nullptr;
+    return index >= 0 && index < int(groups_->size()) ? &groups_->at(std::size_t(index)) : nullptr;
 }
 
 std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -279,9 +250,9 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
     if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "Cell");
     cell->contentView()->removeAllSubviews();
     cell->setBackgroundColor(notices::kBandGreen);
-    const Json* item = itemAt(indexPath);
+    const NoticeClass* item = itemAt(indexPath);
     if (!item) return cell;
-    if (sendArray_.containsEntry(*item)) {
+    if (sendArray_.containsEntry(item->raw)) {
         auto holder = std::make_shared<View>(Rect(0, 0, 18, 15));
         auto check = std::make_shared<ImageView>(Rect(0, 0, 15, 15));
         check->setImage(Image::imageNamed("icon_56"));
@@ -291,7 +262,7 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
         cell->setAccessoryView(nullptr);
     }
     auto name = std::make_shared<Label>(Rect(15, 13, personListWidth() - 60, 24));
-    name->setText(visibleTextOf(*item, "name"));
+    name->setText(item->name);
     name->setFont(Font::boldSystemFontOfSize(14));
     name->setTextColor(Color::white(0.235));
     name->setBackgroundColor(Color::clear());
@@ -304,15 +275,15 @@ std::shared_ptr<TableViewCell> MVTPersonListViewController::cellForRowAtIndexPat
 
 void MVTPersonListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const Json* item = itemAt(indexPath);
+    const NoticeClass* item = itemAt(indexPath);
     if (!item) return;
-    sendArray_.toggle(*item);
+    sendArray_.toggle(item->raw);
     tableView.reloadRowsAtIndexPaths({indexPath}, TableViewRowAnimation::None);
 }
 
 std::vector<std::string> MVTPersonListViewController::sectionIndexTitlesForTableView(TableView&) {
     std::vector<std::string> titles;
-    for (const auto& section : titleArray_) titles.push_back(visibleTextOf(section, "title"));
+    for (const auto& section : titleArray_) titles.push_back(section.title);
     return titles;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notices/NoticeStore.h"
 #include "parts/MemberSelection.h"
 #include "shell/AllListDelegate.h"
 #include "shell/ViewViewController.h"
@@ -56,11 +57,14 @@ public:
     std::vector<std::string> sectionIndexTitlesForTableView(platform::TableView& tableView) override;
     int sectionForSectionIndexTitle(platform::TableView& tableView, const std::string& title, int index) override;
 
-    // The receiver groups of a reply with their "firstName", in section order.
-    static platform::Json sortedItems(const platform::Json& reply);
-
-    const platform::Json& myArray() const { return myArray_; }
-    const platform::Json& titleArray() const { return titleArray_; }
+    const ReceiverGroupList& groups() const { return *groups_; }
+    platform::Json myArray() const { return groups_->rows(); }
+    // A section of the list: its letter and how many groups it holds.
+    struct Section {
+        std::string title;
+        int count = 0;
+    };
+    const std::vector<Section>& titleArray() const { return titleArray_; }
     const platform::Json& sendArray() const { return sendArray_.entries(); }
     const platform::Json& selectedRoleMArray() const { return selectedRoleMArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -68,15 +72,15 @@ public:
     bool isLoading() const { return listOperation_.isRunning(); }
 
 private:
-    const platform::Json* itemAt(const platform::IndexPath& indexPath) const;
+    const NoticeClass* itemAt(const platform::IndexPath& indexPath) const;
 
     std::weak_ptr<AllListDelegate> delegate_;
-    platform::Json myArray_ = platform::Json::array();
-    platform::Json titleArray_ = platform::Json::array();
+    std::shared_ptr<ReceiverGroupList> groups_ = NoticeStore::shared().makeReceiverGroupList();
+    std::vector<Section> titleArray_;
     MemberSelection sendArray_;
     std::vector<std::string> roleArray_;
     platform::Json selectedRoleMArray_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
-    ScreenRequest listOperation_;
+    ServiceRequest listOperation_;
 };

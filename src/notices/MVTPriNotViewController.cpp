@@ -1,9 +1,7 @@
 #include "notices/MVTPriNotViewController.h"
-#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 #include "notices/NoticeStore.h"
-#include "parts/ScreenRequest.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -154,7 +152,7 @@ void MVTPriNotViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
     // Only the teacher who wrote the notice may remind its readers.
     if (notices::currentRole() == "teacher" &&
-        Person::fromJson(itemDic_).uidNumber() == integerValue(notices::currentUserId())) {
+        itemDic_.author.uidNumber() == integerValue(notices::currentUserId())) {
         leakBtn_ = addButtonWithTitle(localized("查漏"), [weak](Control&) {
             if (auto self = weak.lock()) self->leakBtnClicked();
         });
@@ -169,7 +167,7 @@ void MVTPriNotViewController::viewDidLoad() {
     // store has written it into the receivers).
     storeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
         auto self = weak.lock();
-        if (!self || change.kind != NoticeChange::Kind::Reminded || change.itemId != textOf(self->itemDic_, "id")) return;
+        if (!self || change.kind != NoticeChange::Kind::Reminded || change.itemId != self->itemDic_.id) return;
         self->reloadPriTableView();
     });
     netGetData();
@@ -210,39 +208,31 @@ void MVTPriNotViewController::addHeadView() {
 void MVTPriNotViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
-    const auto path = routes::noticeReaders.path({valueFor(itemDic_, "id")});
-    if (!path) {
-        // A notice without a usable id has no receivers to ask for: the list fails.
-        isloading_ = false;
-        MVTPublicMethod::stopWaitAnimation(view());
-        shell::showNetworkMessage(2);
-        return;
-    }
     auto weak = weakAs<MVTPriNotViewController>();
-    const std::string url = notices::serviceUrl(*path);
-    auto failed = [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->isloading_ = false;
-        // Nothing to show: the waiting animation gives way to the failure banner.
-        MVTPublicMethod::stopWaitAnimation(self->view());
-        shell::showNetworkMessage(shell::NetworkMessageFailed);
-    };
-    listOperation_ = sendRequest(
-        "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [weak](const ServiceReply& answer) {
+    const auto sent = NoticeStore::shared().loadReceivers(
+        itemDic_.id,
+        [weak](const NoticeStore::ReceiversRead& read) {
             auto self = weak.lock();
             if (!self) return;
             self->isloading_ = false;
+            if (!read.replied) {
+                // Nothing to show: the waiting animation gives way to the failure banner.
+                MVTPublicMethod::stopWaitAnimation(self->view());
+                shell::showNetworkMessage(shell::NetworkMessageFailed);
+                return;
+            }
             // A reply that is no read status leaves the receivers shown.
-            if (auto taken = NoticeStore::shared().takeReceivers(textOf(self->itemDic_, "id"), answer.json()))
-                self->receivers_ = std::move(taken);
+            if (read.receivers) self->receivers_ = read.receivers;
             self->initPritableview();
         },
-        failed);
-    if (!listOperation_) {
-        // The address is made above, so nothing sent means no network.
-        isloading_ = false;
+        &listOperation_);
+    if (sent == NoticeStore::PageSent::Sent) return;
+    isloading_ = false;
+    if (sent == NoticeStore::PageSent::NoAddress) {
+        // A notice without a usable id has no receivers to ask for: the list fails.
+        MVTPublicMethod::stopWaitAnimation(view());
+        shell::showNetworkMessage(2);
+    } else {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     }
 }
@@ -386,7 +376,7 @@ std::string MVTPriNotViewController::tickedUids() const {
 }
 
 void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::string& kind) {
-    const std::string noticeId = textOf(itemDic_, "id");
+    const std::string& noticeId = itemDic_.id;
     // One reminder of a notice at a time, until its outcome.
     if (NoticeStore::shared().running("remind", noticeId)) return;
     showHUDWithBool(true);

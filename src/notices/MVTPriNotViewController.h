@@ -84,8 +84,8 @@ public:
     ~MVTPriNotViewController() override;
     std::string className() const override { return "MVTPriNotViewController"; }
 
-    void setItemDic(const platform::Json& notice) { itemDic_ = notice; }
-    const platform::Json& itemDic() const { return itemDic_; }
+    void setItemDic(const Notice& notice) { itemDic_ = notice; }
+    const Notice& itemDic() const { return itemDic_; }
 
     void viewDidLoad() override;
     void addHeadView();
@@ -132,7 +132,7 @@ public:
 private:
     bool showsUnreadIn(int section) const;
 
-    platform::Json itemDic_ = platform::Json::object();
+    Notice itemDic_;
     // The notice's read status, the store's; empty until it came.
     const NoticeReceivers& receivers() const;
     std::shared_ptr<const NoticeReceivers> receivers_;
@@ -147,6 +147,6 @@ private:
     bool isLeak_ = false;
     bool isEdit_ = false;
     bool isloading_ = false;
-    ScreenRequest listOperation_;
+    ServiceRequest listOperation_;
     std::shared_ptr<void> storeToken_;
 };

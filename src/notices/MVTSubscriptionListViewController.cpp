@@ -1,5 +1,4 @@
 #include "notices/MVTSubscriptionListViewController.h"
-#include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
 
@@ -28,15 +27,14 @@ std::string MVTSubscriptionListViewController::oneLine(std::string text) {
 void MVTSubscriptionListViewController::viewDidLoad() {
     SubscriptionScreen::viewDidLoad();
     setUpScreen(titleString_, titleString_);
-    dataArr_ = Json::array();
+    NoticeStore::shared().clear(*items_);
     initDataArray();
 }
 
 void MVTSubscriptionListViewController::initDataArray() {
     if (!movieInfoLabel_) makeInfoLabel();
-    // The channel id comes from the service: escaped, it stays one segment of the path, and
-    // one that cannot be a segment loads nothing, as a failed load.
-    loadRows(routes::subscriptionArticles.url({rssId_}), true, false);
+    // A channel id that cannot be one segment of the path loads nothing, as a failed load.
+    loadRows(rssId_, false);
 }
 
 void MVTSubscriptionListViewController::goback() {
@@ -47,21 +45,21 @@ void MVTSubscriptionListViewController::goback() {
 std::shared_ptr<TableViewCell> MVTSubscriptionListViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                        const IndexPath& indexPath) {
     auto cell = plainCell(tableView);
-    if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return cell;
-    const Json& row = dataArr_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= int(items_->size())) return cell;
+    const NewsItem& row = items_->at(std::size_t(indexPath.row));
     const double W = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
 
     auto picture = std::make_shared<ImageView>(Rect(10, 10, 80, 80));
     picture->setTag(kPictureTag);
     content.addSubview(picture);
-    ImageLoader::setImageWithURL(picture, textOf(row, "image"), Image::imageNamed("171"));
+    ImageLoader::setImageWithURL(picture, row.image, Image::imageNamed("171"));
 
     auto title = std::make_shared<Label>(Rect(100, 10, W - 120, 30));
     title->setTag(kTitleTag);
     title->setFont(Font::systemFontOfSize(18));
     title->setNumberOfLines(1);
-    title->setText(oneLine(visibleTextOf(row, "title")));
+    title->setText(oneLine(row.title));
     content.addSubview(title);
 
     auto description = std::make_shared<Label>(Rect(100, 40, W - 120, 60));
@@ -69,7 +67,7 @@ std::shared_ptr<TableViewCell> MVTSubscriptionListViewController::cellForRowAtIn
     description->setFont(Font::systemFontOfSize(14));
     description->setNumberOfLines(0);
     description->setTextColor(Color::darkGray());
-    description->setText(oneLine(visibleTextOf(row, "description")));
+    description->setText(oneLine(row.description));
     content.addSubview(description);
 
     addSeparator(content, kRowHeight - 1);
@@ -78,12 +76,12 @@ std::shared_ptr<TableViewCell> MVTSubscriptionListViewController::cellForRowAtIn
 
 void MVTSubscriptionListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return;
-    const Json row = dataArr_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= int(items_->size())) return;
+    const NewsItem row = items_->at(std::size_t(indexPath.row));
     auto page = std::make_shared<MVTWebViewController>();
     page->setIsFromHomeView(true);
     page->setIsNeedToShare(true);
-    page->setMyDict(row);
+    page->setMyDict(row.raw);
     presentViewController(myNavigationController::withRoot(page), true);
-    page->reloadUrlWith(textOf(row, "link"), visibleTextOf(row, "title"));
+    page->reloadUrlWith(row.link, row.title);
 }

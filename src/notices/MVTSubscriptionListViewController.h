@@ -26,7 +26,7 @@ public:
     void initDataArray() override;
     void goback() override;
 
-    int numberOfRowsInSection(platform::TableView&, int) override { return int(dataArr_.size()); }
+    int numberOfRowsInSection(platform::TableView&, int) override { return int(items_->size()); }
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
                                                                    const platform::IndexPath& indexPath) override;
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return kRowHeight; }

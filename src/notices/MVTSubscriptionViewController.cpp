@@ -1,16 +1,13 @@
 #include "notices/MVTSubscriptionViewController.h"
-#include "core/Routes.h"
 
 #include "notices/MVTSubscriptionListViewController.h"
 #include "notices/NoticeShared.h"
 
-#include "core/ListMerge.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
-#include "parts/ScreenRequest.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -30,22 +27,21 @@ void SubscriptionScreen::reloadTableViewDataSource() {
     if (beginPull(operation_.isRunning(), mytableview_.get())) initDataArray();
 }
 
-void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool overlay) {
+void SubscriptionScreen::loadRows(const std::optional<std::string>& channelId, bool overlay) {
     if (overlay) showHUDWithBool(true);
     std::weak_ptr<SubscriptionScreen> weak = weakAs<SubscriptionScreen>();
-    // How the load ended: the rows of a reply (none when it holds no list of rows), or no
-    // network.
-    auto ended = [weak](const ListPage* page, bool offline) {
+    // How the load ended: how many rows a list of them held (none when the reply holds no
+    // list of rows or the load failed), or no network.
+    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         if (offline) {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
             self->doneLoadingTableViewData();
-        } else if (page && !page->rows.empty()) {
+        } else if (received.value_or(0) != 0) {
             self->movieInfoLabel_->removeFromSuperview();
-            self->dataArr_ = page->rows;
             self->showTable(Color::clear(), kEndPullDelay);
-        } else if (page) {
+        } else if (received) {
             // Nothing to show: the label over what was there, and the pull ends.
             self->movieInfoLabel_->setText(localized("暂无数据"));
             self->view()->addSubview(self->movieInfoLabel_);
@@ -57,20 +53,11 @@ void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool over
         }
         self->showHUDWithBool(false);
     };
-    operation_ = sendRequest(
-        "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [ended, inList, weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& listed = inList && reply.isObject() ? valueFor(reply.json(), "list") : reply.json();
-            // Channels are named by their id, articles (the rows under "list") by their link.
-            const auto taken = listmerge::refresh(self->dataArr_, listed, inList ? ListShape::byId("link") : ListShape{});
-            ended(taken ? &*taken : nullptr, false);
-        },
-        [ended] { ended(nullptr, false); });
+    const auto sent = NoticeStore::shared().loadNews(
+        items_, channelId, [ended](std::optional<std::size_t> received) { ended(received, false); }, &operation_);
     // Nothing sent: without an address (an id that cannot be one segment of the path) as
     // a failed load, else the network is down.
-    if (!operation_) ended(nullptr, !url.empty());
+    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
 }
 
 // ---- The channel list
@@ -78,13 +65,13 @@ void SubscriptionScreen::loadRows(const std::string& url, bool inList, bool over
 void MVTSubscriptionViewController::viewDidLoad() {
     SubscriptionScreen::viewDidLoad();
     setUpScreen(localized("校园资讯"), kPageName);
-    dataArr_ = Json::array();
+    NoticeStore::shared().clear(*items_);
     initDataArray();
 }
 
 void MVTSubscriptionViewController::initDataArray() {
     if (!movieInfoLabel_) makeInfoLabel();
-    loadRows(routes::subscriptions.url({notices::currentUserId()}), false, true);
+    loadRows(std::nullopt, true);
 }
 
 void MVTSubscriptionViewController::goback() {
@@ -95,18 +82,18 @@ void MVTSubscriptionViewController::goback() {
 std::shared_ptr<TableViewCell> MVTSubscriptionViewController::cellForRowAtIndexPath(TableView& tableView,
                                                                                    const IndexPath& indexPath) {
     auto cell = plainCell(tableView);
-    if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return cell;
-    cell->textLabel()->setText(visibleTextOf(dataArr_[std::size_t(indexPath.row)], "name"));
+    if (indexPath.row < 0 || indexPath.row >= int(items_->size())) return cell;
+    cell->textLabel()->setText(items_->at(std::size_t(indexPath.row)).name);
     addSeparator(*cell->contentView(), kRowHeight - 1);
     return cell;
 }
 
 void MVTSubscriptionViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row < 0 || indexPath.row >= int(dataArr_.size())) return;
-    const Json& row = dataArr_[std::size_t(indexPath.row)];
+    if (indexPath.row < 0 || indexPath.row >= int(items_->size())) return;
+    const NewsItem& row = items_->at(std::size_t(indexPath.row));
     auto articles = std::make_shared<MVTSubscriptionListViewController>();
-    articles->setTitleString(visibleTextOf(row, "name"));
-    articles->setRssId(textOf(row, "id"));
+    articles->setTitleString(row.name);
+    articles->setRssId(row.id);
     if (auto navigation = navigationController()) navigation->pushViewController(articles, true);
 }

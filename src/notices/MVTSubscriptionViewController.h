@@ -1,6 +1,9 @@
 #pragma once
 
 #include "notices/NewsListScreen.h"
+#include "notices/NoticeStore.h"
+
+#include <optional>
 
 namespace platform {
 class Label;
@@ -18,13 +21,17 @@ public:
     void reloadTableViewDataSource() override;
 
     std::shared_ptr<platform::Label> movieInfoLabel() const { return movieInfoLabel_; }
+    // ---- State, for tests.
+    const NewsItemList& items() const { return *items_; }
+    platform::Json dataArr() const { return items_->rows(); }
 
 protected:
     void makeInfoLabel();
-    // GET `url`; the rows are the reply itself or, with `inList`, its "list".
-    void loadRows(const std::string& url, bool inList, bool overlay);
+    // Loads the user's channels, or the articles of channel `channelId`.
+    void loadRows(const std::optional<std::string>& channelId, bool overlay);
 
     std::shared_ptr<platform::Label> movieInfoLabel_;
+    std::shared_ptr<NewsItemList> items_ = NoticeStore::shared().makeNewsList();
 };
 
 // The campus news channels offered to the signed-in user ("校园资讯"); a channel opens its
@@ -39,7 +46,7 @@ public:
     void initDataArray() override;
     void goback() override;
 
-    int numberOfRowsInSection(platform::TableView&, int) override { return int(dataArr_.size()); }
+    int numberOfRowsInSection(platform::TableView&, int) override { return int(items_->size()); }
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
                                                                    const platform::IndexPath& indexPath) override;
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return kRowHeight; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/EGORefreshTableHeaderHost.h"
+#include "shell/ServiceRequest.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -40,7 +41,6 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, for tests.
-    const platform::Json& dataArr() const { return dataArr_; }
     bool reloading() const { return reloading_; }
     bool requestInFlight() const { return operation_.isRunning(); }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -60,9 +60,8 @@ protected:
     // The separator picture across a row's bottom.
     static void addSeparator(platform::View& content, double y);
 
-    platform::Json dataArr_ = platform::Json::array();
     std::string pageName_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    ScreenRequest operation_;
+    ServiceRequest operation_;
 };

@@ -1,13 +1,10 @@
 #include "notices/NotiViewController.h"
 
 #include "core/PostBlocks.h"
-#include "core/Routes.h"
 
 #include "notices/MVTPriNotViewController.h"
 #include "notices/NoticeShared.h"
-#include "parts/ScreenRequest.h"
 
-#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "parts/PostRecord.h"
@@ -32,7 +29,7 @@
 
 using namespace platform;
 
-NotiViewController::NotiViewController() = default;
+NotiViewController::NotiViewController() : notices_(NoticeStore::shared().makeNoticeList()) {}
 
 NotiViewController::~NotiViewController() {
     listOperation_.cancel();
@@ -62,7 +59,7 @@ void NotiViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(leftBtn_));
-    myArray_ = Json::array();
+    NoticeStore::shared().clear(*notices_);
     initmytableview();
     stopToken_ = NotificationCenter::defaultCenter().addObserver(kToStopNotiAudioPlay, [weak](const Notification&) {
         if (auto self = weak.lock()) self->toStopNotiAudioPlay();
@@ -108,36 +105,23 @@ void NotiViewController::endLoadingSoon() {
 void NotiViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
-    const std::string url = (notices::isAdmin() ? routes::schoolNotices : routes::classNotices)
-                                .url({notices::currentUserId(), classID_, currentpage_});
-    // A class without a usable id has no notices to ask for: as a failed load.
+    // Anything but a list of notices is a failed load; so is a list whose rows all lack an
+    // id: it does not replace the rows shown.
     auto weak = weakAs<NotiViewController>();
-    listOperation_ = sendRequest(
-        "GET", url, Json(), ownFeedbackOptions(0, 0),
-        [weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Anything but a list of notices is a failed load; so is a list whose rows
-            // all lack an id ("id": null, "<null>"): it must not replace the rows shown.
-            if (auto page = listmerge::take(self->myArray_, reply.json(), ListShape{}, self->currentpage_ == 1))
-                self->pageArrived(*page);
-            else
-                self->loadFailed(false);
+    const auto sent = NoticeStore::shared().loadNotices(
+        notices_, classID_, currentpage_,
+        [weak](std::optional<std::size_t> received) {
+            if (auto self = weak.lock()) received ? self->pageArrived(*received) : self->loadFailed(false);
         },
-        [weak] {
-            if (auto self = weak.lock()) self->loadFailed(false);
-        });
-    // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) loadFailed(!url.empty());
+        &listOperation_);
+    // Nothing sent: a class without a usable id as a failed load, else the network is down.
+    if (sent != NoticeStore::PageSent::Sent) loadFailed(sent == NoticeStore::PageSent::Offline);
 }
 
-void NotiViewController::pageArrived(const ListPage& page) {
+void NotiViewController::pageArrived(std::size_t received) {
     isloading_ = false;
-    if (page.received != 0) {
-        // A row without an id names no notice; the page still counts as full or not by
-        // what the service sent.
-        myArray_ = page.rows;
-        isMoring_ = page.received >= kFullPage;
+    if (received != 0) {
+        isMoring_ = received >= kFullPage;
     } else {
         isMoring_ = false;
         if (currentpage_ == 1) AlertView::make(localized("提示"), localized("暂时没有本班的通知"), {}, localized("确定"))->show();
@@ -150,9 +134,9 @@ void NotiViewController::pageArrived(const ListPage& page) {
 }
 
 void NotiViewController::markFooterFailed() {
-    if (failed_ || myArray_.empty()) return;
+    if (failed_ || notices_->empty()) return;
     failed_ = true;
-    if (mytableview_) mytableview_->reloadRowsAtIndexPaths({{0, int(myArray_.size())}}, TableViewRowAnimation::None);
+    if (mytableview_) mytableview_->reloadRowsAtIndexPaths({{0, int(notices_->size())}}, TableViewRowAnimation::None);
 }
 
 void NotiViewController::loadFailed(bool offline) {
@@ -193,14 +177,14 @@ void NotiViewController::goback() {
 // ---- Table
 
 int NotiViewController::numberOfRowsInSection(TableView&, int) {
-    return myArray_.empty() ? 0 : int(myArray_.size()) + 1;
+    return notices_->empty() ? 0 : int(notices_->size()) + 1;
 }
 
 std::shared_ptr<MVTNotiCell> NotiViewController::buildCell(int index) {
     auto cell = MVTNotiCell::make();
     cell->setDelegate(weakAs<MVTNotiCellDelegate>());
-    if (index >= 0 && index < int(myArray_.size())) {
-        cell->reloadCellWith(Notice::fromJson(myArray_[std::size_t(index)]), index);
+    if (index >= 0 && index < int(notices_->size())) {
+        cell->reloadCellWith(notices_->at(std::size_t(index)), index);
         if (playIndexStr_ && *playIndexStr_ == std::to_string(index)) cell->toChangeAudio(true, downloading_);
     } else {
         cell->reloadMoreWith(isMoring_, failed_);
@@ -215,12 +199,12 @@ std::shared_ptr<TableViewCell> NotiViewController::cellForRowAtIndexPath(TableVi
 }
 
 double NotiViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    if (indexPath.row >= int(myArray_.size())) return MVTNotiCell::kFooterHeight;
+    if (indexPath.row >= int(notices_->size())) return MVTNotiCell::kFooterHeight;
     return buildCell(indexPath.row)->frame().height();
 }
 
 void NotiViewController::willDisplayCell(TableView&, TableViewCell&, const IndexPath& indexPath) {
-    if (indexPath.row != int(myArray_.size())) return;
+    if (indexPath.row != int(notices_->size())) return;
     if (isMoring_ && !reloading_ && !failed_ && !isloading_) {
         ++currentpage_;
         reloading_ = true;
@@ -264,7 +248,7 @@ void NotiViewController::toDownLoadAttachWith(const std::string& resourceId, con
     downloadOverlay()->toDownLoadAttachsWith(resourceId, lowerType, name);
 }
 
-void NotiViewController::gotoPrivateNotificationViewControllerWithDic(const Json& notice, int) {
+void NotiViewController::gotoPrivateNotificationViewControllerWithDic(const Notice& notice, int) {
     auto screen = std::make_shared<MVTPriNotViewController>();
     screen->setItemDic(notice);
     if (auto navigation = navigationController()) navigation->pushViewController(screen, true);

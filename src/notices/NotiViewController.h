@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notices/MVTNotiCell.h"
+#include "notices/NoticeStore.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
@@ -12,8 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-struct ListPage;
 
 class AttachmentDownloadOverlay;
 class myTableView;
@@ -71,7 +70,7 @@ public:
                               const std::string& lowerType) override;
     void toOpenOrDownLoadAudio(const std::string& path, const std::string& resourceId, int index,
                                bool exists) override;
-    void gotoPrivateNotificationViewControllerWithDic(const platform::Json& notice, int index) override;
+    void gotoPrivateNotificationViewControllerWithDic(const Notice& notice, int index) override;
 
     // ---- Table, scroll and pull-down.
     int numberOfSectionsInTableView(platform::TableView&) override { return 1; }
@@ -86,7 +85,8 @@ public:
 
     // ---- State, for tests and the benchmark.
     const std::string& classID() const { return classID_; }
-    const platform::Json& myArray() const { return myArray_; }
+    const NoticeList& notices() const { return *notices_; }
+    platform::Json myArray() const { return notices_->rows(); }
     int currentpage() const { return currentpage_; }
     bool isMoring() const { return isMoring_; }
     bool isloading() const { return isloading_; }
@@ -101,14 +101,14 @@ public:
     std::shared_ptr<MVTNotiCell> buildCell(int index);
 
 private:
-    void pageArrived(const ListPage& page);
+    void pageArrived(std::size_t received);
     void loadFailed(bool offline);
     void markFooterFailed();
     void endLoadingSoon();
 
     std::string classID_ = "0";
     std::string title_;
-    platform::Json myArray_ = platform::Json::array();
+    std::shared_ptr<NoticeList> notices_;
     int currentpage_ = 1;
     bool isMoring_ = true;
     bool isloading_ = false;
@@ -119,7 +119,7 @@ private:
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
-    ScreenRequest listOperation_;
+    ServiceRequest listOperation_;
     platform::ObserverToken stopToken_;
     platform::ObserverToken proximityToken_;
     std::map<std::string, platform::ObserverToken> audioTokens_;

@@ -3,6 +3,9 @@
 #include "core/ListMerge.h"
 #include "core/Records.h"
 
+#include "notices/NoticeShared.h"
+#include "parts/ReceiverSections.h"
+
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
 
@@ -53,6 +56,69 @@ store_action::ListQuery noticesOf(bool admin, const std::string& userId, const s
     query.values = {userId, receiver, 1};
     query.maxPages = 1;
     return query;
+}
+
+// A new list of a screen over `rows`, held with the others: the records no open list shows
+// any longer are let go.
+template <class List>
+std::shared_ptr<List> heldList(typename List::Rows& rows, std::vector<std::weak_ptr<List>>& lists,
+                               std::shared_ptr<List> list) {
+    std::erase_if(lists, [](const auto& list) { return list.expired(); });
+    std::set<std::string> held;
+    for (const auto& weak : lists)
+        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
+    std::erase_if(rows, [&held](const auto& row) { return !held.count(row.first); });
+    lists.push_back(list);
+    return list;
+}
+
+// Takes a page into a list whose rows are `listed` and ids `ids` (the first page becomes the
+// list, a further one comes after its rows), read by the one list merge, each row made once
+// into its record in `records` (by `read` when given). Nothing when the reply is no page; a
+// page without rows leaves the list as it is (the same page is asked again later), and a row
+// without an id names nothing while the page still counts as full or not by what the service
+// sent. How many rows the reply held.
+template <class Record>
+std::optional<std::size_t> takePage(const Json& listed, const Json& reply, bool firstPage,
+                                    typename RecordList<Record>::Rows& records, std::vector<std::string>& ids,
+                                    const ListShape& shape = {}, std::function<Record(const Json&)> read = {}) {
+    const auto page = listmerge::take(listed, reply, shape, firstPage);
+    if (!page) return std::nullopt;
+    if (page->received == 0) return 0;
+    std::vector<std::string> taken;
+    for (const auto& row : page->rows) {
+        auto record = std::make_shared<const Record>(read ? read(row) : Record::fromJson(row));
+        taken.push_back(record->id);
+        records[record->id] = std::move(record);
+    }
+    ids = std::move(taken);
+    return page->received;
+}
+
+// Reads a list of a screen: `take` reads the reply into the list while the list lives and
+// its user is still signed in (a reply that comes after the user changed is no one's), and
+// `loaded` hears what it took; a request that failed is told as nothing.
+template <class List>
+NoticeStore::PageSent readList(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
+                               const Json& parameters,
+                               std::function<std::optional<std::size_t>(List& list, const Json& reply)> take,
+                               NoticeStore::NoticesLoaded loaded, ServiceRequest* sent) {
+    if (url.empty()) return NoticeStore::PageSent::NoAddress;
+    const ActionSession session;
+    std::weak_ptr<List> weak = list;
+    auto told = std::make_shared<NoticeStore::NoticesLoaded>(std::move(loaded));
+    ServiceRequest request = sendService(
+        std::string(route.method), url, parameters, {},
+        [session, weak, told, take](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (held && session.current()) (*told)(take(*held, reply.json()));
+        },
+        [session, weak, told](RequestFailure) {
+            if (weak.lock() && session.current()) (*told)(std::nullopt);
+        });
+    if (!request) return NoticeStore::PageSent::Offline;
+    if (sent) *sent = request;
+    return NoticeStore::PageSent::Sent;
 }
 
 using Lookup = store_action::Lookup;
@@ -121,6 +187,25 @@ std::shared_ptr<const NoticeReceivers> NoticeStore::takeReceivers(const std::str
     auto made = std::make_shared<NoticeReceivers>(std::move(taken));
     receivers_[noticeId] = made;
     return made;
+}
+
+NoticeStore::PageSent NoticeStore::loadReceivers(const std::string& noticeId,
+                                                 std::function<void(const ReceiversRead&)> told, ServiceRequest* sent) {
+    const ActionSession session;
+    if (routes::noticeReaders.url({noticeId}).empty()) return PageSent::NoAddress;
+    auto tell = std::make_shared<std::function<void(const ReceiversRead&)>>(std::move(told));
+    ServiceRequest request = sendService(
+        routes::noticeReaders, {noticeId}, Json(), {},
+        [this, session, noticeId, tell](const ServiceReply& reply) {
+            // A reply that comes after the user changed is no one's.
+            if (session.current()) (*tell)({true, takeReceivers(noticeId, reply.json())});
+        },
+        [session, tell](RequestFailure) {
+            if (session.current()) (*tell)({});
+        });
+    if (!request) return PageSent::Offline;
+    if (sent) *sent = request;
+    return PageSent::Sent;
 }
 
 StoreOutcome NoticeStore::reminded(const ActionSession& session, const std::string& noticeId, const Json& fields,
@@ -252,31 +337,12 @@ void NoticeStore::lookUpPublish(const Lookup& lookup, Finish finish) {
 
 // ---- The notification centre
 
-std::shared_ptr<CourseEventList> NoticeStore::makeEventList() {
-    // The events no open centre shows any longer are let go.
-    std::erase_if(eventLists_, [](const auto& list) { return list.expired(); });
-    std::set<std::string> held;
-    for (const auto& weak : eventLists_)
-        if (auto list = weak.lock()) held.insert(list->ids().begin(), list->ids().end());
-    std::erase_if(events_, [&held](const auto& event) { return !held.count(event.first); });
-    std::shared_ptr<CourseEventList> list(new CourseEventList(events_));
-    eventLists_.push_back(list);
-    return list;
+std::shared_ptr<CourseEventList> NoticeStore::makeEventList() { 
+    return heldList(events_, eventLists_, std::shared_ptr<CourseEventList>(new CourseEventList(events_)));
 }
 
 std::optional<std::size_t> NoticeStore::takeEvents(CourseEventList& list, const Json& reply, bool firstPage) {
-    const auto page = listmerge::take(list.rows(), reply, ListShape{}, firstPage);
-    if (!page) return std::nullopt;
-    // A page without rows leaves the list as it is (the same page is asked again later).
-    if (page->received == 0) return 0;
-    std::vector<std::string> ids;
-    for (const auto& row : page->rows) {
-        auto event = std::make_shared<const CourseEvent>(CourseEvent::fromJson(row));
-        ids.push_back(event->id);
-        events_[event->id] = std::move(event);
-    }
-    list.ids_ = std::move(ids);
-    return page->received;
+    return takePage<CourseEvent>(list.rows(), reply, firstPage, events_, list.ids_);
 }
 
 void NoticeStore::eventOpened(const std::string& eventId) {
@@ -327,4 +393,137 @@ void NoticeStore::lookUpRemoveEvent(const Lookup& lookup, Finish finish) {
                     if (!lookup.overtaken()) eventRemoved(lookup.session, eventId);
                     finish(outcome(StoreOutcome::Kind::Done, lookup.session));
                 });
+}
+
+// ---- The lists of notices
+
+std::shared_ptr<NoticeList> NoticeStore::makeNoticeList() { 
+    return heldList(notices_, noticeLists_, std::shared_ptr<NoticeList>(new NoticeList(notices_)));
+}
+
+std::optional<std::size_t> NoticeStore::takeNotices(NoticeList& list, const Json& reply, bool firstPage) {
+    return takePage<Notice>(list.rows(), reply, firstPage, notices_, list.ids_);
+}
+
+NoticeStore::PageSent NoticeStore::loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver,
+                                               int page, NoticesLoaded loaded, ServiceRequest* sent) {
+    const Route& route = notices::isAdmin() ? routes::schoolNotices : routes::classNotices;
+    return readList<NoticeList>(
+        list, route, route.url({ActionSession().userId(), receiver, page}), Json(),
+        [this, firstPage = page == 1](NoticeList& held, const Json& reply) { return takeNotices(held, reply, firstPage); },
+        std::move(loaded), sent);
+}
+
+// ---- The classes of the notice lists
+
+std::shared_ptr<NoticeClassList> NoticeStore::makeClassList() {
+    return heldList(classes_, classLists_, std::shared_ptr<NoticeClassList>(new NoticeClassList(classes_)));
+}
+
+NoticeStore::PageSent NoticeStore::loadClasses(const std::shared_ptr<NoticeClassList>& list, NoticesLoaded loaded,
+                                               ServiceRequest* sent) {
+    const Route& route = notices::isAdmin() ? routes::schoolNoticeReceivers : routes::teacherClasses;
+    return readList<NoticeClassList>(
+        list, route, route.url({ActionSession().userId()}), Json(),
+        [this](NoticeClassList& held, const Json& reply) {
+            const auto received = takePage<NoticeClass>(held.rows(), reply, true, classes_, held.ids_);
+            // A list without rows: the user has no classes now.
+            if (received == std::size_t(0)) held.ids_.clear();
+            return received;
+        },
+        std::move(loaded), sent);
+}
+
+void NoticeStore::classOpened(const std::string& classId) {
+    const auto held = classes_.find(classId);
+    if (held == classes_.end()) return;
+    held->second = std::make_shared<const NoticeClass>(held->second->opened());
+}
+
+// ---- The channels' threads
+
+std::shared_ptr<ChannelThreadList> NoticeStore::makeThreadList() {
+    return heldList(threads_, threadLists_, std::shared_ptr<ChannelThreadList>(new ChannelThreadList(threads_)));
+}
+
+NoticeStore::PageSent NoticeStore::loadThreads(const std::shared_ptr<ChannelThreadList>& list, bool teacherChannel,
+                                               int page, NoticesLoaded loaded, ServiceRequest* sent) {
+    const Json parameters = {{"limit", std::to_string(kThreadPage)},
+                             {"page", std::to_string(page)},
+                             {"type", teacherChannel ? "teacher" : "parent"}};
+    return readList<ChannelThreadList>(
+        list, routes::channels, routes::channels.url({ActionSession().userId()}), parameters,
+        [this, firstPage = page == 1](ChannelThreadList& held, const Json& reply) {
+            // A page of threads: rows named by their thread id.
+            return takePage<ChannelThread>(held.rows(), reply, firstPage, threads_, held.ids_, ListShape::byId("tid"));
+        },
+        std::move(loaded), sent);
+}
+
+// ---- The administrator's receiver groups
+
+std::shared_ptr<ReceiverGroupList> NoticeStore::makeReceiverGroupList() {
+    return heldList(groups_, groupLists_, std::shared_ptr<ReceiverGroupList>(new ReceiverGroupList(groups_)));
+}
+
+Json NoticeStore::sortedReceiverGroups(const Json& reply) {
+    Json items = Json::array();
+    for (const auto& entry : reply) {
+        if (!entry.is_object()) continue;
+        Json item = entry;
+        item["firstName"] = receiverSortKey(valueFor(entry, "name"));
+        items.push_back(item);
+    }
+    // Compared without case, so a name starting with a capital stays under its own letter
+    // and every section's items stand together in section order.
+    std::stable_sort(items.begin(), items.end(), [](const Json& a, const Json& b) {
+        return notices::lowerCased(textOf(a, "firstName")) < notices::lowerCased(textOf(b, "firstName"));
+    });
+    return items;
+}
+
+NoticeStore::PageSent NoticeStore::loadReceiverGroups(const std::shared_ptr<ReceiverGroupList>& list,
+                                                      NoticesLoaded loaded, ServiceRequest* sent) {
+    return readList<ReceiverGroupList>(
+        list, routes::schoolNoticeReceivers, routes::schoolNoticeReceivers.url({ActionSession().userId()}), Json(),
+        [this](ReceiverGroupList& held, const Json& reply) -> std::optional<std::size_t> {
+            // Only the usable groups of a list of them, each named by its id.
+            const auto page = listmerge::page(reply, ListShape{});
+            if (!page) return std::nullopt;
+            std::vector<std::string> ids;
+            for (const auto& item : sortedReceiverGroups(page->rows)) {
+                auto group = std::make_shared<const NoticeClass>(NoticeClass::fromJson(item));
+                ids.push_back(group->id);
+                groups_[group->id] = std::move(group);
+            }
+            held.ids_ = std::move(ids);
+            return held.ids_.size();
+        },
+        std::move(loaded), sent);
+}
+
+// ---- The campus news
+
+std::shared_ptr<NewsItemList> NoticeStore::makeNewsList() {
+    return heldList(news_, newsLists_, std::shared_ptr<NewsItemList>(new NewsItemList(news_)));
+}
+
+NoticeStore::PageSent NoticeStore::loadNews(const std::shared_ptr<NewsItemList>& list,
+                                            const std::optional<std::string>& channelId, NoticesLoaded loaded,
+                                            ServiceRequest* sent) {
+    const bool articles = channelId.has_value();
+    // The channel id comes from the service: escaped, it stays one segment of the path, and
+    // one that cannot be a segment asks nothing.
+    const Route& route = articles ? routes::subscriptionArticles : routes::subscriptions;
+    const std::string url = articles ? route.url({*channelId}) : route.url({ActionSession().userId()});
+    return readList<NewsItemList>(
+        list, route, url, Json(),
+        [this, articles](NewsItemList& held, const Json& reply) {
+            // Channels are named by their id, articles (the rows under "list") by their link.
+            const Json& listed = articles && reply.is_object() ? valueFor(reply, "list") : reply;
+            const std::string idKey = articles ? "link" : "id";
+            return takePage<NewsItem>(held.rows(), listed, true, news_, held.ids_, ListShape::byId(idKey),
+                                      [&idKey](const Json& row) { return NewsItem::fromJson(row, idKey); });
+        },
+        std::move(loaded), sent);
 }

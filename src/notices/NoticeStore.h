@@ -51,6 +51,43 @@ private:
     using RecordList::RecordList;
 };
 
+// The class notices of one class (an administrator's: of a grade or receiver group), as a
+// list screen shows them, in the service's order.
+class NoticeList : public RecordList<Notice> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
+// The classes (an administrator's: receiver groups) whose notices the user can read.
+class NoticeClassList : public RecordList<NoticeClass> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
+// The discussion threads of a channel, in the service's order.
+class ChannelThreadList : public RecordList<ChannelThread> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
+// The school's receiver groups as the administrator's receiver picker lists them: sorted by
+// their "firstName" (without case), section by section.
+class ReceiverGroupList : public RecordList<NoticeClass> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
+// The campus news channels offered to the user, or the articles of one channel.
+class NewsItemList : public RecordList<NewsItem> {
+private:
+    friend class NoticeStore;
+    using RecordList::RecordList;
+};
+
 // A notice as the composer sends it.
 struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
@@ -87,6 +124,20 @@ public:
     // Removes a course event from the user's notification centre.
     void removeCourseEvent(const std::string& eventId, Done done);
 
+    // How a read status or a page was asked for: sent; not, for want of an address (an id
+    // that cannot be part of it); not, the network being down.
+    enum class PageSent { Sent, NoAddress, Offline };
+
+    // The read status of a notice as the store read it: `replied` when the service answered
+    // (false: the request failed), `receivers` null when the answer is no read status.
+    struct ReceiversRead {
+        bool replied = false;
+        std::shared_ptr<const NoticeReceivers> receivers;
+    };
+    // Reads the read status of notice `noticeId`, told once on the main thread while its user
+    // is signed in. `sent` is what the screen cancels when it closes.
+    PageSent loadReceivers(const std::string& noticeId, std::function<void(const ReceiversRead&)> told,
+                           ServiceRequest* sent = nullptr);
     // The read status of notice `noticeId` as the service gave it ({"read": [...], "unread":
     // [...]}; only receivers that are dictionaries count), held by the store while a screen
     // holds what this answers: a reminder of the notice sent anywhere is written into it, and
@@ -103,7 +154,59 @@ public:
     std::optional<std::size_t> takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
     // The user opened the event: it reads as read wherever it is listed.
     void eventOpened(const std::string& eventId);
-    void clear(CourseEventList& list) { list.ids_.clear(); }
+    // Empties a list of the store's.
+    template <class List>
+    void clear(List& list) {
+        list.ids_.clear();
+    }
+
+    // ---- The lists of notices
+    // A new list of notices for a screen, empty.
+    std::shared_ptr<NoticeList> makeNoticeList();
+    // Told once, on the main thread, while the list lives and its user is signed in: how
+    // many rows the page held, or nothing when the request failed or the reply was no page
+    // of notices (a list whose rows all lack an id is none either: the list stays as it was).
+    using NoticesLoaded = std::function<void(std::optional<std::size_t> received)>;
+    // Reads page `page` (from 1) of the notices of `receiver` (a class's id, or an
+    // administrator's receiver group) for the signed-in user: the first page becomes the
+    // list when it brings rows, a further one comes after its rows. `sent` is what the
+    // screen cancels when it closes.
+    PageSent loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver, int page,
+                         NoticesLoaded loaded, ServiceRequest* sent = nullptr);
+
+    // ---- The classes of the notice lists
+    std::shared_ptr<NoticeClassList> makeClassList();
+    // Reads the user's classes (an administrator's: receiver groups) into `list`, told as
+    // loadNotices tells: a list of classes becomes the list, one without rows empties it.
+    PageSent loadClasses(const std::shared_ptr<NoticeClassList>& list, NoticesLoaded loaded,
+                         ServiceRequest* sent = nullptr);
+    // The user opened the class's notices: its new-notice mark goes wherever it is listed.
+    void classOpened(const std::string& classId);
+
+    // ---- The campus news
+    std::shared_ptr<NewsItemList> makeNewsList();
+    // Reads the user's news channels (no `channelId`), or the articles of channel
+    // `channelId` (the rows under the reply's "list", named by their link), into `list`:
+    // told as loadNotices tells, a reply without rows leaving the list as it is.
+    PageSent loadNews(const std::shared_ptr<NewsItemList>& list, const std::optional<std::string>& channelId,
+                      NoticesLoaded loaded, ServiceRequest* sent = nullptr);
+
+    // ---- The administrator's receiver groups
+    std::shared_ptr<ReceiverGroupList> makeReceiverGroupList();
+    // Reads the school's receiver groups into `list` in section order, told as loadNotices
+    // tells (how many usable groups a list of them held).
+    PageSent loadReceiverGroups(const std::shared_ptr<ReceiverGroupList>& list, NoticesLoaded loaded,
+                                ServiceRequest* sent = nullptr);
+    // The receiver groups of a reply with their "firstName", in section order.
+    static platform::Json sortedReceiverGroups(const platform::Json& reply);
+
+    // ---- The channels' threads
+    static constexpr int kThreadPage = 20;
+    std::shared_ptr<ChannelThreadList> makeThreadList();
+    // Reads page `page` (from 1) of the teacher channel's threads (`teacherChannel`) or the
+    // parent channel's into `list`, told as loadNotices tells.
+    PageSent loadThreads(const std::shared_ptr<ChannelThreadList>& list, bool teacherChannel, int page,
+                         NoticesLoaded loaded, ServiceRequest* sent = nullptr);
 
     // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
     bool running(const std::string& action, const std::string& itemId = "") const;
@@ -128,6 +231,18 @@ private:
     // The events the open notification centres show.
     CourseEventList::Rows events_;
     std::vector<std::weak_ptr<CourseEventList>> eventLists_;
+    // The notices the open lists show.
+    NoticeList::Rows notices_;
+    std::vector<std::weak_ptr<NoticeList>> noticeLists_;
+    NoticeClassList::Rows classes_;
+    std::vector<std::weak_ptr<ChannelThreadList>> threadLists_;
+    std::vector<std::weak_ptr<ReceiverGroupList>> groupLists_;
+    std::vector<std::weak_ptr<NewsItemList>> newsLists_;
+    NewsItemList::Rows news_;
+    ReceiverGroupList::Rows groups_;
+    ChannelThreadList::Rows threads_;
+    std::vector<std::weak_ptr<NoticeClassList>> classLists_;
+    std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
     // Takes the event out of every list.
     void eventRemoved(const ActionSession& session, const std::string& eventId);
 };

@@ -302,9 +302,9 @@ TEST_F(NewsChannelsTest, TheParentChannelByAnyOtherKindWithItsAnonymousAuthorAnd
     };
     for (const auto& c : std::vector<Case>{{nullptr, "匿名"}, {"", "匿名"}, {"<null>", "匿名"}, {"(null)", "匿名"},
                                            {"王老师", "王老师"}, {7, "7"}}) {
-        EXPECT_EQ(MVTChannelListViewController::authorOf({{"author", c.author}}), c.shown) << c.author.dump();
+        EXPECT_EQ(MVTChannelListViewController::authorOf(ChannelThread::fromJson({{"author", c.author}})), c.shown) << c.author.dump();
     }
-    EXPECT_EQ(MVTChannelListViewController::authorOf(Json::object()), "匿名");
+    EXPECT_EQ(MVTChannelListViewController::authorOf(ChannelThread::fromJson(Json::object())), "匿名");
 }
 
 TEST_F(NewsChannelsTest, AThreadOpensItsPageOnTheServerWithoutShare) {

@@ -32,7 +32,7 @@ public:
         file = {id, name, type};
     }
     void toOpenOrDownLoadAudio(const std::string&, const std::string&, int, bool) override {}
-    void gotoPrivateNotificationViewControllerWithDic(const Json&, int) override {}
+    void gotoPrivateNotificationViewControllerWithDic(const Notice&, int) override {}
 
     std::vector<Attachment> shownPictures;
     int shownIndex = -1;

@@ -5,12 +5,16 @@
 
 #include "notices/MVTNewsCenterViewController.h"
 #include "notices/MVTPriNotViewController.h"
+#include "notices/NotiViewController.h"
 #include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ProgressHUD.h"
 
 using namespace platform;
+using sample_service::RecordedRequest;
+using sample_service::Reply;
 
 namespace {
 
@@ -33,7 +37,7 @@ protected:
 
 TEST_F(NoticeOpenScreensTest, AReminderSentOnOneReadStatusIsSeenAtOnceOnTheOtherOpenOne) {
     signIn("teacher");
-    const Json notice = {{"id", 7102}, {"uid", 1001}};
+    const Notice notice = Notice::fromJson({{"id", 7102}, {"uid", 1001}});
     auto below = std::make_shared<MVTPriNotViewController>();
     below->setItemDic(notice);
     showRoot(below);
@@ -120,6 +124,50 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
     EXPECT_EQ(below->mytableview()->numberOfRowsInSection(0), int(listed - 1));
     EXPECT_EQ(requestsTo("1001/remove/notification").size(), 1u);
     for (const auto& asked : requestsTo(list)) ADD_FAILURE() << "a centre asked for its events again: page " << asked.queryValue("page").value_or("");
+}
+
+// A notice read afresh by a pull on one open list of a class is seen as it is now on the
+// other open list of the same class once the person goes back to it, with no list asked
+// again: both draw the one notice the store holds.
+TEST_F(NoticeOpenScreensTest, ANoticeReadAfreshOnOneOpenListIsSeenOnTheOtherWithoutAskingAgain) {
+    signIn("teacher");
+    const std::string firstPage = "user/1001/class/11/notice/1";
+    std::string title = "运动会安排";
+    service().route("GET", "services/norvo/user/%@/class/%@/notice/%@", [&title](const RecordedRequest&) {
+        return Reply::json(Json::array(
+            {{{"id", 501}, {"uid", 1001}, {"name", "王老师"}, {"title", title}, {"dateline", 1767500000}},
+             {{"id", 502}, {"uid", 1001}, {"name", "王老师"}, {"title", "家长会"}, {"dateline", 1767400000}}}));
+    });
+    const Json classDic = {{"id", "11"}, {"name", "一班"}};
+    auto loaded = [this](NotiViewController& list) {
+        return pumpUntil([&] { return !list.isloading() && list.notices().size() == 2; });
+    };
+    auto below = showRoot(NotiViewController::initWithClassDic(classDic));
+    ASSERT_TRUE(loaded(*below));
+    auto above = NotiViewController::initWithClassDic(classDic);
+    above->setFromWhere(true);
+    navigation->pushViewController(above, false);
+    ASSERT_TRUE(loaded(*above));
+    ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+    ASSERT_TRUE(driver->byText("运动会安排"));
+
+    // The notice changed on the service; a finger pulls the list on top down.
+    title = "运动会改到周五";
+    service().clearRequests();
+    testing_support::pullDown(*driver, above->mytableview());
+    ASSERT_TRUE(pumpUntil([&] { return !requestsTo(firstPage).empty() && !above->isloading(); }));
+    ASSERT_TRUE(waitForQuiet());
+    driver->settle();
+    EXPECT_TRUE(driver->byText("运动会改到周五"));
+
+    ASSERT_TRUE(driver->goBack());
+    driver->settle();
+    ASSERT_EQ(top(), below);
+    EXPECT_TRUE(driver->byText("运动会改到周五")) << "the list below";
+    EXPECT_FALSE(driver->byText("运动会安排")) << "the list below";
+    EXPECT_TRUE(driver->byText("家长会"));
+    EXPECT_EQ(requestsTo(firstPage).size(), 1u) << "a list asked again";
 }
 
 }  // namespace

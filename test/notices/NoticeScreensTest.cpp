@@ -34,7 +34,7 @@ protected:
     }
     std::shared_ptr<MVTPriNotViewController> openReadStatus(const Json& notice) {
         auto screen = std::make_shared<MVTPriNotViewController>();
-        screen->setItemDic(notice);
+        screen->setItemDic(Notice::fromJson(notice));
         showPushed(screen);
         EXPECT_TRUE(pumpUntil([&] { return screen->priTableView() != nullptr; }));
         return screen;
@@ -63,7 +63,7 @@ TEST_F(NoticeScreensTest, ATeachersRowsReadLevelAndNameAndTheLastMarkedRowPostsM
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "选择班级");
     ASSERT_EQ(picker->myArray().size(), 2u);
-    EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], false), " 三年级  一班");
+    EXPECT_EQ(MVTClassCell::rowText(picker->classes().at(0), false), " 三年级  一班");
     EXPECT_EQ(picker->unreadNum(), 1);
     ASSERT_TRUE(picker->addButton());
 
@@ -86,7 +86,7 @@ TEST_F(NoticeScreensTest, AnAdministratorSeesTheReceiverGroupsUnderSchoolNotices
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "学校通知");
     EXPECT_TRUE(service().lastRequest("/services/norvo/admin/1101/notice/receiver"));
-    EXPECT_EQ(MVTClassCell::rowText(picker->myArray()[0], true), " 高一年级");
+    EXPECT_EQ(MVTClassCell::rowText(picker->classes().at(0), true), " 高一年级");
 }
 
 TEST_F(NoticeScreensTest, ATeacherWithoutAClassIsAskedToJoinOneFirstAndAnAdministratorWritesAtOnce) {
@@ -259,7 +259,7 @@ TEST_F(NoticeScreensTest, OfflineAReminderEndsItsOverlayWithTheNoNetworkBannerAn
 }
 
 TEST_F(NoticeScreensTest, ReceiverGroupsFallIntoSectionsWithCapitalsUnderTheirOwnLetter) {
-    const Json items = MVTPersonListViewController::sortedItems(
+    const Json items = NoticeStore::sortedReceiverGroups(
         Json::array({{{"name", "高一"}}, {{"name", "Zeta组"}}, {{"name", "初二"}}, {{"name", "3班"}}, {{"name", "Alpha组"}}}));
     std::vector<std::string> names;
     for (const auto& item : items) names.push_back(textOf(item, "name"));
@@ -528,7 +528,7 @@ TEST_F(NoticeScreensTest, ReadListsOfEveryWrongKindLeaveAQuietScreenWithoutRecei
     for (const auto& reply : wrong) {
         service().setReply("GET", "/services/norvo/class/notice/7300/read/user/list", reply);
         auto screen = std::make_shared<MVTPriNotViewController>();
-        screen->setItemDic({{"id", 7300}, {"uid", 1001}});
+        screen->setItemDic(Notice::fromJson({{"id", 7300}, {"uid", 1001}}));
         showPushed(screen);
         ASSERT_TRUE(pumpUntil([&] { return !screen->isloading() && !MVTPublicMethod::isShowingAnimation(screen->view()); }, 30));
         EXPECT_TRUE(screen->unreadList().empty());
