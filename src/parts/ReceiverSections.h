@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct ReceiverSections {
@@ -72,22 +72,25 @@ std::string receiverIdentity(const nlohmann::json& userId);
 // rows as they came (with the sort key the sort gave them), so what is handed on is the
 // service's own text.
 
-struct Contact;
+#include "core/Contact.h"
 
 struct ContactSection {
     std::string title;
     std::string countText;
     // The new-friends entry: a header that lists nobody.
     bool textEntry = false;
-    // The people, in the order shown, as keys of ContactSections::byId.
-    std::vector<std::string> ids;
+    // The people, in the order shown, as places in ContactSections::records.
+    std::vector<std::uint32_t> ids;
     // The same people in the order the list gave them (what a search source reports in).
-    std::vector<std::string> listed;
+    std::vector<std::uint32_t> listed;
 };
 
-struct ContactSections {
+// The records live in one block owned by the sections: a person handed out shares the
+// ownership of the whole (a list of thousands is built and freed at once, not person by
+// person).
+struct ContactSections : std::enable_shared_from_this<ContactSections> {
     std::vector<ContactSection> list;
-    std::unordered_map<std::string, std::shared_ptr<const Contact>> byId;
+    std::vector<Contact> records;
 
     std::size_t count() const { return list.size(); }
     bool empty() const { return list.empty(); }
@@ -97,6 +100,8 @@ struct ContactSections {
     std::size_t rows(std::size_t index) const;
     // The person at a row; null past the end.
     std::shared_ptr<const Contact> at(std::size_t section, std::size_t row) const;
+    // The record at a place of `records`; null past the end.
+    std::shared_ptr<const Contact> person(std::size_t index) const;
 };
 
 // The records of built sections, moved out of them. Each section's people are ordered by
