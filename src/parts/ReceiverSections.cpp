@@ -118,46 +118,7 @@ std::string receiverSortKey(const Json& name) {
     return contactFirstName(name.is_string() ? name.get<std::string>() : textOf(name));
 }
 
-void sortReceiverSections(ReceiverSections& sections) {
-    for (auto& people : sections.myFriendArray) {
-        if (!people.is_array()) continue;
-        std::vector<std::pair<std::string, Json>> keyed;
-        keyed.reserve(people.size());
-        for (auto& record : people) {
-            if (!record.is_object()) continue;
-            std::string key = receiverSortKey(valueFor(record, "name"));
-            record["firstName"] = key;
-            keyed.emplace_back(std::move(key), std::move(record));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        Json sorted = Json::array();
-        for (auto& [key, record] : keyed) sorted.push_back(std::move(record));
-        people = std::move(sorted);
-    }
-}
-
 std::string receiverIdentity(const Json& userId) { return contactIdentity(userId); }
-
-Json searchReceiverSections(const ReceiverSections& sections, const std::string& text) {
-    Json result = Json::array();
-    if (text.empty()) return result;
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = 0; i < sections.myFriendArray.size(); ++i) {
-        const Json& people = sections.myFriendArray[i];
-        if (!people.is_array()) continue;
-        const std::string where = sections.titleAt(i);
-        for (const auto& record : people) {
-            if (!record.is_object()) continue;
-            if (!seen.insert(receiverIdentity(valueFor(record, "userId"))).second) continue;
-            const Json& name = valueFor(record, "name");
-            if (!name.is_string() || name.get_ref<const std::string&>().find(text) == std::string::npos) continue;
-            Json copy = record;
-            copy["whereFrom"] = where;
-            result.push_back(std::move(copy));
-        }
-    }
-    return result;
-}
 
 // ---- The sections as records
 
