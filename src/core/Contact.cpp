@@ -27,7 +27,8 @@ std::optional<Contact> Contact::valueOf(Json&& row) {
     contact->identity = contactIdentity(userId);
     contact->userId = platform::isNoValue(userId) ? std::string() : platform::textOf(userId);
     contact->name = platform::visibleTextOf(row, "name");
-    contact->role = platform::isNoValue(platform::valueFor(row, "role")) ? std::string() : platform::textOf(row, "role");
+    const Json& role = platform::valueFor(row, "role");
+    contact->role = platform::isNoValue(role) ? std::string() : platform::textOf(role);
     contact->json = std::move(row);
     return contact;
 }
