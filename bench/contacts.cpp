@@ -1,5 +1,5 @@
 // The contacts under load: a cache file of 3,000 people in 60 sections. Timed: the contact
-// list's data half (sections, sort keys and sort of a parsed reply), the friends list shown
+// list's data half (sections, records, sort keys and sort of a parsed reply), the friends list shown
 // from the file (read, parse, sections, keys, sort, reload), a search over all of them, and
 // one full-screen frame of the member picker with its first sections open (320 x 568
 // points at scale 2). The aims are 30 ms, 30 ms, 5 ms and 8 ms.
@@ -64,8 +64,8 @@ void BM_ContactSectionsAndSort(benchmark::State& state) {
         ReceiverSections sections;
         buildReceiverSections(reply, "teacher", sections, false);
         addNewFriendEntry("teacher", sections);
-        sortReceiverSections(sections);
-        benchmark::DoNotOptimize(sections.myFriendArray.size());
+        auto records = contactSectionsOf(std::move(sections));
+        benchmark::DoNotOptimize(records->records.size());
     }
 }
 BENCHMARK(BM_ContactSectionsAndSort)->Unit(benchmark::kMillisecond);
@@ -102,9 +102,10 @@ void BM_ContactSearch(benchmark::State& state) {
     ReceiverSections sections;
     buildReceiverSections(bigReceiverReply(), "teacher", sections, false);
     addNewFriendEntry("teacher", sections);
-    sortReceiverSections(sections);
+    const auto records = contactSectionsOf(std::move(sections));
     for (auto _ : state) {
-        Json found = searchReceiverSections(sections, "张");
+        // The hits and the rows the search overlay reads.
+        Json found = contactHitRows(searchContactSections(*records, "张"));
         benchmark::DoNotOptimize(found.size());
     }
 }

@@ -606,6 +606,8 @@ std::shared_ptr<const ContactSections> ContactsStore::receiverSections(bool blan
     const std::string role = contacts::accountRole();
     HeldSections& held = heldSections_[blankBeforeTeacherCount ? 1 : 0];
     if (held.book != book || held.role != role || !held.sections) {
+        // The list held before is let go first: its memory serves the new one.
+        held = {};
         ReceiverSections built;
         buildReceiverSections(book->object, role, built, blankBeforeTeacherCount);
         addNewFriendEntry(role, built);

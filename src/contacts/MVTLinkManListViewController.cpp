@@ -222,6 +222,9 @@ void MVTLinkManListViewController::getData() {
         return;
     }
     const bool isObject = book->object.is_object();
+    // The store gives sections for every listed book: the ones shown are let go first, so
+    // that a list built anew takes the memory of the one it replaces.
+    if (isObject) shown_.reset();
     dealWithData(ContactsStore::shared().receiverSections(blankBeforeTeacherCount()));
     // A parent's cached list may hold no section at all: an empty table still shows, so
     // that a pull can ask the service again.

@@ -16,13 +16,19 @@ std::shared_ptr<const Contact> Contact::read(const Json& row) {
 }
 
 std::shared_ptr<const Contact> Contact::read(Json&& row) {
-    if (!row.is_object()) return nullptr;
-    auto contact = std::make_shared<Contact>();
+    auto contact = valueOf(std::move(row));
+    return contact ? std::make_shared<const Contact>(std::move(*contact)) : nullptr;
+}
+
+std::optional<Contact> Contact::valueOf(Json&& row) {
+    if (!row.is_object()) return std::nullopt;
+    std::optional<Contact> contact(std::in_place);
     const Json& userId = platform::valueFor(row, "userId");
     contact->identity = contactIdentity(userId);
     contact->userId = platform::isNoValue(userId) ? std::string() : platform::textOf(userId);
     contact->name = platform::visibleTextOf(row, "name");
-    contact->role = platform::isNoValue(platform::valueFor(row, "role")) ? std::string() : platform::textOf(row, "role");
+    const Json& role = platform::valueFor(row, "role");
+    contact->role = platform::isNoValue(role) ? std::string() : platform::textOf(role);
     contact->json = std::move(row);
     return contact;
 }

@@ -9,6 +9,7 @@
 #include "platform/Values.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // Who a person of the receiver lists is, for comparisons: ids with "::" (notice members,
@@ -31,6 +32,9 @@ struct Contact {
     static std::shared_ptr<const Contact> read(const platform::Json& row);
     // The same, the row moved in rather than copied.
     static std::shared_ptr<const Contact> read(platform::Json&& row);
+    // The same as a value (for lists that keep their people in one block); nothing for a
+    // value that is no object.
+    static std::optional<Contact> valueOf(platform::Json&& row);
     // The entry {"name", "role", "userId"} the contacts cache and the notifications carry,
     // with the row's own values.
     platform::Json entry() const;

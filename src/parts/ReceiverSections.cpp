@@ -7,6 +7,7 @@
 #include "platform/Values.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 using Json = nlohmann::json;
@@ -117,46 +118,7 @@ std::string receiverSortKey(const Json& name) {
     return contactFirstName(name.is_string() ? name.get<std::string>() : textOf(name));
 }
 
-void sortReceiverSections(ReceiverSections& sections) {
-    for (auto& people : sections.myFriendArray) {
-        if (!people.is_array()) continue;
-        std::vector<std::pair<std::string, Json>> keyed;
-        keyed.reserve(people.size());
-        for (auto& record : people) {
-            if (!record.is_object()) continue;
-            std::string key = receiverSortKey(valueFor(record, "name"));
-            record["firstName"] = key;
-            keyed.emplace_back(std::move(key), std::move(record));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        Json sorted = Json::array();
-        for (auto& [key, record] : keyed) sorted.push_back(std::move(record));
-        people = std::move(sorted);
-    }
-}
-
 std::string receiverIdentity(const Json& userId) { return contactIdentity(userId); }
-
-Json searchReceiverSections(const ReceiverSections& sections, const std::string& text) {
-    Json result = Json::array();
-    if (text.empty()) return result;
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = 0; i < sections.myFriendArray.size(); ++i) {
-        const Json& people = sections.myFriendArray[i];
-        if (!people.is_array()) continue;
-        const std::string where = sections.titleAt(i);
-        for (const auto& record : people) {
-            if (!record.is_object()) continue;
-            if (!seen.insert(receiverIdentity(valueFor(record, "userId"))).second) continue;
-            const Json& name = valueFor(record, "name");
-            if (!name.is_string() || name.get_ref<const std::string&>().find(text) == std::string::npos) continue;
-            Json copy = record;
-            copy["whereFrom"] = where;
-            result.push_back(std::move(copy));
-        }
-    }
-    return result;
-}
 
 // ---- The sections as records
 
@@ -166,56 +128,95 @@ std::size_t ContactSections::rows(std::size_t index) const { return index < list
 
 std::shared_ptr<const Contact> ContactSections::at(std::size_t section, std::size_t row) const {
     if (section >= list.size() || row >= list[section].ids.size()) return nullptr;
-    const auto found = byId.find(list[section].ids[row]);
-    return found == byId.end() ? nullptr : found->second;
+    return person(list[section].ids[row]);
+}
+
+std::shared_ptr<const Contact> ContactSections::person(std::size_t index) const {
+    if (index >= records.size()) return nullptr;
+    if (auto whole = weak_from_this().lock()) return std::shared_ptr<const Contact>(whole, &records[index]);
+    // Sections not held by a shared pointer (a copy): the person stands on their own.
+    return std::make_shared<const Contact>(records[index]);
 }
 
 std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sections) {
     auto result = std::make_shared<ContactSections>();
+    auto& records = result->records;
     result->list.reserve(sections.count());
     std::size_t people = 0;
     for (const auto& list : sections.myFriendArray) people += list.is_array() ? list.size() : 0;
-    result->byId.reserve(people);
-    // The sort keys of a section's people beside their ids, reused from section to section.
-    std::vector<std::pair<std::string, std::string>> keyed;
+    records.reserve(people);
+    // Every row read once, in the order listed.
+    std::vector<bool> students(sections.count(), false);
     for (std::size_t i = 0; i < sections.count(); ++i) {
         ContactSection section;
         section.title = sections.titleAt(i);
         section.countText = textOf(sections.groupUserNum[i]);
         section.textEntry = sections.isTextEntry(i);
-        Json& people = sections.myFriendArray[i];
+        Json& listed = sections.myFriendArray[i];
         // A "student" section shows the students of its first record, in their order.
-        Json* shown = &people;
-        const bool students = section.title == "student";
-        if (students)
-            shown = people.is_array() && !people.empty() && people[0].is_object() && people[0].contains("students")
-                        ? &people[0]["students"]
+        Json* shown = &listed;
+        students[i] = section.title == "student";
+        if (students[i])
+            shown = listed.is_array() && !listed.empty() && listed[0].is_object() && listed[0].contains("students")
+                        ? &listed[0]["students"]
                         : nullptr;
-        keyed.clear();
         if (shown && shown->is_array()) {
             section.listed.reserve(shown->size());
             for (auto& row : *shown) {
-                auto person = Contact::read(std::move(row));
+                auto person = Contact::valueOf(std::move(row));
                 if (!person) continue;
-                std::string key = person->identity;
-                auto [at, added] = result->byId.emplace(key, person);
-                if (!added && at->second->json != person->json) {
-                    // The same person with another row: kept apart under the place it is listed.
-                    key += "@" + std::to_string(i) + ":" + std::to_string(section.listed.size());
-                    result->byId.emplace(key, person);
-                }
-                if (!students) keyed.emplace_back(receiverSortKey(valueFor(person->json, "name")), key);
-                section.listed.push_back(std::move(key));
+                section.listed.push_back(std::uint32_t(records.size()));
+                records.push_back(std::move(*person));
             }
         }
-        if (students) {
-            section.ids = section.listed;
-        } else {
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            section.ids.reserve(keyed.size());
-            for (auto& entry : keyed) section.ids.push_back(std::move(entry.second));
-        }
         result->list.push_back(std::move(section));
+    }
+    // A person listed again with the same row is the record read first; the rows that
+    // repeat are dropped and the places renumbered. Sorting the places by identity puts the
+    // candidates side by side without a table of them.
+    std::vector<std::uint32_t> byIdentity(records.size());
+    for (std::uint32_t n = 0; n < byIdentity.size(); ++n) byIdentity[n] = n;
+    std::stable_sort(byIdentity.begin(), byIdentity.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return records[a].identity < records[b].identity; });
+    std::vector<std::uint32_t> same(records.size());
+    for (std::size_t start = 0; start < byIdentity.size();) {
+        std::size_t end = start + 1;
+        while (end < byIdentity.size() && records[byIdentity[end]].identity == records[byIdentity[start]].identity) ++end;
+        for (std::size_t n = start; n < end; ++n) {
+            const std::uint32_t place = byIdentity[n];
+            same[place] = place;
+            for (std::size_t earlier = start; earlier < n; ++earlier)
+                if (records[byIdentity[earlier]].json == records[place].json) {
+                    same[place] = same[byIdentity[earlier]];
+                    break;
+                }
+        }
+        start = end;
+    }
+    std::vector<std::uint32_t> renumbered(records.size());
+    std::uint32_t kept = 0;
+    for (std::uint32_t n = 0; n < records.size(); ++n) {
+        if (same[n] != n) continue;
+        if (kept != n) records[kept] = std::move(records[n]);
+        renumbered[n] = kept++;
+    }
+    records.resize(kept);
+    // The sort keys of a section's people beside their places, reused from section to section.
+    std::vector<std::pair<std::string, std::uint32_t>> keyed;
+    for (std::size_t i = 0; i < result->list.size(); ++i) {
+        ContactSection& section = result->list[i];
+        for (auto& place : section.listed) place = renumbered[same[place]];
+        if (students[i]) {
+            section.ids = section.listed;
+            continue;
+        }
+        keyed.clear();
+        keyed.reserve(section.listed.size());
+        for (const auto place : section.listed)
+            keyed.emplace_back(receiverSortKey(valueFor(records[place].json, "name")), place);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        section.ids.reserve(keyed.size());
+        for (const auto& entry : keyed) section.ids.push_back(entry.second);
     }
     return result;
 }
@@ -229,8 +230,7 @@ ReceiverSections receiverSectionsOf(const ContactSections& sections) {
             continue;
         }
         Json people = Json::array();
-        for (std::size_t row = 0; row < section.ids.size(); ++row)
-            if (auto person = sections.at(i, row)) people.push_back(person->json);
+        for (const auto place : section.ids) people.push_back(sections.records[place].json);
         result.append(Json{{"name", section.title}}, section.countText, std::move(people));
     }
     return result;
@@ -240,16 +240,14 @@ std::vector<ContactHit> searchContactSections(const ContactSections& sections, c
                                               bool asListed) {
     std::vector<ContactHit> hits;
     if (text.empty()) return hits;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (std::size_t i = 0; i < sections.count(); ++i) {
-        for (const auto& id : asListed ? sections.list[i].listed : sections.list[i].ids) {
-            const auto found = sections.byId.find(id);
-            if (found == sections.byId.end()) continue;
-            const auto& person = found->second;
-            if (!seen.insert(person->identity).second) continue;
-            const Json& name = valueFor(person->json, "name");
+        for (const auto place : asListed ? sections.list[i].listed : sections.list[i].ids) {
+            const Contact& person = sections.records[place];
+            if (!seen.insert(person.identity).second) continue;
+            const Json& name = valueFor(person.json, "name");
             if (!name.is_string() || name.get_ref<const std::string&>().find(text) == std::string::npos) continue;
-            hits.push_back({person, sections.titleAt(i)});
+            hits.push_back({sections.person(place), sections.titleAt(i)});
         }
     }
     return hits;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The receiver list turned into sections: the one home of the section building, the
-// pinyin sort key, the sort and the search that the contact list, the member picker and
+// pinyin sort key, the records with their sort and the search that the contact list, the member picker and
 // the contacts tab's own list share.
 //
 // The four lists are parallel, one entry per section at the same index:
@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct ReceiverSections {
@@ -52,42 +52,35 @@ void addNewFriendEntry(const std::string& role, ReceiverSections& sections);
 // An empty or missing name gives "#". 张三 gives "zs", Tom "Tom", 3班 "#b".
 std::string receiverSortKey(const nlohmann::json& name);
 
-// Gives every record of every person list its "firstName" and sorts each list by it,
-// comparing the keys' bytes ("#" first); equal keys keep their order.
-void sortReceiverSections(ReceiverSections& sections);
-
-// The people whose "name" contains `text` (case-sensitive), each person once, with
-// "whereFrom" the title of the first section that lists them. A person is the same when
-// the "userId" texts are equal; ids without "::" are compared as numbers (12 and "12" are
-// one person), ids with "::" as whole texts.
-nlohmann::json searchReceiverSections(const ReceiverSections& sections, const std::string& text);
-
-// The identity of a person for the comparisons above.
+// The identity of a person for comparisons: ids without "::" are compared as numbers (12 and
+// "12" are one person), ids with "::" as whole texts.
 std::string receiverIdentity(const nlohmann::json& userId);
 
 // ---- The sections as records
 //
 // The contact list's sections as the contacts store keeps them: per section its title, its
-// count text and its people as ordered ids into one table of records. The records keep the
-// rows as they came (with the sort key the sort gave them), so what is handed on is the
-// service's own text.
+// count text and its people as ordered places in one block of records. The records keep the
+// rows as they came, so what is handed on is the service's own text.
 
-struct Contact;
+#include "core/Contact.h"
 
 struct ContactSection {
     std::string title;
     std::string countText;
     // The new-friends entry: a header that lists nobody.
     bool textEntry = false;
-    // The people, in the order shown, as keys of ContactSections::byId.
-    std::vector<std::string> ids;
+    // The people, in the order shown, as places in ContactSections::records.
+    std::vector<std::uint32_t> ids;
     // The same people in the order the list gave them (what a search source reports in).
-    std::vector<std::string> listed;
+    std::vector<std::uint32_t> listed;
 };
 
-struct ContactSections {
+// The records live in one block owned by the sections: a person handed out shares the
+// ownership of the whole (a list of thousands is built and freed at once, not person by
+// person).
+struct ContactSections : std::enable_shared_from_this<ContactSections> {
     std::vector<ContactSection> list;
-    std::unordered_map<std::string, std::shared_ptr<const Contact>> byId;
+    std::vector<Contact> records;
 
     std::size_t count() const { return list.size(); }
     bool empty() const { return list.empty(); }
@@ -97,11 +90,12 @@ struct ContactSections {
     std::size_t rows(std::size_t index) const;
     // The person at a row; null past the end.
     std::shared_ptr<const Contact> at(std::size_t section, std::size_t row) const;
+    // The record at a place of `records`; null past the end.
+    std::shared_ptr<const Contact> person(std::size_t index) const;
 };
 
 // The records of built sections, moved out of them. Each section's people are ordered by
-// receiverSortKey of their name (bytes, "#" first, equal keys in the order listed) as
-// sortReceiverSections orders them, and kept in the order listed as well; a section titled
+// receiverSortKey of their name (bytes, "#" first, equal keys in the order listed), and kept in the order listed as well; a section titled
 // "student" lists the "students" of its first record, in their order. A person listed in
 // several sections with the same row is one record; rows that differ stay apart.
 std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sections);
@@ -115,8 +109,9 @@ struct ContactHit {
     std::string whereFrom;
 };
 
-// searchReceiverSections over the records: each person (by identity) once, whose name
-// contains `text`, in the order shown, or with `asListed` in the order the list gave them.
+// The people whose name contains `text` (case-sensitive), each person (by identity) once
+// with the title of the first section that lists them, in the order shown, or with
+// `asListed` in the order the list gave them.
 std::vector<ContactHit> searchContactSections(const ContactSections& sections, const std::string& text,
                                               bool asListed = false);
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Json = nlohmann::json;
 
 namespace {
@@ -98,8 +100,7 @@ TEST_F(ReceiverSectionsTest, NullOrMisshapenMemberListsAreEmptySections) {
             EXPECT_EQ(sections.myFriendArray[i], Json::array()) << c.role << " " << i;
             EXPECT_FALSE(sections.isTextEntry(i)) << c.role << " " << i;
         }
-        sortReceiverSections(sections);
-        EXPECT_TRUE(searchReceiverSections(sections, "李").empty()) << c.role;
+        EXPECT_TRUE(searchContactSections(*contactSectionsOf(sections), "李").empty()) << c.role;
     }
 }
 
@@ -140,9 +141,9 @@ TEST_F(ReceiverSectionsTest, SortKeysKeepTheNamesCaseAndSortByCharacterCode) {
         for (std::size_t i = 0; i < c.names.size(); ++i) people.push_back(person(int(i + 1), c.names[i]));
         ReceiverSections sections;
         sections.append("组", std::to_string(c.names.size()), people);
-        sortReceiverSections(sections);
+        const auto records = contactSectionsOf(sections);
         std::vector<std::string> names;
-        for (const auto& record : sections.myFriendArray[0]) names.push_back(record["name"]);
+        for (std::size_t row = 0; row < records->rows(0); ++row) names.push_back(records->at(0, row)->name);
         EXPECT_EQ(names, c.sorted) << testing::PrintToString(c.names);
     }
 }
@@ -160,31 +161,32 @@ TEST_F(ReceiverSectionsTest, TitlesShowNoPlaceholderAndCountsCountOnlyPeople) {
     ASSERT_TRUE(buildReceiverSections(reply, "teacher", sections, false));
     EXPECT_EQ(titles(sections), (std::vector<std::string>{"我的好友", "学生", "学生", "", ""}));
     EXPECT_EQ(sections.groupUserNum, Json::array({"2", "1", "0", "1", "0"}));
-    sortReceiverSections(sections);
-    EXPECT_EQ(sections.myFriendArray[0].size(), 2u);
-    EXPECT_EQ(sections.myFriendArray[3].size(), 1u);
+    const auto records = contactSectionsOf(sections);
+    EXPECT_EQ(records->rows(0), 2u);
+    EXPECT_EQ(records->rows(3), 1u);
 }
 
 TEST_F(ReceiverSectionsTest, EqualKeysKeepTheirReplyOrder) {
     ReceiverSections sections;
     sections.append("组", "3", Json{person(1, "张三"), person(2, "周三"), person(3, "赵四")});
-    sortReceiverSections(sections);
-    EXPECT_EQ(sections.myFriendArray[0][0]["userId"], 1);
-    EXPECT_EQ(sections.myFriendArray[0][1]["userId"], 2);
+    const auto records = contactSectionsOf(sections);
+    EXPECT_EQ(records->at(0, 0)->userId, "1");
+    EXPECT_EQ(records->at(0, 1)->userId, "2");
 }
 
 TEST_F(ReceiverSectionsTest, ASearchListsEachPersonOnceWithTheFirstSection) {
     ReceiverSections sections;
     ASSERT_TRUE(buildReceiverSections(fullReply(), "teacher", sections));
     addNewFriendEntry("teacher", sections);
-    Json found = searchReceiverSections(sections, "赵");
+    const auto records = contactSectionsOf(sections);
+    const auto found = searchContactSections(*records, "赵");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0]["whereFrom"], "我的好友");
-    Json zhang = searchReceiverSections(sections, "张");
+    EXPECT_EQ(found[0].whereFrom, "我的好友");
+    const auto zhang = searchContactSections(*records, "张");
     ASSERT_EQ(zhang.size(), 1u);
-    EXPECT_EQ(zhang[0]["whereFrom"], "一班学生");
-    EXPECT_TRUE(searchReceiverSections(sections, "zs").empty());
-    EXPECT_TRUE(searchReceiverSections(sections, "").empty());
+    EXPECT_EQ(zhang[0].whereFrom, "一班学生");
+    EXPECT_TRUE(searchContactSections(*records, "zs").empty());
+    EXPECT_TRUE(searchContactSections(*records, "").empty());
 }
 
 TEST_F(ReceiverSectionsTest, IdsWithTwoColonsAreOnePersonOnlyWhenEqual) {
@@ -192,17 +194,18 @@ TEST_F(ReceiverSectionsTest, IdsWithTwoColonsAreOnePersonOnlyWhenEqual) {
     sections.append("一班", "2", Json{{{"userId", "s::12"}, {"name", "王一"}}, {{"userId", "p::12"}, {"name", "王二"}}});
     sections.append("二班", "2", Json{{{"userId", "s::12"}, {"name", "王一"}}, {{"userId", "s::123"}, {"name", "王三"}}});
     sections.append("好友", "2", Json{{{"userId", "12"}, {"name", "王四"}}, {{"userId", 12}, {"name", "王四"}}});
-    Json found = searchReceiverSections(sections, "王");
     std::vector<std::string> names;
-    for (const auto& record : found) names.push_back(record["name"]);
+    for (const auto& hit : searchContactSections(*contactSectionsOf(sections), "王", true))
+        names.push_back(hit.person->name);
     // "s::12" is not "s::123" nor "p::12"; "12" and 12 are one person.
     EXPECT_EQ(names, (std::vector<std::string>{"王一", "王二", "王三", "王四"}));
 }
 
 }  // namespace
 
-// The records the store keeps are the JSON sections' people, in the same order, under the
-// same titles and counts; a person whose rows differ between sections keeps each row.
+// The records the store keeps are the JSON sections' people, each section ordered by the sort
+// key of the names, under the same titles and counts; a person whose rows differ between
+// sections keeps each row.
 TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
     Json reply = fullReply();
     reply["friend"] = {person(7, "Zoe"), person(6, "3班助手"), person(1, "赵老师", "teacher")};
@@ -211,9 +214,7 @@ TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
     ReceiverSections json;
     ASSERT_TRUE(buildReceiverSections(reply, "teacher", json));
     addNewFriendEntry("teacher", json);
-    ReceiverSections built = json;
-    sortReceiverSections(json);
-    auto records = contactSectionsOf(std::move(built));
+    auto records = contactSectionsOf(json);
 
     ASSERT_EQ(records->count(), json.count());
     for (std::size_t i = 0; i < json.count(); ++i) {
@@ -221,13 +222,13 @@ TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
         EXPECT_EQ(records->titleAt(i), json.titleAt(i));
         EXPECT_EQ(records->list[i].countText, json.groupUserNum[i]);
         EXPECT_EQ(records->list[i].textEntry, json.isTextEntry(i));
-        const Json people = json.myFriendArray[i].is_array() ? json.myFriendArray[i] : Json::array();
+        std::vector<Json> people;
+        if (json.myFriendArray[i].is_array()) people.assign(json.myFriendArray[i].begin(), json.myFriendArray[i].end());
+        std::stable_sort(people.begin(), people.end(), [](const Json& a, const Json& b) {
+            return receiverSortKey(a["name"]) < receiverSortKey(b["name"]);
+        });
         ASSERT_EQ(records->rows(i), people.size());
-        for (std::size_t row = 0; row < people.size(); ++row) {
-            Json expected = people[row];
-            expected.erase("firstName");
-            EXPECT_EQ(records->at(i, row)->json, expected);
-        }
+        for (std::size_t row = 0; row < people.size(); ++row) EXPECT_EQ(records->at(i, row)->json, people[row]);
     }
     EXPECT_EQ(records->at(1, 0)->name, "3班助手");
     EXPECT_EQ(records->at(2, 0)->name, "Zoe老师");
@@ -247,25 +248,21 @@ TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
 // A search lists each person once under the first section that lists them: in the order
 // shown, or, for a search source, in the order the list gave them.
 TEST_F(ReceiverSectionsTest, ASearchOverTheRecordsFollowsTheOrderAsked) {
-    Json reply = {{"friend", {person(3, "王芳"), person(1, "王老师", "teacher"), person(2, "李四")}},
+    Json reply = {{"friend", {person(1, "王老师", "teacher"), person(3, "王芳"), person(2, "李四")}},
                   {"teacher", {person(1, "王老师", "teacher"), person(4, "王五", "teacher")}}};
     ReceiverSections built;
     ASSERT_TRUE(buildReceiverSections(reply, "teacher", built));
-    ReceiverSections json = built;
-    sortReceiverSections(json);
     auto records = contactSectionsOf(std::move(built));
     auto names = [](const std::vector<ContactHit>& hits) {
         std::vector<std::string> out;
         for (const auto& hit : hits) out.push_back(hit.person->name + "@" + hit.whereFrom);
         return out;
     };
-    const std::vector<std::string> shown = names(searchContactSections(*records, "王"));
-    std::vector<std::string> expected;
-    for (const auto& row : searchReceiverSections(json, "王"))
-        expected.push_back(row["name"].get<std::string>() + "@" + row["whereFrom"].get<std::string>());
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(names(searchContactSections(*records, "王", true)),
+    // Shown: 王芳 (wf) before 王老师 (wls); 王老师 is found once, in the first section.
+    EXPECT_EQ(names(searchContactSections(*records, "王")),
               (std::vector<std::string>{"王芳@我的好友", "王老师@我的好友", "王五@我的同事"}));
+    EXPECT_EQ(names(searchContactSections(*records, "王", true)),
+              (std::vector<std::string>{"王老师@我的好友", "王芳@我的好友", "王五@我的同事"}));
     EXPECT_TRUE(searchContactSections(*records, "").empty());
     // The rows handed on are the people's own rows with where they were found.
     const Json rows = contactHitRows(searchContactSections(*records, "李"));
