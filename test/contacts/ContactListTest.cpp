@@ -324,8 +324,6 @@ TEST_F(ContactListTest, AParentHasNoAddFriendButtonAndNoNewFriendsEntry) {
     EXPECT_EQ(list->sections().titleAt(0), "我的好友");
 }
 
-}  // namespace
-
 // The receiver list a list asked for is kept when it comes after that list has closed: the
 // next list shows it from the store without asking again.
 TEST_F(ContactListTest, AListThatComesAfterItsScreenClosedIsStillKept) {
@@ -357,3 +355,5 @@ TEST_F(ContactListTest, AListThatCannotBeKeptIsStillShown) {
     EXPECT_NE(driver->dump().find("读书兴趣小组"), std::string::npos);
     EXPECT_FALSE(ContactsCacheStore::readObject("1001").has_value());
 }
+
+}  // namespace

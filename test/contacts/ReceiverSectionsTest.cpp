@@ -201,8 +201,6 @@ TEST_F(ReceiverSectionsTest, IdsWithTwoColonsAreOnePersonOnlyWhenEqual) {
     EXPECT_EQ(names, (std::vector<std::string>{"王一", "王二", "王三", "王四"}));
 }
 
-}  // namespace
-
 // The records the store keeps are the JSON sections' people, each section ordered by the sort
 // key of the names, under the same titles and counts; a person whose rows differ between
 // sections keeps each row.
@@ -268,3 +266,5 @@ TEST_F(ReceiverSectionsTest, ASearchOverTheRecordsFollowsTheOrderAsked) {
     const Json rows = contactHitRows(searchContactSections(*records, "李"));
     EXPECT_EQ(rows, Json::array({{{"userId", 2}, {"name", "李四"}, {"role", "student"}, {"whereFrom", "我的好友"}}}));
 }
+
+}  // namespace

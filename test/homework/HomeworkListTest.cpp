@@ -543,8 +543,6 @@ TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) 
     }
 }
 
-}  // namespace
-
 // The store reads the list's pages: a page that comes after a later load of the same list,
 // or after another user signed in, is told as overtaken and leaves the list and the records
 // as they were; the screen shows its overlay while its own page is on its way.
@@ -600,3 +598,5 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
     EXPECT_EQ(list->dataArray()[20]["id"], "200");
     EXPECT_EQ(requestsTo(kListTeacherPath).back().queryValue("page"), "2");
 }
+
+}  // namespace

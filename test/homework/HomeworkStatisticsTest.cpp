@@ -255,8 +255,6 @@ TEST_F(HomeworkAnswerTest, OwnModeShowsTheFilesOfEitherReplyShape) {
     }
 }
 
-}  // namespace
-
 // The hand-ins are read by the homework store for the user who asked: a page answered after
 // another user signed in is not listed, and the footer offers the page again.
 TEST_F(HomeworkStatisticsTest, APageAnsweredAfterAnotherSignInIsNotListed) {
@@ -278,3 +276,5 @@ TEST_F(HomeworkStatisticsTest, APageAnsweredAfterAnotherSignInIsNotListed) {
     EXPECT_EQ(statistics->dataArray().back().uid, "2119");
     EXPECT_EQ(footer(), "点击加载更多");
 }
+
+}  // namespace
