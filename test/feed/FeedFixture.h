@@ -61,6 +61,12 @@ protected:
         driver.reset();
         home.reset();
         platform::AlertView::clearVisible();
+        // The banner is the app's one label: one a test left showing would keep the next
+        // test's message off the screen.
+        if (auto banner = app->netWorkLa()) {
+            banner->removeFromSuperview();
+            banner->setAlpha(0);
+        }
         platform::Application::shared().reset();
         MVTAccount::resetSharedInstanceForTests();
         ServiceTest::TearDown();
