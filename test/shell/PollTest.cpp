@@ -208,7 +208,7 @@ TEST_F(PollTest, ABackgroundReplyAnnouncesNewMessagesOnce) {
     Application::shared().enterBackground();
     const Json reply = {{"success", 1}, {"newPm", 3}, {"pmid", nullptr}};
     poll(reply);
-    EXPECT_EQ(bodies(), std::vector<std::string>{"3条新私信"});
+    ASSERT_EQ(bodies(), std::vector<std::string>{"3条新私信"});
     const auto& presented = Application::shared().presentedNotifications().front();
     EXPECT_EQ(presented.soundName, "default");
     poll(reply);
