@@ -163,16 +163,34 @@ std::function<bool()> SettingsStore::mayApply(const std::string& kind, const Loo
 
 // ---- Privacy
 
-void SettingsStore::applyPrivacy(const ActionSession& session, const Json& values) {
-    publish(session, {SettingsChange::Kind::Privacy, session.userId(), values});
+void SettingsStore::applyPrivacy(const ActionSession& session, const Privacy& privacy) {
+    publish(session, {SettingsChange::Kind::Privacy, session.userId(), privacy});
 }
 
-void SettingsStore::updatePrivacy(const Json& values, Done done) {
+bool SettingsStore::readPrivacy(std::function<void(const std::optional<Privacy>& privacy, bool failed)> told) {
+    const ActionSession session;
+    const std::string url = routes::privacy.url({session.userId()});
+    if (url.empty()) {
+        RunLoop::main().post([told] { told(std::nullopt, true); });
+        return true;
+    }
+    const ServiceRequest sent = sendService(
+        std::string(routes::privacy.method), url, nullptr, SendOptions{},
+        [session, told](const ServiceReply& reply) {
+            if (session.current()) told(Privacy::fromReply(reply.json()), false);
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) told(std::nullopt, true);
+        });
+    return bool(sent);
+}
+
+void SettingsStore::updatePrivacy(const Privacy& privacy, Done done) {
     using namespace store_action;
     Json parameters = Json::object();
-    if (values.contains("spacePrivacy")) {
-        parameters["spacePrivacy"] = textOf(values, "spacePrivacy");
-        if (values.contains("messagePrivacy")) parameters["messagePrivacy"] = textOf(values, "messagePrivacy");
+    if (privacy.space) {
+        parameters["spacePrivacy"] = *privacy.space;
+        if (privacy.message) parameters["messagePrivacy"] = *privacy.message;
     }
     Request request;
     request.item = textOf(parameters, "spacePrivacy") + "/" + textOf(parameters, "messagePrivacy");
@@ -190,7 +208,7 @@ void SettingsStore::updatePrivacy(const Json& values, Done done) {
                 return finish(told);
             }
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            applyPrivacy(session, parameters);
+            applyPrivacy(session, Privacy::fromJson(parameters));
             finish(outcome(StoreOutcome::Kind::Done, session, parameters));
         },
         std::move(done));
@@ -207,7 +225,7 @@ void SettingsStore::lookUpPrivacy(const Lookup& lookup, Finish finish) {
             if (!reply->contains(name)) return finish(unknown(lookup.session));
             if (textOf(*reply, name) != textOf(value)) return finish(notTaken(lookup.session));
         }
-        if (fresh()) applyPrivacy(lookup.session, sent);
+        if (fresh()) applyPrivacy(lookup.session, Privacy::fromJson(sent));
         finish(outcome(StoreOutcome::Kind::Done, lookup.session, sent));
     });
 }
@@ -236,7 +254,7 @@ void SettingsStore::applyStatus(const ActionSession& session, const std::string&
     // The account record is the signed-in user's: another's is left alone (its own sign-in
     // reads the signature from the service).
     if (session.current()) MVTAccount::sharedInstance().setStatus(text);
-    publish(session, {SettingsChange::Kind::Status, session.userId(), Json::object(), text});
+    publish(session, {SettingsChange::Kind::Status, session.userId(), {}, text});
 }
 
 void SettingsStore::updateStatus(const std::string& text, Done done) {
@@ -333,7 +351,7 @@ void SettingsStore::keepCover(const ActionSession& session, const std::string& v
     writeFileAtomically(MVTTimeSpaceViewController::coverFile(owner), picture);
     UserDefaults::standard().setString(MVTTimeSpaceViewController::coverVersionKey(owner), version);
     UserDefaults::standard().synchronize();
-    publish(session, {SettingsChange::Kind::Cover, owner, Json::object(), "", picture});
+    publish(session, {SettingsChange::Kind::Cover, owner, {}, "", picture});
 }
 
 void SettingsStore::uploadCover(const std::string& frontId, const std::string& bytes, const std::string& fileName,

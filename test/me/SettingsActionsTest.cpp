@@ -60,7 +60,7 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Privacy",
          [](store_action::Done done) {
-             SettingsStore::shared().updatePrivacy(Json{{"spacePrivacy", "1"}, {"messagePrivacy", "2"}}, std::move(done));
+             SettingsStore::shared().updatePrivacy(Privacy{"1", "2"}, std::move(done));
          },
          &settings_actions::privacy, &routes::privacy, R"({"success": 1})", SettingsChange::Kind::Privacy,
          [] { return true; }, {}},
