@@ -1,6 +1,5 @@
 #include "me/SettingsStore.h"
 
-#include "me/MVTTimeSpaceViewController.h"
 #include "me/MVTUserSettingViewController.h"
 #include "me/SpaceShared.h"
 
@@ -8,8 +7,12 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/MyMD5.h"
+#include "core/FileDownload.h"
 #include "core/Routes.h"
+#include "parts/PostRecord.h"
 
+#include "platform/BackgroundQueue.h"
+#include "platform/UrlRequest.h"
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/RunLoop.h"
@@ -343,13 +346,50 @@ void SettingsStore::lookUpAvatar(const Lookup& lookup, Finish finish) {
 
 // ---- The cover
 
+namespace {
+// A cover larger than this is no cover.
+constexpr std::size_t kCoverByteLimit = 8u * 1024 * 1024;
+}  // namespace
+
+std::string SettingsStore::coverVersionKey(const std::string& ownerId) { return ownerId + "_spaceBGDateLine"; }
+
+std::string SettingsStore::coverFile(const std::string& ownerId) {
+    return MVTPublicMethod::getPathByFileName(ownerId + "_backGround", "png");
+}
+
+void SettingsStore::refreshCover(const std::string& owner, const std::string& version) {
+    const Json stored = UserDefaults::standard().objectForKey(coverVersionKey(owner));
+    // A cover kept for this version needs no fetch; the header already shows it.
+    if (!MVTPublicMethod::stringIsClassNull(stored) && textOf(stored) == version &&
+        MVTPublicMethod::fileExistsAtPath(coverFile(owner)))
+        return;
+    // The owner id names the cover file: anything but a plain name is not fetched.
+    if (!post::isPlainName(owner)) return;
+    const std::string url = routes::spaceCover.url({owner});
+    const std::string file = coverFile(owner);
+    const unsigned change = ++coverChange(owner);
+    dispatchBackground([this, url, file, owner, version, change] {
+        platform::ImageRef image = download::fetchPicture(UrlRequest(url), kCoverByteLimit).image;
+        if (!image) return;
+        // Kept as a JPEG of the whole quality, whatever form the service sent it in.
+        auto jpeg = std::make_shared<std::string>(image->jpegData(1.0));
+        dispatchMain([this, owner, version, change, file, jpeg] {
+            if (coverChange(owner) != change || download::storeBytes(file, *jpeg) != download::Outcome::Stored)
+                return;
+            UserDefaults::standard().setString(coverVersionKey(owner), version);
+            UserDefaults::standard().synchronize();
+            changes_.publish({SettingsChange::Kind::Cover, owner, {}, "", *jpeg});
+        });
+    });
+}
+
 void SettingsStore::keepCover(const ActionSession& session, const std::string& version, const std::string& picture) {
     const std::string owner = session.userId();
     ++coverChange(owner);
     // The file is written whole, and only then is the version stored, so a version never
     // names a cover that is not kept.
-    writeFileAtomically(MVTTimeSpaceViewController::coverFile(owner), picture);
-    UserDefaults::standard().setString(MVTTimeSpaceViewController::coverVersionKey(owner), version);
+    writeFileAtomically(coverFile(owner), picture);
+    UserDefaults::standard().setString(coverVersionKey(owner), version);
     UserDefaults::standard().synchronize();
     publish(session, {SettingsChange::Kind::Cover, owner, {}, "", picture});
 }

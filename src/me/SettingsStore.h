@@ -100,6 +100,15 @@ public:
     // chose); only the latest change may write the file and its version, so a fetch that
     // lands after a newer change is dropped. Main thread.
     static unsigned& coverChange(const std::string& ownerId);
+    // The cover of an owner's space as this device keeps it: the file
+    // (Documents/Downloads/<owner id>_backGround.png), and the defaults key of the version
+    // the service gave it ("%@_spaceBGDateLine").
+    static std::string coverFile(const std::string& ownerId);
+    static std::string coverVersionKey(const std::string& ownerId);
+    // The owner's cover is of `version`: unless the kept one is, it is fetched off the main
+    // thread, kept (the file written whole, and only then the version), and published as a
+    // Cover change. A cover chosen meanwhile wins over a fetch that lands after it.
+    void refreshCover(const std::string& ownerId, const std::string& version);
 
     // The user's reminder settings, kept on this device only: which kinds remind ("1" or
     // "0": all, chat, mentions, comments, homework, notices, the class circle), and how often.
