@@ -2,6 +2,19 @@
 
 using namespace platform;
 
+HomeworkFiles HomeworkFiles::fromJson(const Json& resources) {
+    HomeworkFiles read;
+    if (!resources.is_array()) return read;
+    for (const auto& resource : resources) {
+        if (!resource.is_object()) continue;
+        if (textOf(resource, "fileType") == "audio")
+            read.voice = MVTFIleInfo::fromJson(resource);
+        else
+            read.files.push_back(MVTFIleInfo::fromJson(resource));
+    }
+    return read;
+}
+
 Homework Homework::fromJson(const Json& row) {
     Homework homework;
     homework.raw = row;
@@ -25,6 +38,7 @@ Homework::Content Homework::Content::fromJson(const Json& reply) {
     if (reply.contains("stdCount")) content.stdCount = textOf(reply, "stdCount");
     content.answered = reply.contains("isAnswered") && integerValue(textOf(reply, "isAnswered")) != 0;
     if (reply.contains("resList")) content.resources = reply["resList"];
+    content.files = HomeworkFiles::fromJson(content.resources);
     return content;
 }
 

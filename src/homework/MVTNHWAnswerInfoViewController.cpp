@@ -78,7 +78,7 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const HandIn& info) {
             ->setText(homework::fill("%d %@", {std::to_string(info.fileCount), localized("附件")}));
         y = 55;
     }
-    attachments_->splitResources(info.answers);
+    attachments_->splitResources(info.files);
     attachments_->layoutFrom(y);
 }
 

@@ -226,7 +226,7 @@ void MVTNHWDetailsViewController::initInfoViewWith(const Homework& homework) {
     contentScrol_->addSubview(line);
     separator_ = line;
 
-    attachments_->splitResources(content.resources);
+    attachments_->splitResources(content.files);
     attachments_->layoutFrom(y + 5);
 }
 

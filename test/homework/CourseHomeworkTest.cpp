@@ -383,7 +383,8 @@ TEST_F(CourseHomeworkTest, SizeTextsFollowTheByteCount) {
         {Json(1024), "1024B"},      {Json(1025), "1.0KB"},       {Json(1048575), "1024.0KB"},
         {Json(1048576), "1.0MB"},   {Json("2048"), "2.0KB"},     {Json(5242880), "5.0MB"},
     };
-    for (const auto& [size, text] : cases) EXPECT_EQ(MVTHomeworkCell::sizeText(size), text) << size.dump();
+    for (const auto& [size, text] : cases)
+        EXPECT_EQ(MVTHomeworkCell::sizeText(MVTFIleInfo::fromJson({{"size", size}})), text) << size.dump();
 }
 
 TEST_F(CourseHomeworkTest, StudentsOpenTheTextByTappingTeachersThroughTheMenu) {

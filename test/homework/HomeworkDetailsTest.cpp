@@ -369,7 +369,7 @@ TEST_F(HomeworkDetailsTest, TheAttachmentListLaysOutOneVoiceThenTheFiles) {
     for (const Size& s : {Size{1023, "1023.0B"}, Size{1024, "1.0KB"}, Size{"1572864", "1.5M"}, Size{0, "0.0B"},
                           Size{" 2048", "2.0KB"}, Size{nullptr, ""}, Size{"<null>", ""}, Size{"(null)", ""}, Size{"", ""},
                           Size{"大", ""}, Size{Json::array(), ""}})
-        EXPECT_EQ(HomeworkAttachmentList::sizeText(s.bytes), s.text) << s.bytes.dump();
+        EXPECT_EQ(HomeworkAttachmentList::sizeText(MVTFIleInfo::fromJson({{"size", s.bytes}})), s.text) << s.bytes.dump();
     struct Icon {
         const char* suffix;
         const char* picture;
