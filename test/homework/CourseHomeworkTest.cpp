@@ -248,11 +248,11 @@ TEST_F(CourseHomeworkTest, ARefreshReplacesTheRowsOnlyWhenItsFirstRowIsNew) {
     for (int refresh = 0; refresh < 2; ++refresh) {
         ASSERT_TRUE(refreshed(*list));
         EXPECT_EQ(list->dataArray().size(), 10u);
-        EXPECT_EQ(textOf(list->dataArray()[0], "id"), "100");
+        EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "100");
     }
     ASSERT_TRUE(refreshed(*list));
     ASSERT_EQ(list->dataArray().size(), 4u);
-    EXPECT_EQ(textOf(list->dataArray()[0], "id"), "500");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "500");
     EXPECT_EQ(list->pageNum(), 2);
     EXPECT_TRUE(list->isMoring());
     EXPECT_FALSE(list->reloading());
@@ -267,7 +267,7 @@ TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
     ASSERT_TRUE(refreshed(*list));
     // Page 2 arrives after the refresh began: its rows are not appended.
     ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }));
-    for (const auto& row : list->dataArray()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
+    for (const auto& row : list->dataArray().rows()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
     EXPECT_EQ(list->pageNum(), 2);
 }
 
@@ -283,7 +283,7 @@ TEST_F(CourseHomeworkTest, APageReplyAfterAnotherSignInIsNotListed) {
     signIn("parent");
     ASSERT_TRUE(pumpUntil([&] { return list->redraws() > redraws; }));
     ASSERT_EQ(list->dataArray().size(), 10u);
-    for (const auto& row : list->dataArray()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
+    for (const auto& row : list->dataArray().rows()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
     EXPECT_EQ(HomeworkStore::shared().courseRecord("200"), nullptr);
     EXPECT_EQ(list->pageNum(), 2);
     list->getListData();
@@ -488,7 +488,7 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
     EXPECT_EQ(sent->formValue("type").value_or(""), "course_homework");
     EXPECT_EQ(sent->formValue("uid").value_or(""), "1001");
     // The class missing from the course's list is kept but left out of the new targets.
-    const Json targets = list->dataArray()[1]["shareTargets"];
+    const Json targets = list->dataArray().at(1).raw["shareTargets"];
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(textOf(targets[0], "name"), "三年级1班");
     EXPECT_EQ(textOf(targets[1], "name"), "三年级3班");
