@@ -53,7 +53,10 @@ CourseHomework CourseHomework::fromJson(const Json& row) {
     homework.author = visibleTextOf(row, "name");
     homework.dateline = textOf(row, "dateline");
     if (const Json& targets = valueFor(row, "shareTargets"); targets.is_array())
-        for (const auto& target : targets) homework.classNames.push_back(visibleTextOf(target, "name"));
+        for (const auto& target : targets) {
+            if (target.is_object() && target.contains("id")) homework.classIds.push_back(records::textOrEmpty(target["id"]));
+            homework.classNames.push_back(visibleTextOf(target, "name"));
+        }
     if (const Json& resources = valueFor(row, "resList"); resources.is_array())
         for (const auto& resource : resources)
             homework.resources.push_back(MVTFIleInfo::fromJson(resource));

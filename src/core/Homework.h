@@ -80,7 +80,8 @@ struct CourseHomework {
     std::string author;
     // "dateline" as text.
     std::string dateline;
-    // The names of the classes in "shareTargets" it is assigned to, in order.
+    // The ids (as text) and names of the classes in "shareTargets" it is assigned to, in order.
+    std::vector<std::string> classIds;
     std::vector<std::string> classNames;
     // "resList": its files, each read into a file record (none unless an array).
     std::vector<MVTFIleInfo> resources;

@@ -55,6 +55,22 @@ std::set<std::string> classesOf(const Json& row) {
     return classes;
 }
 
+// The "shareTargets" of a course homework assigned to `classes`: each class by its id (as the
+// homework's row gave it where the row names the class, else as the class list did) and name.
+Json shareTargetsOf(const Json& row, const std::vector<SchoolClass>& classes) {
+    Json targets = Json::array();
+    for (const auto& schoolClass : classes) {
+        Json id = valueFor(schoolClass.raw, "id");
+        for (const auto& target : valueFor(row, "shareTargets"))
+            if (target.is_object() && target.contains("id") && textOf(target, "id") == schoolClass.id) {
+                id = target["id"];
+                break;
+            }
+        targets.push_back({{"id", id}, {"isShare", "1"}, {"type", "CLAZZ"}, {"name", schoolClass.name}});
+    }
+    return targets;
+}
+
 using Lookup = store_action::Lookup;
 using Finish = store_action::Finish;
 
@@ -639,9 +655,11 @@ void HomeworkStore::lookUpPublishCourse(const Lookup& lookup, Finish finish) {
 }
 
 void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
-                                         const std::string& publishIds, const Json& shareTargets, Done done) {
+                                         const std::string& publishIds, const std::vector<SchoolClass>& classes,
+                                         Done done) {
     using namespace store_action;
     const Json& record = homework.raw;
+    const Json shareTargets = shareTargetsOf(record, classes);
     const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
     Request request;
     request.item = hwId;

@@ -18,6 +18,7 @@
 #include "core/HandIn.h"
 #include "core/Homework.h"
 #include "core/RecordList.h"
+#include "core/SchoolClass.h"
 #include "shell/ServiceRequest.h"
 #include "shell/StoreAction.h"
 
@@ -242,9 +243,9 @@ public:
     void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
                                const std::string& draftId, FormParts parts, Done done);
     // Assigns the course homework to the classes `publishIds` and withdraws it from
-    // `abolishIds` (ids joined by ","); `shareTargets` is its class list once done.
+    // `abolishIds` (ids joined by ","); `classes` are its classes once done, in order.
     void assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
-                              const std::string& publishIds, const platform::Json& shareTargets, Done done);
+                              const std::string& publishIds, const std::vector<SchoolClass>& classes, Done done);
     // Deletes the course homework.
     void deleteCourseHomework(const CourseHomework& homework, Done done);
     // Hands in the answer records `answers` to test `examId`; `completes`: no question is

@@ -453,7 +453,8 @@ TEST_F(CourseHomeworkTest, DeletingNeedsATrueSuccessAndKeepsTheOtherRowsFoldStat
 TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsTheNewOnes) {
     service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest&) {
         Json rows = courseRows(2, 1);
-        rows[1]["shareTargets"] = Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}},
+        // The row names its first class by text, the course's list by number: the same class.
+        rows[1]["shareTargets"] = Json::array({{{"id", "11"}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}},
                                                {{"id", 99}, {"name", "旧班"}}});
         return Reply::json(rows);
     });
@@ -490,7 +491,9 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
     // The class missing from the course's list is kept but left out of the new targets.
     const Json targets = list->dataArray().at(1).raw["shareTargets"];
     ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0]["id"], "11");
     EXPECT_EQ(textOf(targets[0], "name"), "三年级1班");
+    EXPECT_EQ(targets[1]["id"], 13);
     EXPECT_EQ(textOf(targets[1], "name"), "三年级3班");
     EXPECT_EQ(textOf(targets[1], "type"), "CLAZZ");
     EXPECT_EQ(cellAt(*list, 1)->shareTargetLB()->text(), "作业班级:三年级1班,三年级3班");
