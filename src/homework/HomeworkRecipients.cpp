@@ -3,6 +3,7 @@
 #include "core/ListMerge.h"
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 using platform::Json;
@@ -57,34 +58,25 @@ void HomeworkRecipients::dropPupilsOf(const std::string& classId) {
     for (const auto& uid : pupilsOf(classId)) removePupil(uid);
 }
 
-std::map<std::string, std::vector<std::string>> HomeworkRecipients::pupilsByClass() const {
-    std::map<std::string, std::vector<std::string>> classes;
+HomeworkRecipients::PupilsByClass HomeworkRecipients::pupilsByClass() const {
+    PupilsByClass classes;
     for (const auto& c : chosen_)
         if (!c.whole) classes[c.classId].push_back(c.value);
     return classes;
 }
 
-HomeworkRecipients HomeworkRecipients::fromMaps(const Json& wholeClasses, const Json& pupils) {
+HomeworkRecipients HomeworkRecipients::fromMaps(const WholeClasses& wholeClasses, const PupilsByClass& pupils) {
     HomeworkRecipients chosen;
-    if (wholeClasses.is_object())
-        for (const auto& [classId, size] : wholeClasses.items()) chosen.addWhole(classId, textOf(size));
-    if (pupils.is_object())
-        for (const auto& [classId, uids] : pupils.items())
-            if (uids.is_array())
-                for (const auto& uid : uids) chosen.addPupil(classId, textOf(uid));
+    for (const auto& [classId, size] : wholeClasses) chosen.addWhole(classId, size);
+    for (const auto& [classId, uids] : pupils)
+        for (const auto& uid : uids) chosen.addPupil(classId, uid);
     return chosen;
 }
 
-Json HomeworkRecipients::wholeClassMap() const {
-    Json map = Json::object();
+HomeworkRecipients::WholeClasses HomeworkRecipients::wholeClassMap() const {
+    WholeClasses map;
     for (const auto& c : chosen_)
         if (c.whole) map[c.classId] = c.value;
-    return map;
-}
-
-Json HomeworkRecipients::pupilMap() const {
-    Json map = Json::object();
-    for (const auto& [classId, uids] : pupilsByClass()) map[classId] = uids;
     return map;
 }
 
@@ -110,8 +102,7 @@ Json HomeworkRecipients::entries() const {
 
 std::string HomeworkRecipients::classIds() const {
     std::string ids;
-    const Json classes = wholeClassMap();
-    for (const auto& [classId, size] : classes.items()) {
+    for (const auto& [classId, size] : wholeClassMap()) {
         (void)size;
         ids += (ids.empty() ? "" : ",") + classId;
     }
@@ -129,7 +120,8 @@ std::string HomeworkRecipients::pupilIds() const {
 
 int HomeworkRecipients::count() const {
     int total = 0;
-    for (const auto& c : chosen_) total += c.whole ? static_cast<int>(platform::intValue(Json(c.value))) : 1;
+    for (const auto& c : chosen_)
+        total += c.whole ? static_cast<int>(std::clamp<long long>(platform::integerValue(c.value), INT_MIN, INT_MAX)) : 1;
     return total;
 }
 

@@ -18,10 +18,12 @@
 class HomeworkRecipients {
 public:
     // The maps openers speak: class id -> size text of whole classes, class id -> the uids
-    // of the pupils chosen one by one. Anything but a dictionary is none.
-    static HomeworkRecipients fromMaps(const platform::Json& wholeClasses, const platform::Json& pupils);
-    platform::Json wholeClassMap() const;
-    platform::Json pupilMap() const;
+    // of the pupils chosen one by one (each class's in the order they were chosen).
+    using WholeClasses = std::map<std::string, std::string>;
+    using PupilsByClass = std::map<std::string, std::vector<std::string>>;
+    static HomeworkRecipients fromMaps(const WholeClasses& wholeClasses, const PupilsByClass& pupils);
+    WholeClasses wholeClassMap() const;
+    PupilsByClass pupilMap() const { return pupilsByClass(); }
     // The list a picker hands back ("完成"): whole classes as {"id", "count"} and pupils as
     // {"uid", "classId"}, in the order chosen.
     static HomeworkRecipients fromEntries(const platform::Json& entries);
@@ -58,7 +60,7 @@ private:
     bool hasUid(const std::string& uid) const;
     void addWhole(const std::string& classId, const std::string& count);
     // The pupils' uids class by class, the classes in the order of their ids' texts.
-    std::map<std::string, std::vector<std::string>> pupilsByClass() const;
+    PupilsByClass pupilsByClass() const;
 
     std::vector<Chosen> chosen_;
 };

@@ -121,11 +121,11 @@ void MVTNHWGetStudentsViewController::viewDidLoad() {
     getClassData();
 }
 
-void MVTNHWGetStudentsViewController::setSelectClassDic(const Json& selection) {
+void MVTNHWGetStudentsViewController::setSelectClassDic(const HomeworkRecipients::WholeClasses& selection) {
     chosen_ = HomeworkRecipients::fromMaps(selection, selectStudentsDic());
 }
 
-void MVTNHWGetStudentsViewController::setSelectStudentsDic(const Json& selection) {
+void MVTNHWGetStudentsViewController::setSelectStudentsDic(const HomeworkRecipients::PupilsByClass& selection) {
     chosen_ = HomeworkRecipients::fromMaps(selectClassDic(), selection);
 }
 

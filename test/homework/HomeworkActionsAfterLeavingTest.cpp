@@ -57,7 +57,7 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
         auto composer = std::dynamic_pointer_cast<MVTNHWAddViewController>(top());
         ASSERT_TRUE(composer);
         composer->contentTextView()->setText(content);
-        composer->didSelectStudentsWith("11", "", 30, Json::object(), Json::object());
+        composer->didSelectStudentsWith("11", "", 30, {}, {});
         answerNextLate("POST", kPublishRoute, row.outcome, row.body);
         service().clearRequests();
         ASSERT_TRUE(driver->tap(composer->submitBtn()));
