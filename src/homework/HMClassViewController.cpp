@@ -1,5 +1,4 @@
 #include "homework/HMClassViewController.h"
-#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"

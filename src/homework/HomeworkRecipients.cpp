@@ -1,7 +1,5 @@
 #include "homework/HomeworkRecipients.h"
 
-#include "core/ListMerge.h"
-
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -125,18 +123,6 @@ int HomeworkRecipients::count() const {
     return total;
 }
 
-
-namespace {
-
-template <class Record>
-std::vector<Record> recordsOf(const Json& rows) {
-    std::vector<Record> records;
-    for (const auto& row : rows) records.push_back(Record::fromJson(row));
-    return records;
-}
-
-}  // namespace
-
 bool PupilRoster::hasClass(const std::string& classId) const {
     return std::any_of(classes_.begin(), classes_.end(), [&](const SchoolClass& c) { return c.id == classId; });
 }
@@ -146,31 +132,3 @@ const std::vector<Pupil>& PupilRoster::pupilsOf(const std::string& classId) cons
     const auto found = pupils_.find(classId);
     return found == pupils_.end() ? none : found->second;
 }
-
-bool PupilRoster::takeClasses(const Json& reply) {
-    const auto page = listmerge::page(reply, ListShape{});
-    if (!page) return false;
-    for (auto& schoolClass : recordsOf<SchoolClass>(page->pageRows)) classes_.push_back(std::move(schoolClass));
-    return true;
-}
-
-bool PupilRoster::takePupils(const std::string& classId, const Json& reply) {
-    const auto page = listmerge::page(reply, ListShape::byId("uid"));
-    if (!page) return false;
-    pupils_[classId] = recordsOf<Pupil>(page->pageRows);
-    return true;
-}
-
-bool PupilRoster::takeHits(const Json& reply) {
-    // No body finds nobody; another reply that is no list of pupils changes nothing.
-    if (reply.is_null()) {
-        hits_.clear();
-        return true;
-    }
-    const auto page = listmerge::page(reply, ListShape::byId("uid"));
-    if (!page) return false;
-    hits_ = recordsOf<Pupil>(page->pageRows);
-    return true;
-}
-
-Json PupilRoster::searchParameters(const std::string& name) { return Json{{"name", name}, {"limit", "100"}}; }

@@ -79,17 +79,15 @@ public:
     // The current search hits.
     const std::vector<Pupil>& hits() const { return hits_; }
 
-    // A reply of the class list: its classes come after those listed. False when it was
-    // no list of classes (nothing changes).
-    bool takeClasses(const platform::Json& reply);
-    // A reply of a class's roster: the class's pupils. False when it was no list of pupils.
-    bool takePupils(const std::string& classId, const platform::Json& reply);
-    // A reply of the search: its hits in place of the last ones (none for a reply without
-    // a body). False when it was another reply (the hits stay).
-    bool takeHits(const platform::Json& reply);
+    // Classes that came: after those listed.
+    void addClasses(const std::vector<SchoolClass>& classes) {
+        classes_.insert(classes_.end(), classes.begin(), classes.end());
+    }
+    // A class's pupils that came.
+    void setPupils(const std::string& classId, std::vector<Pupil> pupils) { pupils_[classId] = std::move(pupils); }
+    // The hits of a search, in place of the last ones.
+    void setHits(std::vector<Pupil> hits) { hits_ = std::move(hits); }
     void clearHits() { hits_.clear(); }
-    // What a search for pupils named `name` sends.
-    static platform::Json searchParameters(const std::string& name);
 
 private:
     std::vector<SchoolClass> classes_;

@@ -142,6 +142,24 @@ TEST_F(HomeworkDetailsTest, RepliesOfAnyOtherKindLeaveTheScreenEmptyAndUsable) {
     }
 }
 
+// The content read for one user and answered after another signed in is nobody's: it reads
+// nothing as read, shows nothing, and the overlay goes.
+TEST_F(HomeworkDetailsTest, AContentAnsweredAfterAnotherSignInIsNotTaken) {
+    signIn("student");
+    Reply late = Reply::json({{"content", "背诵课文"}, {"isAnswered", 0}, {"resList", Json::array()}});
+    late.delay = 0.3;
+    service().setReply("GET", "/services/norvo/homework/2001/content/77", late);
+    open("77", "one un read");
+    EXPECT_TRUE(details->HUD() && details->HUD()->isShowing());
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(contentPath("77")).size() == 1; }));
+    signIn("teacher");
+    ASSERT_TRUE(pumpUntil([&] { return !(details->HUD() && details->HUD()->isShowing()); }));
+    EXPECT_TRUE(spy->calls.empty());
+    EXPECT_EQ(details->descriptionLabel(), nullptr);
+    const auto record = HomeworkStore::shared().record("77");
+    EXPECT_TRUE(!record || !record->details.has_value());
+}
+
 TEST_F(HomeworkDetailsTest, TheDescriptionAndTheSeparatorBelowIt) {
     signIn("student");
     struct Case {

@@ -339,7 +339,7 @@ FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
         EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
         openHomeworkList(road);
         int shown = 0;
-        for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray())
+        for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray().rows())
             shown += textOf(row, "content") == "明天交日记一篇";
         EXPECT_EQ(shown, onService) << "the list opened again";
     };
