@@ -308,8 +308,8 @@ void MVTNHWAddViewController::toAddNewPerson() {
 }
 
 void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds, const std::string& studentIds,
-                                                    int count, const Json& selectClassDic,
-                                                    const Json& selectStudentsDic) {
+                                                    int count, const HomeworkRecipients::WholeClasses& selectClassDic,
+                                                    const HomeworkRecipients::PupilsByClass& selectStudentsDic) {
     didClassIds_ = classIds;
     didStudentIds_ = studentIds;
     personCountLa_->setText(homework::fill(localized("%d人"), {std::to_string(count)}));

@@ -248,11 +248,11 @@ TEST_F(CourseHomeworkTest, ARefreshReplacesTheRowsOnlyWhenItsFirstRowIsNew) {
     for (int refresh = 0; refresh < 2; ++refresh) {
         ASSERT_TRUE(refreshed(*list));
         EXPECT_EQ(list->dataArray().size(), 10u);
-        EXPECT_EQ(textOf(list->dataArray()[0], "id"), "100");
+        EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "100");
     }
     ASSERT_TRUE(refreshed(*list));
     ASSERT_EQ(list->dataArray().size(), 4u);
-    EXPECT_EQ(textOf(list->dataArray()[0], "id"), "500");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "500");
     EXPECT_EQ(list->pageNum(), 2);
     EXPECT_TRUE(list->isMoring());
     EXPECT_FALSE(list->reloading());
@@ -267,7 +267,7 @@ TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
     ASSERT_TRUE(refreshed(*list));
     // Page 2 arrives after the refresh began: its rows are not appended.
     ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }));
-    for (const auto& row : list->dataArray()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
+    for (const auto& row : list->dataArray().rows()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
     EXPECT_EQ(list->pageNum(), 2);
 }
 
@@ -283,7 +283,7 @@ TEST_F(CourseHomeworkTest, APageReplyAfterAnotherSignInIsNotListed) {
     signIn("parent");
     ASSERT_TRUE(pumpUntil([&] { return list->redraws() > redraws; }));
     ASSERT_EQ(list->dataArray().size(), 10u);
-    for (const auto& row : list->dataArray()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
+    for (const auto& row : list->dataArray().rows()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
     EXPECT_EQ(HomeworkStore::shared().courseRecord("200"), nullptr);
     EXPECT_EQ(list->pageNum(), 2);
     list->getListData();
@@ -383,7 +383,8 @@ TEST_F(CourseHomeworkTest, SizeTextsFollowTheByteCount) {
         {Json(1024), "1024B"},      {Json(1025), "1.0KB"},       {Json(1048575), "1024.0KB"},
         {Json(1048576), "1.0MB"},   {Json("2048"), "2.0KB"},     {Json(5242880), "5.0MB"},
     };
-    for (const auto& [size, text] : cases) EXPECT_EQ(MVTHomeworkCell::sizeText(size), text) << size.dump();
+    for (const auto& [size, text] : cases)
+        EXPECT_EQ(MVTHomeworkCell::sizeText(MVTFIleInfo::fromJson({{"size", size}})), text) << size.dump();
 }
 
 TEST_F(CourseHomeworkTest, StudentsOpenTheTextByTappingTeachersThroughTheMenu) {
@@ -452,7 +453,8 @@ TEST_F(CourseHomeworkTest, DeletingNeedsATrueSuccessAndKeepsTheOtherRowsFoldStat
 TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsTheNewOnes) {
     service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest&) {
         Json rows = courseRows(2, 1);
-        rows[1]["shareTargets"] = Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}},
+        // The row names its first class by text, the course's list by number: the same class.
+        rows[1]["shareTargets"] = Json::array({{{"id", "11"}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}},
                                                {{"id", 99}, {"name", "旧班"}}});
         return Reply::json(rows);
     });
@@ -487,9 +489,11 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
     EXPECT_EQ(sent->formValue("type").value_or(""), "course_homework");
     EXPECT_EQ(sent->formValue("uid").value_or(""), "1001");
     // The class missing from the course's list is kept but left out of the new targets.
-    const Json targets = list->dataArray()[1]["shareTargets"];
+    const Json targets = list->dataArray().at(1).raw["shareTargets"];
     ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0]["id"], "11");
     EXPECT_EQ(textOf(targets[0], "name"), "三年级1班");
+    EXPECT_EQ(targets[1]["id"], 13);
     EXPECT_EQ(textOf(targets[1], "name"), "三年级3班");
     EXPECT_EQ(textOf(targets[1], "type"), "CLAZZ");
     EXPECT_EQ(cellAt(*list, 1)->shareTargetLB()->text(), "作业班级:三年级1班,三年级3班");
