@@ -28,6 +28,23 @@ Person Person::fromJson(const Json& record) {
     return person;
 }
 
+Json Person::uidValue() const {
+    // The first key that holds a value is the one `uid` was read from, unless the id was
+    // set since.
+    for (const char* key : {"uid", "userId"}) {
+        const Json& value = valueFor(raw, key);
+        const std::string text = records::textOrEmpty(value);
+        if (!text.empty()) return text == uid ? value : Json(uid);
+    }
+    return uid;
+}
+
+Json Person::asSpaceUser() const {
+    Json user = {{"id", uidValue()}, {"name", name}};
+    if (!role.empty()) user["role"] = role;
+    return user;
+}
+
 Attachment Attachment::fromJson(const Json& record) {
     Attachment attachment;
     attachment.raw = record;

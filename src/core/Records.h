@@ -58,6 +58,18 @@ struct Person {
     static Person fromJson(const platform::Json& record);
     // The id read as a number, 0 when there is none; "12" and 12 are the same person.
     long long uidNumber() const { return platform::integerValue(uid); }
+    // The id as the record gave it ("uid", else "userId"), so that a number stays a number
+    // where it is handed on; the text id for a person the record did not give one.
+    platform::Json uidValue() const;
+    // The person as a personal space is opened with: {"id", "name"}, and "role" when known.
+    platform::Json asSpaceUser() const;
+    // The same person with no role, as lists hand an avatar on that open the space of every
+    // author, whatever the role.
+    Person withoutRole() const {
+        Person person = *this;
+        person.role.clear();
+        return person;
+    }
 };
 
 // A picture, voice or file attached to a post, comment, notice, homework or message.

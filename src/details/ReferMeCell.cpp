@@ -366,7 +366,7 @@ void ReferMeCell::tapImage(GestureRecognizer& recognizer) {
 }
 
 void ReferMeCell::clickHeadBtn() {
-    if (auto list = delegate()) list->chooseNamed({{"id", post_.author.uid}, {"name", post_.author.name}});
+    if (auto list = delegate()) list->chooseNamed(post_.author.withoutRole());
 }
 
 void ReferMeCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& tile) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Records.h"
 #include "platform/Values.h"
 #include "platform/ui/Geometry.h"
 
@@ -17,8 +18,8 @@ class Button;
 class CellDelegate {
 public:
     virtual ~CellDelegate() = default;
-    // The author's avatar: {"id": uid, "name", "role"}.
-    virtual void chooseNamed(const platform::Json& user) { (void)user; }
+    // The author's avatar: the person to open.
+    virtual void chooseNamed(const Person& user) { (void)user; }
     // deleteDynamicWith:and:and: the post id, its row and the tapped control's tag.
     virtual void deleteDynamicWith(const std::string& postId, int row, int tag) {
         (void)postId;

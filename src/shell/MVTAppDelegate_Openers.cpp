@@ -10,9 +10,9 @@
 
 void MVTAppDelegate::fillScreenOpeners() {
     shell::ScreenOpeners openers;
-    openers.timeSpace = [](const nlohmann::json& user) {
+    openers.timeSpace = [](const Person& user) {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict(user);
+        space->setUserDict(user.asSpaceUser());
         return std::shared_ptr<platform::ViewController>(space);
     };
     openers.personDetail = [](const nlohmann::json& user, const std::string& fromWhere) {

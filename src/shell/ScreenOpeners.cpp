@@ -15,7 +15,7 @@ ScreenOpeners& slots() {
 
 void setScreenOpeners(ScreenOpeners openers) { slots() = std::move(openers); }
 
-std::shared_ptr<platform::ViewController> openTimeSpace(const nlohmann::json& user) {
+std::shared_ptr<platform::ViewController> openTimeSpace(const Person& user) {
     return slots().timeSpace ? slots().timeSpace(user) : nullptr;
 }
 

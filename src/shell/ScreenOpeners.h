@@ -7,6 +7,8 @@
 // filler, and a screen asks here for the made screen; how it shows it (pushed, presented,
 // in a navigation stack) stays the screen's own. An empty slot makes nothing.
 
+#include "core/Records.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -33,8 +35,8 @@ struct ChatOpening {
 inline constexpr const char* kChageFriendStatusNotification = "chageFriendStatus";
 
 struct ScreenOpeners {
-    // The personal space of a user ({"id", "name", "role"}).
-    std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user)> timeSpace;
+    // The personal space of a person.
+    std::function<std::shared_ptr<platform::ViewController>(const Person& user)> timeSpace;
     // The detail page of a person (at least "uid"); `fromWhere` names the opening list,
     // "" for none.
     std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user, const std::string& fromWhere)>
@@ -48,7 +50,7 @@ struct ScreenOpeners {
 
 void setScreenOpeners(ScreenOpeners openers);
 
-std::shared_ptr<platform::ViewController> openTimeSpace(const nlohmann::json& user);
+std::shared_ptr<platform::ViewController> openTimeSpace(const Person& user);
 std::shared_ptr<platform::ViewController> openPersonDetail(const nlohmann::json& user, const std::string& fromWhere = "");
 std::shared_ptr<platform::ViewController> openChat(const ChatOpening& opening);
 bool isChatScreen(const platform::ViewController& screen);

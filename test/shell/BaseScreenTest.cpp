@@ -156,8 +156,7 @@ TEST_F(BaseScreenTest, CellQuestionsNotAnsweredChangeNothing) {
     driver_->show(screen);
     size_t views = screen->view()->subviews().size();
     CellDelegate& cell = *screen;
-    Json post = {{"id", 7}};
-    cell.chooseNamed(post);
+    cell.chooseNamed(Person::fromJson({{"uid", 7}}));
     cell.deleteState("7");
     cell.playRecord(std::string("7"), 2);
     cell.toDownLoadAttachWith("7", "a.doc", "doc");
