@@ -313,9 +313,7 @@ void MVTChatViewController::chooseNamed(const Person& person) {
 }
 
 void MVTChatViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    Json shown = Json::array();
-    for (const Attachment& picture : pictures) shown.push_back(picture.raw);
-    ViewViewController::showImage(shown, index);
+    ViewViewController::showImage(pictures, index);
 }
 
 void MVTChatViewController::groupDetail() {

@@ -57,5 +57,17 @@ Attachment Attachment::fromJson(const Json& record) {
     attachment.suffix = records::textOrEmpty(valueFor(record, "suffix"));
     attachment.seconds = records::textOrEmpty(valueFor(record, "duration"));
     attachment.track = records::textOrEmpty(valueFor(record, "bg"));
+    attachment.filePath = records::textOrEmpty(valueFor(record, "resPath"));
+    if (record.contains("resName")) attachment.fileName = platform::textOf(record, "resName");
+    attachment.fileSuffix = platform::textOf(record, "resSuffix");
+    attachment.thumbSuffix = platform::textOf(record, "thumbSuffix");
+    attachment.cover = record.contains("isCover");
     return attachment;
+}
+
+std::vector<Attachment> Attachment::listOf(const Json& list) {
+    std::vector<Attachment> read;
+    if (!list.is_array()) return read;
+    for (const Json& entry : list) read.push_back(fromJson(entry));
+    return read;
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -28,7 +29,10 @@ public:
     }
     virtual void deleteState(const std::string& postId) { (void)postId; }
     // showImage:tag: a tapped picture: the list of pictures and the index of the one tapped.
-    virtual void showImage(const platform::Json& pictures, int index) { (void)pictures; (void)index; }
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) {
+        (void)pictures;
+        (void)index;
+    }
     // playRecord:row: a voice whose file is there: its resource id to play, nothing to pause.
     virtual void playRecord(const std::optional<std::string>& resourceId, int row) {
         (void)resourceId;

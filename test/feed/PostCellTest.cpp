@@ -44,7 +44,7 @@ public:
         lastRect = rect;
         lastText = text;
     }
-    void showImage(const Json& pictures, int index) override {
+    void showImage(const std::vector<Attachment>& pictures, int index) override {
         calls.push_back("image " + std::to_string(pictures.size()) + " " + std::to_string(index));
     }
 };
