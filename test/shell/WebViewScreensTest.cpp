@@ -402,7 +402,7 @@ TEST_F(WebViewScreensTest, AnAdvertCollectsItsPicturesAndATapOnOneOpensTheViewer
     auto viewer = std::dynamic_pointer_cast<MVTShowImagesViewController>(stack->viewControllers().back());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->nowImageUrl(), baseUrl() + "pages/pictures/2.png");
-    EXPECT_EQ(viewer->allImagesArr(), Json(advert->imageSrcArr()));
+    EXPECT_EQ(viewer->allImagesArr(), advert->imageSrcArr());
 }
 
 TEST_F(WebViewScreensTest, WithPictureModeZeroATapStillOpensTheViewerWithAnEmptyList) {
