@@ -127,10 +127,6 @@ public:
     void showWaitingOverlay(bool show, const std::string& text = {});
     const std::shared_ptr<platform::ProgressHUD>& waitingOverlay() const { return waitingOverlay_; }
 
-    // Not part of CellDelegate; some screens answer it.
-    virtual void deleteDynamicWith(const platform::Json& object, int row) { (void)object; (void)row; }
-    using CellDelegate::deleteDynamicWith;
-
     // ---- Full-screen picture viewer over the whole window, over pictures as attachments
     // (their ids, resources and places on the file server). Tags that subclasses test in
     // their own answers:

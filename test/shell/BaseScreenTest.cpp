@@ -163,7 +163,6 @@ TEST_F(BaseScreenTest, CellQuestionsNotAnsweredChangeNothing) {
     cell.deleteDynamicWith("7", 1, 0);
     cell.readyToCopyContentWith({0, 0, 10, 10}, 1, "text");
     cell.againGetListData();
-    screen->deleteDynamicWith(post, 1);
     auto praise = std::make_shared<platform::Button>();
     praise->setAccessibilityHint("7");
     cell.sendPraiseWith(*praise);
