@@ -135,8 +135,8 @@ void MVTInteractionViewController::searchData() {
     StatisticsKit::shared().endLogPageView(kSearchPageName);
 }
 
-void MVTInteractionViewController::pushInformation(const Json& row) {
-    ConversationRow peer = ConversationRow::fromJson(row);
+void MVTInteractionViewController::pushInformation(const ConversationRow& row) {
+    ConversationRow peer = row;
     if (peer.type == "notice") {
         classNotButtonClick();
         return;

@@ -393,8 +393,8 @@ void MVTAllListViewController::openChat(const Contact& person, const std::string
     contacts::presentInNavigation(*this, chat);
 }
 
-void MVTAllListViewController::pushInformation(const Json& row) {
-    if (auto person = Contact::read(row)) openChat(*person, "");
+void MVTAllListViewController::pushInformation(const ConversationRow& row) {
+    if (auto person = Contact::read(row.raw)) openChat(*person, "");
 }
 
 // ---- Search --------------------------------------------------------------------------------

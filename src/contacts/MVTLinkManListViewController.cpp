@@ -666,8 +666,8 @@ void MVTLinkManListViewController::cancelSearchBar() {
     if (mytableview_) mytableview_->setHidden(false);
 }
 
-void MVTLinkManListViewController::pushInformation(const Json& row) {
-    Json person = {{"name", valueFor(row, "name")}, {"uid", valueFor(row, "userId")}};
+void MVTLinkManListViewController::pushInformation(const ConversationRow& row) {
+    Json person = {{"name", valueFor(row.raw, "name")}, {"uid", valueFor(row.raw, "userId")}};
     if (auto delegate = delegate_.lock()) {
         delegate->showNewChat(person);
         return;
