@@ -97,5 +97,5 @@ void MVTClassListViewcontroller::goback() {
 }
 
 void MVTClassListViewcontroller::sendList() {
-    if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_.entries(), nullptr);
+    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(sendArray_.entries()));
 }

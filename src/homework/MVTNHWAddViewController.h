@@ -81,7 +81,7 @@ public:
     void didSelectStudentsWith(const std::string& classIds, const std::string& studentIds, int count,
                                const platform::Json& selectClassDic, const platform::Json& selectStudentsDic);
     // The recipients picker's answer: the chosen classes and pupils (homework_recipients).
-    void returnList(const platform::Json& list, const platform::Json& roleList) override;
+    void returnList(const ListChoice& choice) override;
 
     // ---- Pictures
     void takePhoto();

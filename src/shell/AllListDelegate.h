@@ -2,16 +2,46 @@
 
 #include "platform/Values.h"
 
-// What a picking screen hands back to the screen that opened it, once, as it leaves: the
-// chosen records in the order they were chosen (possibly empty, possibly what the opener
-// handed in) and, for pickers that also choose roles, the chosen roles (null otherwise).
-// The opener decides what changed. Every picker answers through it: the homework
-// chooser, the recipients picker of a new homework, the notice receiver pickers (the
-// administrator's and the member picker's notice mode) and the mention picker (a list of
-// the one entry tapped).
+#include <optional>
+#include <string>
+#include <vector>
+
+// One entry a picker chose: a person ("uid", "name" and, from the contact lists, "role") or
+// a group of people chosen whole (a class, a receiver group, a subject: "id", "name"). It
+// keeps what it came as, which the opener sends or hands back to the picker as it came.
+struct ChosenEntry {
+    // "id" and "uid" as text; empty when missing or null.
+    std::string id;
+    std::string uid;
+    std::string name;
+    platform::Json raw;
+
+    static ChosenEntry fromJson(const platform::Json& entry);
+};
+
+// What a picker hands back as it leaves: the chosen entries in the order they were chosen
+// (possibly none, possibly what the opener handed in) and, from a picker that also chooses
+// roles, the chosen roles' labels.
+struct ListChoice {
+    std::vector<ChosenEntry> entries;
+    std::optional<std::vector<std::string>> roles;
+
+    // A picker's selection as it keeps it (anything but a list chooses nothing) and, from a
+    // picker that chooses roles, its list of role labels.
+    static ListChoice of(const platform::Json& entries);
+    static ListChoice of(const platform::Json& entries, const platform::Json& roles);
+    // The entries as they came, as one list.
+    platform::Json entriesAsTheyCame() const;
+};
+
+// What a picking screen hands back to the screen that opened it, once, as it leaves. The
+// opener decides what changed. Every picker answers through it: the homework chooser, the
+// recipients picker of a new homework, the notice receiver pickers (the administrator's and
+// the member picker's notice mode) and the mention picker (a choice of the one entry
+// tapped).
 class AllListDelegate {
 public:
     virtual ~AllListDelegate() = default;
     // returnList:roleList:
-    virtual void returnList(const platform::Json& list, const platform::Json& roleList) = 0;
+    virtual void returnList(const ListChoice& choice) = 0;
 };

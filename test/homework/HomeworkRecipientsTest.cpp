@@ -26,9 +26,9 @@ public:
         int count;
         Json whole, single;
     };
-    void returnList(const Json& list, const Json& roles) override {
-        EXPECT_TRUE(roles.is_null());
-        const auto chosen = HomeworkRecipients::fromEntries(list);
+    void returnList(const ListChoice& choice) override {
+        EXPECT_FALSE(choice.roles);
+        const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
         results.push_back(
             {chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(), chosen.pupilMap()});
     }
