@@ -306,7 +306,8 @@ void MVTChatViewController::closeRefreshHeader() { endRefreshHeaderLoading(mytab
 
 void MVTChatViewController::chooseNamed(const Person& person) {
     if (person.role == "system") return;
-    auto page = shell::openPersonDetail({{"uid", person.uid}, {"id", person.uid}, {"name", person.name}, {"role", person.role}});
+    auto page = shell::openPersonDetail(
+        ProfileUser::fromJson({{"uid", person.uid}, {"id", person.uid}, {"name", person.name}, {"role", person.role}}));
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(page, true);

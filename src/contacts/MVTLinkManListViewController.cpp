@@ -537,7 +537,7 @@ void MVTLinkManListViewController::didmissView() {
 std::shared_ptr<ViewController> MVTLinkManListViewController::profilePage(const Json& person) {
     Json user = person;
     if (!user.contains("uid") && user.contains("id")) user["uid"] = user["id"];
-    auto page = shell::openPersonDetail(user, "linkMan");
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(user), "linkMan");
     if (!page) return nullptr;
     page->view()->setAccessibilityValue("push");
     return page;

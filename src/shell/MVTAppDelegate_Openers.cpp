@@ -15,9 +15,9 @@ void MVTAppDelegate::fillScreenOpeners() {
         space->setUserDict(user.asSpaceUser());
         return std::shared_ptr<platform::ViewController>(space);
     };
-    openers.personDetail = [](const nlohmann::json& user, const std::string& fromWhere) {
+    openers.personDetail = [](const ProfileUser& user, const std::string& fromWhere) {
         auto page = std::make_shared<MVTPersonDetailViewController>();
-        page->setUserDict(user);
+        page->setUserDict(user.raw);
         if (!fromWhere.empty()) page->setFromWhere(fromWhere);
         return std::shared_ptr<platform::ViewController>(page);
     };

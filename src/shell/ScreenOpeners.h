@@ -8,6 +8,7 @@
 // in a navigation stack) stays the screen's own. An empty slot makes nothing.
 
 #include "core/Records.h"
+#include "core/SpaceRecords.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,9 +38,9 @@ inline constexpr const char* kChageFriendStatusNotification = "chageFriendStatus
 struct ScreenOpeners {
     // The personal space of a person.
     std::function<std::shared_ptr<platform::ViewController>(const Person& user)> timeSpace;
-    // The detail page of a person (at least "uid"); `fromWhere` names the opening list,
-    // "" for none.
-    std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user, const std::string& fromWhere)>
+    // The detail page of a person (the record made of at least "uid"); `fromWhere` names
+    // the opening list, "" for none.
+    std::function<std::shared_ptr<platform::ViewController>(const ProfileUser& user, const std::string& fromWhere)>
         personDetail;
     std::function<std::shared_ptr<platform::ViewController>(const ChatOpening& opening)> chat;
     // Whether the screen is a chat screen.
@@ -51,7 +52,7 @@ struct ScreenOpeners {
 void setScreenOpeners(ScreenOpeners openers);
 
 std::shared_ptr<platform::ViewController> openTimeSpace(const Person& user);
-std::shared_ptr<platform::ViewController> openPersonDetail(const nlohmann::json& user, const std::string& fromWhere = "");
+std::shared_ptr<platform::ViewController> openPersonDetail(const ProfileUser& user, const std::string& fromWhere = "");
 std::shared_ptr<platform::ViewController> openChat(const ChatOpening& opening);
 bool isChatScreen(const platform::ViewController& screen);
 void reloadMessageCentre(platform::ViewController& screen);
