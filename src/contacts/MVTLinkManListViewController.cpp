@@ -520,7 +520,7 @@ void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessa
         if (auto self = weak.lock()) self->didmissView();
     });
     shell::ChatOpening opening;
-    opening.myDict = person;
+    opening.myDict = ConversationRow::fromJson(person);
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;

@@ -278,7 +278,8 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
         return;
     }
     shell::ChatOpening opening;
-    opening.myDict = Json{{"name", valueFor(found->json, "name")}, {"uid", valueFor(found->json, "uid")}};
+    opening.myDict =
+        ConversationRow::fromJson(Json{{"name", valueFor(found->json, "name")}, {"uid", valueFor(found->json, "uid")}});
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;

@@ -27,7 +27,7 @@ void MVTAppDelegate::fillScreenOpeners() {
         chat->setMsgType(opening.msgType);
         if (opening.forumid) chat->setForumid(opening.forumid);
         if (!opening.fieldid.empty()) chat->setFieldid(opening.fieldid);
-        if (!opening.forwardDictionary.is_null()) chat->setForwardDictionary(opening.forwardDictionary);
+        if (opening.forwardDictionary) chat->setForwardDictionary(opening.forwardDictionary);
         return std::shared_ptr<platform::ViewController>(chat);
     };
     openers.isChat = [](const platform::ViewController& screen) {

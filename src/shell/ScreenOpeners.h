@@ -7,6 +7,8 @@
 // filler, and a screen asks here for the made screen; how it shows it (pushed, presented,
 // in a navigation stack) stays the screen's own. An empty slot makes nothing.
 
+#include "core/ConversationRecord.h"
+#include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "core/SpaceRecords.h"
 
@@ -25,11 +27,12 @@ namespace shell {
 
 // What a chat screen opens with: MVTChatViewController's setters of the same names.
 struct ChatOpening {
-    nlohmann::json myDict = nlohmann::json::object();
+    ConversationRow myDict;
     std::string msgType;
     std::optional<std::string> forumid;
     std::string fieldid;
-    nlohmann::json forwardDictionary;
+    // The message sent as the chat opens; none when not forwarding.
+    std::shared_ptr<const ChatMessage> forwardDictionary;
 };
 
 // The person detail page posts this when the friendship it shows changes.
