@@ -12,8 +12,6 @@
 #include "core/Records.h"
 #include "core/SpaceRecords.h"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
 #include <optional>

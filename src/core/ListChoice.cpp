@@ -1,4 +1,4 @@
-#include "shell/AllListDelegate.h"
+#include "core/ListChoice.h"
 
 using platform::Json;
 
