@@ -567,7 +567,7 @@ void MVTClassAlbumViewController::scrollViewDidEndDragging(ScrollView& scrollVie
 // ---- Pictures, praise, delete, albums
 
 void MVTClassAlbumViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    HomeworkScreen::showImage(attachmentsAsSent(pictures), index);
+    HomeworkScreen::showImage(pictures, index);
 }
 
 void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {

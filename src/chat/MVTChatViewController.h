@@ -97,10 +97,6 @@ public:
     void setFieldid(const std::string& id) { fieldid_ = id; }
     // The message sent as the chat opens (a forward).
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forward_ = std::move(message); }
-    // A message as another screen has it; a value that is no object forwards nothing.
-    void setForwardDictionary(const platform::Json& message) {
-        forward_ = message.is_object() ? std::make_shared<const ChatMessage>(ChatMessage::fromJson(message)) : nullptr;
-    }
     // The recent conversations the forward picker offers: the centre's, the store's list.
     const ConversationList& forwardRecetArray() const { return *forwardRecetArray_; }
     void setForwardRecetArray(std::shared_ptr<ConversationList> rows) {
@@ -157,7 +153,6 @@ public:
     // chatCellDelegate
     void chooseNamed(const Person& person) override;
     void showImage(const std::vector<Attachment>& pictures, int index) override;
-    using ViewViewController::showImage;
     void playRecord(const std::optional<std::string>& resModuleId, platform::Button& button) override;
     void toDownLoadAudioWith(platform::Button& button) override;
     void longPressGestureWith(const std::shared_ptr<const ChatMessage>& message, int index) override;

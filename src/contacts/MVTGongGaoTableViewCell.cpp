@@ -307,7 +307,7 @@ void MVTGongGaoTableViewCell::deleteGonggao() {
 }
 
 void MVTGongGaoTableViewCell::tapImage(int tag) {
-    if (auto d = delegate()) d->showImage(notice_->pictures, tag);
+    if (auto d = delegate()) d->showImage(Attachment::listOf(notice_->pictures), tag);
 }
 
 void MVTGongGaoTableViewCell::toDownLoadAttachWith(Button& file) {

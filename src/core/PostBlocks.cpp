@@ -117,9 +117,3 @@ PostBlocks PostBlocks::of(const Post& post) {
     blocks.viewCount = wholeOf(post.raw, "viewCount");
     return blocks;
 }
-
-Json attachmentsAsSent(const std::vector<Attachment>& attachments) {
-    Json list = Json::array();
-    for (const auto& attachment : attachments) list.push_back(attachment.raw);
-    return list;
-}

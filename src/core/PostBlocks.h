@@ -102,6 +102,3 @@ struct PostBlocks {
 
     static PostBlocks of(const Post& post);
 };
-
-// The attachments as they came, in order (for the picture viewer, which takes them so).
-platform::Json attachmentsAsSent(const std::vector<Attachment>& attachments);

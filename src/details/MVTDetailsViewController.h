@@ -136,7 +136,7 @@ public:
     void showHUDWithBool(bool show);
     // shareResult: the toast of every short result message of the screen.
     void shareResult(const std::string& text) override;
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
     void goback();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     // Join-a-class check: true (and the alert, tag 10010) when the user belongs to no class.

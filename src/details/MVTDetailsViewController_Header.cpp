@@ -456,8 +456,7 @@ void MVTDetailsViewController::copyContentString() {
 }
 
 void MVTDetailsViewController::clickHeadBtn() {
-    const Person author = item().author;
-    chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
+    chooseNamed(item().author);
 }
 
 // ---- Voice player

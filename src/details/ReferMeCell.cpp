@@ -362,11 +362,11 @@ void ReferMeCell::selfplayrecord(Button& button) {
 
 void ReferMeCell::tapImage(GestureRecognizer& recognizer) {
     auto list = delegate();
-    if (list && recognizer.view()) list->showImage(post::splitAttachments(post_.raw).pictures, recognizer.view()->tag());
+    if (list && recognizer.view()) list->showImage(post_.pictures, recognizer.view()->tag());
 }
 
 void ReferMeCell::clickHeadBtn() {
-    if (auto list = delegate()) list->chooseNamed({{"id", post_.author.uid}, {"name", post_.author.name}});
+    if (auto list = delegate()) list->chooseNamed(post_.author.withoutRole());
 }
 
 void ReferMeCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& tile) {

@@ -391,8 +391,8 @@ void ReferMeViewController::storeChanged(const PostChange& change) {
 
 // ---- People
 
-void ReferMeViewController::chooseNamed(const Json& user) {
-    if (Person::fromJson(user).role == "system") return;
+void ReferMeViewController::chooseNamed(const Person& user) {
+    if (user.role == "system") return;
     auto space = shell::openTimeSpace(user);
     if (!space) return;
     space->view()->setAccessibilityValue("push");

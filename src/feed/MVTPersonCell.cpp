@@ -437,10 +437,7 @@ void MVTPersonCell::setHighlighted(bool, bool) {}
 
 void MVTPersonCell::clickHeadBtn() {
     if (tag() != 2) return;
-    const Json user = {{"id", valueFor(post_->raw, "uid").is_discarded() ? Json() : post_->raw["uid"]},
-                       {"name", valueFor(post_->raw, "name").is_discarded() ? Json() : post_->raw["name"]},
-                       {"role", valueFor(post_->raw, "role").is_discarded() ? Json() : post_->raw["role"]}};
-    if (auto list = delegate()) list->chooseNamed(user);
+    if (auto list = delegate()) list->chooseNamed(post_->author);
 }
 
 void MVTPersonCell::praiseBtnClicked(Button& button) {

@@ -101,5 +101,5 @@ void MVTClassListViewcontroller::goback() {
 }
 
 void MVTClassListViewcontroller::sendList() {
-    if (auto delegate = delegate_.lock()) delegate->returnList(SchoolClass::rowsOf(sendArray_), nullptr);
+    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(SchoolClass::rowsOf(sendArray_)));
 }

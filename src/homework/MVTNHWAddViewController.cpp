@@ -318,8 +318,8 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
     recipients_ = HomeworkRecipients::fromMaps(selectClassDic, selectStudentsDic);
 }
 
-void MVTNHWAddViewController::returnList(const Json& list, const Json&) {
-    const auto chosen = HomeworkRecipients::fromEntries(list);
+void MVTNHWAddViewController::returnList(const ListChoice& choice) {
+    const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
     didSelectStudentsWith(chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(),
                           chosen.pupilMap());
 }

@@ -82,7 +82,7 @@ public:
                                const HomeworkRecipients::WholeClasses& selectClassDic,
                                const HomeworkRecipients::PupilsByClass& selectStudentsDic);
     // The recipients picker's answer: the chosen classes and pupils (homework_recipients).
-    void returnList(const platform::Json& list, const platform::Json& roleList) override;
+    void returnList(const ListChoice& choice) override;
 
     // ---- Pictures
     void takePhoto();

@@ -91,7 +91,7 @@ void MVTTimeSpaceViewController::sendLinkWith(const std::string& url, const std:
 }
 
 void MVTTimeSpaceViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    ViewViewController::showImage(attachmentsAsSent(pictures), index);
+    ViewViewController::showImage(pictures, index);
 }
 
 // ---- Files

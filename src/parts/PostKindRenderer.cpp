@@ -685,7 +685,7 @@ void PostKindRenderer::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
 
 void PostKindRenderer::tapImage(GestureRecognizer& recognizer) {
     if (!recognizer.view()) return;
-    if (auto delegate = postDelegate()) delegate->showImage(imageArray_, recognizer.view()->tag());
+    if (auto delegate = postDelegate()) delegate->showImage(Attachment::listOf(imageArray_), recognizer.view()->tag());
 }
 
 // ---- Voice

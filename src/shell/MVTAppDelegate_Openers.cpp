@@ -10,14 +10,14 @@
 
 void MVTAppDelegate::fillScreenOpeners() {
     shell::ScreenOpeners openers;
-    openers.timeSpace = [](const nlohmann::json& user) {
+    openers.timeSpace = [](const Person& user) {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict(user);
+        space->setUserDict(user.asSpaceUser());
         return std::shared_ptr<platform::ViewController>(space);
     };
-    openers.personDetail = [](const nlohmann::json& user, const std::string& fromWhere) {
+    openers.personDetail = [](const ProfileUser& user, const std::string& fromWhere) {
         auto page = std::make_shared<MVTPersonDetailViewController>();
-        page->setUserDict(user);
+        page->setUserDict(user.raw);
         if (!fromWhere.empty()) page->setFromWhere(fromWhere);
         return std::shared_ptr<platform::ViewController>(page);
     };
@@ -27,7 +27,7 @@ void MVTAppDelegate::fillScreenOpeners() {
         chat->setMsgType(opening.msgType);
         if (opening.forumid) chat->setForumid(opening.forumid);
         if (!opening.fieldid.empty()) chat->setFieldid(opening.fieldid);
-        if (!opening.forwardDictionary.is_null()) chat->setForwardDictionary(opening.forwardDictionary);
+        if (opening.forwardDictionary) chat->setForwardDictionary(opening.forwardDictionary);
         return std::shared_ptr<platform::ViewController>(chat);
     };
     openers.isChat = [](const platform::ViewController& screen) {

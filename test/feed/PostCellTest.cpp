@@ -22,9 +22,9 @@ public:
     Json lastUser;
     std::string lastText;
     Rect lastRect;
-    void chooseNamed(const Json& user) override {
+    void chooseNamed(const Person& user) override {
         calls.push_back("chooseNamed");
-        lastUser = user;
+        lastUser = user.asSpaceUser();
     }
     void sendLinkWith(const std::string& url, const std::string& title) override {
         calls.push_back("link " + url + " " + title);
@@ -44,7 +44,7 @@ public:
         lastRect = rect;
         lastText = text;
     }
-    void showImage(const Json& pictures, int index) override {
+    void showImage(const std::vector<Attachment>& pictures, int index) override {
         calls.push_back("image " + std::to_string(pictures.size()) + " " + std::to_string(index));
     }
 };

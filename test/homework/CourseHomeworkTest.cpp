@@ -519,9 +519,9 @@ TEST_F(CourseHomeworkTest, ARefusedAssignmentStaysWithItsChoice) {
 // A stand-in for the composer, recording what the chooser hands back.
 class ChoiceCatcher : public AllListDelegate {
 public:
-    void returnList(const Json& list, const Json& roles) override {
-        lists.push_back(list);
-        rolesGiven.push_back(roles);
+    void returnList(const ListChoice& choice) override {
+        lists.push_back(choice.entriesAsTheyCame());
+        rolesGiven.push_back(choice.roles ? Json(*choice.roles) : Json());
     }
     std::vector<Json> lists;
     std::vector<Json> rolesGiven;
@@ -638,12 +638,13 @@ protected:
     // Chooses through the composer's own chain: subject 语文, course 3, classes 11 and 12.
     void choose(MVTAddHWViewController& composer, bool classes = true) {
         composer.showLists(MVTAddHWViewController::kSubjectButtonTag);
-        composer.returnList(Json::array({{{"id", 3}, {"name", "语文"}}}), nullptr);
+        composer.returnList(ListChoice::of(Json::array({{{"id", 3}, {"name", "语文"}}})));
         composer.showLists(MVTAddHWViewController::kCourseButtonTag);
-        composer.returnList(Json::array({{{"id", "3"}, {"name", "三年级语文"}}}), nullptr);
+        composer.returnList(ListChoice::of(Json::array({{{"id", "3"}, {"name", "三年级语文"}}})));
         if (classes) {
             composer.showLists(MVTAddHWViewController::kClassButtonTag);
-            composer.returnList(Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}}}), nullptr);
+            composer.returnList(
+                ListChoice::of(Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}}})));
         }
         navigation->popToRootViewController(false);
         driver->pump();
@@ -672,9 +673,9 @@ TEST_F(CourseComposerTest, TheChainAsksForEachEarlierChoiceAndANewSubjectEmpties
     EXPECT_EQ(composer->classArray().size(), 2u);
     // The same subject again changes nothing; another empties course and classes.
     composer->showLists(MVTAddHWViewController::kSubjectButtonTag);
-    composer->returnList(Json::array({{{"id", 3}, {"name", "语文"}}}), nullptr);
+    composer->returnList(ListChoice::of(Json::array({{{"id", 3}, {"name", "语文"}}})));
     EXPECT_EQ(composer->classArray().size(), 2u);
-    composer->returnList(Json::array({{{"id", 1}, {"name", "数学"}}}), nullptr);
+    composer->returnList(ListChoice::of(Json::array({{{"id", 1}, {"name", "数学"}}})));
     EXPECT_TRUE(composer->courseArray().empty());
     EXPECT_TRUE(composer->classArray().empty());
 }
@@ -684,8 +685,8 @@ TEST_F(CourseComposerTest, ThreeClassesCollapseToTwoChipsAndExpandToThree) {
     choose(*composer, false);
     composer->showLists(MVTAddHWViewController::kClassButtonTag);
     navigation->popToRootViewController(false);
-    composer->returnList(Json::array({{{"id", 11}, {"name", "一班"}}, {{"id", 12}, {"name", "二班"}}, {{"id", 13}, {"name", "三班"}}}),
-                         nullptr);
+    composer->returnList(ListChoice::of(
+        Json::array({{{"id", 11}, {"name", "一班"}}, {{"id", 12}, {"name", "二班"}}, {{"id", 13}, {"name", "三班"}}})));
     auto table = composer->addTableView;
     table->cellForRowAtIndexPath(IndexPath::forRow(3, 0));
     EXPECT_EQ(composer->heightForRowAtIndexPath(*table, IndexPath::forRow(3, 0)), 80);
@@ -843,7 +844,7 @@ TEST_F(CourseComposerTest, BackDismissesAtOnceWithOnlyASubjectAndAsksOtherwise) 
     auto composer = openComposer();
     composer->showLists(MVTAddHWViewController::kSubjectButtonTag);
     navigation->popToRootViewController(false);
-    composer->returnList(Json::array({{{"id", 3}, {"name", "语文"}}}), nullptr);
+    composer->returnList(ListChoice::of(Json::array({{{"id", 3}, {"name", "语文"}}})));
     EXPECT_EQ(AlertView::topAlert(), nullptr);
     composer->titletField()->setText("t");
     composer->goback();

@@ -27,9 +27,9 @@ public:
         HomeworkRecipients::WholeClasses whole;
         HomeworkRecipients::PupilsByClass single;
     };
-    void returnList(const Json& list, const Json& roles) override {
-        EXPECT_TRUE(roles.is_null());
-        const auto chosen = HomeworkRecipients::fromEntries(list);
+    void returnList(const ListChoice& choice) override {
+        EXPECT_FALSE(choice.roles);
+        const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
         results.push_back(
             {chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(), chosen.pupilMap()});
     }
