@@ -40,5 +40,8 @@ Attachment Attachment::fromJson(const Json& record) {
     attachment.suffix = records::textOrEmpty(valueFor(record, "suffix"));
     attachment.seconds = records::textOrEmpty(valueFor(record, "duration"));
     attachment.track = records::textOrEmpty(valueFor(record, "bg"));
+    attachment.filePath = records::textOrEmpty(valueFor(record, "resPath"));
+    attachment.fileName = records::textOrEmpty(valueFor(record, "resName"));
+    attachment.thumbSuffix = records::textOrEmpty(valueFor(record, "thumbSuffix"));
     return attachment;
 }

@@ -76,6 +76,11 @@ struct Attachment {
     std::string seconds;
     // "bg", the tune a card's voice plays under ("1" to "5"), as text.
     std::string track;
+    // A picture kept on the file server: its folder "resPath", its file "resName" and the
+    // ending of its thumbnails "thumbSuffix"; empty when the attachment names none.
+    std::string filePath;
+    std::string fileName;
+    std::string thumbSuffix;
     // The attachment as it came.
     platform::Json raw;
 

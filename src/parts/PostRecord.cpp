@@ -138,10 +138,15 @@ std::string fill(std::string format, std::initializer_list<std::string> argument
 }
 
 std::string convertText(const std::string& markup, const Json& record, const TextConversion& conversion) {
+    const bool cut = conversion.suffixKey && record.is_object() && record.contains(conversion.suffixKey) &&
+                     (conversion.suffixByPresence || !text(record, conversion.suffixKey).empty());
+    return convertText(markup, cut, conversion);
+}
+
+std::string convertText(const std::string& markup, bool cut, const TextConversion& conversion) {
     // A text of any length comes from the service; only what a view shows is converted.
     std::string result = platform::shownMarkup(markup);
-    if (conversion.suffixKey && record.is_object() && record.contains(conversion.suffixKey) &&
-        (conversion.suffixByPresence || !text(record, conversion.suffixKey).empty())) {
+    if (cut) {
         std::string format = localized("%@...    <span style=\"color:cornflowerblue;\">显示更多</span>");
         auto at = format.find("%@");
         if (at != std::string::npos) format.replace(at, 2, result);

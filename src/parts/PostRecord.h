@@ -85,5 +85,8 @@ struct TextConversion {
 };
 // The markup with its suffix, emoticons and "</br>" lines converted.
 std::string convertText(const std::string& markup, const Json& record, const TextConversion& conversion);
+// The same for a text whose record is read already: `cut` says the record carries the
+// suffix's key as the conversion counts it.
+std::string convertText(const std::string& markup, bool cut, const TextConversion& conversion);
 
 }  // namespace post
