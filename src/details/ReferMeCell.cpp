@@ -362,7 +362,7 @@ void ReferMeCell::selfplayrecord(Button& button) {
 
 void ReferMeCell::tapImage(GestureRecognizer& recognizer) {
     auto list = delegate();
-    if (list && recognizer.view()) list->showImage(post::splitAttachments(post_.raw).pictures, recognizer.view()->tag());
+    if (list && recognizer.view()) list->showImage(attachmentsAsSent(post_.pictures), recognizer.view()->tag());
 }
 
 void ReferMeCell::clickHeadBtn() {

@@ -5,8 +5,6 @@
 #include "core/FileDownload.h"
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
-#include "core/Post.h"
-#include "core/Records.h"
 
 #include "platform/Markup.h"
 
@@ -21,11 +19,6 @@ namespace {
 const Json& emptyList() {
     static const Json list = Json::array();
     return list;
-}
-
-const Json& emptyObject() {
-    static const Json object = Json::object();
-    return object;
 }
 
 std::string emoticon(const std::string& number, int size) {
@@ -77,11 +70,6 @@ const Json& listOf(const Json& record, const std::string& key) {
     return value.is_array() ? value : emptyList();
 }
 
-const Json& objectOf(const Json& record, const std::string& key) {
-    const Json& value = platform::valueFor(record, key);
-    return value.is_object() ? value : emptyObject();
-}
-
 std::optional<Json> voteOfReply(const Json& reply, const Json& held) {
     if (platform::serviceBoolean(platform::valueFor(reply, "success")) != true) return std::nullopt;
     const Json& vote = platform::valueFor(reply, "vote");
@@ -113,15 +101,6 @@ bool hasStoredVoice(const std::string& resourceId) {
 
 std::string wavFile(const std::string& resourceId) {
     return MVTPublicMethod::getPathByFileName("audio" + resourceId, "wav");
-}
-
-Attachments splitAttachments(const Json& record) {
-    const Post read = Post::fromJson(record);
-    Attachments split;
-    for (const auto& picture : read.pictures) split.pictures.push_back(picture.raw);
-    for (const auto& voice : read.voices) split.voices.push_back(voice.raw);
-    for (const auto& file : read.files) split.files.push_back(file.raw);
-    return split;
 }
 
 std::string fill(std::string format, std::initializer_list<std::string> arguments) {

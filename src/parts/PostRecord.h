@@ -22,8 +22,6 @@ bool isBlankOrNullText(const Json& value);
 std::string text(const Json& record, const std::string& key);
 // record[key] when it is a list; an empty list otherwise.
 const Json& listOf(const Json& record, const std::string& key);
-// record[key] when it is a dictionary; an empty dictionary otherwise.
-const Json& objectOf(const Json& record, const std::string& key);
 // The vote a vote or vote-refresh reply brings, for a post that holds `held` (its vote as
 // shown, when known): a reply that says success and holds a vote naming itself by its id.
 // Where the reply's vote gives no value, the held vote's stays. Nothing for any other reply
@@ -59,14 +57,6 @@ std::string wavFile(const std::string& resourceId);
 // Whether the voice is stored, ready to play. What an earlier version kept under its name
 // although it was the service's answer (no AMR voice) is removed, so that it is fetched again.
 bool hasStoredVoice(const std::string& resourceId);
-
-// The attachments of a post split by kind, in list order.
-struct Attachments {
-    Json pictures = Json::array();
-    Json voices = Json::array();
-    Json files = Json::array();
-};
-Attachments splitAttachments(const Json& record);
 
 // A format with "%@" and "%d" placeholders filled in order with the texts given.
 std::string fill(std::string format, std::initializer_list<std::string> arguments);

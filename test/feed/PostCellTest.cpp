@@ -376,10 +376,17 @@ TEST_F(PostCellTest, ForwardedBoxesSizeToWhatTheyHold) {
         EXPECT_TRUE(made->isShare());
         return made;
     };
-    auto deleted = forward({{"name", "张老师"}, {"content", nullptr}, {"none", "原动态已被删除"}}, Json::array(), Json::array());
-    auto label = withText(deleted, "原动态已被删除");
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->superview()->frame().height(), 44);
+    // A forwarded post that is gone shows why, whether its content comes as null or not at all.
+    for (const Json& gone : {Json{{"name", "张老师"}, {"content", nullptr}, {"none", "原动态已被删除"}},
+                             Json{{"name", "张老师"}, {"none", "原动态已被删除"}}}) {
+        SCOPED_TRACE(gone.dump());
+        auto deleted = forward(gone, Json::array(), Json::array());
+        auto label = withText(deleted, "原动态已被删除");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->superview()->frame().height(), 44);
+        EXPECT_TRUE(viewsOf(deleted, [](const View& v) { return v.displayedText().rfind("张老师", 0) == 0; }).empty())
+            << "no forwarded text without its content";
+    }
 
     Json pictures = Json::array({{{"id", 881001}, {"type", "image"}}});
     Json link = Json::array({{{"url", "http://a.invalid/"}, {"text", "链接"}}});
