@@ -212,7 +212,7 @@ double MVTGongGaoTableViewCell::addPictures(double y) {
 }
 
 double MVTGongGaoTableViewCell::addVoice(const Json& voice, double y) {
-    auto bubble = VoiceBubble::make(voice, 12, y, kRecordButtonTag);
+    auto bubble = VoiceBubble::make(Attachment::fromJson(voice), 12, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
     recordUrl_ = Attachment::fromJson(voice).resourceId;

@@ -395,7 +395,7 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
 }
 
 void MVTTimeSpaceCell::addVoiceButton(View& parent, const Attachment& voice, double x, double y) {
-    auto bubble = VoiceBubble::make(voice.raw, x, y, kRecordButtonTag);
+    auto bubble = VoiceBubble::make(voice, x, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
     recordUrl_ = voice.resourceId;
