@@ -77,7 +77,7 @@ bool MVTSearchViewController::isSelected(const ConversationRow& row) const {
     return selected_.count(receiverIdentity(valueFor(row.raw, "userId"))) > 0;
 }
 
-std::string MVTSearchViewController::previewText(const ConversationRow& row) { return chat_rows::lastMessageLine(row.raw); }
+std::string MVTSearchViewController::previewText(const ConversationRow& row) { return chat_rows::lastMessageLine(row); }
 
 std::string MVTSearchViewController::badgeText(const ConversationRow& row) {
     const long long count = row.unreadCount();

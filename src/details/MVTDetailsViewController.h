@@ -283,6 +283,8 @@ public:
     const std::optional<PostShare>& lastShare() const { return lastShare_; }
 
 private:
+    // The header's renderer draws the item.
+    friend class DetailKindRenderer;
     static std::string userId();
     static void banner(int kind);
     bool isFeed() const { return modelName_ == "feed"; }

@@ -437,7 +437,7 @@ void ReferMeViewController::playRecord(const std::optional<std::string>& resourc
     if (!resourceId) return;
     if (row < 0 || row >= int(dataArray_->size())) return;
     // The mention list has no page code of its own: its end is timed here, not announced.
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(dataArray_->at(size_t(row)).raw),
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(dataArray_->at(size_t(row))),
                                    VoicePlayer::shared()->nowPlayPage(), ""))
         return;
     vedioStr_ = *resourceId;
