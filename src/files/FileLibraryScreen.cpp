@@ -145,83 +145,72 @@ bool FileLibraryScreen::anyShown() const {
 
 void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
     if (refreshing_) return;
-    Json parameters = {{"limit", std::to_string(kPageSize)}};
-    if (pagingKey == "maxIdNotIncludeSelf") parameters["maxIdNotIncludeSelf"] = maxIdNotIncludeSelf_;
-    const std::string url = listUrl();
-    // A library without usable ids has nothing to list.
-    if (url.empty()) return doneLoadingTableViewData();
+    const std::optional<std::string> afterId =
+        pagingKey == "maxIdNotIncludeSelf" ? std::optional(maxIdNotIncludeSelf_) : std::nullopt;
+    auto weak = weakAs<FileLibraryScreen>();
     // The answers come only while the screen lives.
-    auto finish = [this] {
-        refreshing_ = false;
-        doneLoadingTableViewData();
-        if (reloadAfterLoad_) {
-            reloadAfterLoad_ = false;
-            getDataObjects("");
+    auto finish = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->refreshing_ = false;
+        self->doneLoadingTableViewData();
+        if (self->reloadAfterLoad_) {
+            self->reloadAfterLoad_ = false;
+            self->getDataObjects("");
         }
     };
-    auto self = this;
-    const bool sent = sendRequest(
-        "GET", url, parameters, {},
-        [self, pagingKey, finish](const ServiceReply& reply) {
-            // A reply that is no list of files (a refusal, another shape, files none of
-            // which has an id) changes nothing: as a failed load.
-            const auto page = listmerge::page(reply.json(), self->filesShape());
-            if (!page) {
-                self->mytableview_->reloadData();
-                self->setFooter("点击加载更多", true);
-                finish();
-                return;
-            }
-            const Json& files = page->pageRows;
-            const std::size_t n = page->received;
-            if (n > 0) {
-                if (pagingKey.empty()) {
-                    self->clearSections();
-                    self->allDataArray_.clear();
-                }
-                self->dealWithDataFormNet(files);
-                if (n >= static_cast<std::size_t>(kPageSize))
-                    self->setFooter("点击加载更多", true);
-                else
-                    self->setFooter("已经加载全部", false);
-            } else if (self->anyShown()) {
-                if (pagingKey == "maxIdNotIncludeSelf") self->setFooter("已经加载全部", false);
-                self->mytableview_->reloadData();
-            } else {
-                self->setFooter("暂无相关内容", false);
-                self->mytableview_->reloadData();
-            }
-            finish();
-        },
-        [self, finish] {
+    const auto sent = FileStore::shared().readLibrary(library(), afterId, [weak, pagingKey, finish](const FileStore::FilesPage& page) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        // A reply that is no list of files (a refusal, another shape, files none of which
+        // has an id) changes nothing: as a failed load.
+        if (!page.taken) {
             self->mytableview_->reloadData();
             self->setFooter("点击加载更多", true);
-            finish();
-        });
-    if (sent)
+            return finish();
+        }
+        if (page.received > 0) {
+            if (pagingKey.empty()) {
+                self->clearSections();
+                self->allDataArray_.clear();
+            }
+            self->dealWithDataFormNet(page.files);
+            if (page.received >= static_cast<std::size_t>(kPageSize))
+                self->setFooter("点击加载更多", true);
+            else
+                self->setFooter("已经加载全部", false);
+        } else if (self->anyShown()) {
+            if (pagingKey == "maxIdNotIncludeSelf") self->setFooter("已经加载全部", false);
+            self->mytableview_->reloadData();
+        } else {
+            self->setFooter("暂无相关内容", false);
+            self->mytableview_->reloadData();
+        }
+        finish();
+    });
+    if (sent == FileStore::ReadSent::Sent) {
         refreshing_ = true;
-    else
-        doneLoadingTableViewData();
-}
-
-void FileLibraryScreen::dealWithDataFormNet(const Json& list) {
-    if (!list.is_array()) {
-        mytableview_->reloadData();
+        showWaitingOverlay(true);
         return;
     }
+    // Offline, the banner says so; a library without usable ids has nothing to list.
+    if (sent == FileStore::ReadSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    doneLoadingTableViewData();
+}
+
+void FileLibraryScreen::dealWithDataFormNet(const std::vector<MVTFIleInfo>& files) {
     const long long now = static_cast<long long>(platform::Clock::current()->now());
     titleArray_.clear();
-    for (const auto& item : list) {
-        auto info = MVTFIleInfo::fromItem(item);
-        if (!info) continue;
-        const std::string key = sectionKeyFor(info->datelineSeconds(), now);
+    for (const MVTFIleInfo& info : files) {
+        const std::string key = sectionKeyFor(info.datelineSeconds(), now);
         if (key == "today")
-            todayArray_.push_back(*info);
+            todayArray_.push_back(info);
         else if (key == "recWeek")
-            recWeekArray_.push_back(*info);
+            recWeekArray_.push_back(info);
         else
-            earlierArray_.push_back(*info);
-        allDataArray_.push_back(*info);
+            earlierArray_.push_back(info);
+        allDataArray_.push_back(info);
     }
     for (auto* files : {&todayArray_, &recWeekArray_, &earlierArray_, &allDataArray_})
         sortLibraryFilesByIdDescending(*files);

@@ -7,7 +7,7 @@
 // the notice label, and the "+" with its drop-down that opens the upload screen. Each
 // library says where its list comes from, who may upload and where uploads go.
 
-#include "core/ListMerge.h"
+#include "files/FileStore.h"
 #include "files/MVTFileInfoCell.h"
 #include "files/MVTTitleDownSelectView.h"
 #include "files/MVTTransferTask.h"
@@ -51,7 +51,7 @@ public:
     void viewWillDisappear(bool animated) override;
 
     void getDataObjects(const std::string& pagingKey);
-    void dealWithDataFormNet(const platform::Json& list);
+    void dealWithDataFormNet(const std::vector<MVTFIleInfo>& files);
     void toGetMoreCourseData();
     void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
@@ -105,9 +105,8 @@ protected:
     // Builds the bar buttons, the table at `tableTop` of `tableHeight`, its header and
     // footer and the bottom bar, then loads the first page.
     void buildLibrary(double tableTop, double tableHeight);
-    // The list address (service prefix included) and how a list reply holds its files.
-    virtual std::string listUrl() const = 0;
-    virtual ListShape filesShape() const = 0;
+    // The library the screen lists.
+    virtual FileStore::Library library() const = 0;
     virtual std::string pageName() const = 0;
     // Who gets the "+", where uploads go, and the drop-down it shows.
     virtual bool canUpload() const = 0;

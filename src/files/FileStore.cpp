@@ -3,8 +3,10 @@
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTTransferTask.h"
 
+#include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "shell/ServiceRequest.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -427,3 +429,38 @@ namespace {
     FileStore::shared().resume(userId);
 }), true);
 }  // namespace
+
+// ---- Reading a library
+
+FileStore::ReadSent FileStore::readLibrary(const Library& library, const std::optional<std::string>& afterId,
+                                           std::function<void(const FilesPage& page)> told) {
+    const ActionSession session;
+    std::string url = library.group ? routes::groupFiles.url({session.userId(), library.forumId, library.fieldId})
+                                    : routes::classFiles.url({session.userId()});
+    // A library without usable ids has nothing to list.
+    if (url.empty()) return ReadSent::NoAddress;
+    if (!library.group && !library.name.empty()) url += "?name=" + MVTPublicMethod::encodeURLWhenChinese(library.name);
+    Json parameters = {{"limit", std::to_string(kLibraryPage)}};
+    if (afterId) parameters["maxIdNotIncludeSelf"] = *afterId;
+    // Files named by their id, under "list" in a group's library.
+    const ListShape shape = library.group ? ListShape::under({"list"}) : ListShape{};
+    auto tell = std::make_shared<std::function<void(const FilesPage&)>>(std::move(told));
+    const ServiceRequest sent = sendService(
+        "GET", url, parameters, {},
+        [session, shape, tell](const ServiceReply& reply) {
+            if (!session.current()) return;
+            FilesPage read;
+            if (const auto page = listmerge::page(reply.json(), shape)) {
+                read.taken = true;
+                read.received = page->received;
+                if (page->pageRows.is_array())
+                    for (const Json& item : page->pageRows)
+                        if (auto info = MVTFIleInfo::fromItem(item)) read.files.push_back(std::move(*info));
+            }
+            (*tell)(read);
+        },
+        [session, tell](RequestFailure) {
+            if (session.current()) (*tell)(FilesPage{});
+        });
+    return sent ? ReadSent::Sent : ReadSent::Offline;
+}

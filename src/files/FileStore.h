@@ -15,10 +15,14 @@
 // Uploads and transfers belong to their account: another account signed in neither sees,
 // sends, retries, cancels nor finishes them.
 
+#include "core/FileRecord.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
 
+#include <functional>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -68,6 +72,30 @@ public:
     // it up first); a failed one shows failed. The transfer manager shows that user's
     // transfers from now on.
     void resume(const std::string& userId);
+
+    // ---- Reading a library
+
+    // The library a screen lists: the class files (those matching `name`, when one is given)
+    // or the files of the group `forumId` (field `fieldId`).
+    struct Library {
+        bool group = false;
+        std::string forumId, fieldId;
+        std::string name;
+    };
+    // A page of a library as it was read: `taken` false when the request failed or the reply
+    // was no list of files (one none of whose rows has an id); `received`, how many rows it
+    // held; `files`, those that name a file.
+    struct FilesPage {
+        bool taken = false;
+        std::size_t received = 0;
+        std::vector<MVTFIleInfo> files;
+    };
+    enum class ReadSent { Sent, NoAddress, Offline };
+    // Reads fifteen files of `library`, those after `afterId` when one is given; told once, on
+    // the main thread, while the user who asked is signed in.
+    ReadSent readLibrary(const Library& library, const std::optional<std::string>& afterId,
+                         std::function<void(const FilesPage& page)> told);
+    static constexpr int kLibraryPage = 15;
 
     // ---- Group files
 

@@ -24,13 +24,6 @@ void MVTFilesManagersViewController::viewDidLoad() {
     buildLibrary(40, screen.height() - 144);
 }
 
-std::string MVTFilesManagersViewController::listUrl() const {
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    std::string url = routes::classFiles.url({userId});
-    if (!searchName_.empty()) url += "?name=" + MVTPublicMethod::encodeURLWhenChinese(searchName_);
-    return url;
-}
-
 bool MVTFilesManagersViewController::canUpload() const {
     return MVTAccount::sharedInstance().role().value_or("") == "teacher";
 }

@@ -26,8 +26,7 @@ public:
     const std::string& searchName() const { return searchName_; }
 
 protected:
-    std::string listUrl() const override;
-    ListShape filesShape() const override { return ListShape{}; }
+    FileStore::Library library() const override { return {false, "", "", searchName_}; }
     std::string pageName() const override { return "班级文件"; }
     bool canUpload() const override;
     std::string uploadUrl() const override;

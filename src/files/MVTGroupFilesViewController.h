@@ -31,9 +31,8 @@ public:
                             const platform::IndexPath& indexPath) override;
 
 protected:
-    std::string listUrl() const override { return forumUrl(routes::groupFiles); }
+    FileStore::Library library() const override { return {true, forumId_, fieldId_, ""}; }
     // A group's files stand under "list".
-    ListShape filesShape() const override { return ListShape::under({"list"}); }
     std::string pageName() const override { return "群文件"; }
     bool canUpload() const override { return isManager(); }
     std::string uploadUrl() const override { return forumUrl(routes::groupFileSave); }
