@@ -65,3 +65,15 @@ std::string MVTFIleInfo::nameWithSuffix(const std::string& name, const std::stri
     if (name.empty() || suffix.empty()) return name;
     return name + "." + suffix;
 }
+
+FinishedTransfer FinishedTransfer::fromJson(const platform::Json& record) {
+    FinishedTransfer transfer;
+    transfer.raw = record;
+    transfer.fileName = platform::textOf(record, "filename");
+    transfer.filePath = platform::textOf(record, "filePath");
+    transfer.fileSize = platform::visibleTextOf(record, "filesize");
+    return transfer;
+}
+
+std::string FinishedTransfer::storedName() const { return std::filesystem::path(fileName).filename().string(); }
+

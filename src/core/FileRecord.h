@@ -52,3 +52,22 @@ struct MVTFIleInfo {
     // without a suffix, and nothing without a name.
     static std::string nameWithSuffix(const std::string& name, const std::string& suffix);
 };
+
+// A transfer the user finished, as the user's list of finished transfers keeps it.
+struct FinishedTransfer {
+    // "filename": the file's name as it was kept.
+    std::string fileName;
+    // "filePath": where a download was stored; "upLoad" for an upload.
+    std::string filePath;
+    // "filesize" as the list shows it; empty when it has none.
+    std::string fileSize;
+    // The entry as the list holds it.
+    platform::Json raw;
+
+    static FinishedTransfer fromJson(const platform::Json& record);
+    bool isUpload() const { return filePath == "upLoad"; }
+    // The stored file's own name: the last part of the kept name, so that it cannot point
+    // anywhere else.
+    std::string storedName() const;
+};
+

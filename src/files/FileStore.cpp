@@ -250,7 +250,7 @@ StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::str
                                     const std::string& fileName, bool apply) {
     if (apply) {
         // Recorded among its author's finished transfers, whoever is signed in now.
-        MVTDownLoadViewController::recordFinishedUpload(session.userId(), fileName);
+        recordFinishedUpload(session.userId(), fileName);
         for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, session.userId())) {
             const Json entry = valueFor(stored, "entry");
             if (visibleTextOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);

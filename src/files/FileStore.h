@@ -97,6 +97,22 @@ public:
                          std::function<void(const FilesPage& page)> told);
     static constexpr int kLibraryPage = 15;
 
+    // ---- The user's finished transfers, as the transfer screen lists them
+
+    // The list's file in the documents folder.
+    static std::string finishedListPath(const std::string& userId);
+    // The list as it is stored (an unreadable list gives what a lenient reading can).
+    static std::vector<FinishedTransfer> readFinishedTransfers(const std::string& userId);
+    // The list to show: a download whose stored file is the service's error page (as an
+    // earlier version kept one) leaves it, and the list is written back without it.
+    static std::vector<FinishedTransfer> finishedTransfers(const std::string& userId);
+    // A finished download (the file it was stored as, its size as its progress told it) or
+    // upload joins the list, now.
+    static void recordFinishedDownload(const std::string& userId, const std::string& filePath, const std::string& size);
+    static void recordFinishedUpload(const std::string& userId, const std::string& fileName);
+    // The user cleared the list.
+    static void forgetFinishedTransfers(const std::string& userId);
+
     // ---- Group files
 
     // Deletes the file `resourceId` of the group's library.

@@ -25,9 +25,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextMeasure.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <ctime>
 #include <mutex>
 
@@ -35,7 +32,6 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t kLargestFinishedList = 16u * 1024 * 1024;
 constexpr double kTransferRowHeight = 80;
 
 std::shared_ptr<MVTDownLoadViewController>& transferManagerInstance() {
@@ -44,120 +40,6 @@ std::shared_ptr<MVTDownLoadViewController>& transferManagerInstance() {
 }
 
 double transferScreenWidth() { return Screen::mainScreen().bounds().width(); }
-
-// Whether XML 1.0 can carry the text at all: valid UTF-8 without the control characters
-// other than tab and line breaks, and without U+FFFE and U+FFFF.
-bool xmlCanCarry(const std::string& text) {
-    if (!isValidUtf8(text)) return false;
-    for (unsigned char c : text)
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-    return text.find("\xEF\xBF\xBE") == std::string::npos && text.find("\xEF\xBF\xBF") == std::string::npos;
-}
-
-// A string value of the list: escaped text, or, when XML cannot carry the text (a file
-// name may hold any byte but "/"), its bytes as base64 data.
-std::string plistStringElement(const std::string& text) {
-    if (!xmlCanCarry(text)) return "<data>" + base64Encode(text) + "</data>";
-    std::string out = "<string>";
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;  // a bare carriage return would come back as a line feed
-        default: out += c;
-        }
-    }
-    return out + "</string>";
-}
-
-std::string plistDate(double seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-std::optional<double> plistDateSeconds(const std::string& text) {
-    std::tm utc{};
-    if (!strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &utc)) return std::nullopt;
-    return static_cast<double>(timegm(&utc));
-}
-
-std::string plistText(xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
-}
-
-// The records of the XML property list: an array of dictionaries of strings (text or
-// data) and dates. `salvage` reads what it can of a list that is not well-formed, keeping
-// the records that still name a file.
-std::optional<Json> parseFinishedPlist(const std::string& bytes, bool salvage = false) {
-    xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "finish.plist", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                    (salvage ? XML_PARSE_RECOVER : 0));
-    if (!doc) return std::nullopt;
-    Json records = Json::array();
-    bool ok = false;
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (root && xmlStrEqual(root->name, BAD_CAST "plist")) {
-        for (xmlNode* array = root->children; array; array = array->next) {
-            if (array->type != XML_ELEMENT_NODE) continue;
-            if (!xmlStrEqual(array->name, BAD_CAST "array")) break;
-            ok = true;
-            for (xmlNode* dict = array->children; dict; dict = dict->next) {
-                if (dict->type != XML_ELEMENT_NODE || !xmlStrEqual(dict->name, BAD_CAST "dict")) continue;
-                Json record = Json::object();
-                std::string key;
-                for (xmlNode* item = dict->children; item; item = item->next) {
-                    if (item->type != XML_ELEMENT_NODE) continue;
-                    if (xmlStrEqual(item->name, BAD_CAST "key")) {
-                        key = plistText(item);
-                    } else if (!key.empty()) {
-                        const std::string value = plistText(item);
-                        if (xmlStrEqual(item->name, BAD_CAST "date")) {
-                            if (auto seconds = plistDateSeconds(value)) record[key] = *seconds;
-                        } else if (xmlStrEqual(item->name, BAD_CAST "data")) {
-                            record[key] = base64Decode(value);
-                        } else {
-                            record[key] = value;
-                        }
-                        key.clear();
-                    }
-                }
-                if (!salvage || record.contains("filename")) records.push_back(record);
-            }
-            break;
-        }
-    }
-    xmlFreeDoc(doc);
-    if (!ok) return std::nullopt;
-    return records;
-}
-
-std::string finishedPlistText(const Json& records) {
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\">\n<array>\n";
-    for (const auto& record : records) {
-        out += "\t<dict>\n";
-        for (const char* key : {"filePath", "filename", "time", "filesize"}) {
-            out += std::string("\t\t<key>") + key + "</key>\n";
-            if (std::string(key) == "time")
-                out += "\t\t<date>" + plistDate(record.value("time", 0.0)) + "</date>\n";
-            else
-                out += "\t\t" + plistStringElement(textOf(record, key)) + "\n";
-        }
-        out += "\t</dict>\n";
-    }
-    out += "</array>\n</plist>\n";
-    return out;
-}
 
 std::shared_ptr<Label> transferLabel(const Rect& frame, double size, const Color& color) {
     auto label = std::make_shared<Label>(frame);
@@ -272,8 +154,7 @@ void MyCompletedCell::updatecell() {
             const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
             const std::string folder = MVTDownLoadViewController::downloadsFolder(userId);
             // The record's name is its own last path component: it cannot point elsewhere.
-            const std::string stored = std::filesystem::path(textOf(fileDic_, "filename")).filename().string();
-            showButton_->setAccessibilityHint(folder + "/" + stored);
+            showButton_->setAccessibilityHint(folder + "/" + fileDic_.storedName());
             auto delegate = delegate_;
             showButton_->addTarget(ControlEventTouchUpInside, [delegate](Control& control) {
                 if (auto target = delegate.lock()) target->fileShow(static_cast<Button&>(control));
@@ -281,10 +162,10 @@ void MyCompletedCell::updatecell() {
             contentView()->addSubview(showButton_);
         }
     }
-    const std::string name = filesShownName(textOf(fileDic_, "filename"));
+    const std::string name = filesShownName(fileDic_.fileName);
     lblUrl_->setText(isDownLoaded_ ? MVTDownLoadViewController::shortenedName(name, 16, 7, 8)
                                    : MVTDownLoadViewController::shortenedName(name, 21, 10, 8));
-    if (lblBytes_) lblBytes_->setText(visibleTextOf(fileDic_, "filesize"));
+    if (lblBytes_) lblBytes_->setText(fileDic_.fileSize);
 }
 
 // ---- The manager --------------------------------------------------------------------------
@@ -330,23 +211,11 @@ std::string MVTDownLoadViewController::downloadsFolder(const std::string& userId
     return Paths::documentsPath() + "/" + userId + "Downloads";
 }
 
-std::string MVTDownLoadViewController::finishedListPath(const std::string& userId) {
-    return Paths::documentsPath() + "/" + userId + "finishPlist.plist";
-}
-
 std::string MVTDownLoadViewController::shortenedName(const std::string& name, std::size_t from, std::size_t head,
                                                      std::size_t tail) {
     const std::u16string wide = toUtf16(name);
     if (wide.size() < from) return name;
     return fromUtf16(wide.substr(0, head)) + "···" + fromUtf16(wide.substr(wide.size() - tail));
-}
-
-Json MVTDownLoadViewController::readFinishedList(const std::string& userId) {
-    auto bytes = readFile(finishedListPath(userId), kLargestFinishedList);
-    if (!bytes) return Json::array();
-    if (auto records = parseFinishedPlist(*bytes)) return *records;
-    if (auto records = parseFinishedPlist(*bytes, true)) return *records;
-    return Json::array();
 }
 
 void MVTDownLoadViewController::showRefusal(const std::string& message) {
@@ -410,35 +279,10 @@ void MVTDownLoadViewController::startHead() {
     if (downloadingTable_) downloadingTable_->reloadData();
 }
 
-void MVTDownLoadViewController::appendFinished(const std::string& userId, Json entry) {
-    Json records = readFinishedList(userId);
-    const std::string path = finishedListPath(userId);
-    // A list that is not well-formed is kept aside under another name, never written over;
-    // the records that could still be read from it go on in the new list.
-    if (fileExists(path)) {
-        auto bytes = readFile(path, kLargestFinishedList);
-        if (!bytes || !parseFinishedPlist(*bytes)) {
-            std::error_code ec;
-            std::filesystem::rename(path, path + ".unreadable", ec);
-        }
-    }
-    entry["time"] = platform::Clock::current()->now();
-    records.push_back(std::move(entry));
-    if (!writeFileAtomically(path, finishedPlistText(records))) logText("write plist fail");
-}
-
-void MVTDownLoadViewController::recordFinishedUpload(const std::string& userId, const std::string& fileName) {
-    appendFinished(userId, {{"filePath", "upLoad"},
-                            {"filename", std::filesystem::path(fileName).filename().string()},
-                            {"filesize", "-100"}});
-}
-
 void MVTDownLoadViewController::record(const std::shared_ptr<MVTTransferTask>& task) {
-    if (!task->isDownload()) return recordFinishedUpload(task->userId(), task->fileName());
+    if (!task->isDownload()) return FileStore::recordFinishedUpload(task->userId(), task->fileName());
     const std::string& bytes = task->bytesProgress();
-    appendFinished(task->userId(), {{"filePath", task->filePath()},
-                                    {"filename", std::filesystem::path(task->filePath()).filename().string()},
-                                    {"filesize", bytes.substr(0, bytes.find('/'))}});
+    FileStore::recordFinishedDownload(task->userId(), task->filePath(), bytes.substr(0, bytes.find('/')));
 }
 
 void MVTDownLoadViewController::saveUpFinishedFile(const std::shared_ptr<MVTTransferTask>& task) { record(task); }
@@ -541,27 +385,7 @@ void MVTDownLoadViewController::fileShow(Button& button) {
 }
 
 void MVTDownLoadViewController::loadFinishedfiles() {
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    finishedList_ = readFinishedList(userId);
-    // A download an earlier version finished with the service's not-found answer as its file
-    // is no finished file: the file goes (storedFileUsable) and so does its row.
-    const std::string folder = downloadsFolder(userId);
-    Json kept = Json::array();
-    for (const auto& record : finishedList_) {
-        const std::string name = std::filesystem::path(textOf(record, "filename")).filename().string();
-        const std::filesystem::path file = folder + "/" + name;
-        std::error_code ec;
-        const bool errorBody = textOf(record, "filePath") != "upLoad" && !name.empty() &&
-                               std::filesystem::is_regular_file(file, ec) &&
-                               !download::storedFileUsable(file, libraryFileExpect());
-        if (!errorBody) kept.push_back(record);
-    }
-    // Written back only over a well-formed list (one that is not is kept as it is).
-    const auto stored = readFile(finishedListPath(userId), kLargestFinishedList);
-    if (kept.size() != finishedList_.size() && stored && parseFinishedPlist(*stored) &&
-        !writeFileAtomically(finishedListPath(userId), finishedPlistText(kept)))
-        logText("write plist fail");
-    finishedList_ = std::move(kept);
+    finishedList_ = FileStore::finishedTransfers(MVTAccount::sharedInstance().userId().value_or(""));
 }
 
 void MVTDownLoadViewController::cleanFinish() {
@@ -571,9 +395,8 @@ void MVTDownLoadViewController::cleanFinish() {
         void alertViewClickedButtonAtIndex(AlertView& alert, long index) override {
             auto self = owner_.lock();
             if (!self || index == alert.cancelButtonIndex()) return;
-            std::error_code ec;
-            std::filesystem::remove(finishedListPath(MVTAccount::sharedInstance().userId().value_or("")), ec);
-            self->finishedList_ = Json::array();
+            FileStore::forgetFinishedTransfers(MVTAccount::sharedInstance().userId().value_or(""));
+            self->finishedList_.clear();
             if (self->finishedTable_) self->finishedTable_->reloadData();
         }
 
@@ -698,9 +521,9 @@ std::shared_ptr<TableViewCell> MVTDownLoadViewController::cellForRowAtIndexPath(
     if (&tableView == finishedTable_.get()) {
         auto cell = std::make_shared<MyCompletedCell>();
         cell->initWithStyle(TableViewCellStyle::Default, "MyCompletedCell");
-        const Json& record = finishedList_.at(row);
+        const FinishedTransfer& record = finishedList_.at(row);
         cell->setFileDic(record);
-        cell->setIsDownLoaded(textOf(record, "filePath") != "upLoad");
+        cell->setIsDownLoaded(!record.isUpload());
         cell->setDelegate(weakAs<fileShowDelegate>());
         cell->setTag(indexPath.row);
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);

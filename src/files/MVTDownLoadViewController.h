@@ -5,6 +5,7 @@
 // or whose address is already queued, records finished transfers in the user's
 // "<user id>finishPlist.plist", and shows tasks ("进行中") and records ("已完成").
 
+#include "core/FileRecord.h"
 #include "files/MVTTransferTask.h"
 
 #include "shell/ViewViewController.h"
@@ -67,7 +68,7 @@ public:
 class MyCompletedCell : public platform::TableViewCell {
 public:
     std::string className() const override { return "MyCompletedCell"; }
-    void setFileDic(platform::Json record) { fileDic_ = std::move(record); }
+    void setFileDic(FinishedTransfer record) { fileDic_ = std::move(record); }
     void setIsDownLoaded(bool downloaded) { isDownLoaded_ = downloaded; }
     void setDelegate(std::weak_ptr<fileShowDelegate> delegate) { delegate_ = std::move(delegate); }
     void updatecell();
@@ -78,7 +79,7 @@ public:
     std::shared_ptr<platform::Button> showButton() const { return showButton_; }
 
 private:
-    platform::Json fileDic_;
+    FinishedTransfer fileDic_;
     bool isDownLoaded_ = true;
     std::weak_ptr<fileShowDelegate> delegate_;
     std::shared_ptr<platform::Label> lblUrl_, downLoading_, lblBytes_;
@@ -109,8 +110,6 @@ public:
     void addTask(const std::shared_ptr<MVTTransferTask>& task);
     // Records a finished upload in its user's list file.
     void saveUpFinishedFile(const std::shared_ptr<MVTTransferTask>& task);
-    // Records the upload `fileName` as finished in the list file of `userId`.
-    static void recordFinishedUpload(const std::string& userId, const std::string& fileName);
     // The signed-in user is now `userId`: that user's transfers are shown and run, and every
     // other account's are held aside (neither shown, run, retried, cancelled nor finished from
     // this account) until their account is signed in again.
@@ -131,9 +130,6 @@ public:
     void goDownloadingView();
     void goFinishedView();
 
-    // The records of a user's list file (oldest first); empty when missing or unreadable.
-    static platform::Json readFinishedList(const std::string& userId);
-    static std::string finishedListPath(const std::string& userId);
     static std::string downloadsFolder(const std::string& userId);
     // "···" between the first `head` and the last `tail` UTF-16 units of names of at
     // least `from` units.
@@ -143,7 +139,7 @@ public:
     const std::vector<std::shared_ptr<MVTTransferTask>>& tasks() const { return tasks_; }
     // Those and the ones held for other accounts.
     std::vector<std::shared_ptr<MVTTransferTask>> allTasks() const;
-    const platform::Json& finishedList() const { return finishedList_; }
+    const std::vector<FinishedTransfer>& finishedList() const { return finishedList_; }
     std::shared_ptr<myTableView> downloadingTable() const { return downloadingTable_; }
     std::shared_ptr<myTableView> finishedTable() const { return finishedTable_; }
     std::shared_ptr<platform::AlertView> showAlert() const { return showAlert_; }
@@ -172,8 +168,6 @@ public:
 private:
     void startHead();
     void record(const std::shared_ptr<MVTTransferTask>& task);
-    // Appends a record (with the current time) to the list file of `userId`.
-    static void appendFinished(const std::string& userId, platform::Json entry);
     void showRefusal(const std::string& message);
     void initTitleView();
     void initTableView();
@@ -182,7 +176,7 @@ private:
     std::vector<std::shared_ptr<MVTTransferTask>> tasks_;
     // Other accounts' transfers, held while they are not signed in.
     std::vector<std::shared_ptr<MVTTransferTask>> held_;
-    platform::Json finishedList_ = platform::Json::array();
+    std::vector<FinishedTransfer> finishedList_;
     std::shared_ptr<myTableView> downloadingTable_, finishedTable_;
     std::shared_ptr<platform::Button> downloadingViewBtn_, finieshedViewBtn_;
     std::shared_ptr<platform::AlertView> showAlert_;

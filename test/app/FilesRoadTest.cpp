@@ -11,6 +11,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "feed/MVTActivitiesViewController.h"
 #include "feed/MVTHomeViewController.h"
+#include "files/FileStore.h"
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTShowFileViewController.h"
@@ -324,7 +325,7 @@ TEST_F(FilesRoadTest, ATeacherUploadsTwoLibraryVideosToTheClassFiles) {
     ASSERT_EQ(run(shot("upload-videos") + "tap 上传\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([] {
         return MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty() &&
-               MVTDownLoadViewController::readFinishedList("1001").size() == 2;
+               FileStore::readFinishedTransfers("1001").size() == 2;
     })) << messages.str();
     ASSERT_FALSE(files->presentedViewController());
     ASSERT_EQ(run(shot("upload-done") + "tap 文件列表\nwait 1\ntap 已完成\nwait 1\nexpect 来自iPhone的2视频.mov\n" +
@@ -744,8 +745,8 @@ TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAcc
     ASSERT_TRUE(waitForReplies());
     driver->settle();
     EXPECT_FALSE(fileExists(teachers));
-    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty());
-    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
+    EXPECT_TRUE(FileStore::readFinishedTransfers("1001").empty());
+    EXPECT_TRUE(FileStore::readFinishedTransfers("3001").empty());
     EXPECT_EQ(driver->dump().find("期中复习资料"), std::string::npos);
 
     // Back on the teacher: his download again, from its first byte, whole, and his.
@@ -755,8 +756,8 @@ TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAcc
     ASSERT_TRUE(waitFor([&] { return fileExists(teachers) && transfers->tasks().empty(); })) << messages.str();
     ASSERT_EQ(run("tap 已完成\nwait 1\n"), 0) << messages.str();
     EXPECT_NE(driver->dump().find("期中复习资料"), std::string::npos);
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
-    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("3001").empty());
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 1u);
+    EXPECT_TRUE(FileStore::readFinishedTransfers("3001").empty());
 }
 
 }  // namespace
@@ -807,7 +808,7 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     signIn("teacher", "teacher123");
     openTheClassFiles();
     uploadThePhoto();
-    ASSERT_TRUE(waitFor([] { return MVTDownLoadViewController::readFinishedList("1001").size() == 1; })) << messages.str();
+    ASSERT_TRUE(waitFor([] { return FileStore::readFinishedTransfers("1001").size() == 1; })) << messages.str();
     service().setFault("POST", "services/norvo/user/%@/class/lib/save",
                        sample_service::Fault(sample_service::Fault::Outcome::CloseBeforeActing, 5, 1));
     uploadThePhoto();
@@ -818,7 +819,7 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
     ASSERT_TRUE(waitFor([] {
-        return MVTDownLoadViewController::readFinishedList("1001").size() == 2 &&
+        return FileStore::readFinishedTransfers("1001").size() == 2 &&
                MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty();
     })) << messages.str();
     EXPECT_EQ(saves(), 3u);

@@ -83,8 +83,8 @@ protected:
     }
     int recorded(const std::string& name) {
         int n = 0;
-        for (const auto& record : MVTDownLoadViewController::readFinishedList("1001"))
-            n += textOf(record, "filePath") == "upLoad" && textOf(record, "filename") == name;
+        for (const auto& record : FileStore::readFinishedTransfers("1001"))
+            n += textOf(record.raw, "filePath") == "upLoad" && textOf(record.raw, "filename") == name;
         return n;
     }
     std::shared_ptr<MVTUpLoadTask> upload() {

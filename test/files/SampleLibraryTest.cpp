@@ -3,6 +3,7 @@
 #include "FilesFixture.h"
 
 #include "contacts/MVTGroupDetailViewController.h"
+#include "files/FileStore.h"
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTGroupFilesViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -96,7 +97,7 @@ TEST_F(SampleLibraryTest, AFileSentWithoutLengthAndAnEmptyFileBothDownloadWhole)
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_EQ(readFile(folder + "/929^运动会报名须知.txt")->size(), 98u);
     EXPECT_TRUE(fileExists(folder + "/930^空白统计表.xlsx"));
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 2u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 2u);
 }
 
 TEST_F(SampleLibraryTest, AnUploadedPhotoIsListedOnTheNextFirstPage) {

@@ -66,12 +66,12 @@ TEST_F(TransferManagerTest, TwoDownloadsRunInTurnAndAreRecordedOldestFirst) {
     EXPECT_EQ(readFile(local("6601^第一个.txt")), std::string(3000, 'a'));
     EXPECT_EQ(readFile(local("6602^第二个.txt")), "second");
     EXPECT_EQ(completes, 2);
-    const Json records = MVTDownLoadViewController::readFinishedList("1001");
+    auto records = FileStore::readFinishedTransfers("1001");
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(textOf(records[0], "filename"), "6601^第一个.txt");
-    EXPECT_EQ(textOf(records[0], "filesize"), "3 KB");
-    EXPECT_EQ(textOf(records[1], "filePath"), local("6602^第二个.txt"));
-    EXPECT_TRUE(records[1]["time"].is_number());
+    EXPECT_EQ(textOf(records[0].raw, "filename"), "6601^第一个.txt");
+    EXPECT_EQ(textOf(records[0].raw, "filesize"), "3 KB");
+    EXPECT_EQ(textOf(records[1].raw, "filePath"), local("6602^第二个.txt"));
+    EXPECT_TRUE(records[1].raw["time"].is_number());
 }
 
 TEST_F(TransferManagerTest, RefusesAFileAlreadyHereThenAnAddressAlreadyQueued) {
@@ -105,11 +105,11 @@ TEST_F(TransferManagerTest, ProgressIsOneOnlyWhenEveryByteIsInAndCompletesOnce) 
     EXPECT_EQ(seen.back(), 1.0f);
     for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_LT(seen[i], 1.0f);
     EXPECT_EQ(completes, 1);
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 1u);
     // A second "downComplete" for a task already gone records nothing.
     NotificationCenter::defaultCenter().postNotification(kDownCompleteNotification, nullptr, nullptr,
                                                          std::static_pointer_cast<MVTTransferTask>(task));
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 1u);
 }
 
 TEST_F(TransferManagerTest, AFailureLeavesNoFileAndTheNextStarts) {
@@ -121,7 +121,7 @@ TEST_F(TransferManagerTest, AFailureLeavesNoFileAndTheNextStarts) {
     EXPECT_FALSE(fileExists(local("6605^坏.pdf")));
     EXPECT_EQ(readFile(local("6606^好.pdf")), "ok");
     EXPECT_EQ(removedNames, std::vector<std::string>({"坏.pdf"}));
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 1u);
 }
 
 TEST_F(TransferManagerTest, ALinkThatStopsMovingFailsAfterTheIdleLimitNotBefore) {
@@ -179,7 +179,7 @@ TEST_F(TransferManagerTest, SigningOutStopsEveryTransferAndLeavesNoPartialFile) 
     driver->pump();
     EXPECT_TRUE(waiting->isWaitting());  // never started
     EXPECT_FALSE(fileExists(local("6621^等.bin")));
-    EXPECT_FALSE(fileExists(MVTDownLoadViewController::finishedListPath(MVTAccount::sharedInstance().userId().value_or(""))));
+    EXPECT_FALSE(fileExists(FileStore::finishedListPath(MVTAccount::sharedInstance().userId().value_or(""))));
     EXPECT_EQ(completes, 0);
 }
 
@@ -211,8 +211,8 @@ TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfe
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_EQ(readFile(mine), "mine");
     EXPECT_TRUE(requestsTo(save).empty()) << "the teacher's upload went while the student was signed in";
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("2001").size(), 1u);
-    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty());
+    EXPECT_EQ(FileStore::readFinishedTransfers("2001").size(), 1u);
+    EXPECT_TRUE(FileStore::readFinishedTransfers("1001").empty());
 
     // Back to the teacher: his transfers again, the download from its first byte, the upload
     // once, each recorded in his list.
@@ -222,8 +222,8 @@ TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfe
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_EQ(readFile(local("6630^慢.bin")), bytes);
     EXPECT_EQ(requestsTo(save).size(), 1u);
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 2u);
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("2001").size(), 1u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 2u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("2001").size(), 1u);
 }
 
 TEST_F(TransferManagerTest, ClearingTheListKeepsTheFilesAndACorruptListIsKeptAside) {
@@ -236,18 +236,18 @@ TEST_F(TransferManagerTest, ClearingTheListKeepsTheFilesAndACorruptListIsKeptAsi
     manager().cleanFinish();
     driver->pressAlertButton(1);
     EXPECT_TRUE(manager().finishedList().empty());
-    EXPECT_FALSE(fileExists(MVTDownLoadViewController::finishedListPath("1001")));
+    EXPECT_FALSE(fileExists(FileStore::finishedListPath("1001")));
     EXPECT_TRUE(fileExists(local("6612^留着.txt")));
     EXPECT_FALSE(manager().downFileUrl(address("6612"), local("6612^留着.txt")));
 
-    const std::string list = MVTDownLoadViewController::finishedListPath("1001");
+    const std::string list = FileStore::finishedListPath("1001");
     ASSERT_TRUE(writeFileAtomically(list, "<plist><array><dict>broken"));
-    EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty());
+    EXPECT_TRUE(FileStore::readFinishedTransfers("1001").empty());
     serve("6613", Reply::text("new", "application/octet-stream"));
     manager().downFileUrl(address("6613"), local("6613^新.txt"));
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_EQ(readFile(list + ".unreadable"), "<plist><array><dict>broken");
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), 1u);
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 1u);
 }
 
 TEST_F(TransferManagerTest, EveryFileNameComesBackFromTheFinishedListAsItWas) {
@@ -260,13 +260,13 @@ TEST_F(TransferManagerTest, EveryFileNameComesBackFromTheFinishedListAsItWas) {
         ASSERT_TRUE(manager().downFileUrl(address(id), local(name)));
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     }
-    const Json records = MVTDownLoadViewController::readFinishedList("1001");
+    auto records = FileStore::readFinishedTransfers("1001");
     ASSERT_EQ(records.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(textOf(records[i], "filename"), names[i]) << i;
-        EXPECT_EQ(textOf(records[i], "filePath"), local(names[i])) << i;
+        EXPECT_EQ(textOf(records[i].raw, "filename"), names[i]) << i;
+        EXPECT_EQ(textOf(records[i].raw, "filePath"), local(names[i])) << i;
     }
-    EXPECT_FALSE(fileExists(MVTDownLoadViewController::finishedListPath("1001") + ".unreadable"));
+    EXPECT_FALSE(fileExists(FileStore::finishedListPath("1001") + ".unreadable"));
 }
 
 TEST_F(TransferManagerTest, AListThatIsNotWellFormedKeepsTheRecordsThatCanStillBeRead) {
@@ -282,19 +282,19 @@ TEST_F(TransferManagerTest, AListThatIsNotWellFormedKeepsTheRecordsThatCanStillB
     };
     const std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" +
                               with("6630^旧.txt") + with("6631^a\x01.txt") + "</array>\n</plist>\n";
-    const std::string list = MVTDownLoadViewController::finishedListPath("1001");
+    const std::string list = FileStore::finishedListPath("1001");
     ASSERT_TRUE(writeFileAtomically(list, bytes));
-    Json records = MVTDownLoadViewController::readFinishedList("1001");
+    auto records = FileStore::readFinishedTransfers("1001");
     ASSERT_FALSE(records.empty());
-    EXPECT_EQ(textOf(records[0], "filename"), "6630^旧.txt");
+    EXPECT_EQ(textOf(records[0].raw, "filename"), "6630^旧.txt");
 
     serve("6632", Reply::text("new", "application/octet-stream"));
     manager().downFileUrl(address("6632"), local("6632^新.txt"));
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
-    records = MVTDownLoadViewController::readFinishedList("1001");
+    records = FileStore::readFinishedTransfers("1001");
     ASSERT_GE(records.size(), 2u);
-    EXPECT_EQ(textOf(records.front(), "filename"), "6630^旧.txt");
-    EXPECT_EQ(textOf(records.back(), "filename"), "6632^新.txt");
+    EXPECT_EQ(textOf(records.front().raw, "filename"), "6630^旧.txt");
+    EXPECT_EQ(textOf(records.back().raw, "filename"), "6632^新.txt");
     EXPECT_EQ(readFile(list + ".unreadable"), bytes);
 }
 
@@ -345,10 +345,10 @@ TEST_F(TransferManagerTest, AnUploadIsMultipartAndCountsOnlyOnATrueSuccess) {
     // The first answered success and was recorded; the second's false stays at the head.
     EXPECT_EQ(uploaded, 1);
     EXPECT_EQ(manager().tasks().size(), 1u);
-    const Json records = MVTDownLoadViewController::readFinishedList("1001");
+    auto records = FileStore::readFinishedTransfers("1001");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(textOf(records[0], "filePath"), "upLoad");
-    EXPECT_EQ(textOf(records[0], "filesize"), "-100");
+    EXPECT_EQ(textOf(records[0].raw, "filePath"), "upLoad");
+    EXPECT_EQ(textOf(records[0].raw, "filesize"), "-100");
 }
 
 TEST_F(TransferManagerTest, ShortenedNamesCountUtf16Units) {

@@ -5,6 +5,7 @@
 #include "FilesFixture.h"
 #include "support/MovieWriter.h"
 
+#include "files/FileStore.h"
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTGroupFilesViewController.h"
 #include "files/MVTUpLoadViewController.h"
@@ -255,9 +256,9 @@ TEST_F(UploadScreenTest, PhotosGoAsImagePartsNamedByTheirPlaceAtUploadEvenBefore
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(int((pixel >> shift) & 0xff), int((colours[i] >> shift) & 0xff), 12) << i;
     }
-    const Json records = MVTDownLoadViewController::readFinishedList("1001");
+    auto records = FileStore::readFinishedTransfers("1001");
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(textOf(records[2], "filename"), "来自iPhone的3照片.png");
+    EXPECT_EQ(textOf(records[2].raw, "filename"), "来自iPhone的3照片.png");
 }
 
 TEST_F(UploadScreenTest, VideosAreCopiedWholeIntoTheTemporaryFolderSentAndTheirCopiesGo) {
@@ -292,7 +293,7 @@ TEST_F(UploadScreenTest, VideosAreCopiedWholeIntoTheTemporaryFolderSentAndTheirC
         advance(1);  // the next copy's name comes from a later time
     }
     EXPECT_EQ(spy->seen.back(), 1.0f);
-    EXPECT_EQ(MVTDownLoadViewController::readFinishedList("1001").size(), std::size(cases));
+    EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), std::size(cases));
 }
 
 TEST_F(UploadScreenTest, AnUploadThatCannotStartCopyOrSucceedReportsFailureAndStays) {
@@ -332,7 +333,7 @@ TEST_F(UploadScreenTest, AnUploadThatCannotStartCopyOrSucceedReportsFailureAndSt
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + (c.reachesService ? 1 : 0)) << c.what;
         EXPECT_EQ(manager().tasks().size(), 1u) << c.what;  // kept at the head until deleted
         EXPECT_EQ(completes, 0) << c.what;
-        EXPECT_TRUE(MVTDownLoadViewController::readFinishedList("1001").empty()) << c.what;
+        EXPECT_TRUE(FileStore::readFinishedTransfers("1001").empty()) << c.what;
         EXPECT_TRUE(tempFiles().empty()) << c.what;
     }
     Reachability::setOverride(ReachabilityState::viaWifi());
@@ -480,9 +481,9 @@ TEST_F(UploadScreenTest, TheClassVideoChoiceOffersOnlyTheLibrarysVideosAndUpload
         EXPECT_EQ(percentDecode(parts[0].fileName), "来自iPhone的" + std::to_string(i + 1) + "视频.mov");
         EXPECT_TRUE(parts[0].bytes == *readFile(videos[1 - i])) << i;
     }
-    const Json records = MVTDownLoadViewController::readFinishedList("1001");
+    auto records = FileStore::readFinishedTransfers("1001");
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(textOf(records[1], "filename"), "来自iPhone的2视频.mov");
+    EXPECT_EQ(textOf(records[1].raw, "filename"), "来自iPhone的2视频.mov");
 }
 
 }  // namespace

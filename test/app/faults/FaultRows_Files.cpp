@@ -122,8 +122,8 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
         EXPECT_TRUE(tasks.empty()) << "a transfer left";
     }
     int recorded = 0;
-    for (const auto& record : MVTDownLoadViewController::readFinishedList(me()))
-        recorded += textOf(record, "filePath") == "upLoad" && textOf(record, "filename") == kUploadedName;
+    for (const auto& record : FileStore::readFinishedTransfers(me()))
+        recorded += textOf(record.raw, "filePath") == "upLoad" && textOf(record.raw, "filename") == kUploadedName;
     EXPECT_EQ(recorded, road.acted()) << "the finished transfers";
     road.backToTheTabs();
     auto library = open();
