@@ -1,6 +1,10 @@
 #include "microlessons/LessonStore.h"
 
+#include "core/ListMerge.h"
+#include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
+#include "homework/HomeworkScreen.h"
+#include "tests/TestsScreen.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
@@ -310,4 +314,142 @@ void LessonStore::lookUpUpload(const Lookup& lookup, Finish finish) {
         default: return finish(unknown(lookup.session));
         }
     });
+}
+
+// ---- The lesson lists
+
+LessonFilters LessonFilters::of(const Json& level, const Json& subject, const Json& third) {
+    LessonFilters filters;
+    if (quiz::isFilterSet(level)) filters.level = level;
+    if (quiz::isFilterSet(subject)) filters.subject = subject;
+    if (quiz::isFilterSet(third)) filters.third = third;
+    return filters;
+}
+
+bool LessonFilters::any() const {
+    return quiz::isFilterSet(level) || quiz::isFilterSet(subject) || quiz::isFilterSet(third);
+}
+
+std::vector<std::string> LessonFilters::chipTexts(const char* thirdKey) const {
+    return quiz::filterChipTexts(level, subject, third, visibleTextOf(third, thirdKey));
+}
+
+namespace {
+
+// The key a list row is held under: a lesson's id; a course, which may name none, its place.
+std::string rowKey(const Lesson& lesson, std::size_t) { return lesson.id; }
+std::string rowKey(const LessonCourse&, std::size_t place) { return std::to_string(place); }
+
+// Sends a page's request and, while the list lives, its user is still signed in and the
+// screen still wants it, hands the reply to `take` and tells what came.
+template <class List>
+bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method, const std::optional<std::string>& path,
+                    const Json& parameters, double timeout, LessonStore::StillWanted wanted,
+                    std::function<std::optional<std::size_t>(List& list, const Json& reply)> take,
+                    LessonStore::PageTold told) {
+    if (!path) return false;
+    const ActionSession session;
+    std::weak_ptr<List> weak = list;
+    auto shared = std::make_shared<LessonStore::PageTold>(std::move(told));
+    SendOptions options;
+    options.timeout = timeout;
+    const ServiceRequest sent = sendService(
+        method, homework::serviceUrl(*path), parameters, options,
+        [session, weak, shared, wanted, take](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current()) return;
+            if (wanted && !wanted()) return;
+            LessonPage page;
+            page.failed = false;
+            page.empty = reply.json().is_null();
+            page.received = take(*held, reply.json());
+            (*shared)(page);
+        },
+        [session, weak, shared](RequestFailure) {
+            if (weak.lock() && session.current()) (*shared)(LessonPage{});
+        });
+    return bool(sent);
+}
+
+// Takes a page into `list` by the one list merge (the first page becomes the list); during a
+// search a reply that is no page empties it.
+template <class Record>
+std::optional<std::size_t> takeLessonPage(LessonRecordList<Record>& list, typename RecordList<Record>::Rows& records,
+                                          std::vector<std::string>& ids, const Json& reply, const ListShape& shape,
+                                          const LessonQuery& query) {
+    const auto page = listmerge::take(list.rows(), reply, shape, query.page == 1);
+    if (!page) {
+        if (query.search && !query.search->empty()) {
+            ids.clear();
+            records.clear();
+        }
+        return std::nullopt;
+    }
+    typename RecordList<Record>::Rows taken;
+    std::vector<std::string> order;
+    for (const auto& row : page->rows) {
+        auto record = std::make_shared<const Record>(Record::fromJson(row));
+        order.push_back(rowKey(*record, order.size()));
+        taken[order.back()] = std::move(record);
+    }
+    records = std::move(taken);
+    ids = std::move(order);
+    return page->received;
+}
+
+Json pageParameters(int page) {
+    return Json{{"page", std::to_string(page)}, {"limit", std::to_string(LessonStore::kListPage)}};
+}
+
+}  // namespace
+
+std::shared_ptr<LessonCourseList> LessonStore::makeCourseList() {
+    return std::shared_ptr<LessonCourseList>(new LessonCourseList());
+}
+
+std::shared_ptr<LessonList> LessonStore::makeLessonList() { return std::shared_ptr<LessonList>(new LessonList()); }
+
+bool LessonStore::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, const LessonQuery& query,
+                                 StillWanted wanted, PageTold told) {
+    Json parameters = pageParameters(query.page);
+    quiz::addFilterParameters(parameters, query.filters.level, query.filters.subject, query.filters.third);
+    auto path = routes::lessons.path({homework::currentUserId()});
+    if (path && query.search) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*query.search);
+    return readLessonPage<LessonCourseList>(
+        list, "GET", path, parameters, quiz::kRequestTimeout, std::move(wanted),
+        [query](LessonCourseList& held, const Json& reply) {
+            // A page of courses, each with its lessons under "resList".
+            return takeLessonPage<LessonCourse>(held, held.records, held.ids_, reply, ListShape::nested("resList"), query);
+        },
+        std::move(told));
+}
+
+bool LessonStore::loadOpenPage(const std::shared_ptr<LessonList>& list, const LessonQuery& query, StillWanted wanted,
+                               PageTold told) {
+    Json parameters = pageParameters(query.page);
+    quiz::addFilterParameters(parameters, query.filters.level, query.filters.subject, Json());
+    if (query.search) parameters["searchParam"] = *query.search;
+    if (quiz::isFilterSet(query.filters.third)) parameters["tagId"] = parameterTextOf(query.filters.third, "id");
+    return readLessonPage<LessonList>(
+        list, "POST", routes::openLessons.path({}).value_or(""), parameters, quiz::kRequestTimeout, std::move(wanted),
+        [query](LessonList& held, const Json& reply) {
+            return takeLessonPage<Lesson>(held, held.records, held.ids_, reply, ListShape{}, query);
+        },
+        std::move(told));
+}
+
+bool LessonStore::loadCourseChoices(const std::shared_ptr<LessonCourseList>& list, int page, PageTold told) {
+    return readLessonPage<LessonCourseList>(
+        list, "GET", routes::lessonCourses.path({homework::currentUserId()}), pageParameters(page), kCoursesTimeout,
+        {},
+        [](LessonCourseList& held, const Json& reply) -> std::optional<std::size_t> {
+            if (!reply.is_array()) return std::nullopt;
+            for (const auto& course : reply) {
+                const std::string key = std::to_string(held.ids_.size());
+                held.records[key] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(course));
+                held.ids_.push_back(key);
+            }
+            return reply.size();
+        },
+        std::move(told));
 }

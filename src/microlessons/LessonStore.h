@@ -17,6 +17,8 @@
 // could not yet tell whether it took the lesson. The upload screens and the status screen
 // are views of this queue.
 
+#include "core/Lesson.h"
+#include "core/RecordList.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -39,6 +41,55 @@ struct LessonChange {
     std::string lessonId;
     std::string commentId;
     platform::Json comments = platform::Json::array();
+};
+
+// The rows a lesson list holds of its own: no two screens share a row of these lists.
+template <class Record>
+struct LessonRows {
+    typename RecordList<Record>::Rows records;
+};
+
+// A lesson list's rows in order (the courses of the school's list, the open lessons, the
+// teacher's courses to upload to), as the lessons' store reads its pages into it.
+template <class Record>
+class LessonRecordList : private LessonRows<Record>, public RecordList<Record> {
+private:
+    friend class LessonStore;
+    LessonRecordList() : RecordList<Record>(this->records) {}
+};
+using LessonList = LessonRecordList<Lesson>;
+using LessonCourseList = LessonRecordList<LessonCourse>;
+
+// The filter picker's choices for a lesson list, as the picker hands them over: a grade and
+// level, a subject and a third (the school list's teacher, the open list's topic). A choice
+// that is no dictionary is none.
+struct LessonFilters {
+    platform::Json level;
+    platform::Json subject;
+    platform::Json third;
+
+    static LessonFilters of(const platform::Json& level, const platform::Json& subject, const platform::Json& third);
+    bool any() const;
+    // The chips' texts in the order level, subject, third (its text read at `thirdKey`).
+    std::vector<std::string> chipTexts(const char* thirdKey) const;
+};
+
+// What a page of a lesson list asks for.
+struct LessonQuery {
+    int page = 1;
+    LessonFilters filters;
+    // The search text while a search is on.
+    std::optional<std::string> search;
+};
+
+// How a page of a lesson list came back.
+struct LessonPage {
+    // Failed on the way.
+    bool failed = true;
+    // A reply without a body.
+    bool empty = false;
+    // How many rows a page held; nothing when the reply was no page (the list is as before).
+    std::optional<std::size_t> received;
 };
 
 class LessonStore {
@@ -80,6 +131,28 @@ public:
                         std::function<void(platform::Json newest)> told);
     // An upload's outcome found by a later lookup (next start, sign-in, pull).
     void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+    // ---- The lesson lists -------------------------------------------------------------
+    static constexpr int kListPage = 15;
+    using PageTold = std::function<void(const LessonPage& page)>;
+    // A page that a newer load overtook is not taken when this says so.
+    using StillWanted = std::function<bool()>;
+    static std::shared_ptr<LessonCourseList> makeCourseList();
+    static std::shared_ptr<LessonList> makeLessonList();
+    // Reads a page of the school's courses with their lessons (searched through the path, the
+    // teacher as "teacherId"), or of the open lessons of all schools (the search unescaped in
+    // "searchParam", the topic as "tagId"), into `list`: the first page becomes the list, a
+    // further one comes after its rows; a reply that is no page leaves the list, except during
+    // a search, which then found nothing. False when nothing was sent (no network).
+    bool loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, const LessonQuery& query, StillWanted wanted,
+                        PageTold told);
+    bool loadOpenPage(const std::shared_ptr<LessonList>& list, const LessonQuery& query, StillWanted wanted,
+                      PageTold told);
+    // Reads page `page` of the teacher's own courses into `list` after its rows: every item
+    // of a list reply is a course (one that is no dictionary shows none); anything else is a
+    // failure.
+    static constexpr double kCoursesTimeout = 20;
+    bool loadCourseChoices(const std::shared_ptr<LessonCourseList>& list, int page, PageTold told);
 
     // ---- The lesson upload -------------------------------------------------------------
     static constexpr const char* kToGetSubmitMicroState = "toGetSubmitMicroState";

@@ -1,0 +1,50 @@
+#pragma once
+
+// A lesson as the lesson lists, the related strip and the lesson lookup send it, and a
+// course of the school's list with its lessons, each read once where it arrives. Lenient
+// as the service: a number may come as text, and null, "<null>", "(null)" or a missing key
+// mean "no value". The JSON stays as it came, for the strip cell and the screens that take
+// a lesson on as it was listed.
+
+#include "platform/Values.h"
+
+#include <string>
+
+struct Lesson {
+    // "id" as text; empty when missing or null.
+    std::string id;
+    // "resourceId", its video and thumbnail, as text.
+    std::string resourceId;
+    // The file's own name ("resourceName", else "resName"); empty when neither holds one.
+    std::string fileName;
+    // "name", who uploaded it, and "schoolName"; empty when they hold none.
+    std::string author;
+    std::string school;
+    // "views" as a count label shows it: "0" when it stands for none.
+    std::string views = "0";
+    // "filepath", the address a "link" lesson frames.
+    std::string filepath;
+    // A lesson whose suffix is "link": a page, not a video.
+    bool link = false;
+    // The lesson as it came (an object; empty for a value that is no lesson).
+    platform::Json raw = platform::Json::object();
+
+    // A value that is not an object is no lesson: every field empty.
+    static Lesson fromJson(const platform::Json& record);
+    // The same lesson: the same resource, compared as numbers.
+    bool sameVideo(const Lesson& other) const;
+};
+
+// A course of the school's lesson list: its name and its lessons.
+struct LessonCourse {
+    // "id" as text; empty when the course names none.
+    std::string id;
+    // "courseName" as it shows; empty when it holds none.
+    std::string name;
+    // "resList", its lessons as they came (the strip cell takes them so); an empty list
+    // when it holds none.
+    platform::Json lessons = platform::Json::array();
+    platform::Json raw = platform::Json::object();
+
+    static LessonCourse fromJson(const platform::Json& record);
+};
