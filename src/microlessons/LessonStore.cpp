@@ -340,8 +340,8 @@ namespace {
 std::string rowKey(const Lesson& lesson, std::size_t) { return lesson.id; }
 std::string rowKey(const LessonCourse&, std::size_t place) { return std::to_string(place); }
 
-// Sends a page's request and, while the list lives, its user is still signed in and the
-// screen still wants it, hands the reply to `take` and tells what came.
+// Sends a page's request and, while the list lives and its user is still signed in, tells
+// what came: the reply is taken by `take` while the screen still wants it.
 template <class List>
 bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method, const std::optional<std::string>& path,
                     const Json& parameters, double timeout, LessonStore::StillWanted wanted,
@@ -358,11 +358,11 @@ bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method
         [session, weak, shared, wanted, take](const ServiceReply& reply) {
             auto held = weak.lock();
             if (!held || !session.current()) return;
-            if (wanted && !wanted()) return;
             LessonPage page;
             page.failed = false;
             page.empty = reply.json().is_null();
-            page.received = take(*held, reply.json());
+            // An overtaken page is told (its screen stops waiting) but not taken.
+            if (!wanted || wanted()) page.received = take(*held, reply.json());
             (*shared)(page);
         },
         [session, weak, shared](RequestFailure) {

@@ -139,6 +139,12 @@ public:
     using StillWanted = std::function<bool()>;
     static std::shared_ptr<LessonCourseList> makeCourseList();
     static std::shared_ptr<LessonList> makeLessonList();
+    // A list without rows (a new filter shows none until its first page).
+    template <class Record>
+    static void emptyList(LessonRecordList<Record>& list) {
+        list.ids_.clear();
+        list.records.clear();
+    }
     // Reads a page of the school's courses with their lessons (searched through the path, the
     // teacher as "teacherId"), or of the open lessons of all schools (the search unescaped in
     // "searchParam", the topic as "tagId"), into `list`: the first page becomes the list, a

@@ -71,13 +71,15 @@ std::string MVTLessionMovieDetailViewController::iframeHtml(const std::string& a
            "px;height:200px;'></iframe>";
 }
 
-void MVTLessionMovieDetailViewController::openFromList(ViewController& list, const Json& movieDic,
-                                                       const Json& aboutArray, const std::string& moduleType) {
+void MVTLessionMovieDetailViewController::openFromList(ViewController& list, const Lesson& movieDic,
+                                                       const std::vector<Lesson>& aboutArray, const std::string& moduleType) {
     auto* navigation = list.navigationController();
     if (!navigation) return;
     auto detail = std::make_shared<MVTLessionMovieDetailViewController>();
-    detail->setMovieDic(movieDic.is_object() ? movieDic : Json::object());
-    if (aboutArray.is_array()) detail->setAboutArray(aboutArray);
+    detail->setMovieDic(movieDic.raw);
+    Json about = Json::array();
+    for (const auto& lesson : aboutArray) about.push_back(lesson.raw);
+    detail->setAboutArray(about);
     if (!moduleType.empty()) detail->setModuleType(moduleType);
     navigation->pushViewController(detail, true);
 }

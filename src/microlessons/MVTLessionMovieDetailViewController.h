@@ -9,6 +9,7 @@
 // which case the record is loaded on every appearance. Turning the handset to landscape
 // presents the player over everything.
 
+#include "core/Lesson.h"
 #include "homework/HomeworkScreen.h"
 #include "microlessons/MVTCustomMoviePlayerViewController.h"
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct LessonChange;
 
@@ -107,8 +109,8 @@ public:
 
     // Pushes a new detail screen on the list's stack: the record with its list and kind
     // (the list's way of opening a lesson; a null list and empty kind for the record alone).
-    static void openFromList(platform::ViewController& list, const platform::Json& movieDic,
-                             const platform::Json& aboutArray, const std::string& moduleType);
+    static void openFromList(platform::ViewController& list, const Lesson& movieDic,
+                             const std::vector<Lesson>& aboutArray, const std::string& moduleType);
     // Pushes a new detail screen that loads lesson `movieId` on every appearance.
     static void openById(platform::NavigationController& navigation, const std::string& movieId);
 

@@ -232,7 +232,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         auto list = road.shown<MVTMicroLessonViewController>();
         ASSERT_TRUE(list);
         int listed = 0;
-        for (const auto& course : list->dataArr())
+        for (const auto& course : list->dataArr().rows())
             if (textOf(course, "id") == "9103")
                 for (const auto& lesson : course["resList"]) listed += textOf(lesson, "description") == kUploadDescription;
         EXPECT_EQ(listed, road.acted()) << "the lesson list";
