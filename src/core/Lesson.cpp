@@ -24,12 +24,28 @@ Lesson Lesson::fromJson(const Json& record) {
     lesson.author = platform::visibleTextOf(record, "name");
     lesson.school = platform::visibleTextOf(record, "schoolName");
     lesson.views = platform::visibleCountTextOf(record, "views");
+    lesson.description = platform::visibleTextOf(record, "description");
     lesson.filepath = lessonText(record, "filepath");
     return lesson;
 }
 
-bool Lesson::sameVideo(const Lesson& other) const {
-    return platform::integerValue(valueFor(raw, "resourceId")) == platform::integerValue(valueFor(other.raw, "resourceId"));
+long long Lesson::resourceNumber() const { return platform::integerValue(valueFor(raw, "resourceId")); }
+
+Lesson Lesson::withDescription(const std::string& text) const {
+    Json record = raw;
+    record["description"] = text;
+    return fromJson(record);
+}
+
+std::optional<RelatedLessons> RelatedLessons::fromReply(const Json& reply) {
+    if (!reply.is_object()) return std::nullopt;
+    RelatedLessons related;
+    if (reply.contains("description") && !reply["description"].is_null())
+        related.description = platform::textOf(reply["description"]);
+    if (const Json& about = valueFor(reply, "about"); about.is_array())
+        for (const auto& lesson : about)
+            if (lesson.is_object()) related.lessons.push_back(Lesson::fromJson(lesson));
+    return related;
 }
 
 LessonCourse LessonCourse::fromJson(const Json& record) {

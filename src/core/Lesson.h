@@ -8,7 +8,9 @@
 
 #include "platform/Values.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 struct Lesson {
     // "id" as text; empty when missing or null.
@@ -22,6 +24,8 @@ struct Lesson {
     std::string school;
     // "views" as a count label shows it: "0" when it stands for none.
     std::string views = "0";
+    // "description" as it shows; empty when it holds none.
+    std::string description;
     // "filepath", the address a "link" lesson frames.
     std::string filepath;
     // A lesson whose suffix is "link": a page, not a video.
@@ -31,8 +35,20 @@ struct Lesson {
 
     // A value that is not an object is no lesson: every field empty.
     static Lesson fromJson(const platform::Json& record);
-    // The same lesson: the same resource, compared as numbers.
-    bool sameVideo(const Lesson& other) const;
+    // "resourceId" as a number (0 when it is none).
+    long long resourceNumber() const;
+    // The lesson with another description (its JSON too).
+    Lesson withDescription(const std::string& text) const;
+};
+
+// What the service recommends beside an open lesson: a description of it, when it gives
+// one, and the related lessons (the items that are lessons).
+struct RelatedLessons {
+    std::optional<std::string> description;
+    std::vector<Lesson> lessons;
+
+    // Nothing for a reply that is no record.
+    static std::optional<RelatedLessons> fromReply(const platform::Json& reply);
 };
 
 // A course of the school's lesson list: its name and its lessons.

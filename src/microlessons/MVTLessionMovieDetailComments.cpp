@@ -73,18 +73,18 @@ private:
 }  // namespace
 
 void MVTLessionMovieDetailViewController::initPointArray() {
-    micResourceId_ = integerValue(valueFor(movieDic_, "resourceId"));
+    micResourceId_ = movieDic_.resourceNumber();
     Json parameters = nullptr;
     if (isOpenLesson()) parameters = {{"moduleType", "global_micro"}};
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto lesson = pathSegment(valueFor(movieDic_, "id"));
+    const auto lesson = pathSegment(movieDic_.id);
     if (!lesson) {
         // A lesson without a usable id has no comments to ask for: the list stays empty.
         initPointTableView();
         return;
     }
     auto sent = sendRequest(
-        "GET", routes::lessonComments.path({valueFor(movieDic_, "id")}), parameters,
+        "GET", routes::lessonComments.path({movieDic_.id}), parameters,
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->showComments(reply);
         },
@@ -355,14 +355,14 @@ void MVTLessionMovieDetailViewController::sendButton() {
     messageTextView_->setText("");
     messageTextView_->resignFirstResponder();
     hideKeyboard();
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
+    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(movieDic_.id);
     if (!me || !lesson) {
         alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
         return;
     }
     // The field was emptied above, so the "message" part goes out empty. The comments, once
     // taken, come to every screen of the lesson as the store's change.
-    const std::string lessonId = textOf(movieDic_, "id"), replyId = isRe_ ? replyId_ : std::string();
+    const std::string lessonId = movieDic_.id, replyId = isRe_ ? replyId_ : std::string();
     if (commentDraft_.lessonId != lessonId || commentDraft_.text != message || commentDraft_.replyId != replyId)
         commentDraft_ = {lessonId, message, replyId, store_action::newDraftId()};
     // A second tap on the same comment is held back; the first one's outcome tells.
@@ -396,7 +396,7 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     };
     if (!pathSegment(homework::currentUserId()) || !pathSegment(commentId)) return failed();
     // The row goes as the store's change, from every screen of the lesson.
-    LessonStore::shared().removeComment(textOf(movieDic_, "id"), isOpenLesson(), commentId,
+    LessonStore::shared().removeComment(movieDic_.id, isOpenLesson(), commentId,
                                         [failed](const StoreOutcome& outcome) {
                                             if (outcome.done() || !outcome.current) return;
                                             if (outcome.kind == StoreOutcome::Kind::Refused ||
@@ -406,7 +406,7 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
 }
 
 void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {
-    if (change.lessonId != textOf(movieDic_, "id")) return;
+    if (change.lessonId != movieDic_.id) return;
     if (change.kind == LessonChange::Kind::Comments) return showComments(change.comments);
     // The comment goes by its id: the list may have been reloaded since the row was tapped,
     // and the row number may now name another comment.

@@ -62,8 +62,8 @@ public:
     ~MVTLessionMovieDetailViewController() override;
 
     // ---- Opening contract.
-    void setMovieDic(const platform::Json& record) { movieDic_ = record; }
-    void setAboutArray(const platform::Json& lessons) { aboutArray_ = lessons.is_array() ? lessons : platform::Json::array(); }
+    void setMovieDic(const Lesson& lesson) { movieDic_ = lesson; }
+    void setAboutArray(std::vector<Lesson> lessons) { aboutArray_ = std::move(lessons); }
     void setModuleType(const std::string& kind) { moduleType_ = kind; }
     void setIsNewShow(bool on) { isNewShow_ = on; }
     void setMovieId(const std::string& id) { movieId_ = id; }
@@ -140,8 +140,8 @@ public:
     bool textViewShouldChangeText(platform::TextView& view, const std::string& replacement);
 
     // ---- State, readable by tests.
-    const platform::Json& movieDic() const { return movieDic_; }
-    const platform::Json& aboutArray() const { return aboutArray_; }
+    const Lesson& movieDic() const { return movieDic_; }
+    const std::vector<Lesson>& aboutArray() const { return aboutArray_; }
     const std::string& moduleType() const { return moduleType_; }
     const platform::Json& pointArray() const { return pointArray_; }
     std::int64_t micResourceId() const { return micResourceId_; }
@@ -170,14 +170,15 @@ private:
     bool isOpenLesson() const;
     bool isOwnComment(int row) const;
     std::string text(const char* key) const;
-    std::shared_ptr<platform::Label> newLabelForInfo(const platform::Json& value, const platform::Rect& rect,
+    // A label of `shown`, or of the looked-up "未知" when it is empty.
+    std::shared_ptr<platform::Label> newLabelForInfo(const std::string& shown, const platform::Rect& rect,
                                                      const platform::Color& colour) const;
     void alert(const std::string& title, const std::string& message, int tag, const std::string& cancel,
                const std::vector<std::string>& others = {});
     void observePageVideo();
 
-    platform::Json movieDic_ = platform::Json::object();
-    platform::Json aboutArray_ = platform::Json::array();
+    Lesson movieDic_;
+    std::vector<Lesson> aboutArray_;
     std::string moduleType_;
     bool isNewShow_ = false;
     std::string movieId_;

@@ -62,8 +62,10 @@ protected:
     }
     std::shared_ptr<Detail> openWith(const Json& record, const Json& about, const std::string& kind) {
         auto detail = std::make_shared<Detail>();
-        detail->setMovieDic(record);
-        if (!about.is_null()) detail->setAboutArray(about);
+        detail->setMovieDic(Lesson::fromJson(record));
+        std::vector<Lesson> lessons;
+        for (const auto& lesson : about) lessons.push_back(Lesson::fromJson(lesson));
+        detail->setAboutArray(lessons);
         if (!kind.empty()) detail->setModuleType(kind);
         showPushed(detail);
         return detail;
@@ -251,7 +253,7 @@ TEST_F(LessonDetailTest, OpenLessonRecommendationRebuildsTheDescription) {
     ASSERT_TRUE(waitForRequests("global/micro/" + user() + "/recommed/1/list", 1, detail->view()));
     driver->pump();
     EXPECT_TRUE(driver->byTextContaining("推荐后的说明"));
-    EXPECT_EQ(detail->movieDic()["description"], "推荐后的说明");
+    EXPECT_EQ(detail->movieDic().raw["description"], "推荐后的说明");
     auto log = requestsTo("coursemicro/viewlog/" + user() + "/1");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front().queryValue("moduleType"), "global_micro");

@@ -46,7 +46,7 @@ std::shared_ptr<MVTLessionMovieDetailViewController> openLesson(FaultTable& road
     std::shared_ptr<MVTLessionMovieDetailViewController> detail;
     EXPECT_TRUE(road.waitFor([&] {
         detail = road.shown<MVTLessionMovieDetailViewController>();
-        return detail && textOf(detail->movieDic(), "id") == kLesson;
+        return detail && detail->movieDic().id == kLesson;
     })) << road.messages.str();
     return detail;
 }
