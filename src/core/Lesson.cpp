@@ -57,3 +57,41 @@ LessonCourse LessonCourse::fromJson(const Json& record) {
     if (const Json& lessons = valueFor(record, "resList"); lessons.is_array()) course.lessons = lessons;
     return course;
 }
+
+LessonComment LessonComment::fromJson(const Json& record) {
+    LessonComment comment;
+    if (!record.is_object()) return comment;
+    comment.raw = record;
+    comment.id = lessonText(record, "id");
+    comment.name = platform::visibleTextOf(record, "name");
+    return comment;
+}
+
+std::vector<LessonComment> LessonComment::listOf(const Json& reply) {
+    std::vector<LessonComment> comments;
+    if (reply.is_array())
+        for (const auto& comment : reply)
+            if (comment.is_object()) comments.push_back(fromJson(comment));
+    return comments;
+}
+
+bool LessonComment::isOwnBy(const std::string& userId) const {
+    return Person::fromJson(raw).uidNumber() == platform::integerValue(userId);
+}
+
+Json LessonComment::cellRow() const {
+    Json row = {{"attachmentList", valueFor(raw, "attachmentList")},
+                {"content", valueFor(raw, "message")},
+                {"id", valueFor(raw, "id")},
+                {"module", valueFor(raw, "moduleType")},
+                {"moduleId", valueFor(raw, "moduleTypeId")},
+                {"showTime", valueFor(raw, "showTime")},
+                {"uid", valueFor(raw, "uid")},
+                {"name", valueFor(raw, "name")},
+                {"role", valueFor(raw, "role")}};
+    for (auto it = row.begin(); it != row.end();)
+        it = it.value().is_discarded() ? row.erase(it) : std::next(it);
+    const Json& author = valueFor(raw, "author");
+    if (!author.is_null() && !author.is_discarded()) row["replyName"] = author;
+    return row;
+}

@@ -64,3 +64,22 @@ struct LessonCourse {
 
     static LessonCourse fromJson(const platform::Json& record);
 };
+
+// A comment on a lesson, as the lesson's comment list sends it.
+struct LessonComment {
+    // "id" as text; empty when missing or null.
+    std::string id;
+    // "name", who wrote it, as it shows.
+    std::string name;
+    platform::Json raw = platform::Json::object();
+
+    static LessonComment fromJson(const platform::Json& record);
+    // The comments of a list reply (the items that are records); none for anything else.
+    static std::vector<LessonComment> listOf(const platform::Json& reply);
+    // Written by the user with that id (ids compared as 64-bit numbers: a shorter reading
+    // would cut large ids and could take someone else's comment for one's own).
+    bool isOwnBy(const std::string& userId) const;
+    // The comment as the comment cell takes it: "content" its message, "module" and
+    // "moduleId" its module, "replyName" the one it answers, and its writer.
+    platform::Json cellRow() const;
+};

@@ -146,7 +146,7 @@ void LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
             if (!reply.succeeded()) return finish(refusal(session, reply));
             // Taken: the comments as the service lists them now, for every screen of the lesson.
             readComments(lessonId, openLesson, [this, session, lessonId, finish](const std::optional<Json>& comments) {
-                if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", *comments});
+                if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", LessonComment::listOf(*comments)});
                 finish(outcome(StoreOutcome::Kind::Done, session));
             });
         },
@@ -173,7 +173,7 @@ void LessonStore::lookUpComment(const Lookup& lookup, Finish finish) {
                      }
                      switch (decided(matches, true)) {
                      case StoreOutcome::Kind::Done:
-                         if (!lookup.overtaken()) publish(lookup.session, {LessonChange::Kind::Comments, lessonId, "", *comments});
+                         if (!lookup.overtaken()) publish(lookup.session, {LessonChange::Kind::Comments, lessonId, "", LessonComment::listOf(*comments)});
                          return finish(outcome(StoreOutcome::Kind::Done, lookup.session));
                      case StoreOutcome::Kind::NotSent: return finish(notTaken(lookup.session));
                      default: return finish(unknown(lookup.session));

@@ -40,7 +40,7 @@ struct LessonChange {
     Kind kind;
     std::string lessonId;
     std::string commentId;
-    platform::Json comments = platform::Json::array();
+    std::vector<LessonComment> comments;
 };
 
 // The rows a lesson list holds of its own: no two screens share a row of these lists.

@@ -37,24 +37,6 @@ constexpr double kBarAnimation = 0.3;
 constexpr int kCatcherTag = 222;
 constexpr int kWhomLabelTag = 111;
 
-// The row's dictionary for the comment cell.
-Json commentCellDictionary(const Json& record) {
-    Json row = {{"attachmentList", valueFor(record, "attachmentList")},
-                {"content", valueFor(record, "message")},
-                {"id", valueFor(record, "id")},
-                {"module", valueFor(record, "moduleType")},
-                {"moduleId", valueFor(record, "moduleTypeId")},
-                {"showTime", valueFor(record, "showTime")},
-                {"uid", valueFor(record, "uid")},
-                {"name", valueFor(record, "name")},
-                {"role", valueFor(record, "role")}};
-    for (auto it = row.begin(); it != row.end();)
-        it = it.value().is_discarded() ? row.erase(it) : std::next(it);
-    const Json& author = valueFor(record, "author");
-    if (!author.is_null() && !author.is_discarded()) row["replyName"] = author;
-    return row;
-}
-
 // The input field's delegate, kept apart from the screen so that the screen has one
 // scroll-view delegate (its comment list's).
 class LessonCommentFieldDelegate : public TextViewDelegate {
@@ -86,7 +68,7 @@ void MVTLessionMovieDetailViewController::initPointArray() {
     auto sent = sendRequest(
         "GET", routes::lessonComments.path({movieDic_.id}), parameters,
         [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->showComments(reply);
+            if (auto self = weak.lock()) self->showComments(LessonComment::listOf(reply));
         },
         [weak] {
             if (auto self = weak.lock()) self->initPointTableView();
@@ -98,11 +80,8 @@ void MVTLessionMovieDetailViewController::initPointArray() {
     }
 }
 
-void MVTLessionMovieDetailViewController::showComments(const Json& reply) {
-    pointArray_ = Json::array();
-    if (reply.is_array())
-        for (const auto& comment : reply)
-            if (comment.is_object()) pointArray_.push_back(comment);
+void MVTLessionMovieDetailViewController::showComments(const std::vector<LessonComment>& comments) {
+    pointArray_ = comments;
     if (!pointArray_.empty()) {
         movieInfoLabel_->removeFromSuperview();
         initPointTableView();
@@ -168,30 +147,27 @@ std::shared_ptr<TableViewCell> MVTLessionMovieDetailViewController::cellForRowAt
     cell->setTag(indexPath.row);
     cell->setSelected(false);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
+    cell->reloadDataWithDic(pointArray_.at(std::size_t(indexPath.row)).cellRow(), "");
     return cell;
 }
 
 double MVTLessionMovieDetailViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     auto cell = MVTCommentCell::make();
-    cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
+    cell->reloadDataWithDic(pointArray_.at(std::size_t(indexPath.row)).cellRow(), "");
     return cell->frame().height();
 }
 
 bool MVTLessionMovieDetailViewController::isOwnComment(int row) const {
     if (row < 0 || std::size_t(row) >= pointArray_.size()) return false;
-    // Ids are compared as 64-bit numbers: a 32-bit reading would cut large ids and could
-    // take someone else's comment for one's own.
-    return Person::fromJson(pointArray_[std::size_t(row)]).uidNumber() ==
-           integerValue(MVTAccount::sharedInstance().userId().value_or(""));
+    return pointArray_[std::size_t(row)].isOwnBy(MVTAccount::sharedInstance().userId().value_or(""));
 }
 
 void MVTLessionMovieDetailViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (std::size_t(indexPath.row) >= pointArray_.size()) return;
-    const Json& comment = pointArray_[std::size_t(indexPath.row)];
-    commentName_ = visibleTextOf(comment, "name");
-    replyId_ = textOf(comment, "id");
+    const LessonComment& comment = pointArray_[std::size_t(indexPath.row)];
+    commentName_ = comment.name;
+    replyId_ = comment.id;
     didSelectRow_ = indexPath.row;
     selectWhichCell(indexPath.row);
 }
@@ -412,7 +388,7 @@ void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& chan
     // and the row number may now name another comment.
     auto& comments = pointArray_;
     for (auto it = comments.begin(); it != comments.end(); ++it)
-        if (textOf(*it, "id") == change.commentId) {
+        if (it->id == change.commentId) {
             comments.erase(it);
             break;
         }

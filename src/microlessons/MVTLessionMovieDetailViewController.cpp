@@ -96,7 +96,7 @@ void MVTLessionMovieDetailViewController::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
     setTitleFromRecord();
-    pointArray_ = Json::array();
+    pointArray_.clear();
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();

@@ -103,7 +103,7 @@ public:
     void toSendDeleteCellWith(const std::string& commentId);
     void doneLoadingTableViewData();
     // The comments of a list reply shown (the "暂无评论" label for none).
-    void showComments(const platform::Json& reply);
+    void showComments(const std::vector<LessonComment>& comments);
     // A change of the lessons' store: applied when it is this lesson's.
     void lessonChanged(const LessonChange& change);
 
@@ -143,7 +143,7 @@ public:
     const Lesson& movieDic() const { return movieDic_; }
     const std::vector<Lesson>& aboutArray() const { return aboutArray_; }
     const std::string& moduleType() const { return moduleType_; }
-    const platform::Json& pointArray() const { return pointArray_; }
+    const std::vector<LessonComment>& pointArray() const { return pointArray_; }
     std::int64_t micResourceId() const { return micResourceId_; }
     bool movieChanged() const { return movieChanged_; }
     bool isShow() const { return isShow_; }
@@ -194,7 +194,7 @@ private:
     bool movieChanged_ = false;
     std::int64_t micResourceId_ = 0;
 
-    platform::Json pointArray_ = platform::Json::array();
+    std::vector<LessonComment> pointArray_;
     std::shared_ptr<myTableView> pointTableView_;
     std::shared_ptr<platform::Button> commentBut_;
     std::shared_ptr<platform::ImageView> buttomView_;

@@ -647,7 +647,7 @@ TEST_F(LessonCommentTest, OnlyOnesOwnCommentIsDeletedAndByItsId) {
     // The request has gone; its answer takes the row away once it is handled.
     ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 2; }));
     std::vector<std::string> left;
-    for (const auto& c : detail->pointArray()) left.push_back(c["id"]);
+    for (const auto& c : detail->pointArray()) left.push_back(c.id);
     EXPECT_EQ(left, (std::vector<std::string>{"c0", "c1"}));
 
     // Someone else's comment, whatever the role, offers no delete; a 64-bit uid is not cut.
@@ -698,7 +698,7 @@ TEST_F(LessonCommentTest, SampleLessonCommentsAreSentAndRemovedByTheirAuthor) {
     type(*detail, "孩子说听懂了");
     ASSERT_TRUE(waitForRequests("courseMicroComment/6001/list", 2, detail->view()));
     ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 4u; }));
-    EXPECT_EQ(detail->pointArray().back()["message"], "孩子说听懂了");
+    EXPECT_EQ(detail->pointArray().back().raw["message"], "孩子说听懂了");
 
     // The voice comment (row 2) is the parent's own: removed.
     detail->didSelectRowAtIndexPath(*detail->pointTableView(), platform::IndexPath::forRow(2, 0));
