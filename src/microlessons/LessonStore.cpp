@@ -46,8 +46,6 @@ std::optional<long long> newestOf(const Json& rows) {
     return newest;
 }
 
-Json commentsParam(bool openLesson) { return openLesson ? Json{{"moduleType", "global_micro"}} : Json(nullptr); }
-
 }  // namespace
 
 namespace lesson_actions {
@@ -57,8 +55,9 @@ const Action comment(
     "lessons", "comment", routes::lessonComment,
     [](const Lookup& l, Finish f) { LessonStore::shared().lookUpComment(l, f); },
     [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+        const bool openLesson = valueFor(entry.record, "openLesson") == true;
         store_action::read(routes::lessonComments, {textOf(entry.record, "lessonId")},
-                           commentsParam(valueFor(entry.record, "openLesson") == true), [told](const Json* reply) {
+                           LessonStore::commentsQuery(openLesson), [told](const Json* reply) {
                                const auto newest = reply && reply->is_array() ? newestOf(*reply) : std::nullopt;
                                told(newest ? Json(*newest) : Json(nullptr));
                            });
@@ -96,7 +95,7 @@ void LessonStore::publish(const ActionSession& session, LessonChange change) {
 
 void LessonStore::readComments(const std::string& lessonId, bool openLesson,
                                std::function<void(const std::optional<Json>& comments)> told) {
-    store_action::read(routes::lessonComments, {lessonId}, commentsParam(openLesson), [told](const Json* reply) {
+    store_action::read(routes::lessonComments, {lessonId}, commentsQuery(openLesson), [told](const Json* reply) {
         // A list of comments, each a record: anything else tells nothing.
         if (!reply || !reply->is_array()) return told(std::nullopt);
         for (const auto& comment : *reply)
@@ -314,6 +313,10 @@ void LessonStore::lookUpUpload(const Lookup& lookup, Finish finish) {
         default: return finish(unknown(lookup.session));
         }
     });
+}
+
+Json LessonStore::commentsQuery(bool openLesson) {
+    return openLesson ? Json{{"moduleType", "global_micro"}} : Json(nullptr);
 }
 
 // ---- The lesson lists

@@ -114,6 +114,9 @@ public:
     // are read again and published.
     void sendComment(const std::string& lessonId, bool openLesson, const std::string& text, const std::string& replyId,
                      const std::string& fieldText, const std::string& draftId, Done done);
+    // What the lesson's comment list is asked with: an open lesson's comments are those of
+    // the module "global_micro".
+    static platform::Json commentsQuery(bool openLesson);
     // Removes the user's own comment from the lesson.
     void removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done);
     // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Each
@@ -178,6 +181,8 @@ public:
     // The signed-in user's slot: the picked video's asset (its file path), or nothing. Not
     // empty while that user's lesson is converted, uploaded, waits for a retry or was refused.
     platform::Json upMicroArr() const;
+    // The file path of the asset in the signed-in user's slot; empty when there is none.
+    std::string upMicroAssetPath() const;
     // An empty list empties the signed-in user's slot: the lesson's stored entry goes too
     // (its file is the caller's). A list with an asset puts that asset in the slot.
     void setUpMicroArr(const platform::Json& list);

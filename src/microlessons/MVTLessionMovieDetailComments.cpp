@@ -56,8 +56,6 @@ private:
 
 void MVTLessionMovieDetailViewController::initPointArray() {
     micResourceId_ = movieDic_.resourceNumber();
-    Json parameters = nullptr;
-    if (isOpenLesson()) parameters = {{"moduleType", "global_micro"}};
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     const auto lesson = pathSegment(movieDic_.id);
     if (!lesson) {
@@ -66,7 +64,7 @@ void MVTLessionMovieDetailViewController::initPointArray() {
         return;
     }
     auto sent = sendRequest(
-        "GET", routes::lessonComments.path({movieDic_.id}), parameters,
+        "GET", routes::lessonComments.path({movieDic_.id}), LessonStore::commentsQuery(isOpenLesson()),
         [weak](const Json& reply) {
             if (auto self = weak.lock()) self->showComments(LessonComment::listOf(reply));
         },

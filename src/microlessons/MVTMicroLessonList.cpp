@@ -178,9 +178,9 @@ void MVTMicroLessonViewController::toSelect() {
 
 void MVTMicroLessonViewController::getLevel(const Json& level, const Json& subject, const Json& teacher) {
     if (showsSchoolSegment())
-        applyFilters(level, subject, teacher);
+        applyFilters(LessonFilters::of(level, subject, teacher));
     else
-        openMicro_->getLevelForOpen(level, subject, teacher);
+        openMicro_->getLevelForOpen(LessonFilters::of(level, subject, teacher));
 }
 
 // ---- Opening lessons.

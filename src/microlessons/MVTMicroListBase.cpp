@@ -93,8 +93,8 @@ void MVTMicroListScreen::toGetSelectData() {
     getCourseData();
 }
 
-void MVTMicroListScreen::applyFilters(const Json& level, const Json& subject, const Json& third) {
-    filters_ = LessonFilters::of(level, subject, third);
+void MVTMicroListScreen::applyFilters(const LessonFilters& filters) {
+    filters_ = filters;
     // A page still on its way belongs to the filters before.
     restartLoads();
     if (mytableview_) {

@@ -51,9 +51,8 @@ public:
     void toGetMoreCourseData();
     // A new filter: the rows go at once, page 1 loads.
     void toGetSelectData();
-    // Stores the three choices (a non-dictionary clears one), shows or drops the chips
-    // and loads page 1 after a moment.
-    void applyFilters(const platform::Json& level, const platform::Json& subject, const platform::Json& third);
+    // Keeps the choices, shows or drops the chips and loads page 1 after a moment.
+    void applyFilters(const LessonFilters& filters);
     void cancelSearchBar();
 
     void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;

@@ -53,10 +53,6 @@ void MVTOpenMicroViewController::chipTapped() {
     if (auto delegate = delegate_.lock()) delegate->toSelect();
 }
 
-void MVTOpenMicroViewController::getLevelForOpen(const Json& level, const Json& subject, const Json& topic) {
-    applyFilters(level, subject, topic);
-}
-
 std::string MVTOpenMicroViewController::titleText(const Lesson& lesson) { return orUnknown(lesson.fileName); }
 std::string MVTOpenMicroViewController::authorText(const Lesson& lesson) { return orUnknown(lesson.author); }
 std::string MVTOpenMicroViewController::schoolText(const Lesson& lesson) { return orUnknown(lesson.school); }
