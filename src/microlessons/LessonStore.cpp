@@ -456,3 +456,52 @@ bool LessonStore::loadCourseChoices(const std::shared_ptr<LessonCourseList>& lis
         },
         std::move(told));
 }
+
+// ---- What a lesson's screen reads
+
+namespace {
+
+template <class Value>
+LessonSent readForScreen(const std::optional<std::string>& path, const Json& parameters,
+                         std::function<Value(const Json& reply)> read, LessonStore::ReadTold<Value> told) {
+    if (!path) return LessonSent::NoAddress;
+    const ActionSession session;
+    auto shared = std::make_shared<LessonStore::ReadTold<Value>>(std::move(told));
+    SendOptions options;
+    options.timeout = LessonStore::kReadTimeout;
+    const ServiceRequest sent = sendService(
+        "GET", homework::serviceUrl(*path), parameters, options,
+        [session, shared, read](const ServiceReply& reply) {
+            LessonRead<Value> got;
+            got.current = session.current();
+            got.failed = false;
+            if (got.current) got.value = read(reply.json());
+            (*shared)(got);
+        },
+        [session, shared](RequestFailure) {
+            LessonRead<Value> got;
+            got.current = session.current();
+            (*shared)(got);
+        });
+    return sent ? LessonSent::Sent : LessonSent::Offline;
+}
+
+}  // namespace
+
+LessonSent LessonStore::loadLesson(const std::string& lessonId, ReadTold<std::optional<Lesson>> told) {
+    return readForScreen<std::optional<Lesson>>(
+        routes::lessonInfo.path({homework::currentUserId(), lessonId}), nullptr,
+        [](const Json& reply) { return reply.is_object() ? std::optional<Lesson>(Lesson::fromJson(reply)) : std::nullopt; },
+        std::move(told));
+}
+
+LessonSent LessonStore::loadRelated(const std::string& lessonId, ReadTold<std::optional<RelatedLessons>> told) {
+    return readForScreen<std::optional<RelatedLessons>>(routes::lessonRelated.path({homework::currentUserId(), lessonId}),
+                                                        nullptr, &RelatedLessons::fromReply, std::move(told));
+}
+
+LessonSent LessonStore::loadComments(const std::string& lessonId, bool openLesson,
+                                     ReadTold<std::vector<LessonComment>> told) {
+    return readForScreen<std::vector<LessonComment>>(routes::lessonComments.path({lessonId}), commentsQuery(openLesson),
+                                                     &LessonComment::listOf, std::move(told));
+}

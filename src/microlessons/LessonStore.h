@@ -92,6 +92,19 @@ struct LessonPage {
     std::optional<std::size_t> received;
 };
 
+// How a read of a lesson's screen came back: `failed` on the way; `current` false once the
+// user who asked is no longer signed in (nothing of it applies then).
+template <class Value>
+struct LessonRead {
+    bool current = true;
+    bool failed = true;
+    Value value{};
+};
+
+// Whether a read went: not without an address (an id that cannot be one segment of it) or
+// while the network is down.
+enum class LessonSent { Sent, NoAddress, Offline };
+
 class LessonStore {
 public:
     using Done = store_action::Done;
@@ -162,6 +175,19 @@ public:
     // failure.
     static constexpr double kCoursesTimeout = 20;
     bool loadCourseChoices(const std::shared_ptr<LessonCourseList>& list, int page, PageTold told);
+
+    // ---- What a lesson's screen reads
+    static constexpr double kReadTimeout = 15;
+    template <class Value>
+    using ReadTold = std::function<void(const LessonRead<Value>& read)>;
+    // The lesson `lessonId` itself (the news centre opens a lesson by its id): nothing for a
+    // reply that is no record.
+    LessonSent loadLesson(const std::string& lessonId, ReadTold<std::optional<Lesson>> told);
+    // What the service recommends beside the open lesson `lessonId`: nothing for a reply that
+    // is no record.
+    LessonSent loadRelated(const std::string& lessonId, ReadTold<std::optional<RelatedLessons>> told);
+    // The lesson's comments as the service lists them (none for a reply that is no list).
+    LessonSent loadComments(const std::string& lessonId, bool openLesson, ReadTold<std::vector<LessonComment>> told);
 
     // ---- The lesson upload -------------------------------------------------------------
     static constexpr const char* kToGetSubmitMicroState = "toGetSubmitMicroState";

@@ -57,24 +57,25 @@ private:
 void MVTLessionMovieDetailViewController::initPointArray() {
     micResourceId_ = movieDic_.resourceNumber();
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto lesson = pathSegment(movieDic_.id);
-    if (!lesson) {
+    const LessonSent sent = LessonStore::shared().loadComments(
+        movieDic_.id, isOpenLesson(), [weak](const LessonRead<std::vector<LessonComment>>& read) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (!read.current) return;
+            if (read.failed)
+                self->initPointTableView();
+            else
+                self->showComments(read.value);
+        });
+    if (sent == LessonSent::NoAddress) {
         // A lesson without a usable id has no comments to ask for: the list stays empty.
         initPointTableView();
-        return;
-    }
-    auto sent = sendRequest(
-        "GET", routes::lessonComments.path({movieDic_.id}), LessonStore::commentsQuery(isOpenLesson()),
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->showComments(LessonComment::listOf(reply));
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->initPointTableView();
-        },
-        true, kRequestTimeout);
-    if (!sent) {
+    } else if (sent == LessonSent::Offline) {
         reloading_ = false;
         shell::showNetworkMessage(0);
+    } else {
+        showWaitingOverlay(true);
     }
 }
 

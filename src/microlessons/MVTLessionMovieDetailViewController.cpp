@@ -161,57 +161,53 @@ void MVTLessionMovieDetailViewController::goback() {
 
 void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto path = routes::lessonInfo.path({homework::currentUserId(), movieId_});
-    if (!path) {
+    const LessonSent sent = LessonStore::shared().loadLesson(movieId_, [weak](const LessonRead<std::optional<Lesson>>& read) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        if (!read.current) return;
+        if (read.failed) {
+            if (self->pointTableView_) self->initPointTableView();
+            return;
+        }
+        // A reply that is no record shows nothing: there is no lesson to play.
+        if (!read.value) return;
+        self->movieDic_ = *read.value;
+        self->setTitleFromRecord();
+        self->showLessonSteps();
+    });
+    if (sent == LessonSent::NoAddress) {
         // A lesson without a usable id has no record to read: as when the read fails.
         if (pointTableView_) initPointTableView();
-        return;
-    }
-    auto sent = sendRequest(
-        "GET", path, nullptr,
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            // A reply that is no record shows nothing: there is no lesson to play.
-            if (!self || !reply.is_object()) return;
-            self->movieDic_ = Lesson::fromJson(reply);
-            self->setTitleFromRecord();
-            self->showLessonSteps();
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && self->pointTableView_) self->initPointTableView();
-        },
-        true, kRequestTimeout);
-    if (!sent) {
+    } else if (sent == LessonSent::Offline) {
         shell::showNetworkMessage(0);
+    } else {
+        showWaitingOverlay(true);
     }
 }
 
 void MVTLessionMovieDetailViewController::getCourseData() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(movieDic_.id);
-    if (!me || !lesson) return;
-    const auto path = routes::lessonRelated.path({homework::currentUserId(), movieDic_.id});
-    auto sent = sendRequest(
-        "GET", path, nullptr,
-        [weak](const Json& reply) {
+    const LessonSent sent =
+        LessonStore::shared().loadRelated(movieDic_.id, [weak](const LessonRead<std::optional<RelatedLessons>>& read) {
             auto self = weak.lock();
             if (!self) return;
+            self->showWaitingOverlay(false);
             // Only a record replaces the handed-over lessons.
-            auto related = RelatedLessons::fromReply(reply);
-            if (!related) return;
-            self->aboutArray_ = std::move(related->lessons);
-            if (related->description) {
-                self->movieDic_ = self->movieDic_.withDescription(*related->description);
+            if (!read.current || !read.value) return;
+            self->aboutArray_ = read.value->lessons;
+            if (read.value->description) {
+                self->movieDic_ = self->movieDic_.withDescription(*read.value->description);
                 if (self->movieDetailView_) self->movieDetailView_->removeFromSuperview();
                 self->movieDetailView_.reset();
                 self->descriptionView_.reset();
                 if (self->isViewLoaded() && self->view()->window()) self->initDetailView();
             }
-        },
-        [] {}, true, kRequestTimeout);
-    if (!sent) {
+        });
+    if (sent == LessonSent::Offline)
         shell::showNetworkMessage(0);
-    }
+    else if (sent == LessonSent::Sent)
+        showWaitingOverlay(true);
 }
 
 void MVTLessionMovieDetailViewController::initShowView() {
