@@ -2,12 +2,10 @@
 // the keyboard, replies, deleting one's own comment and the join-a-class guard.
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/LessonStore.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "parts/ScreenRequest.h"
 #include "details/MVTCommentCell.h"

@@ -2,7 +2,6 @@
 #include "microlessons/LessonStore.h"
 #include "core/Routes.h"
 
-#include "core/FileRecord.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
