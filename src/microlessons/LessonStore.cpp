@@ -1,6 +1,10 @@
 #include "microlessons/LessonStore.h"
 
+#include "core/ListMerge.h"
+#include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
+#include "homework/HomeworkScreen.h"
+#include "tests/TestsScreen.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
@@ -42,8 +46,6 @@ std::optional<long long> newestOf(const Json& rows) {
     return newest;
 }
 
-Json commentsParam(bool openLesson) { return openLesson ? Json{{"moduleType", "global_micro"}} : Json(nullptr); }
-
 }  // namespace
 
 namespace lesson_actions {
@@ -53,8 +55,9 @@ const Action comment(
     "lessons", "comment", routes::lessonComment,
     [](const Lookup& l, Finish f) { LessonStore::shared().lookUpComment(l, f); },
     [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+        const bool openLesson = valueFor(entry.record, "openLesson") == true;
         store_action::read(routes::lessonComments, {textOf(entry.record, "lessonId")},
-                           commentsParam(valueFor(entry.record, "openLesson") == true), [told](const Json* reply) {
+                           LessonStore::commentsQuery(openLesson), [told](const Json* reply) {
                                const auto newest = reply && reply->is_array() ? newestOf(*reply) : std::nullopt;
                                told(newest ? Json(*newest) : Json(nullptr));
                            });
@@ -92,7 +95,7 @@ void LessonStore::publish(const ActionSession& session, LessonChange change) {
 
 void LessonStore::readComments(const std::string& lessonId, bool openLesson,
                                std::function<void(const std::optional<Json>& comments)> told) {
-    store_action::read(routes::lessonComments, {lessonId}, commentsParam(openLesson), [told](const Json* reply) {
+    store_action::read(routes::lessonComments, {lessonId}, commentsQuery(openLesson), [told](const Json* reply) {
         // A list of comments, each a record: anything else tells nothing.
         if (!reply || !reply->is_array()) return told(std::nullopt);
         for (const auto& comment : *reply)
@@ -142,7 +145,7 @@ void LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
             if (!reply.succeeded()) return finish(refusal(session, reply));
             // Taken: the comments as the service lists them now, for every screen of the lesson.
             readComments(lessonId, openLesson, [this, session, lessonId, finish](const std::optional<Json>& comments) {
-                if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", *comments});
+                if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", LessonComment::listOf(*comments)});
                 finish(outcome(StoreOutcome::Kind::Done, session));
             });
         },
@@ -169,7 +172,7 @@ void LessonStore::lookUpComment(const Lookup& lookup, Finish finish) {
                      }
                      switch (decided(matches, true)) {
                      case StoreOutcome::Kind::Done:
-                         if (!lookup.overtaken()) publish(lookup.session, {LessonChange::Kind::Comments, lessonId, "", *comments});
+                         if (!lookup.overtaken()) publish(lookup.session, {LessonChange::Kind::Comments, lessonId, "", LessonComment::listOf(*comments)});
                          return finish(outcome(StoreOutcome::Kind::Done, lookup.session));
                      case StoreOutcome::Kind::NotSent: return finish(notTaken(lookup.session));
                      default: return finish(unknown(lookup.session));
@@ -310,4 +313,195 @@ void LessonStore::lookUpUpload(const Lookup& lookup, Finish finish) {
         default: return finish(unknown(lookup.session));
         }
     });
+}
+
+Json LessonStore::commentsQuery(bool openLesson) {
+    return openLesson ? Json{{"moduleType", "global_micro"}} : Json(nullptr);
+}
+
+// ---- The lesson lists
+
+LessonFilters LessonFilters::of(const Json& level, const Json& subject, const Json& third) {
+    LessonFilters filters;
+    if (quiz::isFilterSet(level)) filters.level = level;
+    if (quiz::isFilterSet(subject)) filters.subject = subject;
+    if (quiz::isFilterSet(third)) filters.third = third;
+    return filters;
+}
+
+bool LessonFilters::any() const {
+    return quiz::isFilterSet(level) || quiz::isFilterSet(subject) || quiz::isFilterSet(third);
+}
+
+std::vector<std::string> LessonFilters::chipTexts(const char* thirdKey) const {
+    return quiz::filterChipTexts(level, subject, third, visibleTextOf(third, thirdKey));
+}
+
+namespace {
+
+// The key a list row is held under: a lesson's id; a course, which may name none, its place.
+std::string rowKey(const Lesson& lesson, std::size_t) { return lesson.id; }
+std::string rowKey(const LessonCourse&, std::size_t place) { return std::to_string(place); }
+
+// Sends a page's request and, while the list lives and its user is still signed in, tells
+// what came: the reply is taken by `take` while the screen still wants it.
+template <class List>
+bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method, const std::optional<std::string>& path,
+                    const Json& parameters, double timeout, LessonStore::StillWanted wanted,
+                    std::function<std::optional<std::size_t>(List& list, const Json& reply)> take,
+                    LessonStore::PageTold told) {
+    if (!path) return false;
+    const ActionSession session;
+    std::weak_ptr<List> weak = list;
+    auto shared = std::make_shared<LessonStore::PageTold>(std::move(told));
+    SendOptions options;
+    options.timeout = timeout;
+    const ServiceRequest sent = sendService(
+        method, homework::serviceUrl(*path), parameters, options,
+        [session, weak, shared, wanted, take](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current()) return;
+            LessonPage page;
+            page.failed = false;
+            page.empty = reply.json().is_null();
+            // An overtaken page is told (its screen stops waiting) but not taken.
+            if (!wanted || wanted()) page.received = take(*held, reply.json());
+            (*shared)(page);
+        },
+        [session, weak, shared](RequestFailure) {
+            if (weak.lock() && session.current()) (*shared)(LessonPage{});
+        });
+    return bool(sent);
+}
+
+// Takes a page into `list` by the one list merge (the first page becomes the list); during a
+// search a reply that is no page empties it.
+template <class Record>
+std::optional<std::size_t> takeLessonPage(LessonRecordList<Record>& list, typename RecordList<Record>::Rows& records,
+                                          std::vector<std::string>& ids, const Json& reply, const ListShape& shape,
+                                          const LessonQuery& query) {
+    const auto page = listmerge::take(list.rows(), reply, shape, query.page == 1);
+    if (!page) {
+        if (query.search && !query.search->empty()) {
+            ids.clear();
+            records.clear();
+        }
+        return std::nullopt;
+    }
+    typename RecordList<Record>::Rows taken;
+    std::vector<std::string> order;
+    for (const auto& row : page->rows) {
+        auto record = std::make_shared<const Record>(Record::fromJson(row));
+        order.push_back(rowKey(*record, order.size()));
+        taken[order.back()] = std::move(record);
+    }
+    records = std::move(taken);
+    ids = std::move(order);
+    return page->received;
+}
+
+Json pageParameters(int page) {
+    return Json{{"page", std::to_string(page)}, {"limit", std::to_string(LessonStore::kListPage)}};
+}
+
+}  // namespace
+
+std::shared_ptr<LessonCourseList> LessonStore::makeCourseList() {
+    return std::shared_ptr<LessonCourseList>(new LessonCourseList());
+}
+
+std::shared_ptr<LessonList> LessonStore::makeLessonList() { return std::shared_ptr<LessonList>(new LessonList()); }
+
+bool LessonStore::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, const LessonQuery& query,
+                                 StillWanted wanted, PageTold told) {
+    Json parameters = pageParameters(query.page);
+    quiz::addFilterParameters(parameters, query.filters.level, query.filters.subject, query.filters.third);
+    auto path = routes::lessons.path({homework::currentUserId()});
+    if (path && query.search) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*query.search);
+    return readLessonPage<LessonCourseList>(
+        list, "GET", path, parameters, quiz::kRequestTimeout, std::move(wanted),
+        [query](LessonCourseList& held, const Json& reply) {
+            // A page of courses, each with its lessons under "resList".
+            return takeLessonPage<LessonCourse>(held, held.records, held.ids_, reply, ListShape::nested("resList"), query);
+        },
+        std::move(told));
+}
+
+bool LessonStore::loadOpenPage(const std::shared_ptr<LessonList>& list, const LessonQuery& query, StillWanted wanted,
+                               PageTold told) {
+    Json parameters = pageParameters(query.page);
+    quiz::addFilterParameters(parameters, query.filters.level, query.filters.subject, Json());
+    if (query.search) parameters["searchParam"] = *query.search;
+    if (quiz::isFilterSet(query.filters.third)) parameters["tagId"] = parameterTextOf(query.filters.third, "id");
+    return readLessonPage<LessonList>(
+        list, "POST", routes::openLessons.path({}).value_or(""), parameters, quiz::kRequestTimeout, std::move(wanted),
+        [query](LessonList& held, const Json& reply) {
+            return takeLessonPage<Lesson>(held, held.records, held.ids_, reply, ListShape{}, query);
+        },
+        std::move(told));
+}
+
+bool LessonStore::loadCourseChoices(const std::shared_ptr<LessonCourseList>& list, int page, PageTold told) {
+    return readLessonPage<LessonCourseList>(
+        list, "GET", routes::lessonCourses.path({homework::currentUserId()}), pageParameters(page), kCoursesTimeout,
+        {},
+        [](LessonCourseList& held, const Json& reply) -> std::optional<std::size_t> {
+            if (!reply.is_array()) return std::nullopt;
+            for (const auto& course : reply) {
+                const std::string key = std::to_string(held.ids_.size());
+                held.records[key] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(course));
+                held.ids_.push_back(key);
+            }
+            return reply.size();
+        },
+        std::move(told));
+}
+
+// ---- What a lesson's screen reads
+
+namespace {
+
+template <class Value>
+LessonSent readForScreen(const std::optional<std::string>& path, const Json& parameters,
+                         std::function<Value(const Json& reply)> read, LessonStore::ReadTold<Value> told) {
+    if (!path) return LessonSent::NoAddress;
+    const ActionSession session;
+    auto shared = std::make_shared<LessonStore::ReadTold<Value>>(std::move(told));
+    SendOptions options;
+    options.timeout = LessonStore::kReadTimeout;
+    const ServiceRequest sent = sendService(
+        "GET", homework::serviceUrl(*path), parameters, options,
+        [session, shared, read](const ServiceReply& reply) {
+            LessonRead<Value> got;
+            got.current = session.current();
+            got.failed = false;
+            if (got.current) got.value = read(reply.json());
+            (*shared)(got);
+        },
+        [session, shared](RequestFailure) {
+            LessonRead<Value> got;
+            got.current = session.current();
+            (*shared)(got);
+        });
+    return sent ? LessonSent::Sent : LessonSent::Offline;
+}
+
+}  // namespace
+
+LessonSent LessonStore::loadLesson(const std::string& lessonId, ReadTold<std::optional<Lesson>> told) {
+    return readForScreen<std::optional<Lesson>>(
+        routes::lessonInfo.path({homework::currentUserId(), lessonId}), nullptr,
+        [](const Json& reply) { return reply.is_object() ? std::optional<Lesson>(Lesson::fromJson(reply)) : std::nullopt; },
+        std::move(told));
+}
+
+LessonSent LessonStore::loadRelated(const std::string& lessonId, ReadTold<std::optional<RelatedLessons>> told) {
+    return readForScreen<std::optional<RelatedLessons>>(routes::lessonRelated.path({homework::currentUserId(), lessonId}),
+                                                        nullptr, &RelatedLessons::fromReply, std::move(told));
+}
+
+LessonSent LessonStore::loadComments(const std::string& lessonId, bool openLesson,
+                                     ReadTold<std::vector<LessonComment>> told) {
+    return readForScreen<std::vector<LessonComment>>(routes::lessonComments.path({lessonId}), commentsQuery(openLesson),
+                                                     &LessonComment::listOf, std::move(told));
 }

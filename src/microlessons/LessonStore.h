@@ -17,6 +17,8 @@
 // could not yet tell whether it took the lesson. The upload screens and the status screen
 // are views of this queue.
 
+#include "core/Lesson.h"
+#include "core/RecordList.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -38,8 +40,70 @@ struct LessonChange {
     Kind kind;
     std::string lessonId;
     std::string commentId;
-    platform::Json comments = platform::Json::array();
+    std::vector<LessonComment> comments;
 };
+
+// The rows a lesson list holds of its own: no two screens share a row of these lists.
+template <class Record>
+struct LessonRows {
+    typename RecordList<Record>::Rows records;
+};
+
+// A lesson list's rows in order (the courses of the school's list, the open lessons, the
+// teacher's courses to upload to), as the lessons' store reads its pages into it.
+template <class Record>
+class LessonRecordList : private LessonRows<Record>, public RecordList<Record> {
+private:
+    friend class LessonStore;
+    LessonRecordList() : RecordList<Record>(this->records) {}
+};
+using LessonList = LessonRecordList<Lesson>;
+using LessonCourseList = LessonRecordList<LessonCourse>;
+
+// The filter picker's choices for a lesson list, as the picker hands them over: a grade and
+// level, a subject and a third (the school list's teacher, the open list's topic). A choice
+// that is no dictionary is none.
+struct LessonFilters {
+    platform::Json level;
+    platform::Json subject;
+    platform::Json third;
+
+    static LessonFilters of(const platform::Json& level, const platform::Json& subject, const platform::Json& third);
+    bool any() const;
+    // The chips' texts in the order level, subject, third (its text read at `thirdKey`).
+    std::vector<std::string> chipTexts(const char* thirdKey) const;
+};
+
+// What a page of a lesson list asks for.
+struct LessonQuery {
+    int page = 1;
+    LessonFilters filters;
+    // The search text while a search is on.
+    std::optional<std::string> search;
+};
+
+// How a page of a lesson list came back.
+struct LessonPage {
+    // Failed on the way.
+    bool failed = true;
+    // A reply without a body.
+    bool empty = false;
+    // How many rows a page held; nothing when the reply was no page (the list is as before).
+    std::optional<std::size_t> received;
+};
+
+// How a read of a lesson's screen came back: `failed` on the way; `current` false once the
+// user who asked is no longer signed in (nothing of it applies then).
+template <class Value>
+struct LessonRead {
+    bool current = true;
+    bool failed = true;
+    Value value{};
+};
+
+// Whether a read went: not without an address (an id that cannot be one segment of it) or
+// while the network is down.
+enum class LessonSent { Sent, NoAddress, Offline };
 
 class LessonStore {
 public:
@@ -63,6 +127,9 @@ public:
     // are read again and published.
     void sendComment(const std::string& lessonId, bool openLesson, const std::string& text, const std::string& replyId,
                      const std::string& fieldText, const std::string& draftId, Done done);
+    // What the lesson's comment list is asked with: an open lesson's comments are those of
+    // the module "global_micro".
+    static platform::Json commentsQuery(bool openLesson);
     // Removes the user's own comment from the lesson.
     void removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done);
     // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Each
@@ -80,6 +147,47 @@ public:
                         std::function<void(platform::Json newest)> told);
     // An upload's outcome found by a later lookup (next start, sign-in, pull).
     void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+    // ---- The lesson lists -------------------------------------------------------------
+    static constexpr int kListPage = 15;
+    using PageTold = std::function<void(const LessonPage& page)>;
+    // A page that a newer load overtook is not taken when this says so.
+    using StillWanted = std::function<bool()>;
+    static std::shared_ptr<LessonCourseList> makeCourseList();
+    static std::shared_ptr<LessonList> makeLessonList();
+    // A list without rows (a new filter shows none until its first page).
+    template <class Record>
+    static void emptyList(LessonRecordList<Record>& list) {
+        list.ids_.clear();
+        list.records.clear();
+    }
+    // Reads a page of the school's courses with their lessons (searched through the path, the
+    // teacher as "teacherId"), or of the open lessons of all schools (the search unescaped in
+    // "searchParam", the topic as "tagId"), into `list`: the first page becomes the list, a
+    // further one comes after its rows; a reply that is no page leaves the list, except during
+    // a search, which then found nothing. False when nothing was sent (no network).
+    bool loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, const LessonQuery& query, StillWanted wanted,
+                        PageTold told);
+    bool loadOpenPage(const std::shared_ptr<LessonList>& list, const LessonQuery& query, StillWanted wanted,
+                      PageTold told);
+    // Reads page `page` of the teacher's own courses into `list` after its rows: every item
+    // of a list reply is a course (one that is no dictionary shows none); anything else is a
+    // failure.
+    static constexpr double kCoursesTimeout = 20;
+    bool loadCourseChoices(const std::shared_ptr<LessonCourseList>& list, int page, PageTold told);
+
+    // ---- What a lesson's screen reads
+    static constexpr double kReadTimeout = 15;
+    template <class Value>
+    using ReadTold = std::function<void(const LessonRead<Value>& read)>;
+    // The lesson `lessonId` itself (the news centre opens a lesson by its id): nothing for a
+    // reply that is no record.
+    LessonSent loadLesson(const std::string& lessonId, ReadTold<std::optional<Lesson>> told);
+    // What the service recommends beside the open lesson `lessonId`: nothing for a reply that
+    // is no record.
+    LessonSent loadRelated(const std::string& lessonId, ReadTold<std::optional<RelatedLessons>> told);
+    // The lesson's comments as the service lists them (none for a reply that is no list).
+    LessonSent loadComments(const std::string& lessonId, bool openLesson, ReadTold<std::vector<LessonComment>> told);
 
     // ---- The lesson upload -------------------------------------------------------------
     static constexpr const char* kToGetSubmitMicroState = "toGetSubmitMicroState";
@@ -99,6 +207,8 @@ public:
     // The signed-in user's slot: the picked video's asset (its file path), or nothing. Not
     // empty while that user's lesson is converted, uploaded, waits for a retry or was refused.
     platform::Json upMicroArr() const;
+    // The file path of the asset in the signed-in user's slot; empty when there is none.
+    std::string upMicroAssetPath() const;
     // An empty list empties the signed-in user's slot: the lesson's stored entry goes too
     // (its file is the caller's). A list with an asset puts that asset in the slot.
     void setUpMicroArr(const platform::Json& list);

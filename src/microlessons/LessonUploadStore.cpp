@@ -117,6 +117,11 @@ Json LessonStore::upMicroArr() const {
     return lesson ? Json::array({lesson->asset}) : Json::array();
 }
 
+std::string LessonStore::upMicroAssetPath() const {
+    const auto* lesson = lessonOf(signedInUserId());
+    return lesson && lesson->asset.is_string() ? lesson->asset.get<std::string>() : "";
+}
+
 void LessonStore::setUpMicroArr(const Json& list) {
     const std::string me = signedInUserId();
     if (!list.is_array() || list.empty()) {

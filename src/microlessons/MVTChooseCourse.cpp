@@ -1,5 +1,4 @@
 #include "microlessons/MVTChooseCourse.h"
-#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "microlessons/LessonStore.h"
@@ -21,7 +20,6 @@ void MVTTeacherCourseViewController::viewDidLoad() {
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
     });
-    listArr_ = Json::array();
     mytableview_ = homework::makeListTable({0, 0, view()->bounds().width(), Screen::mainScreen().bounds().height() - 64});
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
@@ -34,31 +32,26 @@ void MVTTeacherCourseViewController::goback() {
 }
 
 void MVTTeacherCourseViewController::getSelectData() {
-    Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(kPageSize)}};
     auto weak = weakAs<MVTTeacherCourseViewController>();
-    auto failed = [weak] {
-        if (auto self = weak.lock()) self->showFooter(self->pages_.footerAfterFailure());
-    };
-    auto operation = sendRequest(
-        "GET", routes::lessonCourses.path({homework::currentUserId()}), parameters,
-        [weak, failed](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            // Anything but a list is no page: it can be asked again.
-            if (!reply.is_array()) {
-                failed();
-                return;
-            }
-            self->pages_.pageArrived();
-            for (const auto& course : reply) self->listArr_.push_back(course.is_object() ? course : Json::object());
-            self->showFooter(self->pages_.footerAfterPage(reply.size(), self->listArr_.empty()));
-            self->mytableview_->reloadData();
-        },
-        failed, true, kTimeout);
-    if (!operation) {
+    const bool sent = LessonStore::shared().loadCourseChoices(listArr_, pages_.page(), [weak](const LessonPage& page) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        // Anything but a list is no page: it can be asked again.
+        if (!page.received) {
+            self->showFooter(self->pages_.footerAfterFailure());
+            return;
+        }
+        self->pages_.pageArrived();
+        self->showFooter(self->pages_.footerAfterPage(*page.received, self->listArr_->empty()));
+        self->mytableview_->reloadData();
+    });
+    if (!sent) {
         quiz::showNetworkBanner(0);
-        failed();
+        showFooter(pages_.footerAfterFailure());
+        return;
     }
+    showWaitingOverlay(true);
 }
 
 void MVTTeacherCourseViewController::initMoreFooterView() {
@@ -77,7 +70,7 @@ void MVTTeacherCourseViewController::showFooter(PagedList::Footer footer) {
     footer_.show(footer);
 }
 
-int MVTTeacherCourseViewController::numberOfRowsInSection(TableView&, int) { return int(listArr_.size()); }
+int MVTTeacherCourseViewController::numberOfRowsInSection(TableView&, int) { return int(listArr_->size()); }
 
 double MVTTeacherCourseViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
@@ -93,19 +86,19 @@ std::shared_ptr<TableViewCell> MVTTeacherCourseViewController::cellForRowAtIndex
         cell->setBackgroundColor(Color::clear());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
-    const Json& course = listArr_[std::size_t(path.row)];
-    const bool chosen = textOf(course, "id") == LessonStore::shared().selectedCourseId();
+    const LessonCourse& course = listArr_->at(std::size_t(path.row));
+    const bool chosen = course.id == LessonStore::shared().selectedCourseId();
     cell->setAccessoryType(chosen ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);
-    cell->textLabel()->setText(visibleTextOf(course, "courseName"));
+    cell->textLabel()->setText(course.name);
     return cell;
 }
 
 void MVTTeacherCourseViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
-    if (path.row < 0 || std::size_t(path.row) >= listArr_.size()) return;
-    const Json& course = listArr_[std::size_t(path.row)];
-    if (auto delegate = delegate_.lock()) delegate->whichCourseSelectdWith(textOf(course, "id"), visibleTextOf(course, "courseName"));
+    if (path.row < 0 || std::size_t(path.row) >= listArr_->size()) return;
+    const LessonCourse& course = listArr_->at(std::size_t(path.row));
+    if (auto delegate = delegate_.lock()) delegate->whichCourseSelectdWith(course.id, course.name);
     mytableview_->reloadData();
     auto weak = weakAs<MVTTeacherCourseViewController>();
     RunLoop::main().performAfter(kCloseDelay, [weak] {

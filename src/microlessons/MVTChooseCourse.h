@@ -1,9 +1,9 @@
 #pragma once
 
+#include "microlessons/LessonStore.h"
 #include "shell/PagedList.h"
 #include "tests/TestsScreen.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
@@ -47,7 +47,7 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& listArr() const { return listArr_; }
+    const LessonCourseList& listArr() const { return *listArr_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
 
@@ -56,7 +56,7 @@ private:
     void showFooter(PagedList::Footer footer);
 
     std::weak_ptr<MVTTeacherCourseViewDelegate> delegate_;
-    platform::Json listArr_ = platform::Json::array();
+    std::shared_ptr<LessonCourseList> listArr_ = LessonStore::makeCourseList();
     std::shared_ptr<myTableView> mytableview_;
     PagedListFooter footer_;
     PagedList pages_{kPageSize, {"点击加载更多", "已加载全部", "暂无相关数据", "加载失败，点击重新加载"}};

@@ -2,12 +2,10 @@
 // the keyboard, replies, deleting one's own comment and the join-a-class guard.
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/LessonStore.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/Records.h"
 #include "core/ServiceId.h"
 #include "parts/ScreenRequest.h"
 #include "details/MVTCommentCell.h"
@@ -37,24 +35,6 @@ constexpr double kBarAnimation = 0.3;
 constexpr int kCatcherTag = 222;
 constexpr int kWhomLabelTag = 111;
 
-// The row's dictionary for the comment cell.
-Json commentCellDictionary(const Json& record) {
-    Json row = {{"attachmentList", valueFor(record, "attachmentList")},
-                {"content", valueFor(record, "message")},
-                {"id", valueFor(record, "id")},
-                {"module", valueFor(record, "moduleType")},
-                {"moduleId", valueFor(record, "moduleTypeId")},
-                {"showTime", valueFor(record, "showTime")},
-                {"uid", valueFor(record, "uid")},
-                {"name", valueFor(record, "name")},
-                {"role", valueFor(record, "role")}};
-    for (auto it = row.begin(); it != row.end();)
-        it = it.value().is_discarded() ? row.erase(it) : std::next(it);
-    const Json& author = valueFor(record, "author");
-    if (!author.is_null() && !author.is_discarded()) row["replyName"] = author;
-    return row;
-}
-
 // The input field's delegate, kept apart from the screen so that the screen has one
 // scroll-view delegate (its comment list's).
 class LessonCommentFieldDelegate : public TextViewDelegate {
@@ -73,36 +53,32 @@ private:
 }  // namespace
 
 void MVTLessionMovieDetailViewController::initPointArray() {
-    micResourceId_ = integerValue(valueFor(movieDic_, "resourceId"));
-    Json parameters = nullptr;
-    if (isOpenLesson()) parameters = {{"moduleType", "global_micro"}};
+    micResourceId_ = movieDic_.resourceNumber();
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto lesson = pathSegment(valueFor(movieDic_, "id"));
-    if (!lesson) {
+    const LessonSent sent = LessonStore::shared().loadComments(
+        movieDic_.id, isOpenLesson(), [weak](const LessonRead<std::vector<LessonComment>>& read) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (!read.current) return;
+            if (read.failed)
+                self->initPointTableView();
+            else
+                self->showComments(read.value);
+        });
+    if (sent == LessonSent::NoAddress) {
         // A lesson without a usable id has no comments to ask for: the list stays empty.
         initPointTableView();
-        return;
-    }
-    auto sent = sendRequest(
-        "GET", routes::lessonComments.path({valueFor(movieDic_, "id")}), parameters,
-        [weak](const Json& reply) {
-            if (auto self = weak.lock()) self->showComments(reply);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->initPointTableView();
-        },
-        true, kRequestTimeout);
-    if (!sent) {
+    } else if (sent == LessonSent::Offline) {
         reloading_ = false;
         shell::showNetworkMessage(0);
+    } else {
+        showWaitingOverlay(true);
     }
 }
 
-void MVTLessionMovieDetailViewController::showComments(const Json& reply) {
-    pointArray_ = Json::array();
-    if (reply.is_array())
-        for (const auto& comment : reply)
-            if (comment.is_object()) pointArray_.push_back(comment);
+void MVTLessionMovieDetailViewController::showComments(const std::vector<LessonComment>& comments) {
+    pointArray_ = comments;
     if (!pointArray_.empty()) {
         movieInfoLabel_->removeFromSuperview();
         initPointTableView();
@@ -168,30 +144,27 @@ std::shared_ptr<TableViewCell> MVTLessionMovieDetailViewController::cellForRowAt
     cell->setTag(indexPath.row);
     cell->setSelected(false);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
+    cell->reloadDataWithDic(pointArray_.at(std::size_t(indexPath.row)).cellRow(), "");
     return cell;
 }
 
 double MVTLessionMovieDetailViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     auto cell = MVTCommentCell::make();
-    cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
+    cell->reloadDataWithDic(pointArray_.at(std::size_t(indexPath.row)).cellRow(), "");
     return cell->frame().height();
 }
 
 bool MVTLessionMovieDetailViewController::isOwnComment(int row) const {
     if (row < 0 || std::size_t(row) >= pointArray_.size()) return false;
-    // Ids are compared as 64-bit numbers: a 32-bit reading would cut large ids and could
-    // take someone else's comment for one's own.
-    return Person::fromJson(pointArray_[std::size_t(row)]).uidNumber() ==
-           integerValue(MVTAccount::sharedInstance().userId().value_or(""));
+    return pointArray_[std::size_t(row)].isOwnBy(MVTAccount::sharedInstance().userId().value_or(""));
 }
 
 void MVTLessionMovieDetailViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (std::size_t(indexPath.row) >= pointArray_.size()) return;
-    const Json& comment = pointArray_[std::size_t(indexPath.row)];
-    commentName_ = visibleTextOf(comment, "name");
-    replyId_ = textOf(comment, "id");
+    const LessonComment& comment = pointArray_[std::size_t(indexPath.row)];
+    commentName_ = comment.name;
+    replyId_ = comment.id;
     didSelectRow_ = indexPath.row;
     selectWhichCell(indexPath.row);
 }
@@ -355,14 +328,14 @@ void MVTLessionMovieDetailViewController::sendButton() {
     messageTextView_->setText("");
     messageTextView_->resignFirstResponder();
     hideKeyboard();
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
+    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(movieDic_.id);
     if (!me || !lesson) {
         alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
         return;
     }
     // The field was emptied above, so the "message" part goes out empty. The comments, once
     // taken, come to every screen of the lesson as the store's change.
-    const std::string lessonId = textOf(movieDic_, "id"), replyId = isRe_ ? replyId_ : std::string();
+    const std::string lessonId = movieDic_.id, replyId = isRe_ ? replyId_ : std::string();
     if (commentDraft_.lessonId != lessonId || commentDraft_.text != message || commentDraft_.replyId != replyId)
         commentDraft_ = {lessonId, message, replyId, store_action::newDraftId()};
     // A second tap on the same comment is held back; the first one's outcome tells.
@@ -396,7 +369,7 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     };
     if (!pathSegment(homework::currentUserId()) || !pathSegment(commentId)) return failed();
     // The row goes as the store's change, from every screen of the lesson.
-    LessonStore::shared().removeComment(textOf(movieDic_, "id"), isOpenLesson(), commentId,
+    LessonStore::shared().removeComment(movieDic_.id, isOpenLesson(), commentId,
                                         [failed](const StoreOutcome& outcome) {
                                             if (outcome.done() || !outcome.current) return;
                                             if (outcome.kind == StoreOutcome::Kind::Refused ||
@@ -406,13 +379,13 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
 }
 
 void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {
-    if (change.lessonId != textOf(movieDic_, "id")) return;
+    if (change.lessonId != movieDic_.id) return;
     if (change.kind == LessonChange::Kind::Comments) return showComments(change.comments);
     // The comment goes by its id: the list may have been reloaded since the row was tapped,
     // and the row number may now name another comment.
     auto& comments = pointArray_;
     for (auto it = comments.begin(); it != comments.end(); ++it)
-        if (textOf(*it, "id") == change.commentId) {
+        if (it->id == change.commentId) {
             comments.erase(it);
             break;
         }

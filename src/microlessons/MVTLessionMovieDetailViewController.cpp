@@ -2,7 +2,6 @@
 #include "microlessons/LessonStore.h"
 #include "core/Routes.h"
 
-#include "core/FileRecord.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -39,11 +38,8 @@ const Color kTabGrey = Color::rgb255(180, 180, 180);
 const Color kTabGreen = Color::rgb255(55, 153, 28);
 const Color kInfoGrey = Color::rgb255(60, 60, 60);
 
-// The text of a value, or `empty` where it has none.
-std::string shownOr(const Json& value, const std::string& empty) {
-    const std::string text = visibleTextOf(value);
-    return text.empty() ? empty : text;
-}
+// A text, or `empty` where it is none.
+std::string shownOr(const std::string& text, const std::string& empty) { return text.empty() ? empty : text; }
 
 }  // namespace
 
@@ -71,13 +67,13 @@ std::string MVTLessionMovieDetailViewController::iframeHtml(const std::string& a
            "px;height:200px;'></iframe>";
 }
 
-void MVTLessionMovieDetailViewController::openFromList(ViewController& list, const Json& movieDic,
-                                                       const Json& aboutArray, const std::string& moduleType) {
+void MVTLessionMovieDetailViewController::openFromList(ViewController& list, const Lesson& movieDic,
+                                                       const std::vector<Lesson>& aboutArray, const std::string& moduleType) {
     auto* navigation = list.navigationController();
     if (!navigation) return;
     auto detail = std::make_shared<MVTLessionMovieDetailViewController>();
-    detail->setMovieDic(movieDic.is_object() ? movieDic : Json::object());
-    if (aboutArray.is_array()) detail->setAboutArray(aboutArray);
+    detail->setMovieDic(movieDic);
+    detail->setAboutArray(aboutArray);
     if (!moduleType.empty()) detail->setModuleType(moduleType);
     navigation->pushViewController(detail, true);
 }
@@ -92,14 +88,14 @@ void MVTLessionMovieDetailViewController::openById(NavigationController& navigat
 bool MVTLessionMovieDetailViewController::isOpenLesson() const { return moduleType_ == "global_micro"; }
 
 void MVTLessionMovieDetailViewController::setTitleFromRecord() {
-    setTitle(MVTFIleInfo::fromJson(movieDic_).fileName);
+    setTitle(movieDic_.fileName);
 }
 
 void MVTLessionMovieDetailViewController::viewDidLoad() {
     HomeworkScreen::viewDidLoad();
     view()->setBackgroundColor(Color::whiteColor());
     setTitleFromRecord();
-    pointArray_ = Json::array();
+    pointArray_.clear();
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
@@ -142,7 +138,7 @@ void MVTLessionMovieDetailViewController::showLessonSteps() {
     isShow_ = false;
     setStatusBarState(false);
     setNeedsStatusBarAppearanceUpdate();
-    if (MVTFIleInfo::fromJson(movieDic_).suffixText() == "link") {
+    if (movieDic_.link) {
         if (isAppearWhenMovieDone_)
             isAppearWhenMovieDone_ = false;
         else
@@ -164,60 +160,53 @@ void MVTLessionMovieDetailViewController::goback() {
 
 void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto path = routes::lessonInfo.path({homework::currentUserId(), movieId_});
-    if (!path) {
+    const LessonSent sent = LessonStore::shared().loadLesson(movieId_, [weak](const LessonRead<std::optional<Lesson>>& read) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        if (!read.current) return;
+        if (read.failed) {
+            if (self->pointTableView_) self->initPointTableView();
+            return;
+        }
+        // A reply that is no record shows nothing: there is no lesson to play.
+        if (!read.value) return;
+        self->movieDic_ = *read.value;
+        self->setTitleFromRecord();
+        self->showLessonSteps();
+    });
+    if (sent == LessonSent::NoAddress) {
         // A lesson without a usable id has no record to read: as when the read fails.
         if (pointTableView_) initPointTableView();
-        return;
-    }
-    auto sent = sendRequest(
-        "GET", path, nullptr,
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            // A reply that is no record shows nothing: there is no lesson to play.
-            if (!self || !reply.is_object()) return;
-            self->movieDic_ = reply;
-            self->setTitleFromRecord();
-            self->showLessonSteps();
-        },
-        [weak] {
-            if (auto self = weak.lock(); self && self->pointTableView_) self->initPointTableView();
-        },
-        true, kRequestTimeout);
-    if (!sent) {
+    } else if (sent == LessonSent::Offline) {
         shell::showNetworkMessage(0);
+    } else {
+        showWaitingOverlay(true);
     }
 }
 
 void MVTLessionMovieDetailViewController::getCourseData() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
-    if (!me || !lesson) return;
-    const auto path = routes::lessonRelated.path({homework::currentUserId(), valueFor(movieDic_, "id")});
-    auto sent = sendRequest(
-        "GET", path, nullptr,
-        [weak](const Json& reply) {
+    const LessonSent sent =
+        LessonStore::shared().loadRelated(movieDic_.id, [weak](const LessonRead<std::optional<RelatedLessons>>& read) {
             auto self = weak.lock();
             if (!self) return;
-            // Only an object with a list replaces the handed-over lessons.
-            if (!reply.is_object()) return;
-            self->aboutArray_ = Json::array();
-            if (reply.contains("description") && !reply["description"].is_null()) {
-                self->movieDic_["description"] = textOf(reply["description"]);
+            self->showWaitingOverlay(false);
+            // Only a record replaces the handed-over lessons.
+            if (!read.current || !read.value) return;
+            self->aboutArray_ = read.value->lessons;
+            if (read.value->description) {
+                self->movieDic_ = self->movieDic_.withDescription(*read.value->description);
                 if (self->movieDetailView_) self->movieDetailView_->removeFromSuperview();
                 self->movieDetailView_.reset();
                 self->descriptionView_.reset();
                 if (self->isViewLoaded() && self->view()->window()) self->initDetailView();
             }
-            const Json& about = valueFor(reply, "about");
-            if (about.is_array())
-                for (const auto& lesson : about)
-                    if (lesson.is_object()) self->aboutArray_.push_back(lesson);
-        },
-        [] {}, true, kRequestTimeout);
-    if (!sent) {
+        });
+    if (sent == LessonSent::Offline)
         shell::showNetworkMessage(0);
-    }
+    else if (sent == LessonSent::Sent)
+        showWaitingOverlay(true);
 }
 
 void MVTLessionMovieDetailViewController::initShowView() {
@@ -227,9 +216,8 @@ void MVTLessionMovieDetailViewController::initShowView() {
     } else {
         show_ = MVTCustomMoviePlayerViewController::make();
         show_->view()->setFrame({0, 0, W, kTopHeight});
-        const std::string resource = textOf(movieDic_, "resourceId");
-        show_->setMovieSourceId(resource);
-        show_->setMovieURL(streamUrl(resource));
+        show_->setMovieSourceId(movieDic_.resourceId);
+        show_->setMovieURL(streamUrl(movieDic_.resourceId));
         showMp4video();
     }
     view()->addSubview(show_->view());
@@ -241,10 +229,10 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 }
 
 void MVTLessionMovieDetailViewController::toSendViewCount() {
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(valueFor(movieDic_, "id"));
+    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(movieDic_.id);
     if (!me || !lesson) return;
     // The view changes nothing shown: only a view that could not go is told.
-    LessonStore::shared().viewed(textOf(movieDic_, "id"), moduleType_, [](const StoreOutcome& outcome) {
+    LessonStore::shared().viewed(movieDic_.id, moduleType_, [](const StoreOutcome& outcome) {
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
             store_action::tellNotDone(outcome);
     });
@@ -275,7 +263,7 @@ void MVTLessionMovieDetailViewController::showInternetMovie() {
         registerWeb_->setDelegate(weakAs<MVTLessionMovieDetailViewController>().lock());
     }
     view()->addSubview(registerWeb_);
-    registerWeb_->loadHTMLString(iframeHtml(textOf(movieDic_, "filepath"), W), "");
+    registerWeb_->loadHTMLString(iframeHtml(movieDic_.filepath, W), "");
     registerWeb_->addJavascriptInterfaces(std::make_shared<MVTInterface>(), "serverinfo");
 }
 
@@ -362,7 +350,7 @@ void MVTLessionMovieDetailViewController::ChangeDetailViewShow(int tag) {
         leave(descriptionView_);
         leave(aboutView_);
         leave(movieInfoLabel_);
-        if (micResourceId_ == integerValue(valueFor(movieDic_, "resourceId"))) {
+        if (micResourceId_ == movieDic_.resourceNumber()) {
             initPointTableView();
             if (pointArray_.empty()) {
                 movieInfoLabel_->setText(text("暂无评论"));
@@ -379,10 +367,10 @@ void MVTLessionMovieDetailViewController::ChangeDetailViewShow(int tag) {
     }
 }
 
-std::shared_ptr<Label> MVTLessionMovieDetailViewController::newLabelForInfo(const Json& value, const Rect& rect,
+std::shared_ptr<Label> MVTLessionMovieDetailViewController::newLabelForInfo(const std::string& shown, const Rect& rect,
                                                                             const Color& colour) const {
     auto label = std::make_shared<Label>(rect);
-    label->setText(shownOr(value, text("未知")));
+    label->setText(shownOr(shown, text("未知")));
     label->setNumberOfLines(0);
     label->setBackgroundColor(Color::clear());
     label->setFont(Font::systemFontOfSize(16));
@@ -399,15 +387,14 @@ void MVTLessionMovieDetailViewController::initDescriptionView() {
         const double titleWidth = TextMeasure::sizeWithFont(uploaderTitle, Font::systemFontOfSize(16)).width;
         descriptionView_->addSubview(newLabelForInfo(uploaderTitle, {14, 20, titleWidth, 20}, kInfoGrey));
         descriptionView_->addSubview(
-            newLabelForInfo(valueFor(movieDic_, "name"), {14 + titleWidth + 5, 20, 150, 20}, kTabGreen));
+            newLabelForInfo(movieDic_.author, {14 + titleWidth + 5, 20, 150, 20}, kTabGreen));
         const double height = view()->bounds().height() > 500 ? 220 : 130;
         auto description = std::make_shared<TextView>(Rect{10, 40, W - 20, height});
         description->setFont(Font::systemFontOfSize(18));
         description->setTextColor(kInfoGrey);
         description->setBackgroundColor(Color::clear());
         description->setEditable(false);
-        const Json& value = valueFor(movieDic_, "description");
-        description->setText(shownOr(value, text("暂无描述")));
+        description->setText(shownOr(movieDic_.description, text("暂无描述")));
         descriptionView_->addSubview(description);
     }
     movieDetailView_->addSubview(descriptionView_);
@@ -436,7 +423,7 @@ void MVTLessionMovieDetailViewController::initAboutView() {
     strip->setClipsToBounds(true);
     strip->setTag(kStripTag);
     for (std::size_t i = 0; i < aboutArray_.size(); ++i)
-        if (aboutArray_[i] == movieDic_) {
+        if (aboutArray_[i].raw == movieDic_.raw) {
             aboutArray_.erase(aboutArray_.begin() + std::ptrdiff_t(i));
             break;
         }
@@ -444,11 +431,11 @@ void MVTLessionMovieDetailViewController::initAboutView() {
     const auto placeholder = Image::imageNamed("microholder");
     for (std::size_t i = 0; i < aboutArray_.size(); ++i) {
         const double x = 10 + 168.0 * double(i);
-        const Json& lesson = aboutArray_[i];
+        const Lesson& lesson = aboutArray_[i];
         auto thumbnail = std::make_shared<ImageView>(Rect{x, 10, 158, 99});
         thumbnail->setTag(int(i));
         thumbnail->setUserInteractionEnabled(true);
-        ImageLoader::setImageWithURL(thumbnail, thumbnailUrl(textOf(lesson, "resourceId")), placeholder);
+        ImageLoader::setImageWithURL(thumbnail, thumbnailUrl(lesson.resourceId), placeholder);
         auto button = std::make_shared<Button>(Rect{0, 0, 158, 99});
         button->setTag(int(i));
         const int index = int(i);
@@ -463,7 +450,7 @@ void MVTLessionMovieDetailViewController::initAboutView() {
         caption->setNumberOfLines(0);
         caption->setTextColor(kInfoGrey);
         caption->setBackgroundColor(Color::clear());
-        caption->setText(MVTFIleInfo::fromJson(lesson).fileName);
+        caption->setText(lesson.fileName);
         strip->addSubview(caption);
     }
     strip->setContentSize({169.0 * double(aboutArray_.size()) + 5, 160});
@@ -473,16 +460,16 @@ void MVTLessionMovieDetailViewController::initAboutView() {
 
 void MVTLessionMovieDetailViewController::showMovie(int index) {
     if (index < 0 || std::size_t(index) >= aboutArray_.size()) return;
-    const Json chosen = aboutArray_[std::size_t(index)];
-    movieChanged_ = integerValue(valueFor(movieDic_, "resourceId")) != integerValue(valueFor(chosen, "resourceId"));
+    const Lesson chosen = aboutArray_[std::size_t(index)];
+    movieChanged_ = movieDic_.resourceNumber() != chosen.resourceNumber();
     bool held = false;
-    for (const auto& lesson : aboutArray_) held = held || lesson == movieDic_;
+    for (const auto& lesson : aboutArray_) held = held || lesson.raw == movieDic_.raw;
     if (!held) aboutArray_.push_back(movieDic_);
     movieDic_ = chosen;
     initAboutView();
     setTitleFromRecord();
     const double W = lessonScreenSize().width;
-    if (MVTFIleInfo::fromJson(movieDic_).suffixText() == "link") {
+    if (movieDic_.link) {
         if (show_) {
             show_->stop();
             show_->view()->removeFromSuperview();
@@ -501,9 +488,8 @@ void MVTLessionMovieDetailViewController::showMovie(int index) {
         show_->view()->setFrame({0, 0, W, kTopHeight});
     }
     view()->addSubview(show_->view());
-    const std::string resource = textOf(movieDic_, "resourceId");
-    show_->setMovieSourceId(resource);
-    show_->setMovieURL(streamUrl(resource));
+    show_->setMovieSourceId(movieDic_.resourceId);
+    show_->setMovieURL(streamUrl(movieDic_.resourceId));
     showMp4video();
     view()->sendSubviewToBack(show_->view());
 }
@@ -512,7 +498,7 @@ void MVTLessionMovieDetailViewController::movieChange() {
     if (!show_) return;
     // A link lesson on show keeps the page: the stopped player of an earlier lesson is not
     // brought up over it.
-    if (MVTFIleInfo::fromJson(movieDic_).suffixText() == "link") return;
+    if (movieDic_.link) return;
     const auto orientation = Device::current().orientation();
     if (orientation == DeviceOrientation::LandscapeLeft || orientation == DeviceOrientation::LandscapeRight) {
         if (!isShow_) {

@@ -9,6 +9,7 @@
 // which case the record is loaded on every appearance. Turning the handset to landscape
 // presents the player over everything.
 
+#include "core/Lesson.h"
 #include "homework/HomeworkScreen.h"
 #include "microlessons/MVTCustomMoviePlayerViewController.h"
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct LessonChange;
 
@@ -60,8 +62,8 @@ public:
     ~MVTLessionMovieDetailViewController() override;
 
     // ---- Opening contract.
-    void setMovieDic(const platform::Json& record) { movieDic_ = record; }
-    void setAboutArray(const platform::Json& lessons) { aboutArray_ = lessons.is_array() ? lessons : platform::Json::array(); }
+    void setMovieDic(const Lesson& lesson) { movieDic_ = lesson; }
+    void setAboutArray(std::vector<Lesson> lessons) { aboutArray_ = std::move(lessons); }
     void setModuleType(const std::string& kind) { moduleType_ = kind; }
     void setIsNewShow(bool on) { isNewShow_ = on; }
     void setMovieId(const std::string& id) { movieId_ = id; }
@@ -101,14 +103,14 @@ public:
     void toSendDeleteCellWith(const std::string& commentId);
     void doneLoadingTableViewData();
     // The comments of a list reply shown (the "暂无评论" label for none).
-    void showComments(const platform::Json& reply);
+    void showComments(const std::vector<LessonComment>& comments);
     // A change of the lessons' store: applied when it is this lesson's.
     void lessonChanged(const LessonChange& change);
 
     // Pushes a new detail screen on the list's stack: the record with its list and kind
     // (the list's way of opening a lesson; a null list and empty kind for the record alone).
-    static void openFromList(platform::ViewController& list, const platform::Json& movieDic,
-                             const platform::Json& aboutArray, const std::string& moduleType);
+    static void openFromList(platform::ViewController& list, const Lesson& movieDic,
+                             const std::vector<Lesson>& aboutArray, const std::string& moduleType);
     // Pushes a new detail screen that loads lesson `movieId` on every appearance.
     static void openById(platform::NavigationController& navigation, const std::string& movieId);
 
@@ -138,10 +140,10 @@ public:
     bool textViewShouldChangeText(platform::TextView& view, const std::string& replacement);
 
     // ---- State, readable by tests.
-    const platform::Json& movieDic() const { return movieDic_; }
-    const platform::Json& aboutArray() const { return aboutArray_; }
+    const Lesson& movieDic() const { return movieDic_; }
+    const std::vector<Lesson>& aboutArray() const { return aboutArray_; }
     const std::string& moduleType() const { return moduleType_; }
-    const platform::Json& pointArray() const { return pointArray_; }
+    const std::vector<LessonComment>& pointArray() const { return pointArray_; }
     std::int64_t micResourceId() const { return micResourceId_; }
     bool movieChanged() const { return movieChanged_; }
     bool isShow() const { return isShow_; }
@@ -168,14 +170,15 @@ private:
     bool isOpenLesson() const;
     bool isOwnComment(int row) const;
     std::string text(const char* key) const;
-    std::shared_ptr<platform::Label> newLabelForInfo(const platform::Json& value, const platform::Rect& rect,
+    // A label of `shown`, or of the looked-up "未知" when it is empty.
+    std::shared_ptr<platform::Label> newLabelForInfo(const std::string& shown, const platform::Rect& rect,
                                                      const platform::Color& colour) const;
     void alert(const std::string& title, const std::string& message, int tag, const std::string& cancel,
                const std::vector<std::string>& others = {});
     void observePageVideo();
 
-    platform::Json movieDic_ = platform::Json::object();
-    platform::Json aboutArray_ = platform::Json::array();
+    Lesson movieDic_;
+    std::vector<Lesson> aboutArray_;
     std::string moduleType_;
     bool isNewShow_ = false;
     std::string movieId_;
@@ -191,7 +194,7 @@ private:
     bool movieChanged_ = false;
     std::int64_t micResourceId_ = 0;
 
-    platform::Json pointArray_ = platform::Json::array();
+    std::vector<LessonComment> pointArray_;
     std::shared_ptr<myTableView> pointTableView_;
     std::shared_ptr<platform::Button> commentBut_;
     std::shared_ptr<platform::ImageView> buttomView_;

@@ -1,5 +1,4 @@
 #include "microlessons/MVTMicroLessonList.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
@@ -34,12 +33,6 @@ MVTMicroLessonViewController::DetailOpener& detailOpener() {
     return opener;
 }
 
-const Json& resListOf(const Json& course) {
-    static const Json none = Json::array();
-    const Json& list = valueFor(course, "resList");
-    return list.is_array() ? list : none;
-}
-
 // The height a course name needs in 16-point text across the screen less 20, at most 200.
 double courseNameTextHeight(const std::string& name) {
     const double width = Screen::mainScreen().bounds().width() - 20;
@@ -65,7 +58,6 @@ void MVTMicroLessonViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->toSelect();
     });
     initSearchView(*view(), "请输入课程名");
-    dataArr_ = Json::array();
     const double height = Screen::mainScreen().bounds().height();
     const bool teacher = homework::currentRole() == "teacher";
     if (teacher) initUpButton();
@@ -133,20 +125,15 @@ void MVTMicroLessonViewController::goback() {
 
 // ---- The school request.
 
-ScreenRequest MVTMicroLessonViewController::sendListRequest(const Json& page, Reply reply, Failure failure) {
-    Json parameters = page;
-    quiz::addFilterParameters(parameters, Json(), Json(), teacherDic_);
-    auto path = routes::lessons.path({homework::currentUserId()});
-    if (path && searchString_) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*searchString_);
-    return sendTestRequest("GET", path, parameters, std::move(reply), std::move(failure), false);
+bool MVTMicroLessonViewController::sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted,
+                                                   LessonStore::PageTold told) {
+    return LessonStore::shared().loadSchoolPage(dataArr_, query, std::move(wanted), std::move(told));
 }
 
 void MVTMicroLessonViewController::listReplied() {
     MVTAccount::sharedInstance().setNewMicro(false);
     NotificationCenter::defaultCenter().postNotification("markUpside");
 }
-
-std::string MVTMicroLessonViewController::thirdChipText() const { return visibleTextOf(teacherDic_, "authorName"); }
 
 // ---- Segments and filters.
 
@@ -183,17 +170,17 @@ void MVTMicroLessonViewController::toSelect() {
     const bool school = showsSchoolSegment();
     picker->setWhereFrom(school ? "micr" : microlists::kOpenKind);
     const MVTMicroListScreen& source = school ? static_cast<const MVTMicroListScreen&>(*this) : *openMicro_;
-    picker->setLevelDic(source.levelDic());
-    picker->setSubjectDic(source.subjectDic());
-    picker->setTeacherDic(source.teacherDic());
+    picker->setLevelDic(source.filters().level);
+    picker->setSubjectDic(source.filters().subject);
+    picker->setTeacherDic(source.filters().third);
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
 void MVTMicroLessonViewController::getLevel(const Json& level, const Json& subject, const Json& teacher) {
     if (showsSchoolSegment())
-        applyFilters(level, subject, teacher);
+        applyFilters(LessonFilters::of(level, subject, teacher));
     else
-        openMicro_->getLevelForOpen(level, subject, teacher);
+        openMicro_->getLevelForOpen(LessonFilters::of(level, subject, teacher));
 }
 
 // ---- Opening lessons.
@@ -207,8 +194,19 @@ void MVTMicroLessonViewController::showAlert(const std::string& title, const std
 
 void MVTMicroLessonViewController::showMicroLesson(const Json& lessons, int index, const std::string& microType) {
     if (!lessons.is_array() || index < 0 || std::size_t(index) >= lessons.size()) return;
-    const Json& lesson = lessons[std::size_t(index)];
-    movieDictionary_ = lesson.is_object() ? lesson : Json::object();
+    std::vector<Lesson> read;
+    for (const auto& lesson : lessons) read.push_back(Lesson::fromJson(lesson));
+    showMicroLesson(read, std::size_t(index), microType);
+}
+
+void MVTMicroLessonViewController::showMicroLesson(const Lesson& lesson, const std::string& microType) {
+    showMicroLesson(std::vector<Lesson>{lesson}, 0, microType);
+}
+
+void MVTMicroLessonViewController::showMicroLesson(const std::vector<Lesson>& lessons, std::size_t index,
+                                                   const std::string& microType) {
+    if (index >= lessons.size()) return;
+    movieDictionary_ = lessons[index];
     switch (MVTPublicMethod::netWorkConnectType()) {
     case 1:
         sureToShowMovie(lessons, index, microType);
@@ -220,6 +218,7 @@ void MVTMicroLessonViewController::showMicroLesson(const Json& lessons, int inde
         // The answer opens the lesson with its list and kind (kept here), so an open lesson
         // stays an open lesson.
         pendingLessons_ = lessons;
+        pendingIndex_ = index;
         pendingKind_ = microType;
         showAlert(localized("提示"), localized("您现在未使用WIFI连接网络,是否继续播放视频"), kMobileListAlertTag,
                   localized("取消"), {localized("确认访问")});
@@ -227,9 +226,11 @@ void MVTMicroLessonViewController::showMicroLesson(const Json& lessons, int inde
     }
 }
 
-void MVTMicroLessonViewController::showMicroLesson(const Json& lesson) {
-    movieDictionary_ = lesson.is_object() ? lesson : Json::object();
-    pendingLessons_ = Json();
+void MVTMicroLessonViewController::showMicroLesson(const Json& lesson) { showLessonAlone(Lesson::fromJson(lesson)); }
+
+void MVTMicroLessonViewController::showLessonAlone(const Lesson& lesson) {
+    movieDictionary_ = lesson;
+    pendingLessons_.clear();
     pendingKind_.clear();
     switch (MVTPublicMethod::netWorkConnectType()) {
     case 1:
@@ -245,13 +246,14 @@ void MVTMicroLessonViewController::showMicroLesson(const Json& lesson) {
     }
 }
 
-void MVTMicroLessonViewController::sureToShowMovie(const Json& lessons, int index, const std::string& microType) {
-    openDetail(lessons[std::size_t(index)], lessons, microType);
+void MVTMicroLessonViewController::sureToShowMovie(const std::vector<Lesson>& lessons, std::size_t index,
+                                                   const std::string& microType) {
+    openDetail(lessons[index], lessons, microType);
 }
 
-void MVTMicroLessonViewController::sureToShowMovie() { openDetail(movieDictionary_, Json(), ""); }
+void MVTMicroLessonViewController::sureToShowMovie() { openDetail(movieDictionary_, {}, ""); }
 
-void MVTMicroLessonViewController::openDetail(const Json& movieDic, const Json& aboutArray,
+void MVTMicroLessonViewController::openDetail(const Lesson& movieDic, const std::vector<Lesson>& aboutArray,
                                               const std::string& moduleType) {
     if (auto& opener = detailOpener())
         opener(*this, movieDic, aboutArray, moduleType);
@@ -261,8 +263,8 @@ void MVTMicroLessonViewController::openDetail(const Json& movieDic, const Json& 
 
 void MVTMicroLessonViewController::toGotoDidSearchedExamWith(const Json& lesson) {
     auto weak = weakAs<MVTMicroLessonViewController>();
-    RunLoop::main().performAfter(kSearchedOpenDelay, [weak, lesson] {
-        if (auto self = weak.lock()) self->showMicroLesson(lesson);
+    RunLoop::main().performAfter(kSearchedOpenDelay, [weak, picked = Lesson::fromJson(lesson)] {
+        if (auto self = weak.lock()) self->showLessonAlone(picked);
     });
 }
 
@@ -329,14 +331,9 @@ void MVTMicroLessonViewController::checkPickedVideo(const std::string& path) {
 void MVTMicroLessonViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
     if (MVTInterClassViewController::answerJoinClassAlert(*this, alert, index)) return;
     if (index != 1) return;
-    if (alert.tag() == kMobileListAlertTag && pendingLessons_.is_array()) {
+    if (alert.tag() == kMobileListAlertTag && pendingIndex_ < pendingLessons_.size()) {
         // The lesson opens with its list and kind, as on WiFi.
-        for (std::size_t i = 0; i < pendingLessons_.size(); ++i)
-            if (pendingLessons_[i] == movieDictionary_) {
-                sureToShowMovie(pendingLessons_, int(i), pendingKind_);
-                return;
-            }
-        sureToShowMovie();
+        sureToShowMovie(pendingLessons_, pendingIndex_, pendingKind_);
     } else if (alert.tag() == kMobileSingleAlertTag || alert.tag() == kMobileListAlertTag) {
         sureToShowMovie();
     }
@@ -344,7 +341,7 @@ void MVTMicroLessonViewController::alertViewClickedButtonAtIndex(AlertView& aler
 
 // ---- The table: one section per course, one row of its lessons.
 
-int MVTMicroLessonViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr_.size()); }
+int MVTMicroLessonViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr_->size()); }
 
 int MVTMicroLessonViewController::numberOfRowsInSection(TableView&, int) { return 1; }
 
@@ -361,18 +358,18 @@ std::shared_ptr<TableViewCell> MVTMicroLessonViewController::cellForRowAtIndexPa
         cell->setBackgroundColor(Color::clear());
     }
     cell->setDelegate(weakAs<microLessonDelegate>());
-    cell->reuseCellWithArray(resListOf(dataArr_[std::size_t(path.section)]));
+    cell->reuseCellWithArray(dataArr_->at(std::size_t(path.section)).lessons);
     return cell;
 }
 
 double MVTMicroLessonViewController::heightForHeaderInSection(TableView&, int section) {
-    const double height = courseNameTextHeight(visibleTextOf(dataArr_[std::size_t(section)], "courseName"));
+    const double height = courseNameTextHeight(dataArr_->at(std::size_t(section)).name);
     return height > 20 ? height + 15 : 35;
 }
 
 std::shared_ptr<View> MVTMicroLessonViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = visibleTextOf(dataArr_[std::size_t(section)], "courseName");
+    const std::string& name = dataArr_->at(std::size_t(section)).name;
     const double textHeight = courseNameTextHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, textHeight > 20 ? textHeight + 15 : 35));
     header->setBackgroundColor(Color::rgb255(244, 249, 243));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -45,10 +46,10 @@ public:
     static constexpr double kSearchedOpenDelay = 0.3;
     static constexpr double kPickedPushDelay = 0.01;
 
-    // How a lesson is opened instead of pushing the detail screen, for tests: the record,
-    // its list (null after the mobile question) and its kind (empty then).
-    using DetailOpener = std::function<void(MVTMicroLessonViewController& list, const platform::Json& movieDic,
-                                            const platform::Json& aboutArray, const std::string& moduleType)>;
+    // How a lesson is opened instead of pushing the detail screen, for tests: the lesson,
+    // its list (none for a lesson opened alone) and its kind (empty then).
+    using DetailOpener = std::function<void(MVTMicroLessonViewController& list, const Lesson& movieDic,
+                                            const std::vector<Lesson>& aboutArray, const std::string& moduleType)>;
     static void setDetailOpener(DetailOpener opener);
 
     void viewDidLoad() override;
@@ -58,10 +59,16 @@ public:
     void toSelect() override;
     void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) override;
 
-    // ---- Opening lessons.
+    // ---- Opening lessons. What a lesson cell and the search screen hand over is read into
+    // lessons here.
     void showMicroLesson(const platform::Json& lessons, int index, const std::string& microType) override;
     void showMicroLesson(const platform::Json& lesson) override;
-    void sureToShowMovie(const platform::Json& lessons, int index, const std::string& microType);
+    void showMicroLesson(const Lesson& lesson, const std::string& microType) override;
+    // The lesson `index` of `lessons`, after the network check.
+    void showMicroLesson(const std::vector<Lesson>& lessons, std::size_t index, const std::string& microType);
+    void sureToShowMovie(const std::vector<Lesson>& lessons, std::size_t index, const std::string& microType);
+    // A lesson opened alone (from a search screen), after the network check.
+    void showLessonAlone(const Lesson& lesson);
     void sureToShowMovie();
     void toGotoDidSearchedExamWith(const platform::Json& lesson) override;
 
@@ -89,35 +96,40 @@ public:
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView& tableView, int section) override;
 
     std::shared_ptr<MVTOpenMicroViewController> openMicroViewController() const { return openMicro_; }
-    const platform::Json& movieDictionary() const { return movieDictionary_; }
+    const Lesson& movieDictionary() const { return movieDictionary_; }
+    const LessonCourseList& dataArr() const { return *dataArr_; }
     std::shared_ptr<platform::Button> chatButton() const { return chatButton_; }
     std::shared_ptr<platform::Button> linkManButton() const { return linkManButton_; }
     std::shared_ptr<platform::Button> upButton() const { return upButton_; }
     std::shared_ptr<platform::AlertView> lastAlert() const { return lastAlert_; }
 
 protected:
-    ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) override;
+    bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) override;
     void listReplied() override;
-    // A page of courses, each with its lessons under "resList".
-    ListShape listShape() const override { return ListShape::nested("resList"); }
-    std::string thirdChipText() const override;
+    bool listEmpty() const override { return dataArr_->empty(); }
+    void emptyList() override { LessonStore::emptyList(*dataArr_); }
+    const char* thirdChipKey() const override { return "authorName"; }
     void chipTapped() override { toSelect(); }
 
 private:
     void initTitleView();
     void initUpButton();
-    void openDetail(const platform::Json& movieDic, const platform::Json& aboutArray, const std::string& moduleType);
+    void openDetail(const Lesson& movieDic, const std::vector<Lesson>& aboutArray, const std::string& moduleType);
     void showAlert(const std::string& title, const std::string& message, int tag, const std::string& cancel,
                    const std::vector<std::string>& others = {});
 
     std::shared_ptr<MVTOpenMicroViewController> openMicro_;
-    platform::Json movieDictionary_ = platform::Json::object();
+    // The courses of the school's list, each with its lessons.
+    std::shared_ptr<LessonCourseList> dataArr_ = LessonStore::makeCourseList();
+    Lesson movieDictionary_;
     std::shared_ptr<platform::ImageView> titleView_;
     std::shared_ptr<platform::Button> chatButton_;
     std::shared_ptr<platform::Button> linkManButton_;
     std::shared_ptr<platform::Button> upButton_;
     std::shared_ptr<platform::AlertView> lastAlert_;
-    // The list and kind of the lesson waiting for the mobile-network answer.
-    platform::Json pendingLessons_;
+    // The list and kind of the lesson waiting for the mobile-network answer (none for a
+    // lesson opened alone).
+    std::vector<Lesson> pendingLessons_;
+    std::size_t pendingIndex_ = 0;
     std::string pendingKind_;
 };

@@ -21,52 +21,38 @@ const std::vector<std::string> kMicroListLoadingFrames = {"load_2", "load_3", "l
 
 }  // namespace
 
-Json MVTMicroListScreen::pageParameters() const {
-    Json parameters = {{"page", std::to_string(currentPage_)}, {"limit", std::to_string(microlists::kPageSize)}};
-    quiz::addFilterParameters(parameters, levelDic_, subjectDic_, Json());
-    return parameters;
-}
-
 void MVTMicroListScreen::getCourseData() {
     auto weak = weakAs<MVTMicroListScreen>();
     const int ticket = loadTicket();
-    auto failed = [weak, ticket] {
+    // A load overtaken by a refresh, a filter change or a search: its page is no longer what
+    // the list shows.
+    auto wanted = [weak, ticket] {
+        auto self = weak.lock();
+        return self && self->loadCounts(ticket);
+    };
+    auto told = [weak, ticket](const LessonPage& page) {
         auto self = weak.lock();
         if (!self) return;
         self->showHUDWithBool(false);
         if (!self->loadCounts(ticket)) return;
+        if (!page.failed) self->listReplied();
         self->finishLoad();
-        self->footer_.show(self->footerAfterFailure());
-    };
-    auto operation = sendListRequest(
-        pageParameters(),
-        [weak, failed, ticket](const Json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUDWithBool(false);
-            // A load overtaken by a refresh, a filter change or a search: its page is no
-            // longer what the list shows.
-            if (!self->loadCounts(ticket)) return;
-            self->listReplied();
-            auto page = listmerge::take(self->dataArr_, reply, self->listShape(), self->currentPage_ == 1);
-            if (!page) {
-                // No page of lessons: the lessons shown stay and the same page is offered
-                // again; during a search nothing was found.
-                if (self->searchString_ && !self->searchString_->empty()) self->dataArr_ = Json::array();
-                self->finishLoad();
-                self->footer_.show(reply.is_null() ? PagedListFooterState{self->texts_.allLoaded, false}
-                                                   : self->footerAfterFailure());
-                return;
-            }
+        if (page.failed) {
+            self->footer_.show(self->footerAfterFailure());
+        } else if (!page.received) {
+            // No page of lessons: the lessons shown stay and the same page is offered again.
+            self->footer_.show(page.empty ? PagedListFooterState{self->texts_.allLoaded, false}
+                                          : self->footerAfterFailure());
+        } else {
             ++self->currentPage_;
-            self->dataArr_ = std::move(page->rows);
-            self->finishLoad();
-            self->footer_.show(self->footerAfterPage(page->received, self->dataArr_.empty()));
-        },
-        failed);
-    if (!operation) {
+            self->footer_.show(self->footerAfterPage(*page.received, self->listEmpty()));
+        }
+    };
+    if (!sendListRequest(LessonQuery{currentPage_, filters_, searchString_}, wanted, told)) {
         quiz::showNetworkBanner(0);
-        failed();
+        showHUDWithBool(false);
+        finishLoad();
+        footer_.show(footerAfterFailure());
         return;
     }
     showHUDWithBool(true);
@@ -102,26 +88,24 @@ void MVTMicroListScreen::reloadTableViewDataSource() {
 }
 
 void MVTMicroListScreen::toGetSelectData() {
-    dataArr_ = Json::array();
+    emptyList();
     restartLoads();
     getCourseData();
 }
 
-void MVTMicroListScreen::applyFilters(const Json& level, const Json& subject, const Json& third) {
-    levelDic_ = quiz::isFilterSet(level) ? level : Json();
-    subjectDic_ = quiz::isFilterSet(subject) ? subject : Json();
-    teacherDic_ = quiz::isFilterSet(third) ? third : Json();
+void MVTMicroListScreen::applyFilters(const LessonFilters& filters) {
+    filters_ = filters;
     // A page still on its way belongs to the filters before.
     restartLoads();
     if (mytableview_) {
-        if (quiz::isFilterSet(levelDic_) || quiz::isFilterSet(subjectDic_) || quiz::isFilterSet(teacherDic_)) {
+        if (filters_.any()) {
             createHeadView();
             mytableview_->setTableHeaderView(myheadView_);
         } else {
             mytableview_->setTableHeaderView(nullptr);
         }
         mytableview_->reloadData();
-        if (!dataArr_.empty()) mytableview_->setContentOffset({0, 0}, true);
+        if (!listEmpty()) mytableview_->setContentOffset({0, 0}, true);
     }
     auto weak = weakAs<MVTMicroListScreen>();
     RunLoop::main().performAfter(microlists::kFilterDelay, [weak] {
@@ -136,7 +120,7 @@ void MVTMicroListScreen::createHeadView() {
         myheadView_->setBackgroundColor(Color::clear());
     }
     auto weak = weakAs<MVTMicroListScreen>();
-    quiz::showFilterChips(*myheadView_, quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, thirdChipText()),
+    quiz::showFilterChips(*myheadView_, filters_.chipTexts(thirdChipKey()),
                           {Color::clear(), Color::rgb255(100, 100, 100), 0.4, Color::rgb255(150, 150, 150)}, [weak] {
                               if (auto self = weak.lock()) self->chipTapped();
                           });

@@ -2,10 +2,10 @@
 
 // What the two lesson lists share: 15 records a page behind a footer that loads the next
 // one, pull-to-refresh, a search bar with its own cancel button, and the chips of the
-// current filter choices above the table. A list names its request, its rows and what a
-// successful reply does besides.
+// current filter choices above the table. A list names the pages the lessons' store reads
+// into its rows and what a successful reply does besides.
 
-#include "core/ListMerge.h"
+#include "microlessons/LessonStore.h"
 #include "tests/TestsScreen.h"
 #include "shell/PagedListHost.h"
 
@@ -25,7 +25,7 @@ class Button;
 
 namespace microlists {
 
-constexpr int kPageSize = 15;
+constexpr int kPageSize = LessonStore::kListPage;
 constexpr double kFilterDelay = 0.1;
 constexpr const char* kPageName = "微课";
 constexpr const char* kSearchPageName = "搜索";
@@ -51,9 +51,8 @@ public:
     void toGetMoreCourseData();
     // A new filter: the rows go at once, page 1 loads.
     void toGetSelectData();
-    // Stores the three choices (a non-dictionary clears one), shows or drops the chips
-    // and loads page 1 after a moment.
-    void applyFilters(const platform::Json& level, const platform::Json& subject, const platform::Json& third);
+    // Keeps the choices, shows or drops the chips and loads page 1 after a moment.
+    void applyFilters(const LessonFilters& filters);
     void cancelSearchBar();
 
     void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
@@ -63,14 +62,11 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, readable by tests and the benchmark.
-    const platform::Json& dataArr() const { return dataArr_; }
     int currentPage() const { return currentPage_; }
     const std::optional<std::string>& searchString() const { return searchString_; }
     bool ishaveSearch() const { return ishaveSearch_; }
     bool reloading() const { return reloading_; }
-    const platform::Json& levelDic() const { return levelDic_; }
-    const platform::Json& subjectDic() const { return subjectDic_; }
-    const platform::Json& teacherDic() const { return teacherDic_; }
+    const LessonFilters& filters() const { return filters_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::View> myheadView() const { return myheadView_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
@@ -78,15 +74,15 @@ public:
     std::shared_ptr<platform::Button> cancelButton() const { return cancel_; }
 
 protected:
-    // Sends the page's request; nothing is sent when the network is down.
-    virtual ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) = 0;
+    // Has the store read the page into the list's rows; false when nothing was sent (the
+    // network is down).
+    virtual bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) = 0;
     // What every successful reply does besides filling the list.
     virtual void listReplied() {}
-    // How a page of the list holds its rows: lessons by their id (the courses of the school
-    // list name theirs under "resList").
-    virtual ListShape listShape() const { return ListShape{}; }
-    // The third chip's text.
-    virtual std::string thirdChipText() const = 0;
+    virtual bool listEmpty() const = 0;
+    virtual void emptyList() = 0;
+    // The key of the third choice's chip text.
+    virtual const char* thirdChipKey() const = 0;
     // What tapping a chip does: open the filter picker.
     virtual void chipTapped() = 0;
 
@@ -94,15 +90,9 @@ protected:
     void initSearchView(platform::View& parent, const std::string& placeholder);
     // The table at (0, top, width, height) with its refresh header; later calls reload it.
     void initmytableview(const platform::Rect& frame);
-    // page, limit and the grade, level and subject choices.
-    platform::Json pageParameters() const;
-
-    platform::Json dataArr_ = platform::Json::array();
     std::optional<std::string> searchString_;
     bool ishaveSearch_ = false;
-    platform::Json levelDic_;
-    platform::Json subjectDic_;
-    platform::Json teacherDic_;
+    LessonFilters filters_;
 
 private:
     void finishLoad();

@@ -1,9 +1,7 @@
 #include "microlessons/MVTMicroOpenList.h"
-#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/ResourceToken.h"
-#include "core/FileRecord.h"
 #include "core/ServiceAddress.h"
 #include "shell/myTableView.h"
 
@@ -18,8 +16,8 @@ using namespace platform;
 
 namespace {
 
-// A record's text, or the looked-up "未知" when it has none.
-std::string textOrUnknown(const Json& lesson, const char* key) { return visibleTextOr(lesson, key, localized("未知")); }
+// A lesson's text, or the looked-up "未知" when it has none.
+std::string orUnknown(const std::string& text) { return text.empty() ? localized("未知") : text; }
 
 std::shared_ptr<Label> openRowLabel(const Rect& frame, const std::string& text, View& parent) {
     auto label = std::make_shared<Label>(frame);
@@ -42,41 +40,28 @@ void MVTOpenMicroViewController::viewDidLoad() {
     searchView->setBackgroundColor(Color::clear());
     view()->addSubview(searchView);
     initSearchView(*searchView, "请输入视频名称");
-    dataArr_ = Json::array();
     initmytableview({0, 40, view()->bounds().width(), screen.height() - 108});
     getCourseData();
 }
 
-ScreenRequest MVTOpenMicroViewController::sendListRequest(const Json& page, Reply reply, Failure failure) {
-    Json parameters = page;
-    if (searchString_) parameters["searchParam"] = *searchString_;
-    if (quiz::isFilterSet(teacherDic_)) parameters["tagId"] = parameterTextOf(teacherDic_, "id");
-    return sendTestRequest("POST", routes::openLessons.path({}).value_or(""), parameters, std::move(reply), std::move(failure),
-                           false);
+bool MVTOpenMicroViewController::sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted,
+                                                 LessonStore::PageTold told) {
+    return LessonStore::shared().loadOpenPage(dataArr_, query, std::move(wanted), std::move(told));
 }
-
-std::string MVTOpenMicroViewController::thirdChipText() const { return visibleTextOf(teacherDic_, "tagName"); }
 
 void MVTOpenMicroViewController::chipTapped() {
     if (auto delegate = delegate_.lock()) delegate->toSelect();
 }
 
-void MVTOpenMicroViewController::getLevelForOpen(const Json& level, const Json& subject, const Json& topic) {
-    applyFilters(level, subject, topic);
+std::string MVTOpenMicroViewController::titleText(const Lesson& lesson) { return orUnknown(lesson.fileName); }
+std::string MVTOpenMicroViewController::authorText(const Lesson& lesson) { return orUnknown(lesson.author); }
+std::string MVTOpenMicroViewController::schoolText(const Lesson& lesson) { return orUnknown(lesson.school); }
+
+std::string MVTOpenMicroViewController::viewsText(const Lesson& lesson) {
+    return localized("浏览量") + ": " + lesson.views;
 }
 
-std::string MVTOpenMicroViewController::titleText(const Json& lesson) {
-    const std::string name = MVTFIleInfo::fromJson(lesson).fileName;
-    return name.empty() ? localized("未知") : name;
-}
-std::string MVTOpenMicroViewController::authorText(const Json& lesson) { return textOrUnknown(lesson, "name"); }
-std::string MVTOpenMicroViewController::schoolText(const Json& lesson) { return textOrUnknown(lesson, "schoolName"); }
-
-std::string MVTOpenMicroViewController::viewsText(const Json& lesson) {
-    return localized("浏览量") + ": " + visibleCountTextOf(lesson, "views");
-}
-
-int MVTOpenMicroViewController::numberOfRowsInSection(TableView&, int) { return int(dataArr_.size()); }
+int MVTOpenMicroViewController::numberOfRowsInSection(TableView&, int) { return int(dataArr_->size()); }
 
 double MVTOpenMicroViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
@@ -91,8 +76,8 @@ std::shared_ptr<TableViewCell> MVTOpenMicroViewController::cellForRowAtIndexPath
     }
     View& content = *cell->contentView();
     content.removeAllSubviews();
-    const Json& lesson = dataArr_[std::size_t(path.row)];
-    const std::string resource = textOf(lesson, "resourceId");
+    const Lesson& lesson = dataArr_->at(std::size_t(path.row));
+    const std::string& resource = lesson.resourceId;
     auto picture = std::make_shared<LazyImageView>(Rect(10, 1, 150, 98));
     picture->setImage(Image::imageNamed("defalt316.jpg"));
     picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", shell::getTokenWith(resource)));
@@ -114,7 +99,7 @@ std::shared_ptr<TableViewCell> MVTOpenMicroViewController::cellForRowAtIndexPath
 }
 
 void MVTOpenMicroViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
-    if (path.row < 0 || std::size_t(path.row) >= dataArr_.size()) return;
+    if (path.row < 0 || std::size_t(path.row) >= dataArr_->size()) return;
     if (auto delegate = delegate_.lock())
-        delegate->showMicroLesson(Json::array({dataArr_[std::size_t(path.row)]}), 0, microlists::kOpenKind);
+        delegate->showMicroLesson(dataArr_->at(std::size_t(path.row)), microlists::kOpenKind);
 }

@@ -2,17 +2,15 @@
 
 #include "microlessons/MVTMicroListBase.h"
 
-#include "platform/Values.h"
-
 #include <memory>
 #include <string>
 
-// What the open list reports: a tapped lesson, always as a one-element list, index 0 and
-// the open kind.
+// What the open list reports: a tapped lesson, with the open kind (it opens as the only
+// lesson of its list).
 class openMicroDelegate {
 public:
     virtual ~openMicroDelegate() = default;
-    virtual void showMicroLesson(const platform::Json& lessons, int index, const std::string& microType) = 0;
+    virtual void showMicroLesson(const Lesson& lesson, const std::string& microType) = 0;
     // The filter picker for this list's choices (its chips were tapped).
     virtual void toSelect() = 0;
 };
@@ -29,7 +27,7 @@ public:
     void setDelegate(std::weak_ptr<openMicroDelegate> delegate) { delegate_ = std::move(delegate); }
     void viewDidLoad() override;
     // The filter picker's choices for this list: level, subject and topic.
-    void getLevelForOpen(const platform::Json& level, const platform::Json& subject, const platform::Json& topic);
+    void getLevelForOpen(const LessonFilters& filters) { applyFilters(filters); }
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
@@ -38,16 +36,21 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // The texts of a row: title, author, school and views line.
-    static std::string titleText(const platform::Json& lesson);
-    static std::string authorText(const platform::Json& lesson);
-    static std::string schoolText(const platform::Json& lesson);
-    static std::string viewsText(const platform::Json& lesson);
+    static std::string titleText(const Lesson& lesson);
+    static std::string authorText(const Lesson& lesson);
+    static std::string schoolText(const Lesson& lesson);
+    static std::string viewsText(const Lesson& lesson);
+
+    const LessonList& dataArr() const { return *dataArr_; }
 
 protected:
-    ScreenRequest sendListRequest(const platform::Json& parameters, Reply reply, Failure failure) override;
-    std::string thirdChipText() const override;
+    bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) override;
+    bool listEmpty() const override { return dataArr_->empty(); }
+    void emptyList() override { LessonStore::emptyList(*dataArr_); }
+    const char* thirdChipKey() const override { return "tagName"; }
     void chipTapped() override;
 
 private:
     std::weak_ptr<openMicroDelegate> delegate_;
+    std::shared_ptr<LessonList> dataArr_ = LessonStore::makeLessonList();
 };

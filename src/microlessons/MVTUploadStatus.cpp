@@ -45,11 +45,7 @@ const Color kStatusGrey = Color::white(0.333);
 
 LessonStore& uploadQueue() { return LessonStore::shared(); }
 
-std::string slotAssetPath() {
-    const Json slot = uploadQueue().upMicroArr();
-    if (slot.empty()) return "";
-    return slot.front().is_string() ? slot.front().get<std::string>() : "";
-}
+std::string slotAssetPath() { return uploadQueue().upMicroAssetPath(); }
 
 }  // namespace
 

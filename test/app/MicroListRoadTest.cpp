@@ -92,7 +92,7 @@ TEST_F(MicroListRoadTest, AStudentFiltersSearchesAndBrowsesOpenLessons) {
         return picker && picker->whereFrom() == "micr" && !picker->dataArr().empty();
     })) << messages.str();
     ASSERT_EQ(run("tap 学科\nwait 1\ntap 数学\ntap 完成\nwait 1\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTMicroLessonViewController>() == list && allCoursesOf(list->dataArr(), "2"); }))
+    ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTMicroLessonViewController>() == list && allCoursesOf(list->dataArr().rows(), "2"); }))
         << messages.str();
     ASSERT_EQ(run("expect 三年级数学\n" + shot("micro-filtered")), 0) << messages.str();
     EXPECT_TRUE(list->myheadView());
@@ -101,7 +101,7 @@ TEST_F(MicroListRoadTest, AStudentFiltersSearchesAndBrowsesOpenLessons) {
     ASSERT_EQ(run("tap 请输入课程名\ntype 乘法口诀\nkey return\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] {
         if (list->dataArr().empty() || list->dataArr().size() >= 6) return false;
-        for (const auto& course : list->dataArr())
+        for (const auto& course : list->dataArr().rows())
             for (const auto& lesson : course["resList"])
                 if (lesson["resourceName"] != "乘法口诀") return false;
         return true;
@@ -171,7 +171,7 @@ TEST_F(MicroListRoadTest, ATeacherUploadsALibraryVideoToACourse) {
     ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTMicroLessonViewController>() == list; })) << messages.str();
     list->reloadTableViewDataSource();
     ASSERT_TRUE(waitFor([&] {
-        for (const auto& course : list->dataArr())
+        for (const auto& course : list->dataArr().rows())
             if (course["id"] == "9103")
                 for (const auto& lesson : course["resList"])
                     if (lesson["resourceName"] == "春天的课") return true;

@@ -87,7 +87,7 @@ TEST_P(LessonLookupTest, TheOutcomeIsWhatTheServiceShows) {
         if (row().action == &lesson_actions::removeComment)
             return last.kind == LessonChange::Kind::CommentRemoved && last.commentId == "80002";
         for (const auto& comment : last.comments)
-            if (textOf(comment, "uid") == "1001" && textOf(comment, "message") == platform::escapeTypedText(kCommentText))
+            if (textOf(comment.raw, "uid") == "1001" && textOf(comment.raw, "message") == platform::escapeTypedText(kCommentText))
                 return last.kind == LessonChange::Kind::Comments;
         return false;
     };

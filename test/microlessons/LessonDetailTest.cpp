@@ -62,8 +62,10 @@ protected:
     }
     std::shared_ptr<Detail> openWith(const Json& record, const Json& about, const std::string& kind) {
         auto detail = std::make_shared<Detail>();
-        detail->setMovieDic(record);
-        if (!about.is_null()) detail->setAboutArray(about);
+        detail->setMovieDic(Lesson::fromJson(record));
+        std::vector<Lesson> lessons;
+        for (const auto& lesson : about) lessons.push_back(Lesson::fromJson(lesson));
+        detail->setAboutArray(lessons);
         if (!kind.empty()) detail->setModuleType(kind);
         showPushed(detail);
         return detail;
@@ -251,7 +253,7 @@ TEST_F(LessonDetailTest, OpenLessonRecommendationRebuildsTheDescription) {
     ASSERT_TRUE(waitForRequests("global/micro/" + user() + "/recommed/1/list", 1, detail->view()));
     driver->pump();
     EXPECT_TRUE(driver->byTextContaining("推荐后的说明"));
-    EXPECT_EQ(detail->movieDic()["description"], "推荐后的说明");
+    EXPECT_EQ(detail->movieDic().raw["description"], "推荐后的说明");
     auto log = requestsTo("coursemicro/viewlog/" + user() + "/1");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.front().queryValue("moduleType"), "global_micro");
@@ -645,7 +647,7 @@ TEST_F(LessonCommentTest, OnlyOnesOwnCommentIsDeletedAndByItsId) {
     // The request has gone; its answer takes the row away once it is handled.
     ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 2; }));
     std::vector<std::string> left;
-    for (const auto& c : detail->pointArray()) left.push_back(c["id"]);
+    for (const auto& c : detail->pointArray()) left.push_back(c.id);
     EXPECT_EQ(left, (std::vector<std::string>{"c0", "c1"}));
 
     // Someone else's comment, whatever the role, offers no delete; a 64-bit uid is not cut.
@@ -696,7 +698,7 @@ TEST_F(LessonCommentTest, SampleLessonCommentsAreSentAndRemovedByTheirAuthor) {
     type(*detail, "孩子说听懂了");
     ASSERT_TRUE(waitForRequests("courseMicroComment/6001/list", 2, detail->view()));
     ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 4u; }));
-    EXPECT_EQ(detail->pointArray().back()["message"], "孩子说听懂了");
+    EXPECT_EQ(detail->pointArray().back().raw["message"], "孩子说听懂了");
 
     // The voice comment (row 2) is the parent's own: removed.
     detail->didSelectRowAtIndexPath(*detail->pointTableView(), platform::IndexPath::forRow(2, 0));

@@ -31,8 +31,12 @@ protected:
         HomeworkTest::SetUp();
         opened.clear();
         MVTMicroLessonViewController::setDetailOpener(
-            [this](MVTMicroLessonViewController&, const Json& movie, const Json& about, const std::string& kind) {
-                opened.push_back({movie, about, kind});
+            [this](MVTMicroLessonViewController&, const Lesson& movie, const std::vector<Lesson>& about,
+                   const std::string& kind) {
+                // The lessons as they came; no list for a lesson opened alone.
+                Json list;
+                for (const auto& lesson : about) list.push_back(lesson.raw);
+                opened.push_back({movie.raw, list, kind});
             });
     }
     void TearDown() override {
@@ -106,14 +110,14 @@ TEST_F(MicroListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(schoolPath()).back().queryValue("page") == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
-    list->applyFilters(nullptr, math, nullptr);
+    list->applyFilters(LessonFilters::of(nullptr, math, nullptr));
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
     // The late page comes and is handled.
     ASSERT_TRUE(waitForQuiet());
     ASSERT_EQ(list->dataArr().size(), 6u);
-    for (const auto& course : list->dataArr()) EXPECT_NE(platform::textOf(course, "courseName").find("数学"), std::string::npos);
+    for (const auto& course : list->dataArr().rows()) EXPECT_NE(platform::textOf(course, "courseName").find("数学"), std::string::npos);
     EXPECT_EQ(list->moreBtn()->currentTitle(), "已加载全部");
 }
 
@@ -178,7 +182,7 @@ TEST_F(MicroListTest, SchoolSearchTravelsEscapedInThePath) {
     driver->pump();
     ASSERT_FALSE(list->dataArr().empty());
     EXPECT_LT(list->dataArr().size(), 15u);
-    for (const auto& course : list->dataArr()) {
+    for (const auto& course : list->dataArr().rows()) {
         ASSERT_FALSE(course["resList"].empty());
         for (const auto& lesson : course["resList"])
             EXPECT_NE(lesson["resourceName"].get<std::string>().find("静夜思"), std::string::npos);
@@ -215,7 +219,7 @@ TEST_F(MicroListTest, OpenListLoadsOnFirstShowOnlyAndSendsRawFields) {
     list->getLevel(Json(), {{"subjectId", "2"}, {"subjectName", "数学"}}, {{"id", "7"}, {"tagName", "古诗词"}});
     advance(microlists::kFilterDelay);
     ASSERT_TRUE(waitForRequests("global/micro/resource/list", 2, open->view()));
-    EXPECT_TRUE(list->teacherDic().is_null());
+    EXPECT_TRUE(list->filters().third.is_null());
     EXPECT_TRUE(list->myheadView() == nullptr || list->mytableview()->tableHeaderView() == nullptr);
     auto filtered = requestsTo("global/micro/resource/list").back();
     EXPECT_EQ(filtered.formValue("tagId"), "7");
@@ -229,8 +233,8 @@ TEST_F(MicroListTest, OpenListLoadsOnFirstShowOnlyAndSendsRawFields) {
 }
 
 TEST_F(MicroListTest, OpenRowTextsFillWhatTheRecordLacks) {
-    const Json full = {{"resourceName", "课"}, {"name", "张"}, {"schoolName", "一小"}, {"views", 12}};
-    const Json bare = {{"resourceName", nullptr}};
+    const Lesson full = Lesson::fromJson({{"resourceName", "课"}, {"name", "张"}, {"schoolName", "一小"}, {"views", 12}});
+    const Lesson bare = Lesson::fromJson({{"resourceName", nullptr}});
     EXPECT_EQ(MVTOpenMicroViewController::viewsText(full), "浏览量: 12");
     EXPECT_EQ(MVTOpenMicroViewController::viewsText(bare), "浏览量: 0");
     EXPECT_EQ(MVTOpenMicroViewController::schoolText(full), "一小");

@@ -286,7 +286,7 @@ TEST_F(UploadTest, ListUploadBarGoesToTheFormThenTheStatusWhileTheSlotIsTaken) {
     ASSERT_TRUE(waitForRequests("courseMicro/1001/list", asked + 1, list->view()));
     driver->pump();
     bool joined = false;
-    for (const auto& entry : list->dataArr())
+    for (const auto& entry : list->dataArr().rows())
         if (entry["id"] == "9103")
             for (const auto& lesson : entry["resList"]) joined = joined || lesson["resourceName"] == "road";
     EXPECT_TRUE(joined);

@@ -46,7 +46,7 @@ std::shared_ptr<MVTLessionMovieDetailViewController> openLesson(FaultTable& road
     std::shared_ptr<MVTLessionMovieDetailViewController> detail;
     EXPECT_TRUE(road.waitFor([&] {
         detail = road.shown<MVTLessionMovieDetailViewController>();
-        return detail && textOf(detail->movieDic(), "id") == kLesson;
+        return detail && detail->movieDic().id == kLesson;
     })) << road.messages.str();
     return detail;
 }
@@ -83,7 +83,7 @@ void commentsAgree(FaultTable& road) {
     ASSERT_TRUE(road.pumpUntil([&] { return detail->pointArray().size() == onService.size(); }))
         << detail->pointArray().size() << " listed, " << onService.size() << " on the service";
     for (std::size_t i = 0; i < onService.size(); ++i)
-        EXPECT_EQ(textOf(detail->pointArray()[i], "id"), textOf(onService[i], "id"));
+        EXPECT_EQ(detail->pointArray()[i].id, textOf(onService[i], "id"));
 }
 
 int ownCommentsOfText(FaultTable& road, const std::string& text) {
@@ -110,7 +110,7 @@ void fillCommentRemoveRow(faults::Row& row) {
         auto detail = road.shown<MVTLessionMovieDetailViewController>();
         ASSERT_TRUE(road.pumpUntil([&] {
             for (const auto& listed : detail->pointArray())
-                if (textOf(listed, "message") == "写错了，删掉") return true;
+                if (textOf(listed.raw, "message") == "写错了，删掉") return true;
             return false;
         }));
         road.driver->settle();
@@ -232,7 +232,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         auto list = road.shown<MVTMicroLessonViewController>();
         ASSERT_TRUE(list);
         int listed = 0;
-        for (const auto& course : list->dataArr())
+        for (const auto& course : list->dataArr().rows())
             if (textOf(course, "id") == "9103")
                 for (const auto& lesson : course["resList"]) listed += textOf(lesson, "description") == kUploadDescription;
         EXPECT_EQ(listed, road.acted()) << "the lesson list";
