@@ -579,7 +579,7 @@ void MVTLinkManListViewController::goback() {
 
 // ---- Search
 
-void MVTLinkManListViewController::makeSearchOverlay(const std::string& kind, const Json& selected) {
+void MVTLinkManListViewController::makeSearchOverlay(const std::string& kind, const std::vector<Person>& selected) {
     if (searchListView_) return;
     searchListView_ = std::make_shared<MVTSearchViewController>();
     searchListView_->setMyDelegate(weakAs<SearchListDelegate>());
@@ -596,7 +596,7 @@ void MVTLinkManListViewController::searchBarTextDidBeginEditing(SearchBar&) {
     isSearching_ = true;
     if (cancel_) cancel_->setHidden(false);
     if (mytableview_) mytableview_->setScrollEnabled(false);
-    makeSearchOverlay("linkMan", Json::array());
+    makeSearchOverlay("linkMan");
     showNagView(false);
 }
 

@@ -199,7 +199,7 @@ protected:
     // The 50-point header with the background, bottom line and title.
     std::shared_ptr<platform::View> makeHeader(int section, std::shared_ptr<platform::Label>* titleLabel = nullptr);
     // Builds or replaces the search overlay; `kind` is the overlay's kind.
-    void makeSearchOverlay(const std::string& kind, const platform::Json& selected);
+    void makeSearchOverlay(const std::string& kind, const std::vector<Person>& selected = {});
     void hideWaitingOverlay();
     void netReply(ContactsStore::ReceiversFetch outcome);
     void netFailed();

@@ -42,8 +42,8 @@ public:
     void setDataArray(const platform::Json& rows);
     const std::string& whereSearch() const { return whereSearch_; }
     void setWhereSearch(const std::string& kind) { whereSearch_ = kind; }
-    // The picker's selection (member entries naming people by "uid"), kept as who they are.
-    void setSelectedArray(const platform::Json& selected);
+    // The picker's selection, kept as who they are.
+    void setSelectedArray(const std::vector<Person>& selected);
     // Held weakly: the delegate is the screen that owns the overlay.
     void setMyDelegate(std::weak_ptr<SearchListDelegate> delegate) { myDelegate_ = std::move(delegate); }
     std::shared_ptr<myTableView> searchTableView() const { return searchTableView_; }

@@ -40,6 +40,21 @@ Json Contact::entry() const {
     return entry;
 }
 
+Person Contact::member() const {
+    Json entry = Json::object();
+    const Json& givenName = platform::valueFor(json, "name");
+    const Json& givenId = platform::valueFor(json, "userId");
+    const Json& givenRole = platform::valueFor(json, "role");
+    if (!givenName.is_discarded()) {
+        entry["name"] = givenName;
+        if (!givenId.is_discarded()) {
+            entry["uid"] = givenId;
+            if (!givenRole.is_discarded()) entry["role"] = givenRole;
+        }
+    }
+    return Person::fromJson(entry);
+}
+
 std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto group = std::make_shared<ContactGroup>();

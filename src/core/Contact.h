@@ -40,6 +40,10 @@ struct Contact {
     platform::Json entry() const;
     // The person as the avatars and openers name them ("uid", else "userId").
     Person person() const { return Person::fromJson(json); }
+    // The person as the member pickers hand them on: raw is the entry {"name", "uid" (the
+    // row's "userId"), "role"} with the row's own values, ending at the first of them the row
+    // lacks (a row without a name gives an empty entry).
+    Person member() const;
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the
