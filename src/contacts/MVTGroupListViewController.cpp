@@ -28,16 +28,6 @@
 
 using namespace platform;
 
-namespace {
-
-std::string forumIdText(const Json& row) {
-    const Json& forumid = valueFor(row, "forumid");
-    if (!MVTPublicMethod::stringIsClassNull(forumid)) return std::to_string(integerValue(forumid));
-    return std::to_string(integerValue(valueFor(row, "id")));
-}
-
-}  // namespace
-
 MVTGroupListViewController::MVTGroupListViewController() = default;
 MVTGroupListViewController::~MVTGroupListViewController() = default;
 
@@ -86,7 +76,14 @@ void MVTGroupListViewController::getData() {
     netGetData();
 }
 
-Json MVTGroupListViewController::dataArray() const { return groups_ ? groups_->rows() : Json::array(); }
+const GroupBook& MVTGroupListViewController::dataArray() const {
+    static const GroupBook none;
+    return groups_ ? *groups_ : none;
+}
+
+void MVTGroupListViewController::setForwardDictionary(const Json& message) {
+    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
+}
 
 void MVTGroupListViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
@@ -254,7 +251,7 @@ void MVTGroupListViewController::chooseRow(int row) {
     if (!group) return;
     // The chat is opened with the group's row as the list gave it.
     selected_ = group;
-    if (!forwardDictionary_.is_null()) {
+    if (forwardDictionary_) {
         auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(group->json, "name"), weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
         alert->setTag(kForwardAlertTag);
@@ -269,23 +266,17 @@ void MVTGroupListViewController::alertViewClickedButtonAtIndex(AlertView& alert,
     if (alert.tag() == kForwardAlertTag && index == 1) createANewChat();
 }
 
-const Json& MVTGroupListViewController::selectDict() const {
-    static const Json none = Json::object();
-    return selected_ ? selected_->json : none;
-}
-
 void MVTGroupListViewController::createANewChat() {
     if (!selected_) return;
-    const Json& row = selected_->json;
     shell::ChatOpening opening;
-    opening.myDict = row;
+    opening.myDict = selected_->json;
     opening.msgType = "forum";
-    opening.forwardDictionary = forwardDictionary_;
-    opening.forumid = forumIdText(row);
-    opening.fieldid = std::to_string(integerValue(valueFor(row, "fieldId")));
+    if (forwardDictionary_) opening.forwardDictionary = forwardDictionary_->raw;
+    opening.forumid = selected_->forumId;
+    opening.fieldid = selected_->fieldId;
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(row, "name"));
+    chat->setTitle(visibleTextOf(selected_->json, "name"));
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);
         return;

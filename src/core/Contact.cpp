@@ -1,6 +1,7 @@
 #include "core/Contact.h"
 
 #include "core/ListMerge.h"
+#include "core/MVTPublicMethod.h"
 
 using platform::Json;
 
@@ -62,6 +63,9 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (group->id.empty()) return nullptr;
     const Json& name = platform::valueFor(row, "name");
     group->name = name.is_string() ? name.get<std::string>() : std::string();
+    const Json& forum = platform::valueFor(row, "forumid");
+    group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));
+    group->fieldId = std::to_string(platform::integerValue(platform::valueFor(row, "fieldId")));
     group->json = row;
     return group;
 }

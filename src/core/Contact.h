@@ -53,6 +53,10 @@ struct ContactGroup {
     std::string id;
     // The visible name ("" when there is none).
     std::string name;
+    // What its chat is opened with, as "%lld": the forum ("forumid" when it holds a value,
+    // else "id") and "fieldId" (0 without them).
+    std::string forumId;
+    std::string fieldId;
     platform::Json json;
 
     // The group of a row; null for a value that is no object or names no group.
