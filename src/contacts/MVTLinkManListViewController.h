@@ -96,8 +96,6 @@ public:
     std::vector<ContactHit> searchData();
     // The store's receiver list changed: the sections are built from it again.
     void receiversChange(const ContactsChange& change);
-    // Writes a dictionary to the cache; anything else is not written.
-    void writeDataToLoacalFile(const platform::Json& value);
     void refreshData() override { getData(); }
     void reloadTable();
 
@@ -182,16 +180,16 @@ protected:
     // The teacher section's count is written " %d".
     virtual bool blankBeforeTeacherCount() const { return true; }
     // A tap on a system account's row.
-    virtual void openSystemChat(const platform::Json& person);
+    virtual void openSystemChat(const Person& person);
     // The sections were taken in (after they were drawn from the store).
     virtual void sectionsTaken() {}
     // The profile page of a person of the list, marked as pushed.
-    std::shared_ptr<platform::ViewController> profilePage(const platform::Json& person);
+    std::shared_ptr<platform::ViewController> profilePage(const Person& person);
     std::string userId() const;
     std::string role() const;
     // What the openers (profile, chat) take for a person of the list: the name, the id as
     // "uid" and the role, each as the row gave it.
-    static platform::Json openerEntry(const Contact& person);
+    static Person openerEntry(const Contact& person) { return person.opener(); }
     // The person a row draws; null past the end.
     std::shared_ptr<const Contact> contactAt(const platform::IndexPath& indexPath) const;
     // The title of the header of a section drawn.

@@ -41,20 +41,27 @@ Json Contact::entry() const {
     return entry;
 }
 
-Person Contact::member() const {
+namespace {
+
+// The entry {"name", "uid", "role"} of a contact's row; `toFirstMissing` ends it at the first
+// value the row lacks, else each value the row has is taken.
+Person entryOf(const Json& row, bool toFirstMissing) {
     Json entry = Json::object();
-    const Json& givenName = platform::valueFor(json, "name");
-    const Json& givenId = platform::valueFor(json, "userId");
-    const Json& givenRole = platform::valueFor(json, "role");
-    if (!givenName.is_discarded()) {
-        entry["name"] = givenName;
-        if (!givenId.is_discarded()) {
-            entry["uid"] = givenId;
-            if (!givenRole.is_discarded()) entry["role"] = givenRole;
-        }
+    for (auto [from, to] : {std::pair{"name", "name"}, {"userId", "uid"}, {"role", "role"}}) {
+        const Json& value = platform::valueFor(row, from);
+        if (!value.is_discarded())
+            entry[to] = value;
+        else if (toFirstMissing)
+            break;
     }
     return Person::fromJson(entry);
 }
+
+}  // namespace
+
+Person Contact::member() const { return entryOf(json, true); }
+
+Person Contact::opener() const { return entryOf(json, false); }
 
 std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (!row.is_object()) return nullptr;

@@ -44,6 +44,9 @@ struct Contact {
     // row's "userId"), "role"} with the row's own values, ending at the first of them the row
     // lacks (a row without a name gives an empty entry).
     Person member() const;
+    // The person as the profile and chat openers take them: the same entry with each of the
+    // three the row has.
+    Person opener() const;
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the
