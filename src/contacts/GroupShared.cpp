@@ -23,16 +23,16 @@ std::string memberOperateUrl(const std::string& groupId, const std::string& user
     return url.empty() ? url : url + "?" + query;
 }
 
-void showRefusal(const Json& reply) {
-    AlertView::make(localized("提示"), visibleTextOf(reply, "msg"), {}, "确定")->show();
-}
+std::string refusalText(const StoreOutcome& outcome) { return visibleTextOf(outcome.reply, "msg"); }
+
+void showRefusal(const StoreOutcome& outcome) { AlertView::make(localized("提示"), refusalText(outcome), {}, "确定")->show(); }
 
 bool answeredNo(const StoreOutcome& outcome) {
     return outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused;
 }
 
 void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed) {
-    if (answeredNo(outcome)) return showRefusal(outcome.reply);
+    if (answeredNo(outcome)) return showRefusal(outcome);
     if (failed) failed();
 }
 

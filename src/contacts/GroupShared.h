@@ -29,7 +29,9 @@ std::string cancelManagerQuery(const std::string& uid);
 std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query);
 
 // The alert "提示" with a refusal's "msg" and "确定", both shown as they stand.
-void showRefusal(const platform::Json& reply);
+void showRefusal(const StoreOutcome& outcome);
+// A refusal's "msg" as shown: none (null, "<null>" too) shows an empty message.
+std::string refusalText(const StoreOutcome& outcome);
 // A refusal told: the service's answer by showRefusal, an error status by `failed`.
 void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed);
 // The service answered and said no (not an error status).

@@ -260,7 +260,10 @@ void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
     if (mytableview_) mytableview_->reloadData();
 }
 
-Json MVTGongGaoViewController::dataArray() const { return notices_ ? notices_->rows() : Json::array(); }
+const NoticeBook& MVTGongGaoViewController::dataArray() const {
+    static const NoticeBook none;
+    return notices_ ? *notices_ : none;
+}
 
 void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, bool done) {
     AlertView::make(localized(done ? "删除公告成功" : "删除公告失败"), "", {}, localized("我知道了"))->show();

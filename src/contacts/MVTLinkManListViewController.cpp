@@ -572,7 +572,7 @@ void MVTLinkManListViewController::makeSearchOverlay(const std::string& kind, co
     searchListView_->setMyDelegate(weakAs<SearchListDelegate>());
     searchListView_->setWhereSearch(kind);
     searchListView_->setSelectedArray(selected);
-    searchListView_->setDataArray(Json::array());
+    searchListView_->setDataArray(std::vector<ConversationRow>());
     const double width = Screen::mainScreen().bounds().width();
     const double height = hightForTableView_ - (ispresent_ ? 40 : 80);
     searchListView_->view()->setFrame({0, 40, width, height});

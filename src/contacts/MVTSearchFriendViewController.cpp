@@ -258,11 +258,10 @@ void MVTSearchFriendViewController::markWaiting(int row, bool reload) {
 void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
     const auto found = rowAt(addFriendInt_);
     if (!found) return;
-    const Json uid = valueFor(found->json, "uid");
     // The row shows waiting by the store's change, found again by its person since a newer
     // search may have replaced the list meanwhile.
     contacts::sendFriendApplication(
-        *this, textOf(uid), script, [] {},
+        *this, found->person.uid, script, [] {},
         [](bool tell) {
             if (tell) AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
         });

@@ -39,6 +39,8 @@ public:
 
     // The rows shown: person rows (a contact found, with "whereFrom") and conversation rows.
     const std::vector<ConversationRow>& dataArray() const { return dataArray_; }
+    void setDataArray(std::vector<ConversationRow> rows) { dataArray_ = std::move(rows); }
+    // Rows as another screen has them, read once here.
     void setDataArray(const platform::Json& rows);
     const std::string& whereSearch() const { return whereSearch_; }
     void setWhereSearch(const std::string& kind) { whereSearch_ = kind; }

@@ -43,9 +43,6 @@ std::string noticeAvatarId(const std::string& id) {
     return at == std::string::npos ? id : id.substr(at + 2);
 }
 
-// A refusal's "msg" as the picker shows it; none (null, "<null>" too) shows an empty message.
-std::string refusalText(const Json& reply) { return visibleTextOf(reply, "msg"); }
-
 }  // namespace
 
 MVTSelectMemberViewController::MVTSelectMemberViewController() { setIsSelect(true); }
@@ -379,7 +376,7 @@ void MVTSelectMemberViewController::addNewGroup() {
             // The picker stays with its selection; it closes only after a new group.
             if (self) self->isSuccess_ = false;
             if (groups::answeredNo(outcome))
-                showAlert(localized("提示"), refusalText(outcome.reply), localized("知道了"));
+                showAlert(localized("提示"), groups::refusalText(outcome), localized("知道了"));
             else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
                 contacts::showBanner(2);
             return;
@@ -427,7 +424,7 @@ void MVTSelectMemberViewController::bulkManage(const std::string& query) {
             if (self) self->goback();
             return;
         }
-        if (groups::answeredNo(outcome)) return showAlert(localized("提示"), refusalText(outcome.reply), "确定");
+        if (groups::answeredNo(outcome)) return groups::showRefusal(outcome);
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) contacts::showBanner(2);
     });
 }

@@ -191,8 +191,7 @@ void answerRow(faults::Row& row, const std::string& friendId, const std::string&
         ASSERT_TRUE(road.waitFor([&] { return shownTop<MVTNewFriendViewController>(road) != nullptr; }));
         auto requests = shownTop<MVTNewFriendViewController>(road);
         ASSERT_TRUE(road.pumpUntil([&] { return road.settled(); }));
-        bool listed = false;
-        for (const auto& application : requests->myApplyArray()) listed |= textOf(application, "friend_id") == friendId;
+        const bool listed = requests->myApplyArray().find(friendId) != nullptr;
         EXPECT_EQ(listed, waiting) << "the requests screen";
     };
 }
