@@ -27,6 +27,19 @@ std::string refusalText(const StoreOutcome& outcome) { return visibleTextOf(outc
 
 void showRefusal(const StoreOutcome& outcome) { AlertView::make(localized("提示"), refusalText(outcome), {}, "确定")->show(); }
 
+shell::ChatOpening newGroupChat(const StoreOutcome& made) {
+    const Json& fields = made.fields;
+    shell::ChatOpening opening;
+    opening.myDict = Json{{"fieldId", valueFor(fields, "fieldId")},
+                          {"forumId", valueFor(fields, "forumId")},
+                          {"type", "forum"},
+                          {"name", valueFor(fields, "name")}};
+    opening.fieldid = std::to_string(integerValue(valueFor(fields, "fieldId")));
+    opening.forumid = std::to_string(integerValue(valueFor(fields, "forumId")));
+    opening.msgType = "forum";
+    return opening;
+}
+
 bool answeredNo(const StoreOutcome& outcome) {
     return outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused;
 }

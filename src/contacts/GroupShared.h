@@ -3,6 +3,7 @@
 // What the group profile, the member list and the administrator removal screen share: how
 // a group reply tells success and the member operate address.
 
+#include "shell/ScreenOpeners.h"
 #include "shell/StoreAction.h"
 #include "platform/Values.h"
 
@@ -36,5 +37,9 @@ std::string refusalText(const StoreOutcome& outcome);
 void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed);
 // The service answered and said no (not an error status).
 bool answeredNo(const StoreOutcome& outcome);
+
+// The chat of a group just made, from what the store told of it ("forumId", "fieldId",
+// "name"): opened as a group's chat with these.
+shell::ChatOpening newGroupChat(const StoreOutcome& made);
 
 }  // namespace groups

@@ -49,7 +49,7 @@ void MVTGongGaoViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     notices_ = ContactsStore::shared().notices(forumId_);
-    if (integerValue(Json(userType_)) >= 1) {
+    if (integerValue(userType_) >= 1) {
         auto add = Button::buttonWithType(ButtonType::Custom);
         add->setFrame({0, 0, 44, 44});
         add->setImage(Image::imageNamed("add_nor_org"));

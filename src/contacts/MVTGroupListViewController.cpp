@@ -156,9 +156,7 @@ void MVTGroupListViewController::searchData() {
     if (!searchString_.empty() && groups_)
         for (const auto& id : groups_->ids) {
             const auto group = groups_->find(id);
-            const Json& name = valueFor(group->json, "name");
-            if (name.is_string() && name.get_ref<const std::string&>().find(searchString_) != std::string::npos)
-                searchArray_.push_back(group->json);
+            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(group->json);
         }
     NotificationCenter::defaultCenter().postNotification(kSearchGroupList);
 }

@@ -186,7 +186,7 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
     content.addSubview(roleLine);
 
     // Nothing to offer on the user's own row.
-    if (integerValue(valueFor(found->json, "uid")) != integerValue(Json(contacts::accountUserId()))) {
+    if (found->identity != contactIdentity(contacts::accountUserId())) {
         if (found->status == FoundPerson::Status::Addable) {
             auto add = searchRowButton(localized("加为好友"), width, indexPath.row);
             add->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {

@@ -383,18 +383,10 @@ void MVTSelectMemberViewController::addNewGroup() {
         }
         if (!self) return;
         self->groupDraft_ = {};
-        const Json& reply = outcome.fields;
-        shell::ChatOpening opening;
-        opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
-                              {"forumId", valueFor(reply, "forumId")},
-                              {"type", "forum"},
-                              {"name", valueFor(reply, "name")}};
-        opening.fieldid = std::to_string(integerValue(valueFor(reply, "fieldId")));
-        opening.forumid = std::to_string(integerValue(valueFor(reply, "forumId")));
-        opening.msgType = "forum";
+        const shell::ChatOpening opening = groups::newGroupChat(outcome);
         auto chat = shell::openChat(opening);
         if (!chat) return;
-        chat->setTitle(visibleTextOf(reply, "name"));
+        chat->setTitle(visibleTextOf(opening.myDict, "name"));
         contacts::presentInNavigation(*self, chat);
     });
 }
