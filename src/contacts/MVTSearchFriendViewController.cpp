@@ -114,11 +114,9 @@ void MVTSearchFriendViewController::searchFriend() {
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
-            const Json& reply = answer.json();
-            if (reply.is_array() && !reply.empty()) {
-                for (const auto& row : reply)
-                    if (auto found = FoundPerson::read(row); found && found->role.find("parent") == std::string::npos)
-                        self->searchedFriendArray_.push_back(std::move(found));
+            // A list with rows is a search that found (whether or not anyone is offered).
+            if (answer.json().is_array() && !answer.json().empty()) {
+                self->searchedFriendArray_ = FoundPerson::listOf(answer.json());
             } else {
                 AlertView::make(localized("提示"), localized("查无此人，请确定您的输入正确"), {}, localized("确定"))
                     ->show();

@@ -115,6 +115,15 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
     return notice;
 }
 
+std::vector<std::shared_ptr<const FoundPerson>> FoundPerson::listOf(const Json& reply) {
+    std::vector<std::shared_ptr<const FoundPerson>> people;
+    if (!reply.is_array()) return people;
+    for (const auto& row : reply)
+        if (auto found = read(row); found && found->role.find("parent") == std::string::npos)
+            people.push_back(std::move(found));
+    return people;
+}
+
 std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto found = std::make_shared<FoundPerson>();

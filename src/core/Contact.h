@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Who a person of the receiver lists is, for comparisons: ids with "::" (notice members,
 // "prefix::uid") are one person only when the texts are equal; other ids are compared as
@@ -120,6 +121,9 @@ struct FoundPerson {
 
     // The person of a row; null for a value that is no object.
     static std::shared_ptr<const FoundPerson> read(const platform::Json& row);
+    // The people of a search reply (a list), in order; parents are never offered and are
+    // left out. Anything but a list finds nobody.
+    static std::vector<std::shared_ptr<const FoundPerson>> listOf(const platform::Json& reply);
     // The same person waiting for their answer ("friend_status" false).
     std::shared_ptr<const FoundPerson> waiting() const;
 };
