@@ -1291,6 +1291,30 @@ ContactsStore::FetchSent ContactsStore::fetchMine(const Route& route,
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 
+// ---- The group list's fetch
+
+ContactsStore::FetchSent ContactsStore::fetchGroups(std::function<void(GroupsFetch)> done) {
+    return fetchMine(
+        routes::groups,
+        [this, done](const ActionSession& session, const Json& reply) {
+            const auto page = takeGroups(session, reply, ContactsChange::Kind::GroupsListed);
+            done(!page ? GroupsFetch::Unusable : page->received == 0 ? GroupsFetch::Unchanged : GroupsFetch::Listed);
+        },
+        [done] { done(GroupsFetch::Failed); });
+}
+
+// ---- The classes a class notice can go to
+
+ContactsStore::FetchSent ContactsStore::fetchClassReceivers(std::function<void(ClassesFetch, ClassReceivers)> done) {
+    return fetchMine(
+        routes::classReceivers,
+        [done](const ActionSession&, const Json& reply) {
+            if (reply.is_null()) return done(ClassesFetch::Nobody, {});
+            done(ClassesFetch::Listed, ClassReceivers::read(reply));
+        },
+        [done] { done(ClassesFetch::Failed, {}); });
+}
+
 // ---- The friend applications' fetch
 
 ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(ApplicationsFetch)> done) {

@@ -92,50 +92,33 @@ void MVTGroupListViewController::showHUDWithBool(bool show) {
 
 void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
-    const std::string url = routes::groups.url({contacts::accountUserId()});
     auto weak = weakAs<MVTGroupListViewController>();
-    RequestOptions options;
-    // A list loaded for a search, before the screen shows, has no overlay.
-    options.overlay = isViewLoaded();
-    options.failureBanner = true;
-    const bool sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->reply(reply.json());
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->isLoading_ = false;
-            self->doneLoadingTableViewData();
-            if (self->isInteractionViewSearch_) self->searchData();
-        });
-    if (!sent) {
+    // The store takes the list in, keeps it and tells every open list, this one too.
+    const auto sent = ContactsStore::shared().fetchGroups([weak](ContactsStore::GroupsFetch outcome) {
+        if (auto self = weak.lock()) self->reply(outcome);
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
         RunLoop::main().performAfter(kOfflineDoneDelay, [weak] {
             if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
-        if (url.empty()) contacts::showBanner(0);
+        contacts::showBanner(0);
         // A search must end even when the list cannot load.
         if (isInteractionViewSearch_) searchData();
         return;
     }
     isLoading_ = true;
+    // A list loaded for a search, before the screen shows, has no overlay.
+    showHUDWithBool(true);
 }
 
-void MVTGroupListViewController::reply(const Json& reply) {
+void MVTGroupListViewController::reply(ContactsStore::GroupsFetch outcome) {
+    using Fetch = ContactsStore::GroupsFetch;
     isLoading_ = false;
     showHUDWithBool(false);
-    // The store takes the list in, keeps it and tells every open list, this one too.
-    auto page = ContactsStore::shared().groupsFetched(reply);
-    if (!page) {
-        // Only a list of groups is a group list (a refusal, another shape or groups none
-        // of which has an id is none): nothing is written.
-        contacts::showBanner(2);
-        doneLoadingTableViewData();
-        if (isInteractionViewSearch_) searchData();
-        return;
-    }
-    if (page->received == 0) {
+    if (outcome != Fetch::Listed) {
+        // A failure, or no list of groups (a refusal, another shape or groups none of which
+        // has an id is none: nothing was written), is told; a list without rows is not.
+        if (outcome != Fetch::Unchanged) contacts::showBanner(2);
         doneLoadingTableViewData();
         if (isInteractionViewSearch_) searchData();
         return;

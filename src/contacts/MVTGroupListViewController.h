@@ -100,7 +100,8 @@ protected:
     // Presents the chat's stack when the list is not pushed.
     virtual void presentChat(const std::shared_ptr<platform::ViewController>& navigation);
     void drawGroupRow(platform::View& content, double picture, const platform::Color& bar, const std::string& name);
-    void reply(const platform::Json& reply);
+    // What became of the fetch of the group list.
+    void reply(ContactsStore::GroupsFetch outcome);
     // The store's group list changed: drawn again.
     void groupsChanged();
     void showHUDWithBool(bool show);

@@ -197,35 +197,31 @@ void MVTSelectMemberViewController::getGroupData() {
 void MVTSelectMemberViewController::getNewNoticReceivers() {
     if (noticLoading_) return;
     noticLoading_ = true;
-    const std::string url = routes::classReceivers.url({userId()});
-    RequestOptions options;
     // The waiting animation, when it shows, is the screen's waiting sign.
-    options.overlay = !MVTPublicMethod::isShowingAnimation(view());
-    options.failureBanner = true;
+    const bool overlay = !MVTPublicMethod::isShowingAnimation(view());
     auto weak = weakAs<MVTSelectMemberViewController>();
-    const bool sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->noticLoading_ = false;
-            const Json& reply = answer.json();
-            if (reply.is_null()) {
-                AlertView::make("", localized("没有可以发送的对象"), {}, localized("确定"))->show();
-                return;
-            }
-            self->dealWithDataArray(ClassReceivers::read(reply));
-            self->initmytableview();
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->noticLoading_ = false;
-        });
-    if (!sent) {
+    using Fetch = ContactsStore::ClassesFetch;
+    const auto sent = ContactsStore::shared().fetchClassReceivers([weak, overlay](Fetch outcome, ClassReceivers classes) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->noticLoading_ = false;
+        if (overlay) self->showWaitingOverlay(false);
+        if (outcome == Fetch::Failed) return contacts::showBanner(2);
+        if (outcome == Fetch::Nobody) {
+            AlertView::make("", localized("没有可以发送的对象"), {}, localized("确定"))->show();
+            return;
+        }
+        self->dealWithDataArray(std::move(classes));
+        self->initmytableview();
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
         MVTPublicMethod::stopWaitAnimation(view());
         // Without an address nothing goes out either, as when offline.
-        if (url.empty()) contacts::showBanner(0);
+        contacts::showBanner(0);
         noticLoading_ = false;
+        return;
     }
+    if (overlay) showWaitingOverlay(true);
 }
 
 void MVTSelectMemberViewController::dealWithDataArray(ClassReceivers classes) {
