@@ -322,7 +322,10 @@ TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {
     picker->selectMember(section("读书兴趣小组"), 0);
     auto changes = count(MVTSelectMemberViewController::kGroupListChaged);
     picker->addNewGroup();
-    ASSERT_TRUE(waitFor([&] { return picker->presentedViewController() != nullptr; }));
+    // The chat opens with the outcome; the lists hear of the group once its list is read
+    // again, which may come before or after.
+    ASSERT_TRUE(waitFor([&] { return picker->presentedViewController() != nullptr && changes->count > 0; }));
+    driver->settle();
     EXPECT_EQ(changes->count, 1);
     EXPECT_TRUE(picker->isSuccess());
 }
