@@ -1315,6 +1315,27 @@ ContactsStore::FetchSent ContactsStore::fetchClassReceivers(std::function<void(C
         [done] { done(ClassesFetch::Failed, {}); });
 }
 
+// ---- The ids of a group's members
+
+ContactsStore::FetchSent ContactsStore::fetchMemberIds(const std::string& groupId,
+                                                       std::function<void(MemberIdsFetch, std::vector<std::string>)> done) {
+    const ActionSession session;
+    const std::string url = routes::groupMemberIds.url({groupId, session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [session, done](const ServiceReply& reply) {
+            if (!session.current()) return;
+            auto ids = GroupMember::idsOf(reply.json());
+            if (!ids) return done(MemberIdsFetch::Unusable, {});
+            done(MemberIdsFetch::Listed, std::move(*ids));
+        },
+        [session, done](RequestFailure) {
+            if (session.current()) done(MemberIdsFetch::Failed, {});
+        });
+    return sent ? FetchSent::Sent : FetchSent::Offline;
+}
+
 // ---- The friend applications' fetch
 
 ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(ApplicationsFetch)> done) {

@@ -373,6 +373,18 @@ public:
     // nothing is told when it was not sent.
     FetchSent fetchClassReceivers(std::function<void(ClassesFetch, ClassReceivers)> done);
 
+    // ---- The ids of a group's members (what the member picker shows as members already)
+
+    enum class MemberIdsFetch {
+        Listed,    // a list of ids
+        Unusable,  // a reply that is no list
+        Failed,    // the request failed on the way
+    };
+    // Asks the service for the ids of the members of `groupId`. `done` hears once what
+    // became of it, with the ids (each as text), while the signed-in user is still signed
+    // in; nothing is told when it was not sent.
+    FetchSent fetchMemberIds(const std::string& groupId, std::function<void(MemberIdsFetch, std::vector<std::string>)> done);
+
     // ---- The friend applications' fetch
 
     // What became of a fetch of the applications.

@@ -179,19 +179,22 @@ void MVTSelectMemberViewController::initSelectedView() {
 void MVTSelectMemberViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTSelectMemberViewController::getGroupData() {
-    const std::string url = routes::groupMemberIds.url({groupId_, userId()});
-    if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
-    RequestOptions options;
-    options.failureBanner = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
-    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto ids = GroupMember::idsOf(answer.json());
-        if (!ids) return;
-        self->memberIds_ = std::move(*ids);
-        self->reloadTable();
-    });
+    using Fetch = ContactsStore::MemberIdsFetch;
+    const auto sent =
+        ContactsStore::shared().fetchMemberIds(groupId_, [weak](Fetch outcome, std::vector<std::string> ids) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (outcome == Fetch::Failed) return contacts::showBanner(2);
+            if (outcome != Fetch::Listed) return;
+            self->memberIds_ = std::move(ids);
+            self->reloadTable();
+        });
+    // Without a usable group id, as a failed request.
+    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);
+    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    showWaitingOverlay(true);
 }
 
 void MVTSelectMemberViewController::getNewNoticReceivers() {

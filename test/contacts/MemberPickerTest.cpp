@@ -283,6 +283,38 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
     }
 }
 
+// Opened from a group's profile, the picker asks for the group's members itself: they show as
+// members and cannot be picked; a reply that is no list names no member.
+TEST_F(MemberPickerTest, TheGroupsMembersAreAskedForAndCannotBePickedAgain) {
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
+    const std::string path = "forum/77/user/1001/member/uid";
+    struct Case {
+        const char* what;
+        Reply reply;
+        bool member;
+    };
+    const Case cases[] = {
+        {"a list of ids", Reply::json(Json::array({2001, "1002"})), true},
+        {"no list", Reply::json({{"success", false}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().setReply("GET", "/services/norvo/" + path, c.reply);
+        const auto asked = requestsTo(path).size();
+        picker = std::make_shared<MVTSelectMemberViewController>();
+        picker->setWhereFrom(MVTSelectMemberViewController::kGroupAdd);
+        picker->setIspresent(true);
+        picker->setGroupId("77");
+        picker->setIsNeedToLoadGroupData(true);
+        showRoot(picker);
+        ASSERT_TRUE(waitFor([&] { return requestsTo(path).size() == asked + 1; }));
+        driver->settle();
+        EXPECT_EQ(picker->memberIds().size(), c.member ? 2u : 0u);
+        picker->selectMember(section("读书兴趣小组"), 0);  // 李明, 2001
+        EXPECT_EQ(picker->seleceedManagerArray().empty(), c.member);
+    }
+}
+
 // Forwarding: a tap names the person, nobody is checked, and 确定 opens the chat with them,
 // which sends the message as the chat had it.
 TEST_F(MemberPickerTest, AForwardGoesToThePersonTappedWithTheMessageAsItCame) {
