@@ -1291,6 +1291,51 @@ ContactsStore::FetchSent ContactsStore::fetchMine(const Route& route,
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 
+// ---- The group list's fetch
+
+ContactsStore::FetchSent ContactsStore::fetchGroups(std::function<void(GroupsFetch)> done) {
+    return fetchMine(
+        routes::groups,
+        [this, done](const ActionSession& session, const Json& reply) {
+            const auto page = takeGroups(session, reply, ContactsChange::Kind::GroupsListed);
+            done(!page ? GroupsFetch::Unusable : page->received == 0 ? GroupsFetch::Unchanged : GroupsFetch::Listed);
+        },
+        [done] { done(GroupsFetch::Failed); });
+}
+
+// ---- The classes a class notice can go to
+
+ContactsStore::FetchSent ContactsStore::fetchClassReceivers(std::function<void(ClassesFetch, ClassReceivers)> done) {
+    return fetchMine(
+        routes::classReceivers,
+        [done](const ActionSession&, const Json& reply) {
+            if (reply.is_null()) return done(ClassesFetch::Nobody, {});
+            done(ClassesFetch::Listed, ClassReceivers::read(reply));
+        },
+        [done] { done(ClassesFetch::Failed, {}); });
+}
+
+// ---- The ids of a group's members
+
+ContactsStore::FetchSent ContactsStore::fetchMemberIds(const std::string& groupId,
+                                                       std::function<void(MemberIdsFetch, std::vector<std::string>)> done) {
+    const ActionSession session;
+    const std::string url = routes::groupMemberIds.url({groupId, session.userId()});
+    if (url.empty()) return FetchSent::NoAddress;
+    auto sent = sendService(
+        "GET", url, nullptr, {},
+        [session, done](const ServiceReply& reply) {
+            if (!session.current()) return;
+            auto ids = GroupMember::idsOf(reply.json());
+            if (!ids) return done(MemberIdsFetch::Unusable, {});
+            done(MemberIdsFetch::Listed, std::move(*ids));
+        },
+        [session, done](RequestFailure) {
+            if (session.current()) done(MemberIdsFetch::Failed, {});
+        });
+    return sent ? FetchSent::Sent : FetchSent::Offline;
+}
+
 // ---- The friend applications' fetch
 
 ContactsStore::FetchSent ContactsStore::fetchApplications(std::function<void(ApplicationsFetch)> done) {

@@ -13,6 +13,7 @@
 // answered by sending again, the service is asked what it holds, and only a well-formed
 // answer decides.
 
+#include "contacts/ClassReceivers.h"
 #include "core/Contact.h"
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
@@ -243,6 +244,16 @@ public:
     // held and published (GroupsListed). Nothing when the reply is no list of groups; a list
     // without rows changes nothing.
     std::optional<ListPage> groupsFetched(const platform::Json& reply);
+    // What became of a fetch of the group list.
+    enum class GroupsFetch {
+        Listed,     // a list with rows: taken in and published (GroupsListed)
+        Unchanged,  // a list without rows: nothing changed
+        Unusable,   // no list of groups (a refusal, another shape, no group with an id): nothing kept
+        Failed,     // the request failed on the way
+    };
+    // Asks the service for the signed-in user's group list. `done` hears once what became of
+    // it, while that user is still signed in; nothing is told when it was not sent.
+    FetchSent fetchGroups(std::function<void(GroupsFetch)> done);
 
     // ---- A group's announcements
 
@@ -348,6 +359,31 @@ public:
     // Asks the service for both lists of the signed-in user. `done` hears once what became
     // of it, while that user is still signed in; nothing is told when it was not sent.
     FetchSent fetchLetterLists(std::function<void(LetterFetch)> done);
+
+    // ---- The classes a class notice can go to
+
+    // What became of a fetch of the user's classes with their members.
+    enum class ClassesFetch {
+        Listed,  // the classes of the reply (none for another shape)
+        Nobody,  // an empty reply
+        Failed,  // the request failed on the way
+    };
+    // Asks the service for the classes of the signed-in user and their members. `done` hears
+    // once what became of it, with the classes read, while that user is still signed in;
+    // nothing is told when it was not sent.
+    FetchSent fetchClassReceivers(std::function<void(ClassesFetch, ClassReceivers)> done);
+
+    // ---- The ids of a group's members (what the member picker shows as members already)
+
+    enum class MemberIdsFetch {
+        Listed,    // a list of ids
+        Unusable,  // a reply that is no list
+        Failed,    // the request failed on the way
+    };
+    // Asks the service for the ids of the members of `groupId`. `done` hears once what
+    // became of it, with the ids (each as text), while the signed-in user is still signed
+    // in; nothing is told when it was not sent.
+    FetchSent fetchMemberIds(const std::string& groupId, std::function<void(MemberIdsFetch, std::vector<std::string>)> done);
 
     // ---- The friend applications' fetch
 

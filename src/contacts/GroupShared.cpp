@@ -23,8 +23,21 @@ std::string memberOperateUrl(const std::string& groupId, const std::string& user
     return url.empty() ? url : url + "?" + query;
 }
 
-void showRefusal(const Json& reply) {
-    AlertView::make(localized("提示"), visibleTextOf(reply, "msg"), {}, "确定")->show();
+std::string refusalText(const StoreOutcome& outcome) { return visibleTextOf(outcome.reply, "msg"); }
+
+void showRefusal(const StoreOutcome& outcome) { AlertView::make(localized("提示"), refusalText(outcome), {}, "确定")->show(); }
+
+shell::ChatOpening newGroupChat(const StoreOutcome& made) {
+    const Json& fields = made.fields;
+    shell::ChatOpening opening;
+    opening.myDict = ConversationRow::fromJson(Json{{"fieldId", valueFor(fields, "fieldId")},
+                                                    {"forumId", valueFor(fields, "forumId")},
+                                                    {"type", "forum"},
+                                                    {"name", valueFor(fields, "name")}});
+    opening.fieldid = std::to_string(integerValue(valueFor(fields, "fieldId")));
+    opening.forumid = std::to_string(integerValue(valueFor(fields, "forumId")));
+    opening.msgType = "forum";
+    return opening;
 }
 
 bool answeredNo(const StoreOutcome& outcome) {
@@ -32,7 +45,7 @@ bool answeredNo(const StoreOutcome& outcome) {
 }
 
 void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed) {
-    if (answeredNo(outcome)) return showRefusal(outcome.reply);
+    if (answeredNo(outcome)) return showRefusal(outcome);
     if (failed) failed();
 }
 

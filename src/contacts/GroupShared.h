@@ -3,6 +3,7 @@
 // What the group profile, the member list and the administrator removal screen share: how
 // a group reply tells success and the member operate address.
 
+#include "shell/ScreenOpeners.h"
 #include "shell/StoreAction.h"
 #include "platform/Values.h"
 
@@ -29,10 +30,16 @@ std::string cancelManagerQuery(const std::string& uid);
 std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query);
 
 // The alert "提示" with a refusal's "msg" and "确定", both shown as they stand.
-void showRefusal(const platform::Json& reply);
+void showRefusal(const StoreOutcome& outcome);
+// A refusal's "msg" as shown: none (null, "<null>" too) shows an empty message.
+std::string refusalText(const StoreOutcome& outcome);
 // A refusal told: the service's answer by showRefusal, an error status by `failed`.
 void tellRefusal(const StoreOutcome& outcome, const std::function<void()>& failed);
 // The service answered and said no (not an error status).
 bool answeredNo(const StoreOutcome& outcome);
+
+// The chat of a group just made, from what the store told of it ("forumId", "fieldId",
+// "name"): opened as a group's chat with these.
+shell::ChatOpening newGroupChat(const StoreOutcome& made);
 
 }  // namespace groups

@@ -426,7 +426,7 @@ void MVTAllListViewController::searchBarTextDidBeginEditing(SearchBar& bar) {
     if (!searchListView_) {
         searchListView_ = std::make_shared<MVTSearchViewController>();
         searchListView_->setMyDelegate(weakAs<SearchListDelegate>());
-        searchListView_->setDataArray(Json::array());
+        searchListView_->setDataArray(std::vector<ConversationRow>());
         searchListView_->view()->setFrame(
             {0, kAllListSearchHeight + 40, width, hightForTableView_ - 80});
         view()->addSubview(searchListView_->view());
@@ -439,9 +439,9 @@ void MVTAllListViewController::searchBarSearchButtonClicked(SearchBar& bar) {
     const std::string text = bar.text();
     const auto found = shown_ ? shown_->named(text) : std::vector<std::shared_ptr<const Contact>>();
     if (!found.empty() && searchListView_) {
-        Json rows = Json::array();
-        for (const auto& person : found) rows.push_back(person->json);
-        searchListView_->setDataArray(rows);
+        std::vector<ConversationRow> rows;
+        for (const auto& person : found) rows.push_back(ConversationRow::fromJson(person->json));
+        searchListView_->setDataArray(std::move(rows));
         searchListView_->view()->setBackgroundColor(Color::whiteColor());
         searchListView_->updateTableView();
     } else {

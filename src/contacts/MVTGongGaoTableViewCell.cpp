@@ -141,7 +141,7 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
     time->setTextAlignment(TextAlignment::Right);
     card_->addSubview(time);
 
-    if (integerValue(Json(userType)) != 0) {
+    if (integerValue(userType) != 0) {
         deleteBtn_ = deleteButton(localized("删除"), {W - 70, b, 40, 20});
         std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
         deleteBtn_->addTarget(ControlEventTouchUpInside, [weak](Control&) {

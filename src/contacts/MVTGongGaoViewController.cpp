@@ -49,7 +49,7 @@ void MVTGongGaoViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     notices_ = ContactsStore::shared().notices(forumId_);
-    if (integerValue(Json(userType_)) >= 1) {
+    if (integerValue(userType_) >= 1) {
         auto add = Button::buttonWithType(ButtonType::Custom);
         add->setFrame({0, 0, 44, 44});
         add->setImage(Image::imageNamed("add_nor_org"));
@@ -260,7 +260,10 @@ void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
     if (mytableview_) mytableview_->reloadData();
 }
 
-Json MVTGongGaoViewController::dataArray() const { return notices_ ? notices_->rows() : Json::array(); }
+const NoticeBook& MVTGongGaoViewController::dataArray() const {
+    static const NoticeBook none;
+    return notices_ ? *notices_ : none;
+}
 
 void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, bool done) {
     AlertView::make(localized(done ? "删除公告成功" : "删除公告失败"), "", {}, localized("我知道了"))->show();

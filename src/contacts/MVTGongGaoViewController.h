@@ -105,8 +105,8 @@ public:
     void doneLoadingTableViewData();
 
     // ---- State, for tests and the benchmark.
-    // The announcements shown, as the service gave them.
-    platform::Json dataArray() const;
+    // The announcements shown (none before the list was read).
+    const NoticeBook& dataArray() const;
     bool refreshing() const { return refreshing_; }
     bool reloading() const { return reloading_; }
     bool downloading() const { return downloading_; }

@@ -28,16 +28,6 @@
 
 using namespace platform;
 
-namespace {
-
-std::string forumIdText(const Json& row) {
-    const Json& forumid = valueFor(row, "forumid");
-    if (!MVTPublicMethod::stringIsClassNull(forumid)) return std::to_string(integerValue(forumid));
-    return std::to_string(integerValue(valueFor(row, "id")));
-}
-
-}  // namespace
-
 MVTGroupListViewController::MVTGroupListViewController() = default;
 MVTGroupListViewController::~MVTGroupListViewController() = default;
 
@@ -86,7 +76,14 @@ void MVTGroupListViewController::getData() {
     netGetData();
 }
 
-Json MVTGroupListViewController::dataArray() const { return groups_ ? groups_->rows() : Json::array(); }
+const GroupBook& MVTGroupListViewController::dataArray() const {
+    static const GroupBook none;
+    return groups_ ? *groups_ : none;
+}
+
+void MVTGroupListViewController::setForwardDictionary(const Json& message) {
+    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
+}
 
 void MVTGroupListViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
@@ -95,50 +92,33 @@ void MVTGroupListViewController::showHUDWithBool(bool show) {
 
 void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
-    const std::string url = routes::groups.url({contacts::accountUserId()});
     auto weak = weakAs<MVTGroupListViewController>();
-    RequestOptions options;
-    // A list loaded for a search, before the screen shows, has no overlay.
-    options.overlay = isViewLoaded();
-    options.failureBanner = true;
-    const bool sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->reply(reply.json());
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->isLoading_ = false;
-            self->doneLoadingTableViewData();
-            if (self->isInteractionViewSearch_) self->searchData();
-        });
-    if (!sent) {
+    // The store takes the list in, keeps it and tells every open list, this one too.
+    const auto sent = ContactsStore::shared().fetchGroups([weak](ContactsStore::GroupsFetch outcome) {
+        if (auto self = weak.lock()) self->reply(outcome);
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
         RunLoop::main().performAfter(kOfflineDoneDelay, [weak] {
             if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
-        if (url.empty()) contacts::showBanner(0);
+        contacts::showBanner(0);
         // A search must end even when the list cannot load.
         if (isInteractionViewSearch_) searchData();
         return;
     }
     isLoading_ = true;
+    // A list loaded for a search, before the screen shows, has no overlay.
+    showHUDWithBool(true);
 }
 
-void MVTGroupListViewController::reply(const Json& reply) {
+void MVTGroupListViewController::reply(ContactsStore::GroupsFetch outcome) {
+    using Fetch = ContactsStore::GroupsFetch;
     isLoading_ = false;
     showHUDWithBool(false);
-    // The store takes the list in, keeps it and tells every open list, this one too.
-    auto page = ContactsStore::shared().groupsFetched(reply);
-    if (!page) {
-        // Only a list of groups is a group list (a refusal, another shape or groups none
-        // of which has an id is none): nothing is written.
-        contacts::showBanner(2);
-        doneLoadingTableViewData();
-        if (isInteractionViewSearch_) searchData();
-        return;
-    }
-    if (page->received == 0) {
+    if (outcome != Fetch::Listed) {
+        // A failure, or no list of groups (a refusal, another shape or groups none of which
+        // has an id is none: nothing was written), is told; a list without rows is not.
+        if (outcome != Fetch::Unchanged) contacts::showBanner(2);
         doneLoadingTableViewData();
         if (isInteractionViewSearch_) searchData();
         return;
@@ -159,9 +139,7 @@ void MVTGroupListViewController::searchData() {
     if (!searchString_.empty() && groups_)
         for (const auto& id : groups_->ids) {
             const auto group = groups_->find(id);
-            const Json& name = valueFor(group->json, "name");
-            if (name.is_string() && name.get_ref<const std::string&>().find(searchString_) != std::string::npos)
-                searchArray_.push_back(group->json);
+            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(group->json);
         }
     NotificationCenter::defaultCenter().postNotification(kSearchGroupList);
 }
@@ -254,7 +232,7 @@ void MVTGroupListViewController::chooseRow(int row) {
     if (!group) return;
     // The chat is opened with the group's row as the list gave it.
     selected_ = group;
-    if (!forwardDictionary_.is_null()) {
+    if (forwardDictionary_) {
         auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(group->json, "name"), weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
         alert->setTag(kForwardAlertTag);
@@ -269,23 +247,17 @@ void MVTGroupListViewController::alertViewClickedButtonAtIndex(AlertView& alert,
     if (alert.tag() == kForwardAlertTag && index == 1) createANewChat();
 }
 
-const Json& MVTGroupListViewController::selectDict() const {
-    static const Json none = Json::object();
-    return selected_ ? selected_->json : none;
-}
-
 void MVTGroupListViewController::createANewChat() {
     if (!selected_) return;
-    const Json& row = selected_->json;
     shell::ChatOpening opening;
-    opening.myDict = ConversationRow::fromJson(row);
+    opening.myDict = ConversationRow::fromJson(selected_->json);
     opening.msgType = "forum";
-    opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_);
-    opening.forumid = forumIdText(row);
-    opening.fieldid = std::to_string(integerValue(valueFor(row, "fieldId")));
+    if (forwardDictionary_) opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_->raw);
+    opening.forumid = selected_->forumId;
+    opening.fieldid = selected_->fieldId;
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(row, "name"));
+    chat->setTitle(visibleTextOf(selected_->json, "name"));
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);
         return;

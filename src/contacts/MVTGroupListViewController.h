@@ -5,6 +5,8 @@
 // new group. `MVTGroupListContactViewController` is the same list inside the contacts tab.
 // Also a silent search source for the forward picker ("searchGroupList").
 
+#include "contacts/ContactsStore.h"
+#include "core/MessageRecord.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
 
@@ -18,8 +20,6 @@
 #include <string>
 
 class myTableView;
-struct ContactGroup;
-struct GroupBook;
 
 namespace platform {
 class ProgressHUD;
@@ -60,17 +60,20 @@ public:
 
     bool isPresent() const { return isPresent_; }
     void setIsPresent(bool on) { isPresent_ = on; }
-    const platform::Json& forwardDictionary() const { return forwardDictionary_; }
-    void setForwardDictionary(const platform::Json& message) { forwardDictionary_ = message; }
+    // The message forwarded to the group chosen (null: not forwarding).
+    const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
+    void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
+    // The chat hands over the message as it keeps it: read once here (null forwards nothing).
+    void setForwardDictionary(const platform::Json& message);
     bool isInteractionViewSearch() const { return isInteractionViewSearch_; }
     void setIsInteractionViewSearch(bool on) { isInteractionViewSearch_ = on; }
     const std::string& searchString() const { return searchString_; }
     void setSearchString(const std::string& text) { searchString_ = text; }
     const platform::Json& searchArray() const { return searchArray_; }
-    // The rows shown, as the service gave them.
-    platform::Json dataArray() const;
-    // The group chosen last, as its row came (an empty object before one is).
-    const platform::Json& selectDict() const;
+    // The groups shown (none before the list was read).
+    const GroupBook& dataArray() const;
+    // The group chosen last (null before one is).
+    const std::shared_ptr<const ContactGroup>& selectDict() const { return selected_; }
     bool isLoading() const { return isLoading_; }
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -97,7 +100,8 @@ protected:
     // Presents the chat's stack when the list is not pushed.
     virtual void presentChat(const std::shared_ptr<platform::ViewController>& navigation);
     void drawGroupRow(platform::View& content, double picture, const platform::Color& bar, const std::string& name);
-    void reply(const platform::Json& reply);
+    // What became of the fetch of the group list.
+    void reply(ContactsStore::GroupsFetch outcome);
     // The store's group list changed: drawn again.
     void groupsChanged();
     void showHUDWithBool(bool show);
@@ -105,7 +109,7 @@ protected:
     // The store's group list as this list draws it.
     std::shared_ptr<const GroupBook> groups_;
     std::shared_ptr<const ContactGroup> selected_;
-    platform::Json forwardDictionary_;  // null: not forwarding
+    std::shared_ptr<const ChatMessage> forwardDictionary_;
     platform::Json searchArray_ = platform::Json::array();
     std::string searchString_;
     bool isPresent_ = false;

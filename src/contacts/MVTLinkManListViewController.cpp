@@ -36,13 +36,6 @@
 
 using namespace platform;
 
-Json MVTLinkManListViewController::openerEntry(const Contact& person) {
-    Json entry = Json::object();
-    for (auto [from, to] : {std::pair{"name", "name"}, {"userId", "uid"}, {"role", "role"}})
-        if (person.json.contains(from)) entry[to] = person.json[from];
-    return entry;
-}
-
 MVTLinkManListViewController::MVTLinkManListViewController() = default;
 MVTLinkManListViewController::~MVTLinkManListViewController() = default;
 
@@ -353,10 +346,6 @@ void MVTLinkManListViewController::receiversChange(const ContactsChange&) {
     if (isViewLoaded()) initmytableview();
 }
 
-void MVTLinkManListViewController::writeDataToLoacalFile(const Json& value) {
-    ContactsStore::shared().receiversFetched(value);
-}
-
 // ---- Table
 
 const ContactSections& MVTLinkManListViewController::sections() const {
@@ -498,14 +487,14 @@ void MVTLinkManListViewController::didSelectRowAtIndexPath(TableView& tableView,
         if (ispresent_) {
             openSystemChat(openerEntry(*person));
         } else if (auto delegate = delegate_.lock()) {
-            delegate->showNewChat(openerEntry(*person));
+            delegate->showNewChat(openerEntry(*person).raw);
         }
         return;
     }
     chooseNamed(*person);
 }
 
-void MVTLinkManListViewController::openSystemChat(const Json& person) { openChatWith(person); }
+void MVTLinkManListViewController::openSystemChat(const Person& person) { openChatWith(person.raw); }
 
 void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessages) {
     if (toMessages)
@@ -534,10 +523,8 @@ void MVTLinkManListViewController::didmissView() {
     isGoBack_ = true;
 }
 
-std::shared_ptr<ViewController> MVTLinkManListViewController::profilePage(const Json& person) {
-    Json user = person;
-    if (!user.contains("uid") && user.contains("id")) user["uid"] = user["id"];
-    auto page = shell::openPersonDetail(ProfileUser::fromJson(user), "linkMan");
+std::shared_ptr<ViewController> MVTLinkManListViewController::profilePage(const Person& person) {
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(person.raw), "linkMan");
     if (!page) return nullptr;
     page->view()->setAccessibilityValue("push");
     return page;
@@ -579,13 +566,13 @@ void MVTLinkManListViewController::goback() {
 
 // ---- Search
 
-void MVTLinkManListViewController::makeSearchOverlay(const std::string& kind, const Json& selected) {
+void MVTLinkManListViewController::makeSearchOverlay(const std::string& kind, const std::vector<Person>& selected) {
     if (searchListView_) return;
     searchListView_ = std::make_shared<MVTSearchViewController>();
     searchListView_->setMyDelegate(weakAs<SearchListDelegate>());
     searchListView_->setWhereSearch(kind);
     searchListView_->setSelectedArray(selected);
-    searchListView_->setDataArray(Json::array());
+    searchListView_->setDataArray(std::vector<ConversationRow>());
     const double width = Screen::mainScreen().bounds().width();
     const double height = hightForTableView_ - (ispresent_ ? 40 : 80);
     searchListView_->view()->setFrame({0, 40, width, height});
@@ -596,7 +583,7 @@ void MVTLinkManListViewController::searchBarTextDidBeginEditing(SearchBar&) {
     isSearching_ = true;
     if (cancel_) cancel_->setHidden(false);
     if (mytableview_) mytableview_->setScrollEnabled(false);
-    makeSearchOverlay("linkMan", Json::array());
+    makeSearchOverlay("linkMan");
     showNagView(false);
 }
 

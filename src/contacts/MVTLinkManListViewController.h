@@ -98,8 +98,6 @@ public:
     std::vector<ContactHit> searchData();
     // The store's receiver list changed: the sections are built from it again.
     void receiversChange(const ContactsChange& change);
-    // Writes a dictionary to the cache; anything else is not written.
-    void writeDataToLoacalFile(const platform::Json& value);
     void refreshData() override { getData(); }
     void reloadTable();
 
@@ -184,16 +182,16 @@ protected:
     // The teacher section's count is written " %d".
     virtual bool blankBeforeTeacherCount() const { return true; }
     // A tap on a system account's row.
-    virtual void openSystemChat(const platform::Json& person);
+    virtual void openSystemChat(const Person& person);
     // The sections were taken in (after they were drawn from the store).
     virtual void sectionsTaken() {}
     // The profile page of a person of the list, marked as pushed.
-    std::shared_ptr<platform::ViewController> profilePage(const platform::Json& person);
+    std::shared_ptr<platform::ViewController> profilePage(const Person& person);
     std::string userId() const;
     std::string role() const;
     // What the openers (profile, chat) take for a person of the list: the name, the id as
     // "uid" and the role, each as the row gave it.
-    static platform::Json openerEntry(const Contact& person);
+    static Person openerEntry(const Contact& person) { return person.opener(); }
     // The person a row draws; null past the end.
     std::shared_ptr<const Contact> contactAt(const platform::IndexPath& indexPath) const;
     // The title of the header of a section drawn.
@@ -201,7 +199,7 @@ protected:
     // The 50-point header with the background, bottom line and title.
     std::shared_ptr<platform::View> makeHeader(int section, std::shared_ptr<platform::Label>* titleLabel = nullptr);
     // Builds or replaces the search overlay; `kind` is the overlay's kind.
-    void makeSearchOverlay(const std::string& kind, const platform::Json& selected);
+    void makeSearchOverlay(const std::string& kind, const std::vector<Person>& selected = {});
     void hideWaitingOverlay();
     void netReply(ContactsStore::ReceiversFetch outcome);
     void netFailed();

@@ -79,7 +79,10 @@ void MVTNewFriendViewController::applicationsChanged() {
     initmytableview();
 }
 
-Json MVTNewFriendViewController::myApplyArray() const { return applications_ ? applications_->rows() : Json::array(); }
+const ApplicationBook& MVTNewFriendViewController::myApplyArray() const {
+    static const ApplicationBook none;
+    return applications_ ? *applications_ : none;
+}
 
 void MVTNewFriendViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);

@@ -55,8 +55,8 @@ public:
 
     // Held weakly: the delegate is the list that opened this screen.
     void setDelegate(std::weak_ptr<addNewFriendDelegate> delegate) { delegate_ = std::move(delegate); }
-    // The applications shown, as the service gave them.
-    platform::Json myApplyArray() const;
+    // The applications shown (none before they were read).
+    const ApplicationBook& myApplyArray() const;
     bool isAddedFriend() const { return isAddedFriend_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Label> warringLabel() const { return warringLabel_; }

@@ -114,11 +114,9 @@ void MVTSearchFriendViewController::searchFriend() {
         [weak](const ServiceReply& answer) {
             auto self = weak.lock();
             if (!self) return;
-            const Json& reply = answer.json();
-            if (reply.is_array() && !reply.empty()) {
-                for (const auto& row : reply)
-                    if (auto found = FoundPerson::read(row); found && found->role.find("parent") == std::string::npos)
-                        self->searchedFriendArray_.push_back(std::move(found));
+            // A list with rows is a search that found (whether or not anyone is offered).
+            if (answer.json().is_array() && !answer.json().empty()) {
+                self->searchedFriendArray_ = FoundPerson::listOf(answer.json());
             } else {
                 AlertView::make(localized("提示"), localized("查无此人，请确定您的输入正确"), {}, localized("确定"))
                     ->show();
@@ -186,7 +184,7 @@ std::shared_ptr<TableViewCell> MVTSearchFriendViewController::cellForRowAtIndexP
     content.addSubview(roleLine);
 
     // Nothing to offer on the user's own row.
-    if (integerValue(valueFor(found->json, "uid")) != integerValue(Json(contacts::accountUserId()))) {
+    if (found->identity != contactIdentity(contacts::accountUserId())) {
         if (found->status == FoundPerson::Status::Addable) {
             auto add = searchRowButton(localized("加为好友"), width, indexPath.row);
             add->addTarget(ControlEventTouchUpInside, [weak](Control& sender) {
@@ -258,11 +256,10 @@ void MVTSearchFriendViewController::markWaiting(int row, bool reload) {
 void MVTSearchFriendViewController::makeSureToadd(const std::string& script) {
     const auto found = rowAt(addFriendInt_);
     if (!found) return;
-    const Json uid = valueFor(found->json, "uid");
     // The row shows waiting by the store's change, found again by its person since a newer
     // search may have replaced the list meanwhile.
     contacts::sendFriendApplication(
-        *this, textOf(uid), script, [] {},
+        *this, found->person.uid, script, [] {},
         [](bool tell) {
             if (tell) AlertView::make(localized("提示"), localized("请求添加好友失败"), {}, localized("确定"))->show();
         });

@@ -67,10 +67,9 @@ void MVTSearchViewController::setDataArray(const Json& rows) {
     for (const auto& row : rows) dataArray_.push_back(ConversationRow::fromJson(row));
 }
 
-void MVTSearchViewController::setSelectedArray(const Json& selected) {
+void MVTSearchViewController::setSelectedArray(const std::vector<Person>& selected) {
     selected_.clear();
-    if (!selected.is_array()) return;
-    for (const auto& entry : selected) selected_.insert(receiverIdentity(valueFor(entry, "uid")));
+    for (const auto& person : selected) selected_.insert(contactIdentity(person.uid));
 }
 
 bool MVTSearchViewController::isSelected(const ConversationRow& row) const {
@@ -182,10 +181,8 @@ void MVTSearchViewController::didSelectRowAtIndexPath(TableView& tableView, cons
     // A copy: the delegate may hand the overlay new rows.
     const ConversationRow found = dataArray_[static_cast<std::size_t>(indexPath.row)];
     if (whereSearch_ == kSelectManager) {
-        const Json& row = found.raw;
-        Json entry = {{"name", valueFor(row, "name")}, {"uid", valueFor(row, "userId")}, {"role", valueFor(row, "role")}};
-        if (entry["role"].is_discarded()) entry.erase("role");
-        NotificationCenter::defaultCenter().postNotification(kAddNewManager, entry);
+        if (auto person = Contact::read(found.raw))
+            NotificationCenter::defaultCenter().postNotification(kAddNewManager, person->member().raw);
         return;
     }
     if (auto delegate = myDelegate_.lock()) delegate->pushInformation(found);

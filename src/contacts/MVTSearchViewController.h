@@ -39,11 +39,13 @@ public:
 
     // The rows shown: person rows (a contact found, with "whereFrom") and conversation rows.
     const std::vector<ConversationRow>& dataArray() const { return dataArray_; }
+    void setDataArray(std::vector<ConversationRow> rows) { dataArray_ = std::move(rows); }
+    // Rows as another screen has them, read once here.
     void setDataArray(const platform::Json& rows);
     const std::string& whereSearch() const { return whereSearch_; }
     void setWhereSearch(const std::string& kind) { whereSearch_ = kind; }
-    // The picker's selection (member entries naming people by "uid"), kept as who they are.
-    void setSelectedArray(const platform::Json& selected);
+    // The picker's selection, kept as who they are.
+    void setSelectedArray(const std::vector<Person>& selected);
     // Held weakly: the delegate is the screen that owns the overlay.
     void setMyDelegate(std::weak_ptr<SearchListDelegate> delegate) { myDelegate_ = std::move(delegate); }
     std::shared_ptr<myTableView> searchTableView() const { return searchTableView_; }

@@ -37,26 +37,11 @@ namespace {
 constexpr const char* kSelectAllState = "全选";
 constexpr const char* kDeselectAllState = "取消";
 
-bool containsEntry(const Json& list, const Json& entry) {
-    return std::find(list.begin(), list.end(), entry) != list.end();
-}
-
-void removeEntry(Json& list, const Json& entry) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (*it == entry) {
-            list.erase(it);
-            return;
-        }
-}
-
 // The user id of a notice member "prefix::uid" (the whole id without "::").
 std::string noticeAvatarId(const std::string& id) {
     auto at = id.find("::");
     return at == std::string::npos ? id : id.substr(at + 2);
 }
-
-// A refusal's "msg" as the picker shows it; none (null, "<null>" too) shows an empty message.
-std::string refusalText(const Json& reply) { return visibleTextOf(reply, "msg"); }
 
 }  // namespace
 
@@ -71,34 +56,25 @@ std::string MVTSelectMemberViewController::modeTitle() const {
     return "";
 }
 
-Json MVTSelectMemberViewController::memberEntry(const Json& record) {
-    // The entry ends at the first missing value, as the dictionary it stands for does.
-    Json entry = Json::object();
-    const Json& name = valueFor(record, "name");
-    if (name.is_discarded()) return entry;
-    entry["name"] = name;
-    const Json& uid = valueFor(record, "userId");
-    if (uid.is_discarded()) return entry;
-    entry["uid"] = uid;
-    const Json& role = valueFor(record, "role");
-    if (!role.is_discarded()) entry["role"] = role;
-    return entry;
+void MVTSelectMemberViewController::setForwardDictionary(const Json& message) {
+    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
 }
 
-bool MVTSelectMemberViewController::isExistingMember(const Json& record) const {
-    const std::string id = receiverIdentity(valueFor(record, "userId"));
+bool MVTSelectMemberViewController::isExistingMember(const std::string& uid) const {
+    const std::string id = contactIdentity(uid);
     return std::any_of(memberIds_.begin(), memberIds_.end(),
-                       [&id](const std::string& member) { return receiverIdentity(Json(member)) == id; });
-}
-
-bool MVTSelectMemberViewController::isSelectedRecord(const Json& record) const {
-    return selection_.contains(valueFor(record, "userId"));
+                       [&id](const std::string& member) { return contactIdentity(member) == id; });
 }
 
 int MVTSelectMemberViewController::pickedCount(int section) const {
+    const int listed = listedSection(section);
+    return listed < 0 ? 0 : pickedIn(static_cast<std::size_t>(listed));
+}
+
+int MVTSelectMemberViewController::pickedIn(std::size_t listed) const {
     int count = 0;
-    for (const auto& record : peopleAt(section))
-        if (isSelectedRecord(record)) ++count;
+    for (std::uint32_t index : sections().list[listed].ids)
+        if (selection_.contains(sections().records[index].userId)) ++count;
     return count;
 }
 
@@ -108,67 +84,54 @@ void MVTSelectMemberViewController::viewDidLoad() {
     setIspresent(true);
     MVTLinkManListViewController::viewDidLoad();
     if (whereFrom_ != kNotic) StatisticsKit::shared().beginLogPageView(modeTitle());
-    if (whereFrom_ == kNotic) selectedArrayIndex_ = Json::array();
+    if (whereFrom_ == kNotic) selectedArrayIndex_.clear();
     initTitleView();
     initSelectedView();
     if (isNeedToLoadGroupData_) getGroupData();
     if (whereFrom_ == kNotic) {
-        sections_.clear();
+        shown_.reset();
+        open_.clear();
+        classes_.clear();
         getNewNoticReceivers();
     }
 }
 
-namespace {
+bool MVTSelectMemberViewController::hasStripSection() const { return !selection_.empty() && whereFrom_ != kNotic; }
 
-const Json& emptyPeople() {
-    static const Json empty = Json::array();
-    return empty;
+int MVTSelectMemberViewController::hiddenEntries() const {
+    return !sections().empty() && sections().list.front().textEntry ? 1 : 0;
 }
 
-const Json& missingRecord() {
-    static const Json none = Json::object();
-    return none;
+int MVTSelectMemberViewController::listedSection(int section) const {
+    const int listed = section - (hasStripSection() ? 1 : 0) + hiddenEntries();
+    return listed >= hiddenEntries() && static_cast<std::size_t>(listed) < sections().count() ? listed : -1;
 }
 
-}  // namespace
-
-const Json& MVTSelectMemberViewController::peopleAt(int section) const {
-    if (section < 0 || static_cast<std::size_t>(section) >= sections_.myFriendArray.size()) return emptyPeople();
-    const Json& people = sections_.myFriendArray[static_cast<std::size_t>(section)];
-    return people.is_array() ? people : emptyPeople();
+int MVTSelectMemberViewController::sectionCount() const {
+    return static_cast<int>(sections().count()) - hiddenEntries() + (hasStripSection() ? 1 : 0);
 }
 
-const Json& MVTSelectMemberViewController::recordAt(const IndexPath& indexPath) const {
-    const Json& people = peopleAt(indexPath.section);
-    if (sections_.titleAt(static_cast<std::size_t>(indexPath.section)) == "student" && !people.empty()) {
-        const Json& students = valueFor(people[0], "students");
-        if (students.is_array() && indexPath.row >= 0 && static_cast<std::size_t>(indexPath.row) < students.size())
-            return students[static_cast<std::size_t>(indexPath.row)];
-        return missingRecord();
-    }
-    if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= people.size()) return missingRecord();
-    return people[static_cast<std::size_t>(indexPath.row)];
+std::string MVTSelectMemberViewController::sectionTitle(int section) const {
+    if (hasStripSection() && section == 0) return localized("新的好友");
+    const int listed = listedSection(section);
+    return listed < 0 ? "" : sections().titleAt(static_cast<std::size_t>(listed));
+}
+
+std::shared_ptr<const Contact> MVTSelectMemberViewController::personAt(int section, int row) const {
+    const int listed = listedSection(section);
+    if (listed < 0 || row < 0) return nullptr;
+    return sections().at(static_cast<std::size_t>(listed), static_cast<std::size_t>(row));
 }
 
 int MVTSelectMemberViewController::numberOfRowsInSection(TableView&, int section) {
-    if (section < 0 || static_cast<std::size_t>(section) >= sections_.flagArray.size()) return 0;
-    if (intValue(sections_.flagArray[static_cast<std::size_t>(section)]) == 0) return 0;
-    const Json& people = peopleAt(section);
-    if (sections_.titleAt(static_cast<std::size_t>(section)) == "student") {
-        if (people.empty()) return 0;
-        const Json& students = valueFor(people[0], "students");
-        return students.is_array() ? static_cast<int>(students.size()) : 0;
-    }
-    return static_cast<int>(people.size());
+    const int listed = listedSection(section);
+    if (listed < 0 || !isOpen(listed)) return 0;
+    return static_cast<int>(sections().rows(static_cast<std::size_t>(listed)));
 }
 
 void MVTSelectMemberViewController::sectionsTaken() {
-    std::vector<std::string> open;
-    for (std::size_t i = 0; i < sections_.count(); ++i)
-        if (intValue(sections_.flagArray[i]) == 1) open.push_back(sections_.titleAt(i));
-    sections_ = receiverSectionsOf(MVTLinkManListViewController::sections());
-    for (std::size_t i = 0; i < sections_.count(); ++i)
-        if (std::find(open.begin(), open.end(), sections_.titleAt(i)) != open.end()) sections_.flagArray[i] = 1;
+    for (std::size_t i = 0; i < open_.size(); ++i)
+        open_[i] = std::find(openTitles_.begin(), openTitles_.end(), sections().titleAt(i)) != openTitles_.end();
 }
 
 void MVTSelectMemberViewController::getData() {
@@ -207,95 +170,78 @@ void MVTSelectMemberViewController::initTitleView() {
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(confirmButton_));
 }
 
-bool MVTSelectMemberViewController::hasStripSection() const {
-    const Json placeholder = {{"name", localized("新的好友")}};
-    return containsEntry(sections_.groupArray, placeholder);
-}
-
+// The strip is drawn as a section of its own while people are picked (hasStripSection);
+// with nobody picked its view goes.
 void MVTSelectMemberViewController::initSelectedView() {
-    const std::string title = localized("新的好友");
-    const bool wanted = !selection_.empty() && whereFrom_ != kNotic;
-    const bool present = hasStripSection();
-    if (wanted && !present) {
-        sections_.groupArray.insert(sections_.groupArray.begin(), Json{{"name", title}});
-        sections_.groupUserNum.insert(sections_.groupUserNum.begin(), "0");
-        sections_.flagArray.insert(sections_.flagArray.begin(), 0);
-        sections_.myFriendArray.insert(sections_.myFriendArray.begin(), title);
-    } else if (!wanted && present) {
-        if (!sections_.groupUserNum.empty()) sections_.groupUserNum.erase(0);
-        if (!sections_.flagArray.empty()) sections_.flagArray.erase(0);
-        removeEntry(sections_.groupArray, Json{{"name", title}});
-        removeEntry(sections_.myFriendArray, Json(title));
-    }
+    if (!hasStripSection()) selectedManagerView_.reset();
 }
 
 void MVTSelectMemberViewController::showHUDWithBool(bool show) { showWaitingOverlay(show); }
 
 void MVTSelectMemberViewController::getGroupData() {
-    const std::string url = routes::groupMemberIds.url({groupId_, userId()});
-    if (url.empty()) return contacts::showBanner(2);  // as a failed request: the group has no usable id
-    RequestOptions options;
-    options.failureBanner = true;
     auto weak = weakAs<MVTSelectMemberViewController>();
-    sendRequest("GET", url, nullptr, options, [weak](const ServiceReply& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto ids = GroupMember::idsOf(answer.json());
-        if (!ids) return;
-        self->memberIds_ = std::move(*ids);
-        self->reloadTable();
-    });
+    using Fetch = ContactsStore::MemberIdsFetch;
+    const auto sent =
+        ContactsStore::shared().fetchMemberIds(groupId_, [weak](Fetch outcome, std::vector<std::string> ids) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (outcome == Fetch::Failed) return contacts::showBanner(2);
+            if (outcome != Fetch::Listed) return;
+            self->memberIds_ = std::move(ids);
+            self->reloadTable();
+        });
+    // Without a usable group id, as a failed request.
+    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);
+    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    showWaitingOverlay(true);
 }
 
 void MVTSelectMemberViewController::getNewNoticReceivers() {
     if (noticLoading_) return;
     noticLoading_ = true;
-    const std::string url = routes::classReceivers.url({userId()});
-    RequestOptions options;
     // The waiting animation, when it shows, is the screen's waiting sign.
-    options.overlay = !MVTPublicMethod::isShowingAnimation(view());
-    options.failureBanner = true;
+    const bool overlay = !MVTPublicMethod::isShowingAnimation(view());
     auto weak = weakAs<MVTSelectMemberViewController>();
-    const bool sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->noticLoading_ = false;
-            const Json& reply = answer.json();
-            if (reply.is_null()) {
-                AlertView::make("", localized("没有可以发送的对象"), {}, localized("确定"))->show();
-                return;
-            }
-            self->dealWithDataArray(reply);
-            self->initmytableview();
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->noticLoading_ = false;
-        });
-    if (!sent) {
+    using Fetch = ContactsStore::ClassesFetch;
+    const auto sent = ContactsStore::shared().fetchClassReceivers([weak, overlay](Fetch outcome, ClassReceivers classes) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->noticLoading_ = false;
+        if (overlay) self->showWaitingOverlay(false);
+        if (outcome == Fetch::Failed) return contacts::showBanner(2);
+        if (outcome == Fetch::Nobody) {
+            AlertView::make("", localized("没有可以发送的对象"), {}, localized("确定"))->show();
+            return;
+        }
+        self->dealWithDataArray(std::move(classes));
+        self->initmytableview();
+    });
+    if (sent != ContactsStore::FetchSent::Sent) {
         MVTPublicMethod::stopWaitAnimation(view());
         // Without an address nothing goes out either, as when offline.
-        if (url.empty()) contacts::showBanner(0);
+        contacts::showBanner(0);
         noticLoading_ = false;
+        return;
     }
+    if (overlay) showWaitingOverlay(true);
 }
 
-void MVTSelectMemberViewController::dealWithDataArray(const Json& classes) {
-    sections_ = classReceiverSections(classes);
-    if (whereFrom_ == kNotic && noticSelectedArray_.is_array() && !noticSelectedArray_.empty()) {
+void MVTSelectMemberViewController::dealWithDataArray(ClassReceivers classes) {
+    shown_ = std::move(classes.sections);
+    open_.assign(shown_->count(), 0);
+    classes_ = std::move(classes.classes);
+    if (whereFrom_ == kNotic && !noticSelectedArray_.empty()) {
         selection_.clear();
         for (const auto& receiver : noticSelectedArray_) {
             bool wholeClass = false;
-            if (receiver.contains("id")) {
-                for (std::size_t i = 0; i < sections_.count(); ++i) {
-                    if (textOf(sections_.groupArray[i], "id") != textOf(receiver, "id")) continue;
-                    for (const auto& member : sections_.myFriendArray[i]) selection_.add(memberEntry(member));
-                    wholeClass = true;
-                    break;
-                }
+            for (std::size_t i = 0; receiver.classId && i < classes_.size(); ++i) {
+                if (classes_[i].id != *receiver.classId) continue;
+                for (std::uint32_t index : shown_->list[i].ids) selection_.add(shown_->records[index].member());
+                wholeClass = true;
+                break;
             }
-            if (!wholeClass) selection_.add(receiver);
+            if (!wholeClass) selection_.add(receiver.person);
         }
     }
     initTitleView();
@@ -309,24 +255,24 @@ void MVTSelectMemberViewController::didSelectRowAtIndexPath(TableView& tableView
 }
 
 void MVTSelectMemberViewController::selectMember(int section, int row) {
-    const Json& record = recordAt(IndexPath{section, row});
-    if (!record.is_object() || record.empty()) return;
-    const Json entry = memberEntry(record);
-    if (whereFrom_ != kNotic && textOf(record, "role") == "system") return;
-    if (!forwardDictionary_.is_null()) {
-        selectDict_ = entry;
-        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(record, "name"), weakAs<AlertViewDelegate>(),
-                                     "", {localized("取消"), localized("确定")});
+    const auto record = personAt(section, row);
+    if (!record || record->json.empty()) return;
+    Person entry = record->member();
+    if (whereFrom_ != kNotic && record->role == "system") return;
+    if (forwardDictionary_) {
+        selectDict_ = std::move(entry);
+        auto alert = AlertView::make(localized("转发给") + ":", record->name, weakAs<AlertViewDelegate>(), "",
+                                     {localized("取消"), localized("确定")});
         alert->show();
         return;
     }
-    if (isExistingMember(record)) return;
+    if (isExistingMember(record->userId)) return;
     if (whereFrom_ == kNotic) {
-        selection_.toggle(entry);
+        selection_.toggle(std::move(entry));
     } else {
-        if (!selection_.remove(valueFor(entry, "uid"))) {
+        if (!selection_.remove(entry.uid)) {
             if (selection_.size() + memberIds_.size() < kGroupCap) {
-                selection_.add(entry);
+                selection_.add(std::move(entry));
             } else {
                 // The button text of this alert is shown as it stands.
                 AlertView::make(localized("提示"), localized("群组人数已经达到上线100人了,不能再添加新成员了"), {}, "确定")
@@ -344,13 +290,15 @@ void MVTSelectMemberViewController::selectionChanged() {
 }
 
 void MVTSelectMemberViewController::groupClick(Button& button) {
-    const int section = static_cast<int>(button.tag());
+    const int section = listedSection(static_cast<int>(button.tag()));
+    if (section < 0) return;
     const bool selectAll = button.accessibilityValue() != kDeselectAllState;
-    for (const auto& member : peopleAt(section)) {
+    for (std::uint32_t index : sections().list[static_cast<std::size_t>(section)].ids) {
+        const Contact& member = sections().records[index];
         if (selectAll)
-            selection_.add(memberEntry(member));
+            selection_.add(member.member());
         else
-            selection_.remove(valueFor(member, "userId"));
+            selection_.remove(member.userId);
     }
     selectionChanged();
 }
@@ -368,7 +316,7 @@ void MVTSelectMemberViewController::searchBarTextDidBeginEditing(SearchBar&) {
     isSearching_ = true;
     if (cancel_) cancel_->setHidden(false);
     if (mytableview_) mytableview_->setScrollEnabled(false);
-    makeSearchOverlay(MVTSearchViewController::kSelectManager, selection_.entries());
+    makeSearchOverlay(MVTSearchViewController::kSelectManager, selection_.people());
     addNewManagerToken_.reset();
     auto weak = weakAs<MVTSelectMemberViewController>();
     addNewManagerToken_ = NotificationCenter::defaultCenter().addObserver(kAddNewManager, [weak](const Notification& note) {
@@ -385,17 +333,18 @@ void MVTSelectMemberViewController::cancelSearchBar() {
 
 void MVTSelectMemberViewController::addNewManager(const Notification& notification) {
     cancelSearchBar();
-    const Json& entry = notification.object;
-    if (!entry.is_object()) return;
-    if (selection_.contains(valueFor(entry, "uid"))) return;
-    if (!isExistingMember(Json{{"userId", valueFor(entry, "uid")}})) {
+    // The search overlay posts the person's member entry.
+    if (!notification.object.is_object()) return;
+    const Person entry = Person::fromJson(notification.object);
+    if (selection_.contains(entry.uid)) return;
+    if (!isExistingMember(entry.uid)) {
         selection_.add(entry);
         initSelectedView();
     }
     // While forwarding, a search pick is the person the message goes to.
-    if (!forwardDictionary_.is_null()) {
+    if (forwardDictionary_) {
         selectDict_ = entry;
-        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(entry, "name"), weakAs<AlertViewDelegate>(), "",
+        auto alert = AlertView::make(localized("转发给") + ":", entry.name, weakAs<AlertViewDelegate>(), "",
                                      {localized("取消"), localized("确定")});
         alert->show();
     }
@@ -406,7 +355,7 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
 
 void MVTSelectMemberViewController::addNewGroup() {
     if (selection_.empty()) return;
-    const std::string uids = MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid");
+    const std::string uids = selection_.uids();
     // The group of these people keeps its draft until it is made: a second 确定 after a
     // failure looks the first one up before it goes.
     if (groupDraft_.first != uids) groupDraft_ = {uids, store_action::newDraftId()};
@@ -426,25 +375,17 @@ void MVTSelectMemberViewController::addNewGroup() {
             // The picker stays with its selection; it closes only after a new group.
             if (self) self->isSuccess_ = false;
             if (groups::answeredNo(outcome))
-                showAlert(localized("提示"), refusalText(outcome.reply), localized("知道了"));
+                showAlert(localized("提示"), groups::refusalText(outcome), localized("知道了"));
             else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
                 contacts::showBanner(2);
             return;
         }
         if (!self) return;
         self->groupDraft_ = {};
-        const Json& reply = outcome.fields;
-        shell::ChatOpening opening;
-        opening.myDict = ConversationRow::fromJson(Json{{"fieldId", valueFor(reply, "fieldId")},
-                                                        {"forumId", valueFor(reply, "forumId")},
-                                                        {"type", "forum"},
-                                                        {"name", valueFor(reply, "name")}});
-        opening.fieldid = std::to_string(integerValue(valueFor(reply, "fieldId")));
-        opening.forumid = std::to_string(integerValue(valueFor(reply, "forumId")));
-        opening.msgType = "forum";
+        const shell::ChatOpening opening = groups::newGroupChat(outcome);
         auto chat = shell::openChat(opening);
         if (!chat) return;
-        chat->setTitle(visibleTextOf(reply, "name"));
+        chat->setTitle(visibleTextOf(outcome.fields, "name"));
         contacts::presentInNavigation(*self, chat);
     });
 }
@@ -455,7 +396,7 @@ void MVTSelectMemberViewController::showAlert(const std::string& title, const st
 }
 
 void MVTSelectMemberViewController::addGroup() {
-    bulkManage("cancel=false&admin=false&uids=" + MVTPublicMethod::getAllDataBeAString(selection_.entries(), "uid"));
+    bulkManage("cancel=false&admin=false&uids=" + selection_.uids());
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
@@ -474,40 +415,38 @@ void MVTSelectMemberViewController::bulkManage(const std::string& query) {
             if (self) self->goback();
             return;
         }
-        if (groups::answeredNo(outcome)) return showAlert(localized("提示"), refusalText(outcome.reply), "确定");
+        if (groups::answeredNo(outcome)) return groups::showRefusal(outcome);
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) contacts::showBanner(2);
     });
 }
 
 void MVTSelectMemberViewController::createNewChat() {
-    if (selectDict_.empty()) return;
+    if (!selectDict_ || selectDict_->raw.empty()) return;
     shell::ChatOpening opening;
-    opening.myDict = ConversationRow::fromJson(selectDict_);
+    opening.myDict = ConversationRow::fromJson(selectDict_->raw);
     opening.msgType = "person";
-    opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_);
+    if (forwardDictionary_) opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_->raw);
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(selectDict_, "name"));
+    chat->setTitle(selectDict_->name);
     if (navigationController()) navigationController()->pushViewController(chat, true);
 }
 
 void MVTSelectMemberViewController::addReceivers() {
-    Json result = Json::array();
-    for (std::size_t j = 0; j < sections_.count(); ++j) {
-        const Json& members = peopleAt(static_cast<int>(j));
-        std::size_t counted = 0;
-        // A member is chosen when an entry has its id ("::" ids are whole ids).
-        for (const auto& member : members)
-            if (selection_.contains(valueFor(member, "userId"))) ++counted;
-        if (counted != 0 && counted == members.size()) {
-            if (!containsEntry(selectedArrayIndex_, Json(j))) selectedArrayIndex_.push_back(j);
-            result.push_back(sections_.groupArray[j]);
+    // A class whose every member is picked goes whole; its members then go no more one by one.
+    std::vector<const SchoolClass*> whole;
+    for (std::size_t j = 0; j < sections().count() && j < classes_.size(); ++j) {
+        const int picked = pickedIn(j);
+        if (picked != 0 && static_cast<std::size_t>(picked) == sections().rows(j)) {
+            if (std::find(selectedArrayIndex_.begin(), selectedArrayIndex_.end(), j) == selectedArrayIndex_.end())
+                selectedArrayIndex_.push_back(j);
+            whole.push_back(&classes_[j]);
         }
     }
-    for (const auto& index : selectedArrayIndex_)
-        for (const auto& member : peopleAt(intValue(index))) selection_.remove(valueFor(member, "userId"));
-    for (const auto& entry : selection_.entries()) result.push_back(entry);
-    NotificationCenter::defaultCenter().postNotification(kReloadDataForReceivers, result);
+    for (std::size_t index : selectedArrayIndex_)
+        for (std::size_t row = 0; row < sections().rows(index); ++row) selection_.remove(sections().at(index, row)->userId);
+    NotificationCenter::defaultCenter().postNotification(kReloadDataForReceivers,
+                                                         noticeReceiverList(whole, selection_.people()));
     if (navigationController()) navigationController()->popViewController(true);
 }
 
@@ -528,15 +467,15 @@ void MVTSelectMemberViewController::viewDidAppear(bool animated) {
 
 // ---- Drawing
 
-int MVTSelectMemberViewController::numberOfSectionsInTableView(TableView&) {
-    if (!sections_.groupArray.empty()) initSelectedView();
-    return static_cast<int>(sections_.count());
-}
+int MVTSelectMemberViewController::numberOfSectionsInTableView(TableView&) { return sectionCount(); }
 
 void MVTSelectMemberViewController::btnClick(Button& button) {
-    auto index = static_cast<std::size_t>(button.tag());
-    if (index >= sections_.flagArray.size()) return;
-    sections_.flagArray[index] = intValue(sections_.flagArray[index]) == 1 ? 0 : 1;
+    const int listed = listedSection(static_cast<int>(button.tag()));
+    if (listed < 0) return;
+    open_[static_cast<std::size_t>(listed)] = !open_[static_cast<std::size_t>(listed)];
+    openTitles_.clear();
+    for (std::size_t i = 0; i < open_.size(); ++i)
+        if (open_[i]) openTitles_.push_back(sections().titleAt(i));
     reloadTable();
 }
 
@@ -548,11 +487,10 @@ std::shared_ptr<View> MVTSelectMemberViewController::stripHeader() {
     selectedManagerView_ = std::make_shared<ScrollView>(Rect(0, 0, width, kHeaderHeight));
     selectedManagerView_->setShowsHorizontalScrollIndicator(false);
     int shown = 0;
-    for (const auto& entry : selection_.entries()) {
-        if (isExistingMember(Json{{"userId", valueFor(entry, "uid")}})) continue;
+    for (const auto& person : selection_.people()) {
+        if (isExistingMember(person.uid)) continue;
         const double x = 10 + kStripStep * shown++;
-        contacts::addAvatar(*selectedManagerView_, {x, 5}, std::to_string(integerValue(valueFor(entry, "uid"))),
-                            textOf(entry, "role"), true);
+        contacts::addAvatar(*selectedManagerView_, {x, 5}, std::to_string(person.uidNumber()), person.role, true);
     }
     selectedManagerView_->setContentSize(
         {kStripStep * static_cast<double>(selection_.size()) + 20, kHeaderHeight});
@@ -562,12 +500,11 @@ std::shared_ptr<View> MVTSelectMemberViewController::stripHeader() {
 }
 
 std::shared_ptr<View> MVTSelectMemberViewController::viewForHeaderInSection(TableView&, int section) {
-    if (sections_.titleAt(static_cast<std::size_t>(section)) == localized("新的好友") &&
-        sections_.isTextEntry(static_cast<std::size_t>(section)))
-        return stripHeader();
+    if (hasStripSection() && section == 0) return stripHeader();
+    const int listed = listedSection(section);
     const double width = Screen::mainScreen().bounds().width();
     auto header = makeHeader(section);
-    bool open = intValue(sections_.flagArray[static_cast<std::size_t>(section)]) == 1;
+    const bool open = isOpen(listed);
     auto triangle = Image::imageNamed(open ? "tri_03" : "tri2_03");
     Size size = triangle ? triangle->size() : Size{10, 10};
     auto mark = std::make_shared<ImageView>(Rect(10, (kHeaderHeight - size.height) / 2, size.width, size.height));
@@ -582,7 +519,7 @@ std::shared_ptr<View> MVTSelectMemberViewController::viewForHeaderInSection(Tabl
     });
     header->addSubview(button);
     const int picked = pickedCount(section);
-    const std::string total = textOf(sections_.groupUserNum[static_cast<std::size_t>(section)]);
+    const std::string total = listed < 0 ? "" : sections().list[static_cast<std::size_t>(listed)].countText;
     const bool notic = whereFrom_ == kNotic;
     auto count = std::make_shared<Label>(Rect(width - (notic ? 120 : 60), 15, 50, 20));
     count->setTextAlignment(TextAlignment::Right);
@@ -590,7 +527,7 @@ std::shared_ptr<View> MVTSelectMemberViewController::viewForHeaderInSection(Tabl
     count->setText(picked < 1 ? total : std::to_string(picked) + "/" + total);
     header->addSubview(count);
     if (notic) {
-        const std::size_t members = peopleAt(section).size();
+        const std::size_t members = listed < 0 ? 0 : sections().rows(static_cast<std::size_t>(listed));
         const bool all = picked != 0 && static_cast<std::size_t>(picked) == members;
         auto check = std::make_shared<ImageView>(Rect(width - 50, 16, 39, 18));
         check->setImage(Image::imageNamed(all ? "member_select" : "member_normal"));
@@ -612,25 +549,26 @@ std::shared_ptr<TableViewCell> MVTSelectMemberViewController::cellForRowAtIndexP
     auto cell = contacts::emptyCell(tableView);
     cell->setBackgroundColor(Color::clear());
     cell->setAccessoryView(nullptr);
-    const Json& record = recordAt(indexPath);
+    const auto record = personAt(indexPath.section, indexPath.row);
+    if (!record) return cell;
     const double width = Screen::mainScreen().bounds().width();
     auto& content = *cell->contentView();
-    const std::string role = textOf(record, "role");
+    const std::string& role = record->role;
     auto bar = std::make_shared<View>(Rect(0, 0, 3, kRowHeight));
-    bar->setBackgroundColor(contacts::roleStripeColour(valueFor(record, "role").is_string() ? role : ""));
+    bar->setBackgroundColor(contacts::roleStripeColour(role));
     content.addSubview(bar);
-    const std::string id = whereFrom_ == kNotic ? noticeAvatarId(textOf(record, "userId")) : textOf(record, "userId");
+    const std::string id = whereFrom_ == kNotic ? noticeAvatarId(record->userId) : record->userId;
     contacts::addAvatar(content, {20, 10}, id, role, true);
     auto name = std::make_shared<Label>(Rect(80, 20, width - 140, 20));
     name->setFont(Font::systemFontOfSize(14));
     name->setTextColor(Color::rgb255(37, 52, 33));
-    name->setText(visibleTextOf(record, "name"));
+    name->setText(record->name);
     content.addSubview(name);
     contacts::addLine(content, {0, kRowHeight - 1, width, 1});
-    if (forwardDictionary_.is_null() && !(whereFrom_ != kNotic && role == "system")) {
-        const char* picture = isExistingMember(record)   ? "member_selected"
-                              : isSelectedRecord(record) ? "member_select"
-                                                         : "member_normal";
+    if (!forwardDictionary_ && !(whereFrom_ != kNotic && role == "system")) {
+        const char* picture = isExistingMember(record->userId)      ? "member_selected"
+                              : selection_.contains(record->userId) ? "member_select"
+                                                                     : "member_normal";
         auto check = std::make_shared<ImageView>(Rect(0, 0, 39, 18));
         check->setImage(Image::imageNamed(picture));
         check->setAccessibilityIdentifier(picture);

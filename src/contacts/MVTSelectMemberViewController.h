@@ -10,14 +10,17 @@
 //               handed back to the delegate (AllListDelegate, without roles)
 // Openers set the mode and what it needs before the view loads; see the setters.
 
+#include "contacts/ClassReceivers.h"
 #include "contacts/MVTLinkManListViewController.h"
-#include "parts/MemberSelection.h"
+#include "contacts/PickedPeople.h"
+#include "core/MessageRecord.h"
 #include "shell/AllListDelegate.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,22 +58,32 @@ public:
     void setMemberIds(std::vector<std::string> ids) { memberIds_ = std::move(ids); }
     void setIsNeedToLoadGroupData(bool on) { isNeedToLoadGroupData_ = on; }
     // The notice composer's receivers so far: class entries {"name", "id"} and member
-    // entries {"name", "uid"}.
-    const platform::Json& noticSelectedArray() const { return noticSelectedArray_; }
-    void setNoticSelectedArray(const platform::Json& receivers) { noticSelectedArray_ = receivers; }
-    const platform::Json& forwardDictionary() const { return forwardDictionary_; }
-    void setForwardDictionary(const platform::Json& message) { forwardDictionary_ = message; }
+    // entries {"name", "uid"}, read as they are handed over.
+    const std::vector<ChosenReceiver>& noticSelectedArray() const { return noticSelectedArray_; }
+    void setNoticSelectedArray(const platform::Json& receivers) { noticSelectedArray_ = ChosenReceiver::listOf(receivers); }
+    // The message forwarded to the person picked (null: not forwarding).
+    const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
+    void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
+    // The chat hands over the message as it keeps it: read once here (null forwards nothing).
+    void setForwardDictionary(const platform::Json& message);
     void setForumId(const std::string& id) { forumId_ = id; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
     // Told the notice receivers as "确定" leaves.
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // ---- State
-    // The sections the picker draws: the receiver list's, or in the notice mode the classes.
-    const ReceiverSections& sections() const { return sections_; }
-    const platform::Json& seleceedManagerArray() const { return selection_.entries(); }
-    const platform::Json& selectDict() const { return selectDict_; }
-    const platform::Json& selectedArrayIndex() const { return selectedArrayIndex_; }
+    // The sections the picker draws: while people are picked (outside the notice mode) the
+    // strip of them first, then the receiver list's sections, or in the notice mode the
+    // classes (sections()).
+    int sectionCount() const;
+    std::string titleOfSection(int section) const { return sectionTitle(section); }
+    // The person of a row drawn; null for the strip and past the end.
+    std::shared_ptr<const Contact> personAt(int section, int row) const;
+    const std::vector<Person>& seleceedManagerArray() const { return selection_.people(); }
+    // The person a message is forwarded to, once picked.
+    const std::optional<Person>& selectDict() const { return selectDict_; }
+    // The classes (by section of sections()) handed back whole.
+    const std::vector<std::size_t>& selectedArrayIndex() const { return selectedArrayIndex_; }
     bool isSuccess() const { return isSuccess_; }
     std::shared_ptr<platform::ScrollView> selectedManagerView() const { return selectedManagerView_; }
     // The "确定(n)" button, nullptr while nothing is picked.
@@ -84,7 +97,7 @@ public:
     void initSelectedView();
     void getGroupData();
     void getNewNoticReceivers();
-    void dealWithDataArray(const platform::Json& classes);
+    void dealWithDataArray(ClassReceivers classes);
     void groupClick(platform::Button& button);
     void addNewManager(const platform::Notification& notification);
     void addNewGroup();
@@ -109,34 +122,36 @@ public:
                                                                    const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    // The member entry of a record: {"name", "uid" from "userId", "role"}; without a
-    // role (notice members) {"name", "uid"}.
-    static platform::Json memberEntry(const platform::Json& record);
-    bool isExistingMember(const platform::Json& record) const;
-    bool isSelectedRecord(const platform::Json& record) const;
-    // Members of section `section` that match some selection entry.
+    // Whether the person with this uid is a member of the group already.
+    bool isExistingMember(const std::string& uid) const;
+    // Members of section `section` (as drawn) that are picked.
     int pickedCount(int section) const;
 
 protected:
     // The receiver list's sections taken in: the sections open stay open.
     void sectionsTaken() override;
-    std::string sectionTitle(int section) const override {
-        return section < 0 ? "" : sections_.titleAt(static_cast<std::size_t>(section));
-    }
+    std::string sectionTitle(int section) const override;
 
 private:
-    // The section's people, or an empty list for the new-friends entry.
-    const platform::Json& peopleAt(int section) const;
-    // The record a row draws (a "student" section draws from its first record's "students").
-    const platform::Json& recordAt(const platform::IndexPath& indexPath) const;
+    // The strip of picked people is drawn as the first section.
+    bool hasStripSection() const;
+    // The list's new-friends entry leads nobody to pick: the picker does not draw it (1 when
+    // the list has one, in front).
+    int hiddenEntries() const;
+    // The section of sections() a section drawn shows; -1 for the strip.
+    int listedSection(int section) const;
+    // The people of section `listed` of sections() that are picked.
+    int pickedIn(std::size_t listed) const;
     bool groupMode() const { return whereFrom_ == kGroupNew || whereFrom_ == kGroupAdd; }
     std::string modeTitle() const;
-    bool hasStripSection() const;
     void selectionChanged();
     static void showAlert(const std::string& title, const std::string& message, const std::string& button);
     std::shared_ptr<platform::View> stripHeader();
 
-    ReceiverSections sections_;
+    // In the notice mode the class of each section.
+    std::vector<SchoolClass> classes_;
+    // The titles of the sections open, kept when the sections are read again.
+    std::vector<std::string> openTitles_;
     std::string whereFrom_;
     std::string groupId_;
     std::string forumId_, fieldId_;
@@ -144,11 +159,11 @@ private:
     std::vector<std::string> memberIds_;
     bool isNeedToLoadGroupData_ = false;
     // The chosen people; one person per uid, whatever name or role an opener gave them.
-    MemberSelection selection_;
-    platform::Json selectedArrayIndex_ = platform::Json::array();
-    platform::Json noticSelectedArray_ = platform::Json::array();
-    platform::Json forwardDictionary_;  // null: not forwarding
-    platform::Json selectDict_ = platform::Json::object();
+    PickedPeople selection_;
+    std::vector<std::size_t> selectedArrayIndex_;
+    std::vector<ChosenReceiver> noticSelectedArray_;
+    std::shared_ptr<const ChatMessage> forwardDictionary_;
+    std::optional<Person> selectDict_;
     bool isSuccess_ = false;
     // The people of the group being made and the draft id it goes under until it is made.
     std::pair<std::string, std::string> groupDraft_;

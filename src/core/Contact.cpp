@@ -1,6 +1,7 @@
 #include "core/Contact.h"
 
 #include "core/ListMerge.h"
+#include "core/MVTPublicMethod.h"
 
 using platform::Json;
 
@@ -40,6 +41,28 @@ Json Contact::entry() const {
     return entry;
 }
 
+namespace {
+
+// The entry {"name", "uid", "role"} of a contact's row; `toFirstMissing` ends it at the first
+// value the row lacks, else each value the row has is taken.
+Person entryOf(const Json& row, bool toFirstMissing) {
+    Json entry = Json::object();
+    for (auto [from, to] : {std::pair{"name", "name"}, {"userId", "uid"}, {"role", "role"}}) {
+        const Json& value = platform::valueFor(row, from);
+        if (!value.is_discarded())
+            entry[to] = value;
+        else if (toFirstMissing)
+            break;
+    }
+    return Person::fromJson(entry);
+}
+
+}  // namespace
+
+Person Contact::member() const { return entryOf(json, true); }
+
+Person Contact::opener() const { return entryOf(json, false); }
+
 std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto group = std::make_shared<ContactGroup>();
@@ -47,6 +70,9 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (group->id.empty()) return nullptr;
     const Json& name = platform::valueFor(row, "name");
     group->name = name.is_string() ? name.get<std::string>() : std::string();
+    const Json& forum = platform::valueFor(row, "forumid");
+    group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));
+    group->fieldId = std::to_string(platform::integerValue(platform::valueFor(row, "fieldId")));
     group->json = row;
     return group;
 }
@@ -87,6 +113,15 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
         }
     notice->json = row;
     return notice;
+}
+
+std::vector<std::shared_ptr<const FoundPerson>> FoundPerson::listOf(const Json& reply) {
+    std::vector<std::shared_ptr<const FoundPerson>> people;
+    if (!reply.is_array()) return people;
+    for (const auto& row : reply)
+        if (auto found = read(row); found && found->role.find("parent") == std::string::npos)
+            people.push_back(std::move(found));
+    return people;
 }
 
 std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Who a person of the receiver lists is, for comparisons: ids with "::" (notice members,
 // "prefix::uid") are one person only when the texts are equal; other ids are compared as
@@ -40,6 +41,13 @@ struct Contact {
     platform::Json entry() const;
     // The person as the avatars and openers name them ("uid", else "userId").
     Person person() const { return Person::fromJson(json); }
+    // The person as the member pickers hand them on: raw is the entry {"name", "uid" (the
+    // row's "userId"), "role"} with the row's own values, ending at the first of them the row
+    // lacks (a row without a name gives an empty entry).
+    Person member() const;
+    // The person as the profile and chat openers take them: the same entry with each of the
+    // three the row has.
+    Person opener() const;
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the
@@ -49,6 +57,10 @@ struct ContactGroup {
     std::string id;
     // The visible name ("" when there is none).
     std::string name;
+    // What its chat is opened with, as "%lld": the forum ("forumid" when it holds a value,
+    // else "id") and "fieldId" (0 without them).
+    std::string forumId;
+    std::string fieldId;
     platform::Json json;
 
     // The group of a row; null for a value that is no object or names no group.
@@ -109,6 +121,9 @@ struct FoundPerson {
 
     // The person of a row; null for a value that is no object.
     static std::shared_ptr<const FoundPerson> read(const platform::Json& row);
+    // The people of a search reply (a list), in order; parents are never offered and are
+    // left out. Anything but a list finds nobody.
+    static std::vector<std::shared_ptr<const FoundPerson>> listOf(const platform::Json& reply);
     // The same person waiting for their answer ("friend_status" false).
     std::shared_ptr<const FoundPerson> waiting() const;
 };

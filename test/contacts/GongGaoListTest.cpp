@@ -108,7 +108,7 @@ TEST_F(GongGaoListTest, TheFooterTellsWhetherMoreMayFollow) {
 TEST_F(GongGaoListTest, TheSampleGroupPagesOnFromTheLastRowsPagingValue) {
     open();
     ASSERT_EQ(list->dataArray().size(), 15u);
-    const std::string last = platform::textOf(list->dataArray().back(), "rescourseId");
+    const std::string last = platform::textOf(list->dataArray().rows().back(), "rescourseId");
     list->moreBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([&] { return listRequests().size() == 2 && !list->refreshing(); }));
     EXPECT_EQ(listRequests()[1].queryValue("maxIdNotIncludeSelf"), last);
@@ -139,7 +139,7 @@ TEST_F(GongGaoListTest, ANextPageThatIsNoListOffersThePageAgain) {
     replyRows(gongGaoRows(15));
     open();
     driver->settle();
-    const std::string last = platform::textOf(list->dataArray().back(), "rescourseId");
+    const std::string last = platform::textOf(list->dataArray().rows().back(), "rescourseId");
     auto table = list->mytableview();
     // Strokes up until the list rests at its end, where the footer is.
     auto scrollToEnd = [&] {
@@ -245,7 +245,7 @@ TEST_F(GongGaoListTest, ADeletionCountsOnlyWhenTheServiceSaysSuccess) {
         EXPECT_EQ(sent.back().queryValue("ids"), "101");
         ASSERT_EQ(list->dataArray().size(), c.left);
         if (c.left == 2) {
-            EXPECT_EQ(platform::textOf(list->dataArray()[1], "id"), "102");
+            EXPECT_EQ(list->dataArray().ids[1], "102");
         }
         EXPECT_FALSE(list->refreshing());
     }
@@ -267,7 +267,7 @@ TEST_F(GongGaoListTest, TheDeletedRowIsFoundByItsIdAfterAReload) {
     ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 4; }));
     ASSERT_TRUE(waitForAlert("删除公告成功"));
     ASSERT_EQ(list->dataArray().size(), 3u);
-    for (const auto& row : list->dataArray()) EXPECT_NE(platform::textOf(row, "id"), "101");
+    for (const auto& id : list->dataArray().ids) EXPECT_NE(id, "101");
 }
 
 TEST_F(GongGaoListTest, ASavedAnnouncementReloadsTheFirstPage) {
@@ -279,7 +279,7 @@ TEST_F(GongGaoListTest, ASavedAnnouncementReloadsTheFirstPage) {
     bool told = false;
     ContactsStore::shared().saveNotice("601", "3", "新公告", "内容", {}, "", [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
-    EXPECT_EQ(platform::textOf(list->dataArray()[0], "id"), "200");
+    EXPECT_EQ(list->dataArray().ids[0], "200");
 }
 
 TEST_F(GongGaoListTest, ASecondOpeningShowsTheRowsWithoutARequest) {

@@ -29,7 +29,7 @@ protected:
     void openProfile() {
         list = std::make_shared<MVTGroupListViewController>();
         showRoot(list);
-        ASSERT_TRUE(waitFor([&] { return !list->isLoading() && listed(list->dataArray()); }));
+        ASSERT_TRUE(waitFor([&] { return !list->isLoading() && listed(list->dataArray().rows()); }));
         chat = std::make_shared<MVTChatViewController>();
         chat->setTitle(kGroupName);
         stack = myNavigationController::withRoot(chat);
@@ -162,7 +162,7 @@ TEST_F(GroupActionsAfterLeavingTest, TheActionCompletesOrIsRefusedAfterTheProfil
             // The chat that opened the profile, the list under it and its cache.
             EXPECT_EQ(chat->title(), row.appKnows ? wanted : kGroupName);
             if (row.appKnows) {
-                ASSERT_TRUE(waitFor([&] { return !list->isLoading() && listed(list->dataArray(), now); }));
+                ASSERT_TRUE(waitFor([&] { return !list->isLoading() && listed(list->dataArray().rows(), now); }));
                 EXPECT_TRUE(listed(cachedGroups(row.user), now));
             }
             // A profile opened again shows what the service holds.
@@ -170,7 +170,7 @@ TEST_F(GroupActionsAfterLeavingTest, TheActionCompletesOrIsRefusedAfterTheProfil
         } else if (row.appKnows) {
             // The chat of the group closed, and the group left the list and its cache.
             EXPECT_FALSE(list->presentedViewController());
-            ASSERT_TRUE(waitFor([&] { return !list->isLoading() && !listed(list->dataArray()); }));
+            ASSERT_TRUE(waitFor([&] { return !list->isLoading() && !listed(list->dataArray().rows()); }));
             EXPECT_FALSE(listed(cachedGroups(row.user)));
             EXPECT_FALSE(driver->byText(before));
         } else {

@@ -54,8 +54,8 @@ protected:
     }
     // The section titled `title`, or -1.
     int section(const std::string& title) const {
-        for (std::size_t i = 0; i < picker->sections().count(); ++i)
-            if (picker->sections().titleAt(i) == title) return static_cast<int>(i);
+        for (int i = 0; i < picker->sectionCount(); ++i)
+            if (picker->titleOfSection(i) == title) return i;
         return -1;
     }
     // The text the confirm button shows ("" without the button).
@@ -124,7 +124,8 @@ TEST_F(MemberPickerTest, ExistingMembersAndSystemAccountsCannotBePicked) {
     const int friends = section("我的好友");
     const int group = section("读书兴趣小组");
     // 赵老师 sorts after 班级通讯小助手 (b before z): the system account is row 0.
-    ASSERT_EQ(picker->sections().myFriendArray[friends][0]["role"], "system");
+    ASSERT_TRUE(picker->personAt(friends, 0));
+    ASSERT_EQ(picker->personAt(friends, 0)->role, "system");
     picker->selectMember(friends, 0);
     picker->selectMember(group, 0);  // 李明, already a member ("2001" and 2001 are one id)
     EXPECT_TRUE(picker->seleceedManagerArray().empty());
@@ -226,7 +227,8 @@ TEST_F(MemberPickerTest, AMemberBroughtInUnderAnotherNameOrRoleIsToggledByUidNot
     picker->setNoticSelectedArray(Json::array({{{"name", "张三同学"}, {"uid", "s::20011"}}}));
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 1; }));
-    ASSERT_EQ(picker->sections().myFriendArray[0][0]["name"], "张三");
+    ASSERT_TRUE(picker->personAt(0, 0));
+    ASSERT_EQ(picker->personAt(0, 0)->name, "张三");
     EXPECT_EQ(picker->pickedCount(0), 1);
     picker->selectMember(0, 0);
     EXPECT_TRUE(picker->seleceedManagerArray().empty());
@@ -281,6 +283,69 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
     }
 }
 
+// Opened from a group's profile, the picker asks for the group's members itself: they show as
+// members and cannot be picked; a reply that is no list names no member.
+TEST_F(MemberPickerTest, TheGroupsMembersAreAskedForAndCannotBePickedAgain) {
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
+    const std::string path = "forum/77/user/1001/member/uid";
+    struct Case {
+        const char* what;
+        Reply reply;
+        bool member;
+    };
+    const Case cases[] = {
+        {"a list of ids", Reply::json(Json::array({2001, "1002"})), true},
+        {"no list", Reply::json({{"success", false}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().setReply("GET", "/services/norvo/" + path, c.reply);
+        const auto asked = requestsTo(path).size();
+        picker = std::make_shared<MVTSelectMemberViewController>();
+        picker->setWhereFrom(MVTSelectMemberViewController::kGroupAdd);
+        picker->setIspresent(true);
+        picker->setGroupId("77");
+        picker->setIsNeedToLoadGroupData(true);
+        showRoot(picker);
+        ASSERT_TRUE(waitFor([&] { return requestsTo(path).size() == asked + 1; }));
+        driver->settle();
+        EXPECT_EQ(picker->memberIds().size(), c.member ? 2u : 0u);
+        picker->selectMember(section("读书兴趣小组"), 0);  // 李明, 2001
+        EXPECT_EQ(picker->seleceedManagerArray().empty(), c.member);
+    }
+}
+
+// Forwarding: a tap names the person, nobody is checked, and 确定 opens the chat with them,
+// which sends the message as the chat had it.
+TEST_F(MemberPickerTest, AForwardGoesToThePersonTappedWithTheMessageAsItCame) {
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
+    service().setReply("POST", "/services/norvo/pm/1001/send/2002", Reply::json({{"id", 9500}, {"time", "1767000900"}}));
+    open(MVTSelectMemberViewController::kChatNew);
+    picker->setForwardDictionary(Json{{"id", "700"}, {"msg", "转发的话"}, {"uid", "1002"}});
+    const int group = section("读书兴趣小组");
+    platform::Button opener;
+    opener.setTag(group);
+    picker->btnClick(opener);
+    driver->pump();
+    auto row = picker->mytableview()->cellForRowAtIndexPath({group, 1});
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->accessoryView());
+
+    picker->selectMember(group, 1);
+    auto alert = platform::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "转发给:");
+    EXPECT_EQ(alert->message(), "王芳");
+    EXPECT_TRUE(picker->seleceedManagerArray().empty());
+    picker->alertViewClickedButtonAtIndex(*alert, 1);
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/send/2002").empty(); }));
+    const auto sent = requestsTo("pm/1001/send/2002");
+    ASSERT_EQ(sent[0].parts.size(), 1u);
+    EXPECT_EQ(sent[0].parts[0].name, "msg");
+    EXPECT_EQ(sent[0].parts[0].bytes, "转发的话");
+    EXPECT_EQ(navigation->topViewController()->title(), "王芳");
+}
+
 TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
     service().setReply("GET", "/services/norvo/forum/user/1001/create",
@@ -289,7 +354,10 @@ TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {
     picker->selectMember(section("读书兴趣小组"), 0);
     auto changes = count(MVTSelectMemberViewController::kGroupListChaged);
     picker->addNewGroup();
-    ASSERT_TRUE(waitFor([&] { return picker->presentedViewController() != nullptr; }));
+    // The chat opens with the outcome; the lists hear of the group once its list is read
+    // again, which may come before or after.
+    ASSERT_TRUE(waitFor([&] { return picker->presentedViewController() != nullptr && changes->count > 0; }));
+    driver->settle();
     EXPECT_EQ(changes->count, 1);
     EXPECT_TRUE(picker->isSuccess());
 }

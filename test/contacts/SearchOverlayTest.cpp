@@ -37,7 +37,7 @@ protected:
 TEST_F(SearchOverlayTest, ThePickersSearchChecksTheChosenAndHandsOnTheRowsOwnValues) {
     overlay->setWhereSearch(MVTSearchViewController::kSelectManager);
     // Chosen by "uid": 12 as text is the person listed as 12.
-    overlay->setSelectedArray(Json::array({{{"uid", "12"}, {"name", "李明"}}}));
+    overlay->setSelectedArray({Person::fromJson(Json{{"uid", "12"}, {"name", "李明"}})});
     overlay->setDataArray(Json::array({{{"userId", 12}, {"name", "李明"}, {"role", "student"}, {"whereFrom", "班级"}},
                                        {{"userId", 13}, {"name", "张三"}, {"whereFrom", "好友"}}}));
     overlay->updateTableView();
