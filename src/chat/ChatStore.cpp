@@ -501,6 +501,13 @@ std::optional<ChatStore::Sent> ChatStore::sendFrom(const std::shared_ptr<ChatThr
 }
 
 std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOutgoing message, Done done) {
+    // A row that is no longer failed when the resend is asked for (a fetch or a lookup found
+    // the message on the service while the question was up, or it went) is the message
+    // already: nothing goes again.
+    if (MVTtirraDataBase::selectMSGSendState(failedRow) != 0) {
+        publishRows(ActionSession());
+        return std::nullopt;
+    }
     // A send of this row whose outcome is unknown goes under the same item: the send path
     // looks it up before anything goes.
     std::string item;

@@ -250,7 +250,8 @@ public:
     std::optional<Sent> send(ChatOutgoing message, std::function<bool()> voiceMode, Done done);
     // Sends a failed row again as a new one: the failed row goes, the new one is stored and
     // sent as `send` does. A failed row whose first send's outcome is unknown is looked up
-    // before anything goes: found on the service, the new row becomes that message.
+    // before anything goes: found on the service, the new row becomes that message. A row
+    // that is no longer failed (found meanwhile, or gone) sends nothing and tells nothing.
     std::optional<Sent> resend(std::int64_t failedRow, ChatOutgoing message, Done done);
     // A message the chat showing `thread` sends to the thread's conversation, as `send`
     // does, or as `resend` does when it replaces the failed row `failedRow`. Once the service

@@ -1335,6 +1335,13 @@ bool MVTtirraDataBase::deleteMSGRow(std::int64_t rowId) {
     return session.run("DELETE FROM MSGtable WHERE id=?", {rowId});
 }
 
+std::optional<int> MVTtirraDataBase::selectMSGSendState(std::int64_t rowId) {
+    Session session(kMSGtable);
+    std::optional<int> state;
+    session.select("SELECT issuccess FROM MSGtable WHERE id=?", {rowId}, [&](const Row& row) { state = row.int32(0); });
+    return state;
+}
+
 std::vector<MVTMessageRow> MVTtirraDataBase::selectMSGRowswith(const std::string& userId,
                                                                 const std::string& friendId,
                                                                 const std::optional<std::string>& forumId,

@@ -279,6 +279,8 @@ public:
     // Deletes the one row with this table row number (a temporary row of a send, which
     // may share its send time with a message of the service).
     static bool deleteMSGRow(std::int64_t rowId);
+    // The "issuccess" of row `rowId`; nothing when there is no such row.
+    static std::optional<int> selectMSGSendState(std::int64_t rowId);
 
     // ---- Files the rows name ------------------------------------------------------------
 

@@ -312,6 +312,48 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
     leave();
 }
 
+TEST_F(ChatActionsRoadTest, AResendAskedForWhileAFetchFindsTheMessageSendsNothing) {
+    const std::string text = "问的时候已经到了";
+    auto chat = openChat();
+    ASSERT_TRUE(chat);
+    service().clearRequests();
+    service().setFault("POST", kSendRoute, Fault(Fault::Outcome::ActThenClose, 1.0, 1));
+    ASSERT_TRUE(driver->tap(chat->messageTextView()));
+    ASSERT_TRUE(driver->type(text + "\n"));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/send/2001").size() == 1; }));
+    leave();
+    chat.reset();
+    service().setFault("GET", "services/norvo/pm/%@/conversation/%@", Fault(Fault::Outcome::ServerError));
+    ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+    ASSERT_EQ(rowsInState(0), 1u);
+
+    // The resend question is up when the chat's own fetch finds the message on the service.
+    chat = openChat();
+    ASSERT_TRUE(chat);
+    chat->tableView()->scrollToRowAtIndexPath({0, static_cast<int>(chat->dataArray().size()) - 1},
+                                              platform::TableViewScrollPosition::Bottom, false);
+    driver->settle();
+    auto mark = driver->find([](const platform::View& view) {
+        return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
+    });
+    ASSERT_TRUE(mark) << driver->dump();
+    ASSERT_TRUE(driver->tap(mark));
+    ASSERT_TRUE(driver->alert());
+    service().clearFaults();
+    chat->refreshData();
+    ASSERT_TRUE(waitFor([&] { return rowsInState(0) == 0; }));
+
+    driver->pressAlertButton(1);  // 重发, on a message the service already holds
+    driver->settle();
+    EXPECT_EQ(storedWith(text).size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "sent once in all";
+    EXPECT_EQ(onService(text), 1u);
+    EXPECT_FALSE(failedMarkShown());
+    EXPECT_EQ(shown(text), 1u);
+    leave();
+}
+
 struct DeleteCase {
     const char* what;
     Fault fault;
