@@ -96,7 +96,7 @@ void MVTDetailsViewController::createHeadView() {
     const Person& author = headPost.author;
     const std::string uid = author.uid, role = author.role;
 
-    auto avatar = addPostAvatar(*headView_, 8, 8, record);
+    auto avatar = addPostAvatar(*headView_, 8, 8, author);
     avatar->setBorderWidth(0.5);
     avatar->setBorderColor(Color::rgb255(242, 242, 242));
     avatar->addTarget(ControlEventTouchUpInside, [weak](Control&) {

@@ -102,8 +102,7 @@ std::shared_ptr<ForwardPostRenderer> forwardRenderer(const Json& post) {
 
 }  // namespace
 
-std::shared_ptr<Button> addPostAvatar(View& host, double x, double y, const Json& post) {
-    const Person author = Person::fromJson(post);
+std::shared_ptr<Button> addPostAvatar(View& host, double x, double y, const Person& author) {
     const std::string uid = author.uid, role = author.role;
     auto backdrop = MVTPublicMethod::imageViewWithColor(Color::whiteColor());
     backdrop->setFrame({x, y, 44, 44});
@@ -219,7 +218,7 @@ void MVTForwardViewController::createHeadView() {
     const Person& author = forwarded.author;
     const std::string uid = author.uid, role = author.role;
 
-    addPostAvatar(*headView_, 8, 13, forwarded.raw);
+    addPostAvatar(*headView_, 8, 13, author);
 
     auto label = [](const Rect& frame, double size, const Color& colour, const std::string& text,
                     TextAlignment alignment = TextAlignment::Left) {

@@ -57,7 +57,12 @@ std::string PostShare::pictureOf(const Post& post) {
     return picture ? picture->pngData() : std::string();
 }
 
-Json PostShare::dictionary() const {
-    return Json{{"title", title}, {"content", content}, {"whereFrom", whereFrom},
-                {"url", url},     {"thumbImage", picture}, {"image", picture}};
+ShareItem PostShare::item() const {
+    ShareItem item;
+    item.title = title;
+    item.content = content;
+    item.url = url;
+    item.image = picture;
+    item.thumbImage = picture;
+    return item;
 }

@@ -5,7 +5,7 @@
 
 #include "core/Post.h"
 
-#include "platform/Values.h"
+#include "shell/ShareItem.h"
 
 #include <string>
 #include <vector>
@@ -35,5 +35,5 @@ struct PostShare {
     // The share page's key: uppercase MD5 of the item id and a fixed text.
     static std::string keyFor(const std::string& itemId);
     // As the share sheet takes it.
-    platform::Json dictionary() const;
+    ShareItem item() const;
 };

@@ -212,8 +212,13 @@ void FeedPostList::answerSheet(long long n, bool deleteOnAny) {
     }
 }
 
-Json FeedPostList::reportedPost() const {
-    return {{"id", DynamicId_}, {"uid", DynamicUid_}, {"name", DynamicName_}, {"type", DynamicType_}};
+Post FeedPostList::reportedPost() const {
+    Post post;
+    post.id = DynamicId_;
+    post.type = DynamicType_;
+    post.author.uid = DynamicUid_;
+    post.author.name = DynamicName_;
+    return post;
 }
 
 void FeedPostList::confirmDelete() {

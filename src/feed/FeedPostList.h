@@ -222,7 +222,7 @@ protected:
     virtual void sheetAnswered(long long answer) = 0;
     void confirmDelete();
     // The remembered post of the action sheet, as the report page wants it.
-    platform::Json reportedPost() const;
+    Post reportedPost() const;
     void reloadPostRow(int row, platform::TableViewRowAnimation animation);
     // After a praise reply: the heart beats and the row shows the new praisers; a button of
     // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.

@@ -50,16 +50,16 @@ TEST_F(DetailsToolsTest, TheShareLinkDependsOnTheIdAlone) {
     EXPECT_EQ(PostShare::keyFor("42"), "29ED0A7B1C7229461C882E83A0249F92");
     Json record = post(42, "今天<b>很好</b>");
     record["title"] = nullptr;
-    Json share = PostShare::of(Post::fromJson(record), "今天很好").dictionary();
-    EXPECT_EQ(share["title"], "岚溪校讯动态");
-    EXPECT_EQ(share["content"], "今天很好");
-    EXPECT_EQ(share["whereFrom"], "feed");
-    EXPECT_EQ(share["url"], baseUrl() + "feed/share/42?key=29ED0A7B1C7229461C882E83A0249F92");
+    PostShare share = PostShare::of(Post::fromJson(record), "今天很好");
+    EXPECT_EQ(share.title, "岚溪校讯动态");
+    EXPECT_EQ(share.content, "今天很好");
+    EXPECT_EQ(share.whereFrom, "feed");
+    EXPECT_EQ(share.url, baseUrl() + "feed/share/42?key=29ED0A7B1C7229461C882E83A0249F92");
     record["title"] = "运动会";
     record["content"] = "";
-    share = PostShare::of(Post::fromJson(record), "").dictionary();
-    EXPECT_EQ(share["title"], "运动会");
-    EXPECT_EQ(share["content"], "来自岚溪校讯的分享");
+    share = PostShare::of(Post::fromJson(record), "");
+    EXPECT_EQ(share.title, "运动会");
+    EXPECT_EQ(share.content, "来自岚溪校讯的分享");
     EXPECT_EQ(PostShare::of(Post::fromJson(post(42, "[em:1:]")), "").content, "来自岚溪校讯的分享");
 }
 
@@ -68,7 +68,7 @@ TEST_F(DetailsToolsTest, AFailedShareShowsAsAToast) {
     ASSERT_TRUE(driver->tap(toolButton("分享")));
     settle();
     ASSERT_TRUE(details->lastShare());
-    EXPECT_FALSE(textOf(details->lastShare()->dictionary(), "image").empty());
+    EXPECT_FALSE(details->lastShare()->picture.empty());
     auto& kit = ShareKit::shared();
     if (kit.hasWaitingShare()) kit.choosePlatform(kit.platforms().front());
     settle();
@@ -78,7 +78,7 @@ TEST_F(DetailsToolsTest, AFailedShareShowsAsAToast) {
 TEST_F(DetailsToolsTest, TheReportAddressKeepsEachValueWhole) {
     Json record = post(42, "x", "2001");
     record["name"] = "A&B=C 李";
-    const std::string address = postReportAddress(record, "1001");
+    const std::string address = postReportAddress(Post::fromJson(record), "1001");
     EXPECT_EQ(address.rfind(baseUrl() + "report/42?targetUid=2001&uid=1001&name=", 0), 0u) << address;
     EXPECT_NE(address.find("&name=A%26B%3DC%20%E6%9D%8E&type=essay&token="), std::string::npos) << address;
     EXPECT_NE(address.find("&mobile=1"), std::string::npos);
