@@ -260,7 +260,7 @@ void FeedPostList::toForwardViewController() {
     if (deleteIndex_ < 0 || deleteIndex_ >= int(posts_->size())) return;
     auto forward = std::make_shared<MVTForwardViewController>();
     // The forward screen keeps what it forwards as the post is now.
-    forward->initWithDic(posts_->at(size_t(deleteIndex_)).raw);
+    forward->initWithDic(posts_->at(size_t(deleteIndex_)));
     forward->setModelName("feed");
     forward->setModelID(posts_->idAt(size_t(deleteIndex_)));
     forward->view()->setTag(1);

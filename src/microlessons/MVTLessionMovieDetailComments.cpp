@@ -168,13 +168,13 @@ std::shared_ptr<TableViewCell> MVTLessionMovieDetailViewController::cellForRowAt
     cell->setTag(indexPath.row);
     cell->setSelected(false);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
+    cell->reloadDataWithDic(Post::fromJson(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row)))), "");
     return cell;
 }
 
 double MVTLessionMovieDetailViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     auto cell = MVTCommentCell::make();
-    cell->reloadDataWithDic(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row))), "");
+    cell->reloadDataWithDic(Post::fromJson(commentCellDictionary(pointArray_.at(std::size_t(indexPath.row)))), "");
     return cell->frame().height();
 }
 

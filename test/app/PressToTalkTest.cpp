@@ -199,7 +199,7 @@ protected:
             auto host = std::make_unique<Details>();
             host->test = this;
             host->screen = std::make_shared<MVTDetailsViewController>();
-            host->screen->setMyDict(post);
+            host->screen->setMyDict(Post::fromJson(post));
             host->screen->setModelName("feed");
             host->screen->setModelID("42");
             host->screen->setSelfIndexStr("3");

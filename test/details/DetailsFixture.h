@@ -72,7 +72,7 @@ protected:
                                                    bool wait = true) {
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(record);
+        details->setMyDict(Post::fromJson(record));
         details->setModelName("feed");
         details->setModelID(platform::textOf(record, "id"));
         details->setSelfIndexStr(row);

@@ -36,7 +36,7 @@ protected:
     }
     std::shared_ptr<MVTForwardViewController> openForward(const Json& record) {
         auto forward = std::make_shared<MVTForwardViewController>();
-        forward->initWithDic(record);
+        forward->initWithDic(Post::fromJson(record));
         forward->setModelName("feed");
         forward->setModelID(textOf(record, "id"));
         forward->setDelegate(opener);
@@ -312,7 +312,7 @@ TEST_F(DetailsToolsTest, CommentCellSizes) {
     };
     auto cell = MVTCommentCell::make();
     for (const auto& c : cases) {
-        cell->reloadDataWithDic(c.comment, "0");
+        cell->reloadDataWithDic(Post::fromJson(c.comment), "0");
         EXPECT_EQ(cell->duraLa()->text(), c.duration);
         EXPECT_FALSE(cell->videoBtn()->isHidden());
         EXPECT_TRUE(cell->commentTextView()->isHidden());
@@ -324,13 +324,14 @@ TEST_F(DetailsToolsTest, CommentCellSizes) {
     }
     // The same cell then shows texts: nothing of the voice stays.
     for (const char* empty : {"", "<null>"}) {
-        cell->reloadDataWithDic(Json{{"id", 2}, {"name", "李明"}, {"content", empty}, {"showTime", "01-02 08:00"}}, "0");
+        cell->reloadDataWithDic(Post::fromJson(Json{{"id", 2}, {"name", "李明"}, {"content", empty}, {"showTime", "01-02 08:00"}}),
+                                "0");
         EXPECT_TRUE(cell->videoBtn()->isHidden());
         EXPECT_TRUE(cell->commentTextView()->isHidden());
         EXPECT_DOUBLE_EQ(cell->frame().height(), 50);
         EXPECT_EQ(cell->timelb()->text(), "01-02 08:00");
     }
-    cell->reloadDataWithDic(Json{{"id", 3}, {"name", "李明"}, {"content", "好"}, {"replyName", "王老师"}}, "0");
+    cell->reloadDataWithDic(Post::fromJson(Json{{"id", 3}, {"name", "李明"}, {"content", "好"}, {"replyName", "王老师"}}), "0");
     EXPECT_FALSE(cell->commentTextView()->isHidden());
     EXPECT_GE(cell->frame().height(), 65);
     EXPECT_EQ(cell->whoLabel()->text(), "回复 王老师 ");
