@@ -87,8 +87,6 @@ public:
     // id), "unreadCount" asks for the read mark.
     const ConversationRow& myDict() const { return peer_; }
     void setMyDict(ConversationRow peer) { peer_ = std::move(peer); }
-    // A row as another screen has it.
-    void setMyDict(const platform::Json& dict) { peer_ = ConversationRow::fromJson(dict); }
     const std::string& msgType() const { return msgType_; }
     void setMsgType(const std::string& type) { msgType_ = type; }
     const std::optional<std::string>& forumid() const { return forumid_; }
@@ -97,10 +95,6 @@ public:
     void setFieldid(const std::string& id) { fieldid_ = id; }
     // The message sent as the chat opens (a forward).
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forward_ = std::move(message); }
-    // A message as another screen has it; a value that is no object forwards nothing.
-    void setForwardDictionary(const platform::Json& message) {
-        forward_ = message.is_object() ? std::make_shared<const ChatMessage>(ChatMessage::fromJson(message)) : nullptr;
-    }
     // The recent conversations the forward picker offers: the centre's, the store's list.
     const ConversationList& forwardRecetArray() const { return *forwardRecetArray_; }
     void setForwardRecetArray(std::shared_ptr<ConversationList> rows) {

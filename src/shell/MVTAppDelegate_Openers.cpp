@@ -23,11 +23,14 @@ void MVTAppDelegate::fillScreenOpeners() {
     };
     openers.chat = [](const shell::ChatOpening& opening) {
         auto chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict(opening.myDict);
+        // The lists that open a chat name its other side and the message forwarded as
+        // dictionaries: the chat takes them as records.
+        chat->setMyDict(ConversationRow::fromJson(opening.myDict));
         chat->setMsgType(opening.msgType);
         if (opening.forumid) chat->setForumid(opening.forumid);
         if (!opening.fieldid.empty()) chat->setFieldid(opening.fieldid);
-        if (!opening.forwardDictionary.is_null()) chat->setForwardDictionary(opening.forwardDictionary);
+        if (opening.forwardDictionary.is_object())
+            chat->setForwardDictionary(std::make_shared<const ChatMessage>(ChatMessage::fromJson(opening.forwardDictionary)));
         return std::shared_ptr<platform::ViewController>(chat);
     };
     openers.isChat = [](const platform::ViewController& screen) {
