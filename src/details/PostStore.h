@@ -14,6 +14,7 @@
 // redraws it. The screen that took the action hears its outcome too, for what only it shows
 // (a toast, an alert, a heart growing).
 
+#include "core/Advert.h"
 #include "core/ListMerge.h"
 #include "core/Post.h"
 #include "shell/ServiceRequest.h"
@@ -469,6 +470,14 @@ public:
 
     // Tests: the rows the store holds.
     std::size_t rowCount() const { return rows_.size(); }
+
+    // ---- The home feed's adverts
+
+    // Asks for the adverts of the user's school for the user's role. `told` hears what the
+    // reply lists, on the main thread, while the same user is signed in; a failure is logged
+    // and no one is told (the feed shows no advert). False when nothing was sent (no school
+    // with a usable id, or no network).
+    static bool askForAdverts(double timeout, std::size_t maxBytes, std::function<void(const AdvertsListed& listed)> told);
 
 private:
     PostStore();
