@@ -106,8 +106,8 @@ public:
     static constexpr const char* kIsTextKey = "istext";
 
     // ---- Opening contract
-    // The item as the store keeps it (its record's dictionary).
-    const platform::Json& myDict() const;
+    // The item as the store keeps it.
+    const Post& myDict() const { return item(); }
     // The item as its opener fetched it: the store takes it as the screen loads.
     void setMyDict(Post item) { opening_ = std::move(item); }
     const std::string& modelName() const { return modelName_; }

@@ -66,7 +66,7 @@ void playPostVoice(const std::string& wav, const std::string& track, const std::
 // ---- The kind renderer on the screen's item
 
 const Json& DetailKindRenderer::postRecord() const {
-    return screen_.myDict();
+    return screen_.myDict().raw;
 }
 
 std::shared_ptr<CellDelegate> DetailKindRenderer::postDelegate() const {

@@ -138,8 +138,8 @@ protected:
     // The item the screen shows, as the posts' store keeps it.
     struct ShownItem {
         const DetailsTest* test;
-        const platform::Json& operator*() const { return test->details->myDict(); }
-        const platform::Json* operator->() const { return &test->details->myDict(); }
+        const platform::Json& operator*() const { return test->details->myDict().raw; }
+        const platform::Json* operator->() const { return &test->details->myDict().raw; }
     };
 
     std::shared_ptr<SpyOpener> opener;
