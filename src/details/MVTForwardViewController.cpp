@@ -5,6 +5,7 @@
 #include "core/Routes.h"
 #include "details/DetailsToast.h"
 #include "details/PostReport.h"
+#include "details/PostSharing.h"
 
 #include "composer/AudienceChoice.h"
 #include "parts/PostKindRenderer.h"
@@ -126,13 +127,6 @@ double MVTForwardViewController::topInset() const { return SDH; }
 int MVTForwardViewController::permissionCodeFor(long position) {
     static const int codes[] = {-1, 1, 2, 3, 4};
     return position >= 0 && position < 5 ? codes[position] : -1;
-}
-
-std::string MVTForwardViewController::visibilityLabelFor(const Post& post, const std::string& viewerId,
-                                                         const std::string& viewerRole) {
-    if (!post.isOwnBy(viewerId) || viewerRole == "parent") return "";
-    const std::string key = post.visibilityKey(viewerRole);
-    return key.empty() ? std::string() : localized(key);
 }
 
 void MVTForwardViewController::viewDidLoad() {
@@ -304,7 +298,7 @@ void MVTForwardViewController::createHeadView() {
     }
     const std::string viewerId = MVTAccount::sharedInstance().userId().value_or("");
     const std::string viewerRole = MVTAccount::sharedInstance().role().value_or("");
-    const std::string visibility = visibilityLabelFor(forwarded, viewerId, viewerRole);
+    const std::string visibility = postVisibilityLabel(forwarded, viewerId, viewerRole);
     if (!visibility.empty()) {
         const double width = TextMeasure::size(visibility, Font::systemFontOfSize(12)).width + 4;
         headView_->addSubview(label({60, y, width, 20}, 12, Color::lightGray(), visibility));

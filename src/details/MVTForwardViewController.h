@@ -92,9 +92,6 @@ public:
 
     // The visibility code sent for a position of the teacher's sheet (0 to 4).
     static int permissionCodeFor(long position);
-    // The label of one's own post's visibility, or empty when none shows.
-    static std::string visibilityLabelFor(const Post& post, const std::string& viewerId,
-                                          const std::string& viewerRole);
 
     // ---- State (tests)
     const Post& post() const { return post_; }

@@ -665,7 +665,7 @@ std::string PostStore::praiseUrl(const std::string& userId, const std::string& m
 }
 
 std::string PostStore::commentUrl(const std::string& userId, const std::string& module, const std::string& itemId) {
-    return routes::itemComment.url({userId, module, itemId});
+    return module == "feed" ? routes::postComment.url({userId, itemId}) : routes::itemComment.url({userId, module, itemId});
 }
 
 std::string PostStore::commentsUrl(const std::string& module, const std::string& itemId) {

@@ -338,8 +338,7 @@ public:
     bool readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead told);
     // The addresses of the actions on an item, or "" when a value (the module's name, an
     // id) cannot be one segment of the path: the praise of a post ("feed") or of another
-    // module's item, a comment on another module's item, an item's comments, the delete of
-    // a comment.
+    // module's item, a comment on either, an item's comments, the delete of a comment.
     static std::string praiseUrl(const std::string& userId, const std::string& module, const std::string& itemId);
     static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& itemId);
     static std::string commentsUrl(const std::string& module, const std::string& itemId);

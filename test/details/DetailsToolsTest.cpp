@@ -283,14 +283,14 @@ TEST_F(DetailsToolsTest, TheForwardedPostViewShowsUpToNinePicturesAndOwnVisibili
         if (auto picture = std::dynamic_pointer_cast<ImageView>(view); picture && picture->frame().width() == side) ++shown;
     EXPECT_EQ(shown, 9);
     EXPECT_TRUE(driver->byText("全校老师可见"));
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "parent"), "");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "parent"), "");
     record["perm"] = -1;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "teacher"), "");
     record["perm"] = 0;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "student"), "班级可见");
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "我的关系可见");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "student"), "班级可见");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "teacher"), "我的关系可见");
     record["perm"] = 7;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "teacher"), "");
 }
 
 TEST_F(DetailsToolsTest, CommentCellSizes) {
