@@ -163,12 +163,8 @@ void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kin
     DynamicId_ = postId;
     deleteIndex_ = row;
     showATag_ = kind;
-    if (row >= 0 && row < int(posts_->size())) {
-        const Post& record = posts_->at(size_t(row));
-        DynamicUid_ = record.author.uid;
-        DynamicType_ = record.type;
-        DynamicName_ = record.author.name;
-    }
+    // A row no longer listed names no author: the report never names an earlier sheet's.
+    sheetPost_ = row >= 0 && row < int(posts_->size()) ? posts_->at(size_t(row)) : Post();
     const PostSheet* shown = postSheet(kind);
     if (showAS_ || !shown) return;
     showAS_ = true;
@@ -213,11 +209,8 @@ void FeedPostList::answerSheet(long long n, bool deleteOnAny) {
 }
 
 Post FeedPostList::reportedPost() const {
-    Post post;
+    Post post = sheetPost_;
     post.id = DynamicId_;
-    post.type = DynamicType_;
-    post.author.uid = DynamicUid_;
-    post.author.name = DynamicName_;
     return post;
 }
 

@@ -275,11 +275,9 @@ protected:
     std::vector<int> indexPathsArr_;
     // The post whose detail screen was opened last.
     std::string detailId_;
-    // The post of the action sheet.
+    // The post of the action sheet: its id, and its record as its row showed it.
     std::string DynamicId_;
-    std::string DynamicUid_;
-    std::string DynamicName_;
-    std::string DynamicType_;
+    Post sheetPost_;
     int deleteIndex_ = 0;
     int showATag_ = 0;
     std::string copyContentStr_;
