@@ -84,8 +84,9 @@ std::optional<AccountStore::Credentials> AccountStore::credentialsOf(const std::
     const auto& account = MVTAccount::sharedInstance();
     if (!userId.empty() && account.userId().value_or("") == userId)
         return Credentials{account.userName().value_or(""), account.password().value_or("")};
-    for (const auto& row : MVTtirraDataBase::selectUsersTableData())
-        if (!userId.empty() && textOf(row, "userId") == userId) return Credentials{textOf(row, "userName"), textOf(row, "password")};
+    for (const RememberedAccount& remembered : rememberedAccounts())
+        if (!userId.empty() && textOf(remembered.raw, "userId") == userId)
+            return Credentials{textOf(remembered.raw, "userName"), textOf(remembered.raw, "password")};
     return std::nullopt;
 }
 
@@ -311,6 +312,29 @@ void AccountStore::lookUpRegistration(const Lookup& lookup, Finish finish) {
 void AccountStore::rememberAccount(const Json& row) {
     MVTtirraDataBase::ensureUserNewsSetting(textOf(row, "userId"));
     MVTtirraDataBase::insertUsersTableWithDic(row);
+}
+
+std::vector<RememberedAccount> AccountStore::rememberedAccounts() {
+    std::vector<RememberedAccount> accounts;
+    for (const Json& row : MVTtirraDataBase::selectUsersTableData()) accounts.push_back(RememberedAccount::fromJson(row));
+    return accounts;
+}
+
+RememberedAccount AccountStore::rememberSignedIn(const Json& reply, const std::string& userName,
+                                                 const std::string& password) {
+    // A key the reply lacks stands as the table's default; any value it gives, as its text.
+    auto given = [&reply](const char* key, const std::string& fallback) {
+        return reply.is_object() && reply.contains(key) ? textOf(reply, key) : fallback;
+    };
+    const Json row{{"userName", userName},
+                   {"password", password},
+                   {"name", visibleTextOf(reply, "name")},
+                   {"userId", textOf(reply, "userId")},
+                   {"role", textOf(reply, "role")},
+                   {"power", given("director", "0")},
+                   {"schoolId", given("schoolId", "")}};
+    rememberAccount(row);
+    return RememberedAccount::fromJson(row);
 }
 
 void AccountStore::forgetAccount(const std::string& userId) {

@@ -10,6 +10,7 @@
 // signing it in again.
 
 #include "account/ClassCodeJoin.h"
+#include "core/SavedUser.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -71,6 +72,12 @@ public:
     // ("userName", "password", "name", "userId", "role", "power", "schoolId"), with the
     // user's default reminder settings unless he has his own.
     static void rememberAccount(const platform::Json& row);
+    // The remembered accounts, in the order they were remembered.
+    static std::vector<RememberedAccount> rememberedAccounts();
+    // Remembers the account a sign-in `reply` names, with the credentials it was checked
+    // with; the account as stored.
+    static RememberedAccount rememberSignedIn(const platform::Json& reply, const std::string& userName,
+                                              const std::string& password);
     // A remembered account and its reminder settings, forgotten.
     static void forgetAccount(const std::string& userId);
     // Signing out: the saved user first (false, and nothing else forgotten, when it stays

@@ -27,10 +27,6 @@ namespace {
 constexpr const char* kAccountCellId = "accountCell";
 constexpr const char* kAddCellId = "addCell";
 
-std::string rowText(const Json& row, const char* key) {
-    return row.is_object() && row.contains(key) ? textOf(row, key) : std::string();
-}
-
 }  // namespace
 
 MVTAccountManagementViewController::MVTAccountManagementViewController() = default;
@@ -49,8 +45,7 @@ void MVTAccountManagementViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
 
-    accounts_ = MVTtirraDataBase::selectUsersTableData();
-    if (!accounts_.is_array()) accounts_ = Json::array();
+    accounts_ = AccountStore::rememberedAccounts();
 
     // Built once; later loads only reload it.
     if (!myTable_) {
@@ -65,10 +60,9 @@ void MVTAccountManagementViewController::viewDidLoad() {
     myTable_->reloadData();
 }
 
-void MVTAccountManagementViewController::reloadUserWith(const Json& row) {
+void MVTAccountManagementViewController::reloadUserWith(const RememberedAccount& row) {
     (void)row;
-    accounts_ = MVTtirraDataBase::selectUsersTableData();
-    if (!accounts_.is_array()) accounts_ = Json::array();
+    accounts_ = AccountStore::rememberedAccounts();
     if (myTable_) myTable_->reloadData();
 }
 
@@ -88,10 +82,10 @@ void MVTAccountManagementViewController::goback() {
     dismissViewController(true);
 }
 
-bool MVTAccountManagementViewController::isSignedInAccount(const Json& row) {
+bool MVTAccountManagementViewController::isSignedInAccount(const RememberedAccount& row) {
     const auto signedIn = MVTAccount::sharedInstance().userId();
     if (!signedIn) return false;
-    return Person::fromJson(row).uidNumber() == integerValue(*signedIn);
+    return row.person.uidNumber() == integerValue(*signedIn);
 }
 
 // ---- Table ------------------------------------------------------------------------------------
@@ -127,14 +121,14 @@ std::shared_ptr<TableViewCell> MVTAccountManagementViewController::accountCell(T
     auto content = cell->contentView();
     content->removeAllSubviews();
 
-    const Json& account = accounts_.at(static_cast<size_t>(row));
+    const RememberedAccount& account = accounts_.at(static_cast<size_t>(row));
     const double width = tableView.bounds().width();
 
     auto background = std::make_shared<View>(Rect(0, 0, width, kAccountRowHeight));
     background->setBackgroundColor(Color::whiteColor());
     content->addSubview(background);
 
-    const Person person = Person::fromJson(account);
+    const Person& person = account.person;
     const std::string& userId = person.uid;
     const std::string& role = person.role;
     auto avatar = std::make_shared<ImageView>(Rect(5, 5, 40, 40));
@@ -160,7 +154,7 @@ std::shared_ptr<TableViewCell> MVTAccountManagementViewController::accountCell(T
     userName->setBackgroundColor(Color::clear());
     userName->setTextColor(Color::lightGray());
     userName->setFont(Font::systemFontOfSize(14));
-    userName->setText(rowText(account, "userName"));
+    userName->setText(account.userName);
     content->addSubview(userName);
 
     if (row + 1 < static_cast<int>(accounts_.size())) {
@@ -199,10 +193,10 @@ std::shared_ptr<TableViewCell> MVTAccountManagementViewController::addCell(Table
 void MVTAccountManagementViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     // The add row answers through its button only.
     if (indexPath.section != 0 || indexPath.row >= static_cast<int>(accounts_.size())) return;
-    const Json account = accounts_.at(static_cast<size_t>(indexPath.row));
+    const RememberedAccount account = accounts_.at(static_cast<size_t>(indexPath.row));
     if (isSignedInAccount(account)) return;
     tableView.deselectRowAtIndexPath(indexPath, true);
-    login(rowText(account, "userName"), rowText(account, "password"));
+    login(account.userName, account.password);
 }
 
 bool MVTAccountManagementViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {
@@ -224,13 +218,12 @@ void MVTAccountManagementViewController::commitEditingStyle(TableView& tableView
     if (style != TableViewCellEditingStyle::Delete || indexPath.section != 0 ||
         indexPath.row >= static_cast<int>(accounts_.size()))
         return;
-    const Json account = accounts_.at(static_cast<size_t>(indexPath.row));
+    const RememberedAccount account = accounts_.at(static_cast<size_t>(indexPath.row));
     if (isSignedInAccount(account)) {
         AlertView::make(localized("当前用户不可删除"), "", {}, localized("知道了"))->show();
         return;
     }
-    const std::string userId = Person::fromJson(account).uid;
-    AccountStore::forgetAccount(userId);
-    accounts_.erase(static_cast<size_t>(indexPath.row));
+    AccountStore::forgetAccount(account.person.uid);
+    accounts_.erase(accounts_.begin() + indexPath.row);
     tableView.reloadData();
 }

@@ -27,7 +27,7 @@ public:
     void viewDidLoad() override;
 
     // Reads the users table again and reloads the list; the row is not used.
-    void reloadUserWith(const nlohmann::json& row) override;
+    void reloadUserWith(const RememberedAccount& row) override;
     // Pushes the add screen with this screen as its delegate.
     void addAccount();
     // login:password: switches to the account through the delegate's sign-in.
@@ -54,10 +54,10 @@ public:
 
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     // The users table's rows, in the order the table returns them.
-    const nlohmann::json& accounts() const { return accounts_; }
+    const std::vector<RememberedAccount>& accounts() const { return accounts_; }
 
     // True when the row is the signed-in user's (user ids compared as integers).
-    static bool isSignedInAccount(const nlohmann::json& row);
+    static bool isSignedInAccount(const RememberedAccount& row);
 
     static constexpr const char* kPageName = "账号管理";
     static constexpr double kAccountRowHeight = 50;
@@ -69,5 +69,5 @@ private:
     std::shared_ptr<platform::TableViewCell> addCell(platform::TableView& tableView);
 
     std::shared_ptr<myTableView> myTable_;
-    nlohmann::json accounts_ = nlohmann::json::array();
+    std::vector<RememberedAccount> accounts_;
 };

@@ -26,10 +26,6 @@ using Json = nlohmann::json;
 namespace {
 
 // The reply's value as "%@" writes it, or `fallback` when the key is not there at all.
-std::string presentText(const Json& reply, const char* key, const std::string& fallback) {
-    return reply.is_object() && reply.contains(key) ? textOf(reply, key) : fallback;
-}
-
 std::shared_ptr<AccountSession> appDelegate() {
     return std::dynamic_pointer_cast<AccountSession>(Application::shared().delegate());
 }
@@ -142,29 +138,21 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
     }
     const std::string userId = textOf(reply, "userId");
     const long long id = integerValue(userId);
-    for (const auto& remembered : MVTtirraDataBase::selectUsersTableData()) {
-        if (Person::fromJson(remembered).uidNumber() == id) {
+    for (const RememberedAccount& remembered : AccountStore::rememberedAccounts()) {
+        if (remembered.person.uidNumber() == id) {
             AlertView::make("", localized("已添加该用户"), {}, localized("知道了"))->show();
             return;
         }
     }
 
-    const Json row{{"userName", userName},
-                   {"password", password},
-                   {"name", visibleTextOf(reply, "name")},
-                   {"userId", userId},
-                   {"role", textOf(reply, "role")},
-                   {"power", presentText(reply, "director", "0")},
-                   {"schoolId", presentText(reply, "schoolId", "")}};
-    AccountStore::rememberAccount(row);
+    const RememberedAccount row = AccountStore::rememberSignedIn(reply, userName, password);
 
     // The screen stays alive until the switch starts, even if it is popped meanwhile.
     auto self = std::static_pointer_cast<MVTAddAccountViewController>(shared_from_this());
     RunLoop::main().performAfter(kChangeUserDelay, [self, row] { self->toChangeUserWith(row); });
 }
 
-void MVTAddAccountViewController::toChangeUserWith(const Json& row) {
+void MVTAddAccountViewController::toChangeUserWith(const RememberedAccount& row) {
     if (auto list = delegate()) list->reloadUserWith(row);
-    if (auto app = appDelegate())
-        app->login(visibleTextOf(row, "userName"), textOf(row, "password"), false);
+    if (auto app = appDelegate()) app->login(visibleTextOf(row.raw, "userName"), textOf(row.raw, "password"), false);
 }

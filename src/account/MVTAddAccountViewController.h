@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SavedUser.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/TextField.h"
@@ -19,7 +20,7 @@ class MVTAddAccountDelegate {
 public:
     virtual ~MVTAddAccountDelegate() = default;
     // reloadUserWith: the remembered-accounts row just stored.
-    virtual void reloadUserWith(const nlohmann::json& row) = 0;
+    virtual void reloadUserWith(const RememberedAccount& row) = 0;
 };
 
 // Adds an account to the remembered ones: checks the typed user name and password with the
@@ -40,7 +41,7 @@ public:
     // The check and the remembering; the button's action and Return in the password field.
     void addAccount();
     // toChangeUserWith: tells the delegate about the stored row, then signs in with it.
-    void toChangeUserWith(const nlohmann::json& row);
+    void toChangeUserWith(const RememberedAccount& row);
     // Pops this screen.
     void goback();
 

@@ -35,14 +35,6 @@ std::string documentsFile(const std::string& name) { return (Paths::documentsDir
 
 std::string text(const Json& record, const std::string& key) { return visibleTextOf(record, key); }
 
-bool isMissing(const Json& record, const std::string& key) { return text(record, key).empty(); }
-
-std::string pictureIdOf(const Json& record) {
-    if (!isMissing(record, "resourceId")) return text(record, "resourceId");
-    if (!isMissing(record, "rId")) return text(record, "rId");
-    return "";
-}
-
 std::string thumbnailFile(const std::string& resourceId) {
     return isPlainServiceId(resourceId) ? documentsFile("album" + resourceId) : std::string();
 }

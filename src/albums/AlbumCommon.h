@@ -21,10 +21,6 @@ namespace albums {
 
 // The text a record's value shows as (platform::visibleTextOf): empty when it has none.
 std::string text(const platform::Json& record, const std::string& key);
-// A value is missing when it has no text: "", null, "<null>", "(null)" or none at all.
-bool isMissing(const platform::Json& record, const std::string& key);
-// The picture of an album or photo: "resourceId", else "rId"; "" when both are missing.
-std::string pictureIdOf(const platform::Json& record);
 
 // Documents/"album"<id>: the size-m thumbnail of a cover or grid photo. "" for an id that
 // may not name a file.

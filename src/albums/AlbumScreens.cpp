@@ -66,10 +66,10 @@ void openGroupCreateAlbumScreen(ViewController& from, const std::string& forumId
     if (auto stack = from.navigationController()) stack->pushViewController(create, true);
 }
 
-void openEditAlbumScreen(ViewController& from, std::shared_ptr<Json> album, const std::string& forumId,
+void openEditAlbumScreen(ViewController& from, const Album& album, const std::string& forumId,
                          const std::string& fieldId) {
     auto edit = std::make_shared<MVTCreateAlbumViewController>();
-    edit->setAlbumDic(std::move(album));
+    edit->setAlbum(album);
     edit->setForumId(forumId);
     edit->setFieldId(fieldId);
     if (auto stack = from.navigationController()) stack->pushViewController(edit, true);

@@ -2,7 +2,7 @@
 
 // How the album screens open one another: the photo upload, and album create and edit.
 
-#include "platform/Values.h"
+#include "core/Album.h"
 
 #include <memory>
 #include <string>
@@ -25,8 +25,8 @@ void openUploadScreen(platform::ViewController& from, const std::string& albumNa
 void openCreateAlbumScreen(platform::ViewController& from, const std::string& marker);
 // Pushes the create screen for a group album.
 void openGroupCreateAlbumScreen(platform::ViewController& from, const std::string& forumId, const std::string& fieldId);
-// Pushes the album edit screen on the album's own record (changed in place by a group edit).
-void openEditAlbumScreen(platform::ViewController& from, std::shared_ptr<platform::Json> album,
+// Pushes the album edit screen on the album as its screen shows it.
+void openEditAlbumScreen(platform::ViewController& from, const Album& album,
                          const std::string& forumId, const std::string& fieldId);
 
 }  // namespace albums

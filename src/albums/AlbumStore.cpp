@@ -173,15 +173,16 @@ StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& sess
                                const std::string& albumId, const std::string& name, const std::string& description,
                                bool apply) {
     AlbumChange change{kind, place, albumId};
-    change.album = {{"id", albumId}, {"name", name}, {"description", description}};
+    change.name = name;
+    change.description = description;
     if (apply) {
-        if (!place.group && session.current() && kind == AlbumChange::Kind::Edited)
-            albumRenamed(albumId, name, description);
+        if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
         publish(session, change);
         if (place.group && session.current())
             NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
     }
-    return store_action::outcome(StoreOutcome::Kind::Done, session, change.album);
+    return store_action::outcome(StoreOutcome::Kind::Done, session,
+                                 Json{{"id", albumId}, {"name", name}, {"description", description}});
 }
 
 StoreOutcome AlbumStore::photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
@@ -205,7 +206,10 @@ StoreOutcome AlbumStore::photosDeleted(const ActionSession& session, const Album
 
 StoreOutcome AlbumStore::removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
                                  bool apply) {
-    if (apply) publish(session, {AlbumChange::Kind::Removed, place, albumId});
+    if (apply) {
+        if (session.current()) groupAlbumGone(place, albumId);
+        publish(session, {AlbumChange::Kind::Removed, place, albumId});
+    }
     return store_action::outcome(StoreOutcome::Kind::Done, session);
 }
 
@@ -270,7 +274,7 @@ void AlbumStore::lookUpCreated(const Lookup& lookup, Finish finish) {
 // ---- Edit
 
 void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
-                           const std::string& description, const Json& before, Done done) {
+                           const std::string& description, const Album& before, Done done) {
     using namespace store_action;
     const std::string userId = signedInUserId();
     Request request;
@@ -279,7 +283,7 @@ void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, 
     request.item = Json::array({albumId, name, description}).dump();
     request.record = {{"place", placeRecord(place)},
                       {"album", albumId},
-                      {"before", {{"name", albums::text(before, "name")}, {"description", albums::text(before, "description")}}},
+                      {"before", {{"name", before.name}, {"description", before.description}}},
                       {"wire", {{"name", name}, {"description", description}}}};
     if (place.group) {
         request.values = {userId, place.forumId, place.fieldId};
@@ -397,12 +401,17 @@ void AlbumStore::lookUpUploaded(const Lookup& lookup, Finish finish) {
 
 // ---- Delete photos
 
-void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumId, const Json& photos, Done done) {
+void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumId,
+                              const std::vector<AlbumPhoto>& chosen, Done done) {
     using namespace store_action;
     const std::string userId = signedInUserId();
+    // The photos as the grid listed them: what the journal keeps and the change names.
+    Json photos = Json::array();
     std::string joined;
-    for (const auto& photo : photos.is_array() ? photos : Json::array())
-        joined += (joined.empty() ? "" : ",") + albums::text(photo, deleteKeyOf(place));
+    for (const AlbumPhoto& photo : chosen) {
+        photos.push_back(photo.raw);
+        joined += (joined.empty() ? "" : ",") + albums::text(photo.raw, deleteKeyOf(place));
+    }
     Request request;
     // The album and the photos asked for: a deletion of other photos is an action of its own.
     request.item = albumId + "/" + joined;
@@ -500,15 +509,17 @@ std::shared_ptr<AlbumList> AlbumStore::makeClassAlbumList() {
     return list;
 }
 
-void AlbumStore::albumRenamed(const std::string& albumId, const std::string& name, const std::string& description) {
-    const auto held = albums_.find(albumId);
-    if (held == albums_.end()) return;
+void AlbumStore::albumRenamed(const AlbumPlace& place, const std::string& albumId, const std::string& name,
+                              const std::string& description) {
+    auto& rows = place.group ? groupAlbums_[scopeOf(place, "")] : albums_;
+    const auto held = rows.find(albumId);
+    if (held == rows.end()) return;
     held->second = std::make_shared<const Album>(held->second->renamed(name, description));
 }
 
 template <class List>
 bool AlbumStore::readPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
-                          const std::string& page, int limit, const ListShape& shape, bool fromFirst, double timeout,
+                          const Json& parameters, const ListShape& shape, bool fromFirst, double timeout,
                           typename List::Rows& rows, void (AlbumStore::*prune)(), AlbumsLoaded loaded) {
     const ActionSession session;
     auto told = std::make_shared<AlbumsLoaded>(std::move(loaded));
@@ -523,7 +534,7 @@ bool AlbumStore::readPage(const std::shared_ptr<List>& list, const Route& route,
     SendOptions options;
     options.timeout = timeout;
     const ServiceRequest sent = sendService(
-        std::string(route.method), url, Json{{"limit", std::to_string(limit)}, {"page", page}}, options,
+        std::string(route.method), url, parameters, options,
         [this, session, weak, fromFirst, told, shape, &rows, prune](const ServiceReply& reply) {
             auto held = weak.lock();
             if (!held) return;
@@ -556,9 +567,9 @@ bool AlbumStore::loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool re
                                  AlbumsLoaded loaded) {
     if (!list) return false;
     const std::string page = refresh ? "1" : std::to_string(list->size() / kClassAlbumPage + 1);
-    return readPage(list, routes::classAlbums, routes::classAlbums.url({ActionSession().userId()}), page,
-                    kClassAlbumPage, ListShape{}, refresh, timeout, albums_, &AlbumStore::pruneAlbums,
-                    std::move(loaded));
+    return readPage(list, routes::classAlbums, routes::classAlbums.url({ActionSession().userId()}),
+                    Json{{"limit", std::to_string(kClassAlbumPage)}, {"page", page}}, ListShape{}, refresh, timeout,
+                    albums_, &AlbumStore::pruneAlbums, std::move(loaded));
 }
 
 void AlbumStore::pruneAlbums() {
@@ -571,6 +582,81 @@ void AlbumStore::pruneAlbums() {
     });
     std::erase_if(albums_, [&](const auto& entry) { return !listed.count(entry.first); });
 }
+
+// ---- What the album forms choose from
+
+bool AlbumStore::loadChoices(bool classes, double timeout, ChoicesLoaded loaded) {
+    const Route& route = classes ? routes::teacherManagedClasses : routes::albumClasses;
+    const ActionSession session;
+    const std::string url = route.url({session.userId()});
+    if (url.empty()) return false;
+    SendOptions options;
+    options.timeout = timeout;
+    auto told = std::make_shared<ChoicesLoaded>(std::move(loaded));
+    const ServiceRequest sent = sendService(
+        std::string(route.method), url, Json::object(), options,
+        [session, told](const ServiceReply& reply) {
+            if (!session.current()) return;
+            std::vector<Choice> rows;
+            if (reply.json().is_array())
+                for (const Json& row : reply.json())
+                    if (row.is_object()) rows.push_back({albums::text(row, "id"), albums::text(row, "name")});
+            (*told)(rows);
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) (*told)(std::nullopt);
+        });
+    return bool(sent);
+}
+
+// ---- A group's albums
+
+template <class List>
+void AlbumStore::pruneScoped(std::vector<Scoped<List>>& lists, std::map<std::string, typename List::Rows>& rows) {
+    std::map<std::string, std::set<std::string>> listed;
+    std::erase_if(lists, [&](const Scoped<List>& entry) {
+        auto list = entry.list.lock();
+        if (!list) return true;
+        listed[scopeOf(entry.place, entry.albumId)].insert(list->ids().begin(), list->ids().end());
+        return false;
+    });
+    for (auto& [scope, held] : rows) {
+        const auto& kept = listed[scope];
+        std::erase_if(held, [&](const auto& entry) { return !kept.count(entry.first); });
+    }
+}
+
+std::shared_ptr<AlbumList> AlbumStore::makeGroupAlbumList(const AlbumPlace& place) {
+    std::shared_ptr<AlbumList> list(new AlbumList(groupAlbums_[scopeOf(place, "")]));
+    groupAlbumLists_.push_back({place, "", list});
+    return list;
+}
+
+bool AlbumStore::loadGroupAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout,
+                                 AlbumsLoaded loaded) {
+    if (!list) return false;
+    const auto scope = std::find_if(groupAlbumLists_.begin(), groupAlbumLists_.end(),
+                                    [&](const Scoped<AlbumList>& entry) { return entry.list.lock() == list; });
+    if (scope == groupAlbumLists_.end()) return false;
+    const AlbumPlace place = scope->place;
+    // The albums after the last one listed, by its id; the first ones ask for none.
+    Json parameters = {{"limit", std::to_string(kGroupAlbumPage)}};
+    if (!refresh && !list->empty()) parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1);
+    return readPage(list, routes::groupAlbums,
+                    routes::groupAlbums.url({ActionSession().userId(), place.forumId, place.fieldId}), parameters,
+                    ListShape::under({"list"}), refresh, timeout, groupAlbums_[scopeOf(place, "")],
+                    &AlbumStore::pruneGroupAlbums, std::move(loaded));
+}
+
+void AlbumStore::groupAlbumGone(const AlbumPlace& place, const std::string& albumId) {
+    for (const auto& entry : groupAlbumLists_) {
+        if (!(entry.place == place)) continue;
+        if (auto list = entry.list.lock()) std::erase(list->ids_, albumId);
+    }
+    pruneGroupAlbums();
+}
+
+void AlbumStore::pruneGroupAlbums() { pruneScoped(groupAlbumLists_, groupAlbums_); }
 
 // ---- The photos of an album
 
@@ -589,7 +675,7 @@ bool AlbumStore::loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFir
                             AlbumsLoaded loaded) {
     if (!list) return false;
     const auto scope = std::find_if(photoLists_.begin(), photoLists_.end(),
-                                    [&](const PhotoScope& entry) { return entry.list.lock() == list; });
+                                    [&](const Scoped<PhotoList>& entry) { return entry.list.lock() == list; });
     if (scope == photoLists_.end()) return false;
     const AlbumPlace place = scope->place;
     const std::string& albumId = scope->albumId;
@@ -601,8 +687,8 @@ bool AlbumStore::loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFir
     // Photos named by their id, under "list" in a group's album; a photo already held (a
     // page that moved under new uploads) is not shown twice.
     const ListShape shape = place.group ? ListShape::under({"list"}) : ListShape{};
-    return readPage(list, route, url, page, kPhotoPage, shape, fromFirst, timeout, photos_[scopeOf(place, albumId)],
-                    &AlbumStore::prunePhotos, std::move(loaded));
+    return readPage(list, route, url, Json{{"limit", std::to_string(kPhotoPage)}, {"page", page}}, shape, fromFirst,
+                    timeout, photos_[scopeOf(place, albumId)], &AlbumStore::prunePhotos, std::move(loaded));
 }
 
 void AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId, const Json& photos) {
@@ -623,16 +709,4 @@ void AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId,
     prunePhotos();
 }
 
-void AlbumStore::prunePhotos() {
-    std::map<std::string, std::set<std::string>> listed;
-    std::erase_if(photoLists_, [&](const PhotoScope& entry) {
-        auto list = entry.list.lock();
-        if (!list) return true;
-        listed[scopeOf(entry.place, entry.albumId)].insert(list->ids().begin(), list->ids().end());
-        return false;
-    });
-    for (auto& [scope, rows] : photos_) {
-        const auto& kept = listed[scope];
-        std::erase_if(rows, [&](const auto& entry) { return !kept.count(entry.first); });
-    }
-}
+void AlbumStore::prunePhotos() { pruneScoped(photoLists_, photos_); }

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,8 +47,8 @@ struct AlbumPlace {
 // One change of an album or its photos, as every screen showing it applies it.
 struct AlbumChange {
     enum class Kind {
-        Created,        // a new album; `album`: "id", "name", "description"
-        Edited,         // `album`: "id", "name", "description"
+        Created,        // a new album, with its name and description
+        Edited,         // its new name and description
         Removed,        // a group album deleted
         PhotosAdded,    // photos uploaded into the album
         PhotosDeleted,  // `photos`: the deleted photos, as the grid listed them
@@ -55,7 +56,9 @@ struct AlbumChange {
     Kind kind;
     AlbumPlace place;
     std::string albumId;
-    platform::Json album = platform::Json::object();
+    // A created or edited album's name and description.
+    std::string name;
+    std::string description;
     platform::Json photos = platform::Json::array();
 
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }
@@ -80,10 +83,9 @@ public:
     // the first one up before it goes. Done: `fields` "id" is the new album's id.
     void createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
                      const std::string& description, const std::string& draftId, Done done);
-    // The album's new name and description; `before` is the album as the form showed it
-    // ("name", "description").
+    // The album's new name and description; `before` is the album as the form showed it.
     void editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
-                   const std::string& description, const platform::Json& before, Done done);
+                   const std::string& description, const Album& before, Done done);
     // The pictures, with one caption, into the album; each picture stored by the service is
     // also kept in the picture cache under its module id. `draftId` names these pictures
     // while the upload form has them.
@@ -92,7 +94,8 @@ public:
                       Done done);
     // Deletes the photos (records as the grid lists them) from the album, with their cached
     // pictures.
-    void deletePhotos(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos, Done done);
+    void deletePhotos(const AlbumPlace& place, const std::string& albumId, const std::vector<AlbumPhoto>& photos,
+                      Done done);
     // Deletes a group album.
     void removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done);
 
@@ -130,6 +133,31 @@ public:
     bool loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout, AlbumsLoaded loaded);
     static constexpr int kClassAlbumPage = 10;
 
+    // ---- A group's albums, as the group album list shows them
+
+    // A new list of the albums of the group `place` for a screen, empty; kept while the
+    // screen holds it. An album removed or renamed anywhere changes in it.
+    std::shared_ptr<AlbumList> makeGroupAlbumList(const AlbumPlace& place);
+    // Reads the first albums again (`refresh`: the list becomes them) or those after the
+    // last listed one, fifteen at a time, within `timeout` seconds; told as loadClassAlbums.
+    bool loadGroupAlbums(const std::shared_ptr<AlbumList>& list, bool refresh, double timeout, AlbumsLoaded loaded);
+    static constexpr int kGroupAlbumPage = 15;
+
+    // ---- What the album forms choose from
+
+    // A class or a class album to choose: its id and name.
+    struct Choice {
+        std::string id;
+        std::string name;
+    };
+    using ChoicesLoaded = std::function<void(const std::optional<std::vector<Choice>>& rows)>;
+    // Reads the classes the teacher manages (`classes`) or else the class albums the user
+    // may add photos to, within `timeout` seconds; told once while the user who asked is
+    // signed in: with the rows of a reply that is a list (its elements that are not objects
+    // left out), no rows for another reply, nothing after a failure. False when nothing
+    // could be sent (no network, an account id that cannot be one segment).
+    bool loadChoices(bool classes, double timeout, ChoicesLoaded loaded);
+
     // ---- The photos of an album, as its photo grid lists them
 
     // A new list of the album's photos for a screen, empty; kept while the screen holds it.
@@ -144,25 +172,38 @@ private:
     // The albums of the lists, by id.
     AlbumList::Rows albums_;
     std::vector<std::weak_ptr<AlbumList>> albumLists_;
-    // A class album's new name and description, in every list that holds it.
-    void albumRenamed(const std::string& albumId, const std::string& name, const std::string& description);
-    // Drops the albums no list holds any longer.
-    void pruneAlbums();
-    // Reads a page of `list` from `url` ("page", "limit") into `rows` and the list's order
-    // (the first page again when `fromFirst`), told as loadClassAlbums; `prune` runs once
-    // the list took it.
+    // An album's new name and description, in every list that holds it.
+    void albumRenamed(const AlbumPlace& place, const std::string& albumId, const std::string& name,
+                      const std::string& description);
+    // A list a screen holds of the records of one place (and album): a group's albums, or
+    // an album's photos.
     template <class List>
-    bool readPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
-                  const std::string& page, int limit, const ListShape& shape, bool fromFirst, double timeout,
-                  typename List::Rows& rows, void (AlbumStore::*prune)(), AlbumsLoaded loaded);
-    // The photos of each album (by its place and id), and the lists of them.
-    struct PhotoScope {
+    struct Scoped {
         AlbumPlace place;
         std::string albumId;
-        std::weak_ptr<PhotoList> list;
+        std::weak_ptr<List> list;
     };
+    // Drops the lists no screen holds any longer, and the records no list of their scope holds.
+    template <class List>
+    static void pruneScoped(std::vector<Scoped<List>>& lists, std::map<std::string, typename List::Rows>& rows);
+    // The albums of each group (by its place), and the lists of them.
+    std::map<std::string, AlbumList::Rows> groupAlbums_;
+    std::vector<Scoped<AlbumList>> groupAlbumLists_;
+    // A removed group album leaves the group's lists.
+    void groupAlbumGone(const AlbumPlace& place, const std::string& albumId);
+    void pruneGroupAlbums();
+    // Drops the albums no list holds any longer.
+    void pruneAlbums();
+    // Reads a page of `list` from `url` (asked with `parameters`) into `rows` and the list's
+    // order (the first page again when `fromFirst`), told as loadClassAlbums; `prune` runs
+    // once the list took it.
+    template <class List>
+    bool readPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
+                  const platform::Json& parameters, const ListShape& shape, bool fromFirst, double timeout,
+                  typename List::Rows& rows, void (AlbumStore::*prune)(), AlbumsLoaded loaded);
+    // The photos of each album (by its place and id), and the lists of them.
     std::map<std::string, PhotoList::Rows> photos_;
-    std::vector<PhotoScope> photoLists_;
+    std::vector<Scoped<PhotoList>> photoLists_;
     static std::string scopeOf(const AlbumPlace& place, const std::string& albumId);
     // Takes deleted photos (as the grid listed them) out of the album's lists.
     void photosGone(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos);

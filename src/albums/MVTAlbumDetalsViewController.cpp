@@ -131,8 +131,7 @@ void MVTAlbumDetalsViewController::viewDidLoad() {
 void MVTAlbumDetalsViewController::viewDidAppear(bool animated) {
     HomeworkScreen::viewDidAppear(animated);
     setTitle(nameStr_);
-    if (albumDic_ && !MVTPublicMethod::stringIsClassNull(valueFor(*albumDic_, "name")))
-        setTitle(albums::text(*albumDic_, "name"));
+    if (album_ && !album_->name.empty()) setTitle(album_->name);
 }
 
 void MVTAlbumDetalsViewController::goback() {
@@ -252,7 +251,11 @@ void MVTAlbumDetalsViewController::actionSheetClickedButtonAtIndex(ActionSheet& 
     if (entry == localized("上传照片")) {
         albums::openUploadScreen(*this, nameStr_, albumId_, fieldId_, forumId_);
     } else if (entry == localized("编辑相册")) {
-        albums::openEditAlbumScreen(*this, albumDic_, forumId_, fieldId_);
+        // An opener that handed no album over: the one this screen shows, by its id and name.
+        Album shown;
+        shown.id = albumId_;
+        shown.name = nameStr_;
+        albums::openEditAlbumScreen(*this, album_ ? *album_ : shown, forumId_, fieldId_);
     } else if (entry == localized("批量删除照片")) {
         if (picDataArr_->empty()) {
             AlertView::make(localized("暂无相关内容"), "", weakAs<AlertViewDelegate>(), localized("知道了"))->show();
@@ -280,9 +283,9 @@ AlbumPlace MVTAlbumDetalsViewController::place() const {
 }
 
 void MVTAlbumDetalsViewController::deleteSelectPic() {
-    Json collected = Json::array();
+    std::vector<AlbumPhoto> collected;
     for (std::size_t row = 0; row < picDataArr_->size(); ++row)
-        if (isMarked(row)) collected.push_back(picDataArr_->at(row).raw);
+        if (isMarked(row)) collected.push_back(picDataArr_->at(row));
     if (collected.empty()) {
         leaveSelectMode();
         return;
@@ -317,10 +320,8 @@ void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {
         break;
     case AlbumChange::Kind::Edited:
         // The album the opener handed over takes the new texts, and so does the title.
-        if (!albumDic_) albumDic_ = std::make_shared<Json>(Json::object());
-        (*albumDic_)["name"] = valueFor(change.album, "name");
-        (*albumDic_)["description"] = valueFor(change.album, "description");
-        nameStr_ = albums::text(change.album, "name");
+        album_ = album_.value_or(Album{}).renamed(change.name, change.description);
+        nameStr_ = change.name;
         setTitle(nameStr_);
         break;
     default:

@@ -77,12 +77,13 @@ public:
     void setAlbumId(const std::string& id) { albumId_ = id; }
     void setNameStr(const std::string& name) { nameStr_ = name; }
     void setIsmanagerStr(const std::string& manager) { ismanagerStr_ = manager; }
-    void setAlbumDic(std::shared_ptr<platform::Json> album) { albumDic_ = std::move(album); }
+    // The album as its list showed it (its texts follow an edit).
+    void setAlbum(const Album& album) { album_ = album; }
     void setIsSysteam(bool system) { isSysteam_ = system; }
     void setForumId(const std::string& id) { forumId_ = id; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
     const std::string& albumId() const { return albumId_; }
-    std::shared_ptr<platform::Json> albumDic() const { return albumDic_; }
+    const std::optional<Album>& album() const { return album_; }
     const std::string& ismanagerStr() const { return ismanagerStr_; }
     bool isSysteam() const { return isSysteam_; }
     const std::string& forumId() const { return forumId_; }
@@ -140,7 +141,7 @@ private:
     void setFooter(Footer footer);
 
     std::string albumId_, nameStr_, ismanagerStr_, forumId_, fieldId_;
-    std::shared_ptr<platform::Json> albumDic_;
+    std::optional<Album> album_;
     bool isSysteam_ = false;
     // The album's photos, as the albums' store keeps them (made as the view loads).
     std::shared_ptr<PhotoList> picDataArr_ = AlbumStore::shared().makePhotoList(AlbumPlace::ofClass(), "");

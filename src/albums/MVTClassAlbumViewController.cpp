@@ -567,7 +567,7 @@ void MVTClassAlbumViewController::scrollViewDidEndDragging(ScrollView& scrollVie
 // ---- Pictures, praise, delete, albums
 
 void MVTClassAlbumViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    HomeworkScreen::showImage(attachmentsAsSent(pictures), index);
+    HomeworkScreen::showImage(pictures, index);
 }
 
 void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
@@ -651,7 +651,7 @@ void MVTClassAlbumViewController::goToAlbumDetailsWith(const std::string& indexT
     grid->setIsmanagerStr(album.isManager);
     grid->setAlbumId(album.id);
     grid->setNameStr(album.name);
-    grid->setAlbumDic(std::make_shared<Json>(album.raw));
+    grid->setAlbum(album);
     if (album.bySystem()) grid->setIsSysteam(true);
     if (auto stack = navigationController()) stack->pushViewController(grid, true);
 }

@@ -131,11 +131,11 @@ void MVTCreateAlbumViewController::createAllView() {
     detailsTextView_->setDelegate(fieldDelegate_);
     bgView_->addSubview(detailsTextView_);
 
-    const bool editing = albumDic_ != nullptr;
+    const bool editing = album_.has_value();
     if (editing) {
         setTitle(localized("编辑相册"));
-        nameTextView_->setText(albums::text(*albumDic_, "name"));
-        detailsTextView_->setText(albums::text(*albumDic_, "description"));
+        nameTextView_->setText(album_->name);
+        detailsTextView_->setText(album_->description);
         if (!nameTextView_->text().empty()) showCount(*nameTextView_);
         if (!detailsTextView_->text().empty()) showCount(*detailsTextView_);
     }
@@ -148,8 +148,8 @@ void MVTCreateAlbumViewController::createAllView() {
     classLa_ = createAlbumLabel({5, 0, editing ? w - 40 : w - 51, 40}, "", 15, kCreateAlbumText, TextAlignment::Center);
     classBtn_->addSubview(classLa_);
     if (editing) {
-        className_ = albums::text(*albumDic_, "classFullName");
-        classId_ = albums::text(*albumDic_, "classId");
+        className_ = album_->classFullName;
+        classId_ = album_->classId;
         classLa_->setText(className_);
         classBtn_->setUserInteractionEnabled(false);
     } else {
@@ -267,7 +267,7 @@ void MVTCreateAlbumViewController::whichSelectdWith(const std::string& name, con
 // ---- Saving
 
 void MVTCreateAlbumViewController::doneCreateAlbum() {
-    if (!albumDic_)
+    if (!album_)
         isGroupAlbum() ? addNewAlbumForGroup() : addNewAlbum();
     else
         isGroupAlbum() ? editOldAlbumForGroup() : editOldAlbum();
@@ -309,13 +309,9 @@ void MVTCreateAlbumViewController::startCreate(const AlbumPlace& place) {
     const std::string name = nameTextView_->text(), description = detailsTextView_->text();
     // The same album sent again (after a failure) keeps its draft, so that its earlier send is
     // looked up before it goes; an album of other texts or another class is a new one.
-    const std::string sent = Json::array({place.group, classId_, name, description}).dump();
-    if (draftId_.empty() || draftOf_ != sent) {
-        draftId_ = store_action::newDraftId();
-        draftOf_ = sent;
-    }
+    const std::string& draftId = draft_.idFor({place.group ? "group" : "class", classId_, name, description});
     const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, name};
-    AlbumStore::shared().createAlbum(place, classId_, name, description, draftId_,
+    AlbumStore::shared().createAlbum(place, classId_, name, description, draftId,
                                      [weak, created](const StoreOutcome& outcome) {
                                          createAnswered(weak.lock(), outcome, created);
                                      });
@@ -363,7 +359,7 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
         NotificationCenter::defaultCenter().postNotification(MVTUpAlbumPicViewController::kNewAlbumNotification,
                                                              Json{{"name", created.name}, {"id", albumId}});
     if (!form) return;
-    form->draftId_.clear();
+    form->draft_.clear();
     form->newAlbumId_ = albumId;
     // Created once: no done button any more.
     form->navigationItem().setRightBarButtonItem(nullptr);
@@ -394,7 +390,7 @@ void MVTCreateAlbumViewController::editOldAlbum() {
 
 void MVTCreateAlbumViewController::editOldAlbumForGroup() {
     const std::string name = nameTextView_->text(), description = detailsTextView_->text();
-    if (name == albums::text(*albumDic_, "name") && description == albums::text(*albumDic_, "description")) {
+    if (name == album_->name && description == album_->description) {
         // Shown as it stands, in every language.
         AlertView::make(localized("提示"), "相册信息未更改", {}, localized("我知道了"))->show();
         return;
@@ -405,15 +401,12 @@ void MVTCreateAlbumViewController::editOldAlbumForGroup() {
 void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std::string& name,
                                              const std::string& description) {
     auto weak = weakAs<MVTCreateAlbumViewController>();
-    auto answered = [weak, place, name, description, album = albumDic_](const StoreOutcome& outcome) {
+    auto answered = [weak, place, name, description](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (outcome.done()) {
-            // A group album the opener holds takes the new texts, also when the form was
-            // left before the answer.
-            if (place.group && album) {
-                (*album)["description"] = description;
-                (*album)["name"] = name;
-            }
+            // The screens that show the album follow the store's change; the form compares
+            // a next edit with the texts it now has.
+            if (self && self->album_) self->album_ = self->album_->renamed(name, description);
             return tell(self, outcome, localized("编辑相册成功"));
         }
         // A group album's refusal says why (a refusal without a reason is a failed edit);
@@ -425,7 +418,7 @@ void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std:
     };
     // The done button takes one tap until the outcome.
     rightBtn_->setUserInteractionEnabled(false);
-    AlbumStore::shared().editAlbum(place, albums::text(*albumDic_, "id"), name, description, *albumDic_, answered);
+    AlbumStore::shared().editAlbum(place, album_->id, name, description, *album_, answered);
 }
 
 void MVTCreateAlbumViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -34,8 +34,9 @@ public:
     static constexpr std::size_t kDetailLimit = 30;
 
     std::string className() const override { return "MVTCreateAlbumViewController"; }
-    void setAlbumDic(std::shared_ptr<platform::Json> album) { albumDic_ = std::move(album); }
-    std::shared_ptr<platform::Json> albumDic() const { return albumDic_; }
+    // The album to edit; without one the form creates an album.
+    void setAlbum(const Album& album) { album_ = album; }
+    const std::optional<Album>& album() const { return album_; }
     void setForumId(const std::string& id) { forumId_ = id; }
     const std::string& forumId() const { return forumId_; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
@@ -104,11 +105,11 @@ private:
     // The counter of a field: "最多15字" alone, or followed by " 已输入N字" while it holds text.
     void showCount(platform::TextView& field);
 
-    std::shared_ptr<platform::Json> albumDic_;
+    std::optional<Album> album_;
     std::string forumId_, fieldId_;
     std::string classId_, className_, newAlbumId_;
     // The album being created, until it is: its draft and what that draft was sent with.
-    std::string draftId_, draftOf_;
+    store_action::Draft draft_;
     std::shared_ptr<platform::View> bgView_;
     std::shared_ptr<platform::TextView> nameTextView_, detailsTextView_;
     std::shared_ptr<platform::Label> nameLimitLa_, detailLimitLa_, classLa_;

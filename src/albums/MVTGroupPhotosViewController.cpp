@@ -2,7 +2,6 @@
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
-#include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
 #include "shell/StoreAction.h"
@@ -40,7 +39,7 @@ void MVTGroupPhotosViewController::viewDidLoad() {
     selectBtn_ = albums::setAddBarButton(navigationItem(), [weak] {
         if (auto self = weak.lock()) self->toUpPicOrCreatAlbum();
     });
-    albumDataArr_ = Json::array();
+    albumDataArr_ = AlbumStore::shared().makeGroupAlbumList(AlbumPlace::ofGroup(forumId_, fieldId_));
     initAlbumTableView();
     getAlbumData();
     observe();
@@ -114,22 +113,23 @@ void MVTGroupPhotosViewController::reloadAlbumData() {
 }
 
 void MVTGroupPhotosViewController::sendPage(bool refresh) {
-    Json parameters = {{"limit", "15"}};
-    if (!refresh && !albumDataArr_.empty()) parameters["maxIdNotIncludeSelf"] = albums::text(albumDataArr_.back(), "id");
     auto weak = weakAs<MVTGroupPhotosViewController>();
     const int ticket = loadTicket();
-    auto sent = sendRequest(
-        "GET", routes::groupAlbums.path({homework::currentUserId(), forumId_, fieldId_}), parameters,
-        [weak, refresh, ticket](const Json& reply) {
+    showWaitingOverlay(true);
+    const bool sent = AlbumStore::shared().loadGroupAlbums(
+        albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh, ticket](const AlbumStore::AlbumPage& page) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
             // A page asked for before the last refresh no longer belongs to the list.
-            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->pageArrived(reply, refresh);
-        },
-        [weak, refresh, ticket] {
-            if (auto self = weak.lock(); self && self->loadCounts(ticket)) self->loadFailed(refresh);
+            if (self->loadCounts(ticket)) self->pageArrived(page, refresh);
         });
-    // Offline, or for a group without usable ids, nothing is sent and the load ends as a
-    // failure, without a banner.
-    if (!sent) loadFailed(refresh);
+    // Offline, nothing is sent and the load ends as a failure, without a banner; for a group
+    // without usable ids, it ends so once it is told.
+    if (!sent) {
+        showWaitingOverlay(false);
+        loadFailed(refresh);
+    }
 }
 
 void MVTGroupPhotosViewController::loadFailed(bool refresh) {
@@ -142,10 +142,9 @@ void MVTGroupPhotosViewController::loadFailed(bool refresh) {
     }
 }
 
-void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) {
+void MVTGroupPhotosViewController::pageArrived(const AlbumStore::AlbumPage& page, bool refresh) {
     // Albums under "list", each named by its id; anything else holds no page.
-    auto page = listmerge::take(albumDataArr_, reply, ListShape::under({"list"}), refresh);
-    if (!page) {
+    if (!page.taken) {
         loadFailed(refresh);
         return;
     }
@@ -155,9 +154,8 @@ void MVTGroupPhotosViewController::pageArrived(const Json& reply, bool refresh) 
             if (auto self = weak.lock()) self->getAlbumData();
         });
     }
-    albumDataArr_ = std::move(page->rows);
-    albumMore_.show(footerAfterPage(page->received, albumDataArr_.empty()));
-    if (refresh || page->received != 0) initAlbumTableView();
+    albumMore_.show(footerAfterPage(page.received, albumDataArr_->empty()));
+    if (refresh || page.received != 0) initAlbumTableView();
 }
 
 void MVTGroupPhotosViewController::reloadTableViewDataSource() {
@@ -169,7 +167,9 @@ void MVTGroupPhotosViewController::doneLoadingTableViewData() { endRefreshHeader
 
 // ---- Rows
 
-int MVTGroupPhotosViewController::numberOfRowsInSection(TableView&, int) { return int((albumDataArr_.size() + 1) / 2); }
+int MVTGroupPhotosViewController::numberOfRowsInSection(TableView&, int) {
+    return albumDataArr_ ? int((albumDataArr_->size() + 1) / 2) : 0;
+}
 
 double MVTGroupPhotosViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) {
     return MVTAlbumCell::rowHeight();
@@ -185,11 +185,12 @@ std::shared_ptr<TableViewCell> MVTGroupPhotosViewController::cellForRowAtIndexPa
     cell->setWhereFrom(MVTAlbumCell::kGroupPhoto);
     const std::size_t row = std::size_t(std::max(0, indexPath.row));
     std::vector<Album> albumsOfRow;
-    if (albumDataArr_.size() < 2 * row + 2) {
-        if (!albumDataArr_.empty()) albumsOfRow.push_back(Album::fromJson(albumDataArr_.back()));
+    const AlbumList& albums = *albumDataArr_;
+    if (albums.size() < 2 * row + 2) {
+        if (!albums.empty()) albumsOfRow.push_back(albums.at(albums.size() - 1));
     } else {
-        albumsOfRow.push_back(Album::fromJson(albumDataArr_[2 * row]));
-        albumsOfRow.push_back(Album::fromJson(albumDataArr_[2 * row + 1]));
+        albumsOfRow.push_back(albums.at(2 * row));
+        albumsOfRow.push_back(albums.at(2 * row + 1));
     }
     cell->contentView()->setTag(indexPath.row);
     cell->reloadDataWith(albumsOfRow);
@@ -208,14 +209,14 @@ void MVTGroupPhotosViewController::scrollViewDidEndDragging(ScrollView& scrollVi
 
 void MVTGroupPhotosViewController::goToAlbumDetailsWith(const std::string& indexText) {
     const long long index = integerValue(indexText);
-    if (index < 0 || std::size_t(index) >= albumDataArr_.size()) return;
-    const Json& album = albumDataArr_[std::size_t(index)];
-    const std::string uid = Person::fromJson(album).uid;
+    if (index < 0 || std::size_t(index) >= albumDataArr_->size()) return;
+    const Album& album = albumDataArr_->at(std::size_t(index));
+    const std::string& uid = album.owner.uid;
     auto grid = std::make_shared<MVTAlbumDetalsViewController>();
     grid->setIsmanagerStr(homework::currentUserId() == uid ? "3" : ismanager_);
-    grid->setAlbumId(albums::text(album, "id"));
-    grid->setNameStr(albums::text(album, "name"));
-    grid->setAlbumDic(std::make_shared<Json>(album));
+    grid->setAlbumId(album.id);
+    grid->setNameStr(album.name);
+    grid->setAlbum(album);
     grid->setForumId(forumId_);
     grid->setFieldId(fieldId_);
     grid->setIsSysteam(uid == "-1");
@@ -224,16 +225,16 @@ void MVTGroupPhotosViewController::goToAlbumDetailsWith(const std::string& index
 
 void MVTGroupPhotosViewController::deleteAlbum(const std::string& indexText) {
     const long long index = integerValue(indexText);
-    if (index < 0 || std::size_t(index) >= albumDataArr_.size()) return;
-    const Json& album = albumDataArr_[std::size_t(index)];
-    const Person owner = Person::fromJson(album);
+    if (index < 0 || std::size_t(index) >= albumDataArr_->size()) return;
+    const Album& album = albumDataArr_->at(std::size_t(index));
+    const Person& owner = album.owner;
     if (owner.uidNumber() == -1) {
         AlertView::make(localized("提示"), localized("系统相册不能删除"), {}, localized("我知道了"))->show();
         return;
     }
     if (ismanager_ != "2" && ismanager_ != "1" && homework::currentUserId() != owner.uid) return;
     deleteIndex_ = long(index);
-    auto alert = AlertView::make(localized("确定要删除相册:"), albums::text(album, "name"), weakAs<AlertViewDelegate>(),
+    auto alert = AlertView::make(localized("确定要删除相册:"), album.name, weakAs<AlertViewDelegate>(),
                                  localized("取消"), {localized("确定")});
     alert->setTag(kDeleteAlertTag);
     alert->show();
@@ -245,8 +246,8 @@ void MVTGroupPhotosViewController::alertViewClickedButtonAtIndex(AlertView& aler
 }
 
 void MVTGroupPhotosViewController::makeSureToDelete() {
-    if (deleteIndex_ < 0 || std::size_t(deleteIndex_) >= albumDataArr_.size()) return;
-    const std::string albumId = albums::text(albumDataArr_[std::size_t(deleteIndex_)], "id");
+    if (deleteIndex_ < 0 || std::size_t(deleteIndex_) >= albumDataArr_->size()) return;
+    const std::string albumId = albumDataArr_->idAt(std::size_t(deleteIndex_));
     auto weak = weakAs<MVTGroupPhotosViewController>();
     // The album leaves the list (and every screen) by the store's change; the list only
     // tells a refusal or a failure.
@@ -268,13 +269,8 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
 }
 
 void MVTGroupPhotosViewController::albumChanged(const AlbumChange& change) {
-    if (change.kind != AlbumChange::Kind::Removed || change.place != AlbumPlace::ofGroup(forumId_, fieldId_)) return;
-    // The album that was removed, wherever a refresh has moved it meanwhile.
-    auto& list = albumDataArr_;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (albums::text(list[i], "id") == change.albumId) {
-            list.erase(list.begin() + long(i));
-            if (albumTableview_) albumTableview_->reloadData();
-            break;
-        }
+    if (change.place != AlbumPlace::ofGroup(forumId_, fieldId_)) return;
+    // The store took a removed album out of the list and renamed an edited one.
+    if ((change.kind == AlbumChange::Kind::Removed || change.kind == AlbumChange::Kind::Edited) && albumTableview_)
+        albumTableview_->reloadData();
 }

@@ -6,7 +6,6 @@
 #include "shell/PagedListHost.h"
 
 #include "platform/NotificationCenter.h"
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
@@ -65,7 +64,7 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- Read by tests.
-    const platform::Json& albumDataArr() const { return albumDataArr_; }
+    const AlbumList& albumDataArr() const { return *albumDataArr_; }
     std::shared_ptr<myTableView> albumTableview() const { return albumTableview_; }
     std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMore_.moreBtn; }
     std::shared_ptr<platform::Button> selectBtn() const { return selectBtn_; }
@@ -77,12 +76,13 @@ private:
     void albumChanged(const AlbumChange& change);
     void initAlbumTableView();
     void observe();
-    void pageArrived(const platform::Json& reply, bool refresh);
+    void pageArrived(const AlbumStore::AlbumPage& page, bool refresh);
     void loadFailed(bool refresh);
     void sendPage(bool refresh);
 
     std::string forumId_, fieldId_, ismanager_;
-    platform::Json albumDataArr_ = platform::Json::array();
+    // Made when the group's ids are known (at load).
+    std::shared_ptr<AlbumList> albumDataArr_;
     long deleteIndex_ = -1;
     std::shared_ptr<myTableView> albumTableview_;
     std::shared_ptr<platform::Button> selectBtn_;

@@ -25,28 +25,27 @@ void MVTSelectClassOrAlbumViewController::viewDidLoad() {
         if (auto self = weak.lock(); self && self->navigationController())
             self->navigationController()->popViewController(true);
     });
-    listArr_ = Json::array();
+    listArr_.clear();
     getSelectData();
 }
 
 void MVTSelectClassOrAlbumViewController::getSelectData() {
-    const std::string user = homework::currentUserId();
-    const auto path = typeStr_ == "class" ? routes::teacherManagedClasses.path({user})
-                                          : routes::albumClasses.path({user});
     auto weak = weakAs<MVTSelectClassOrAlbumViewController>();
     // Offline, or for an account id that cannot be one segment, nothing is sent and the
     // list stays empty, as after a failure.
-    sendRequest("GET", path, Json::object(),
-                [weak](const Json& reply) {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    // A reply that is no list gives no rows.
-                    if (reply.is_array())
-                        for (const auto& row : reply)
-                            if (row.is_object()) self->listArr_.push_back(row);
-                    self->initMyTableView();
-                },
-                [] {});
+    showWaitingOverlay(true);
+    const bool sent = AlbumStore::shared().loadChoices(
+        typeStr_ == "class", homework::kRequestTimeout,
+        [weak](const std::optional<std::vector<AlbumStore::Choice>>& rows) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            // After a failure the screen stays as it was.
+            if (!rows) return;
+            self->listArr_.insert(self->listArr_.end(), rows->begin(), rows->end());
+            self->initMyTableView();
+        });
+    if (!sent) showWaitingOverlay(false);
 }
 
 void MVTSelectClassOrAlbumViewController::initMyTableView() {
@@ -99,21 +98,21 @@ std::shared_ptr<TableViewCell> MVTSelectClassOrAlbumViewController::cellForRowAt
         line->setBackgroundColor(Color::rgb255(217, 222, 216));
         cell->contentView()->addSubview(line);
     }
-    const Json& row = listArr_[std::size_t(indexPath.row)];
-    cell->textLabel()->setText(albums::text(row, "name"));
+    const AlbumStore::Choice& row = listArr_[std::size_t(indexPath.row)];
+    cell->textLabel()->setText(row.name);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);
     cell->setBackgroundColor(Color::clear());
-    cell->setAccessoryType(!idStr_.empty() && idStr_ == albums::text(row, "id") ? TableViewCellAccessoryType::Checkmark
+    cell->setAccessoryType(!idStr_.empty() && idStr_ == row.id ? TableViewCellAccessoryType::Checkmark
                                                                                 : TableViewCellAccessoryType::None);
     return cell;
 }
 
 void MVTSelectClassOrAlbumViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const Json& row = listArr_[std::size_t(indexPath.row)];
-    nameStr_ = albums::text(row, "name");
-    idStr_ = albums::text(row, "id");
+    const AlbumStore::Choice& row = listArr_[std::size_t(indexPath.row)];
+    nameStr_ = row.name;
+    idStr_ = row.id;
     tableView.reloadData();
     auto weak = weakAs<MVTSelectClassOrAlbumViewController>();
     RunLoop::main().performAfter(0.05, [weak] {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "albums/AlbumStore.h"
 #include "homework/HomeworkScreen.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
@@ -40,7 +40,7 @@ public:
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return 44; }
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& listArr() const { return listArr_; }
+    const std::vector<AlbumStore::Choice>& listArr() const { return listArr_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     const std::string& idStr() const { return idStr_; }
 
@@ -48,6 +48,6 @@ private:
     void initMyTableView();
     std::string typeStr_, idStr_, nameStr_;
     std::weak_ptr<MVTSelectClassOrAlbumViewDelegate> delegate_;
-    platform::Json listArr_ = platform::Json::array();
+    std::vector<AlbumStore::Choice> listArr_;
     std::shared_ptr<myTableView> mytableview_;
 };

@@ -357,23 +357,21 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
     // The send control takes one tap until the outcome.
-    if (pendingPictures() > 0 || (!draftId_.empty() && AlbumStore::shared().running("upload", place, draftId_))) return;
+    if (pendingPictures() > 0 || (!draft_.id().empty() && AlbumStore::shared().running("upload", place, draft_.id())))
+        return;
     const std::string user = homework::currentUserId();
     // An album without usable ids takes no pictures: said as a failed upload.
     if ((group ? routes::groupAlbumSave.url({user, forumId_, fieldId_}) : routes::classAlbumUpload.url({user, albumId_})).empty())
         return showMindWith(localized("上传失败"));
     std::vector<std::shared_ptr<Image>> sent;
-    Json sentWith = Json::array({group, forumId_, fieldId_, albumId_, textView_->text()});
+    std::vector<std::string> sentWith = {group ? "group" : "class", forumId_, fieldId_, albumId_, textView_->text()};
     for (const auto& slot : pictures_->slots()) {
         sent.push_back(slot.image);
-        sentWith.push_back(reinterpret_cast<std::uintptr_t>(slot.image.get()));
+        sentWith.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(slot.image.get())));
     }
     // The same pictures sent again (after a failure) keep their draft, so that the earlier
     // send is looked up before they go; other pictures, another caption or album are new.
-    if (draftId_.empty() || draftOf_ != sentWith.dump()) {
-        draftId_ = store_action::newDraftId();
-        draftOf_ = sentWith.dump();
-    }
+    const std::string& draftId = draft_.idFor(sentWith);
     // The pictures are stored whether or not this screen is still open: the store keeps
     // them in the picture cache and the album screens reload; the outcome is told wherever
     // the user now is.
@@ -381,7 +379,7 @@ void MVTUpAlbumPicViewController::toUpData() {
     auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
-        if (outcome.done() && self) self->draftId_.clear();
+        if (outcome.done() && self) self->draft_.clear();
         // Another account's outcome tells this one nothing.
         if (!outcome.current) return;
         // No network and an outcome not yet known are told in the bottom banner.
@@ -394,7 +392,7 @@ void MVTUpAlbumPicViewController::toUpData() {
         self->showMindWith(text, outcome.done() ? kUploadSuccessTag : 0);
     };
     showWaitingOverlay(true);
-    AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, draftId_, ended);
+    AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, draftId, ended);
 }
 
 void MVTUpAlbumPicViewController::postAlbumsChanged(bool classAlbum) {

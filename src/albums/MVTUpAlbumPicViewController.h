@@ -96,7 +96,7 @@ private:
 
     std::string albumId_, nameStr_, forumId_, fieldId_;
     // The pictures being uploaded, until they are: their draft and what it was sent with.
-    std::string draftId_, draftOf_;
+    store_action::Draft draft_;
     std::shared_ptr<PictureSlots> pictures_;
     std::shared_ptr<platform::ScrollView> scroll_;
     std::shared_ptr<platform::TextView> textView_;

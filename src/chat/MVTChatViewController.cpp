@@ -306,16 +306,15 @@ void MVTChatViewController::closeRefreshHeader() { endRefreshHeaderLoading(mytab
 
 void MVTChatViewController::chooseNamed(const Person& person) {
     if (person.role == "system") return;
-    auto page = shell::openPersonDetail({{"uid", person.uid}, {"id", person.uid}, {"name", person.name}, {"role", person.role}});
+    auto page = shell::openPersonDetail(
+        ProfileUser::fromJson({{"uid", person.uid}, {"id", person.uid}, {"name", person.name}, {"role", person.role}}));
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (auto* navigation = navigationController()) navigation->pushViewController(page, true);
 }
 
 void MVTChatViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    Json shown = Json::array();
-    for (const Attachment& picture : pictures) shown.push_back(picture.raw);
-    ViewViewController::showImage(shown, index);
+    ViewViewController::showImage(pictures, index);
 }
 
 void MVTChatViewController::groupDetail() {

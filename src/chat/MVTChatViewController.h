@@ -151,7 +151,6 @@ public:
     // chatCellDelegate
     void chooseNamed(const Person& person) override;
     void showImage(const std::vector<Attachment>& pictures, int index) override;
-    using ViewViewController::showImage;
     void playRecord(const std::optional<std::string>& resModuleId, platform::Button& button) override;
     void toDownLoadAudioWith(platform::Button& button) override;
     void longPressGestureWith(const std::shared_ptr<const ChatMessage>& message, int index) override;

@@ -448,7 +448,7 @@ void MVTInteractionViewController::drawSessionRow(View& content, const Conversat
             MVTPublicMethod::setFaceImage(icon, MVTPublicMethod::getPathByFileName(uid, "png"), row.person.role);
         }
         title = row.person.name;
-        line = chat_rows::lastMessageLine(row.raw);
+        line = chat_rows::lastMessageLine(row);
         time = row.sendTime;
         std::string badge = badgeText(row);
         if (!badge.empty()) {

@@ -106,7 +106,7 @@ public:
     // have one of these conversations.
     void searchData();
     // A result chosen in the overlay.
-    void pushInformation(const platform::Json& row) override;
+    void pushInformation(const ConversationRow& row) override;
     void cancelSearchBar();
 
     // ---- Quick actions and openers

@@ -121,8 +121,8 @@ void MVTInteractionViewController::searchData() {
     StatisticsKit::shared().endLogPageView(kSearchPageName);
 }
 
-void MVTInteractionViewController::pushInformation(const Json& row) {
-    ConversationRow peer = ConversationRow::fromJson(row);
+void MVTInteractionViewController::pushInformation(const ConversationRow& row) {
+    ConversationRow peer = row;
     if (peer.type == "notice") {
         classNotButtonClick();
         return;
@@ -302,9 +302,7 @@ void MVTInteractionViewController::clickedHeadImage(Button& button) {
     if (row < 0 || row >= static_cast<int>(dataArray_->size())) return;
     const auto conversation = dataArray_->recordAt(static_cast<std::size_t>(row));
     if (conversation->person.role == "system") return;
-    const Json& raw = conversation->raw;
-    auto space = shell::openTimeSpace({{"id", valueFor(raw, "uid")}, {"name", valueFor(raw, "name")},
-                                       {"role", valueFor(raw, "role")}});
+    auto space = shell::openTimeSpace(conversation->person);
     if (!space) return;
     presentInNavigation(space, false);
 }

@@ -124,7 +124,7 @@ void MVTMsgView::addVoice(const Attachment& first, double top) {
     voiceButton_->addSubview(imageV_);
 
     durationLb_ = std::make_shared<Label>(Rect(30, top, 40, 20));
-    durationLb_->setText(chat_rows::voiceDuration(first.raw) + "秒");
+    durationLb_->setText(chat_rows::voiceDuration(first) + "秒");
     durationLb_->setTextColor(Color::whiteColor());
     durationLb_->setFont(Font::systemFontOfSize(14));
     durationLb_->setTextAlignment(TextAlignment::Center);

@@ -288,5 +288,5 @@ void MVTPostListViewController::didSelectRowAtIndexPath(TableView& tableView, co
     // Kept alive past the pop, which lets go of the screen.
     auto self = shared_from_this();
     goback();
-    if (auto delegate = delegate_.lock()) delegate->returnList(Json::array({entry}), nullptr);
+    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(Json::array({entry})));
 }

@@ -29,9 +29,8 @@ class MVTPostListDelegate : public AllListDelegate {
 public:
     // returnList: the chosen entry ("name", "user", "firstName" and whatever else it has).
     virtual void returnList(const nlohmann::json& entry) = 0;
-    void returnList(const nlohmann::json& list, const nlohmann::json& roleList) final {
-        (void)roleList;
-        for (const auto& entry : list) returnList(entry);
+    void returnList(const ListChoice& choice) final {
+        for (const auto& entry : choice.entries) returnList(entry.raw);
     }
 };
 

@@ -31,11 +31,6 @@ namespace {
 const Color kLightBlue = Color::rgba(0.38, 0.78, 0.976);
 constexpr int kSoundWaveFrames = 14;
 
-std::string textIfAny(const nlohmann::json& post, const char* key) {
-    if (!post.is_object() || !post.contains(key) || post.at(key).is_null()) return "";
-    return textOf(post, key);
-}
-
 HtmlTextOptions rowTextOptions() {
     HtmlTextOptions options;
     options.textSizeMultiplier = 1.3;
@@ -113,14 +108,14 @@ void MVTSaveDynamicCell::pictureGrid(int count, double W, double& side, int& col
     }
 }
 
-void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPictures) {
+void MVTSaveDynamicCell::reloadDataWith(const UnsentPost& post, bool loadPictures) {
     auto content = contentView();
     content->removeAllSubviews();
     const double W = composer_screen::width();
     auto& account = MVTAccount::sharedInstance();
     const std::string role = account.role().value_or("");
     const std::string userId = account.userId().value_or("");
-    dynamicId_ = textIfAny(post, "dynamicId");
+    dynamicId_ = post.dynamicId;
 
     auto avatar = Button::buttonWithType(ButtonType::Custom);
     avatar->setFrame({10, 10, 40, 40});
@@ -149,7 +144,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
     time->setText(shell::getDateWith(dynamicId_));
     content->addSubview(time);
 
-    const std::string visibility = visibilityKey(textIfAny(post, "permission"), role);
+    const std::string visibility = visibilityKey(post.permission, role);
     if (!visibility.empty()) {
         const std::string text = localized(visibility);
         const double F = TextMeasure::sizeWithFont(text, Font::systemFontOfSize(12)).width;
@@ -163,7 +158,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
     }
 
     double bottom = 55;
-    const std::string body = textIfAny(post, "content");
+    const std::string& body = post.content;
     if (!body.empty() && body != "<null>") {
         auto text = std::make_shared<HtmlTextView>(Rect(10, 55, W - 20, 20));
         text->setBackgroundColor(Color::clear());
@@ -175,10 +170,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
         bottom = 55 + height;
     }
 
-    imageArray_.clear();
-    const nlohmann::json images = post.is_object() ? post.value("imagePath", nlohmann::json::array()) : nlohmann::json();
-    if (images.is_array())
-        for (const auto& path : images) imageArray_.push_back(textOf(path));
+    imageArray_ = post.pictures;
     const int shown = std::min<int>(static_cast<int>(imageArray_.size()), composer_pictures::kMaxPictures);
     if (shown > 0) {
         double s = 0;
@@ -210,7 +202,7 @@ void MVTSaveDynamicCell::reloadDataWith(const nlohmann::json& post, bool loadPic
         bottom += rows * (s + 3) + 2;
     }
 
-    recordUrl_ = textIfAny(post, "vedioPath");
+    recordUrl_ = post.voiceFile;
     prossLengthView_.reset();
     recordBtn_.reset();
     recordPalyImageView_.reset();

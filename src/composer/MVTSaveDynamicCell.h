@@ -8,7 +8,7 @@
 
 #include "platform/ui/TableViewCell.h"
 
-#include <nlohmann/json.hpp>
+#include "core/UnsentPost.h"
 
 #include <memory>
 #include <string>
@@ -40,7 +40,7 @@ public:
 
     // reloadDataWith: lays the row out from the post and sets the cell's frame. A row
     // made only to be measured reads no picture files.
-    void reloadDataWith(const nlohmann::json& post, bool loadPictures = true);
+    void reloadDataWith(const UnsentPost& post, bool loadPictures = true);
     // 2 shows the playing state; anything else the idle state.
     void changeState(int state);
     // Progress from 0 to 1; 1 or more ends the playing state.

@@ -36,12 +36,6 @@ constexpr const char* kDraftsPageName = "草稿箱";
 
 std::string userIdText() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-// Rows whose stored text was no post (broken JSON, no key) stay in the table untouched:
-// without a key nothing could delete or send them.
-bool isUsablePost(const nlohmann::json& post) {
-    return post.is_object() && post.contains("dynamicId") && !textOf(post, "dynamicId").empty();
-}
-
 }  // namespace
 
 // A send of the box goes on when the box is left: the queue ends it and keeps its rows.
@@ -58,7 +52,7 @@ void MVTSaveDynamicViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageSave);
-    dataArray_ = nlohmann::json::array();
+    dataArray_.clear();
     initTable();
 
     HUD = std::make_shared<ProgressHUD>();
@@ -105,11 +99,12 @@ void MVTSaveDynamicViewController::initTable() {
 
 void MVTSaveDynamicViewController::toGetData() {
     if (HUD) HUD->hide(true);
-    nlohmann::json posts = nlohmann::json::array();
+    std::vector<UnsentPost> posts;
     // Posts of this run that the database could not take come first (asked first: one it
-    // takes now is read back with the stored ones).
+    // takes now is read back with the stored ones). Rows whose stored text was no post
+    // (broken JSON, no key) stay in the table untouched: nothing could delete or send them.
     for (auto& post : PostQueue::shared().unsentPosts(userIdText()))
-        if (isUsablePost(post)) posts.push_back(std::move(post));
+        if (post.usable()) posts.push_back(std::move(post));
     if (!posts.empty()) {
         dataArray_ = std::move(posts);
         initTable();
@@ -156,7 +151,7 @@ double MVTSaveDynamicViewController::heightForRowAtIndexPath(TableView&, const I
 
 std::string MVTSaveDynamicViewController::heightKeyForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(dataArray_.size())) return {};
-    return textOf(dataArray_.at(indexPath.row), "dynamicId");
+    return dataArray_.at(indexPath.row).dynamicId;
 }
 
 std::shared_ptr<MVTSaveDynamicCell> MVTSaveDynamicViewController::cellAt(int row) const {
@@ -185,7 +180,7 @@ void MVTSaveDynamicViewController::alertViewClickedButtonAtIndex(AlertView& aler
 
 void MVTSaveDynamicViewController::removePost(int row) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
-    const nlohmann::json post = dataArray_.at(row);
+    const UnsentPost post = dataArray_.at(row);
     PostQueue::shared().discardUnsentPost(userIdText(), post);
     dataArray_.erase(dataArray_.begin() + row);
     // The playing row moves with the rows under the removed one.
@@ -197,7 +192,7 @@ void MVTSaveDynamicViewController::deleteSaveDynamic() {
     // The row is found again by its key: a send that ended meanwhile may have moved it.
     int row = -1;
     for (int i = 0; i < static_cast<int>(dataArray_.size()); ++i)
-        if (textOf(dataArray_.at(i), "dynamicId") == deleteDynamicId_) row = i;
+        if (dataArray_.at(i).dynamicId == deleteDynamicId_) row = i;
     if (row < 0 || (sending_ && row == subIndex_)) return;
     if (sending_ && subIndex_ > row) --subIndex_;
     removePost(row);
@@ -225,11 +220,11 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
         return;
     }
     subIndex_ = row;
-    const nlohmann::json post = dataArray_.at(row);
+    const UnsentPost post = dataArray_.at(row);
     showHud2(true);
     sending_ = true;
     auto weak = weakAs<MVTSaveDynamicViewController>();
-    const std::string key = textOf(post, "dynamicId");
+    const std::string key = post.dynamicId;
     // The post goes again as the same post: when an earlier send of it may have reached the
     // service, the service is asked first and it goes only when the service does not have it.
     PostQueue::shared().sendAgain(post, [weak, key](const StoreOutcome& outcome) {
@@ -238,7 +233,7 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
         self->sending_ = false;
         int at = -1;
         for (int i = 0; i < static_cast<int>(self->dataArray_.size()); ++i)
-            if (textOf(self->dataArray_.at(i), "dynamicId") == key) at = i;
+            if (self->dataArray_.at(i).dynamicId == key) at = i;
         self->submitEnded(at, outcome);
     });
 }
@@ -317,12 +312,12 @@ void MVTSaveDynamicViewController::playRecord(const std::string& name, int row) 
     auto player = VoicePlayer::shared();
     if (!player || row < 0 || row >= static_cast<int>(dataArray_.size())) return;
     player->setNowPlayPage(VoicePlayer::VoicePageSave);
-    const nlohmann::json& post = dataArray_.at(row);
-    const std::string take = post.contains("vedioPath") && !post.at("vedioPath").is_null() ? textOf(post, "vedioPath") : "";
+    const UnsentPost& post = dataArray_.at(row);
+    const std::string& take = post.voiceFile;
     if (take.empty()) return;
     // An unsent post plays its own take, kept as WAV, with the tune it was recorded over.
     const cardvoice::Voice voice{.wav = MVTPublicMethod::getPathByFileName(take, "wav"),
-                                 .track = cardvoice::trackFor(textOf(post, "vedioBg")),
+                                 .track = cardvoice::trackFor(post.voiceTrack),
                                  .page = VoicePlayer::VoicePageSave,
                                  .playId = {},
                                  .nearEar = false};

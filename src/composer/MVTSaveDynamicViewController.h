@@ -15,7 +15,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
-#include <nlohmann/json.hpp>
+#include "core/UnsentPost.h"
 
 #include <memory>
 #include <string>
@@ -67,7 +67,7 @@ public:
                                            const platform::IndexPath& indexPath) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
-    const nlohmann::json& dataArray() const { return dataArray_; }
+    const std::vector<UnsentPost>& dataArray() const { return dataArray_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     // The visible row of a post, when the list has made it.
     std::shared_ptr<MVTSaveDynamicCell> cellAt(int row) const;
@@ -81,7 +81,7 @@ private:
 
     std::shared_ptr<platform::ProgressHUD> HUD;
     std::shared_ptr<platform::ProgressHUD> HUD2;
-    nlohmann::json dataArray_ = nlohmann::json::array();
+    std::vector<UnsentPost> dataArray_;
     std::shared_ptr<myTableView> myTable_;
     std::string deleteDynamicId_;
     int deleteIndex_ = -1;

@@ -419,9 +419,10 @@ Json PostQueue::unsavedPosts(const std::string& userId) {
     return posts;
 }
 
-Json PostQueue::unsentPosts(const std::string& userId) {
-    Json posts = unsavedPosts(userId);
-    for (auto& post : MVTtirraDataBase::selectSaveDynamicData(userId)) posts.push_back(std::move(post));
+std::vector<UnsentPost> PostQueue::unsentPosts(const std::string& userId) {
+    std::vector<UnsentPost> posts;
+    for (const Json& post : unsavedPosts(userId)) posts.push_back(UnsentPost::fromJson(post));
+    for (const Json& post : MVTtirraDataBase::selectSaveDynamicData(userId)) posts.push_back(UnsentPost::fromJson(post));
     return posts;
 }
 
@@ -434,7 +435,7 @@ std::string PostQueue::freeDynamicId(const std::string& userId, double now) {
     std::set<std::string> used;
     for (const auto& queued : waiting_) used.insert(textOf(queued, "dynamicId"));
     if (!userId.empty())
-        for (const auto& unsent : unsentPosts(userId)) used.insert(textOf(unsent, "dynamicId"));
+        for (const auto& unsent : unsentPosts(userId)) used.insert(textOf(unsent.raw, "dynamicId"));
     double seconds = std::stod(wholeSeconds(now));
     while (used.count(wholeSeconds(seconds))) seconds += 1;
     return wholeSeconds(seconds);
@@ -449,14 +450,16 @@ void PostQueue::forgetUnsavedPost(const std::string& userId, const std::string& 
     unsaved_.erase(it);
 }
 
-void PostQueue::discardUnsentPost(const std::string& userId, const Json& post) {
+void PostQueue::discardUnsentPost(const std::string& userId, const UnsentPost& unsent) {
+    const Json& post = unsent.raw;
     const std::string dynamicId = textOf(post, "dynamicId");
     deletePostFiles(post);
     MVTtirraDataBase::deleteSaveDynamicWith(userId, dynamicId);
     forgetUnsavedPost(userId, dynamicId);
 }
 
-void PostQueue::sendAgain(const Json& post, store_action::Done done) {
+void PostQueue::sendAgain(const UnsentPost& unsent, store_action::Done done) {
+    const Json& post = unsent.raw;
     const std::string author = store_action::signedInUserId();
     store_action::Request request = publishRequest(post, author);
     store_action::send(composer_actions::publish, std::move(request), &publishAnswered,

@@ -14,6 +14,7 @@
 // unknown: it waits in the box, is looked up again at the next start, sign-in and pull, and
 // the box's 发送 looks it up before it sends.
 
+#include "core/UnsentPost.h"
 #include "shell/StoreAction.h"
 
 #include <nlohmann/json.hpp>
@@ -75,7 +76,7 @@ public:
     // others and leaves this list.
     nlohmann::json unsavedPosts(const std::string& userId);
     // The box as it shows: this run's unsaved posts (newest first), then the stored ones.
-    nlohmann::json unsentPosts(const std::string& userId);
+    std::vector<UnsentPost> unsentPosts(const std::string& userId);
     // `now` in whole seconds, or the next second that none of the user's queued or unsent
     // posts (stored or not) uses: the id is the key of the unsent row, and two posts of one
     // second would share it.
@@ -84,11 +85,11 @@ public:
     // may still have.
     void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId);
     // The user discards a post of the box: its files, its stored row and its queue entry go.
-    void discardUnsentPost(const std::string& userId, const nlohmann::json& post);
+    void discardUnsentPost(const std::string& userId, const UnsentPost& post);
     // The box's 发送: the post goes again under the signed-in user. When an earlier send of
     // it has an outcome nothing could tell yet, it is looked up first: Done when the service
     // has it (the post leaves the box), Unknown when nothing can tell yet (it stays).
-    void sendAgain(const nlohmann::json& post, store_action::Done done);
+    void sendAgain(const UnsentPost& post, store_action::Done done);
 
     // ---- The mood composer
     // Publishes a mood post (its text as typed, its mentions and its mood code) under the

@@ -35,9 +35,8 @@ void ShowPicViewController::initWith(const std::vector<ImageRef>& images,
     auto root = view();
     pictures_ = images;
     showImagePathArr_ = paths ? paths : std::make_shared<std::vector<std::string>>();
-    showArray = Json::array();
-    for (size_t i = 0; i < pictures_.size(); ++i)
-        showArray.push_back(i < showImagePathArr_->size() ? (*showImagePathArr_)[i] : std::string());
+    // The base viewer's page bookkeeping goes by one entry a page.
+    showArray.assign(pictures_.size(), Attachment());
 
     backView = std::make_shared<View>(Rect(0, 0, screen.width, screen.height));
     backView->setBackgroundColor(Color::black());
@@ -155,7 +154,7 @@ void ShowPicViewController::deleteImage() {
         showImagePathArr_->erase(showImagePathArr_->begin() + currentNum);
     }
     pictures_.erase(pictures_.begin() + currentNum);
-    showArray.erase(static_cast<size_t>(currentNum));
+    showArray.erase(showArray.begin() + currentNum);
     if (!pictures_.empty())
         reloadView();
     else

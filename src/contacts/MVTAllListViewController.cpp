@@ -383,8 +383,9 @@ void MVTAllListViewController::didSelectRowAtIndexPath(TableView& tableView, con
 void MVTAllListViewController::openChat(const Contact& person, const std::string& hint) {
     shell::ChatOpening opening;
     // The chat is named with the row's own values, as the service wrote them.
-    opening.myDict = {{"name", valueFor(person.json, "name").is_discarded() ? Json("") : person.json["name"]},
-                      {"uid", valueFor(person.json, "userId").is_discarded() ? Json("") : person.json["userId"]}};
+    opening.myDict = ConversationRow::fromJson(
+        {{"name", valueFor(person.json, "name").is_discarded() ? Json("") : person.json["name"]},
+         {"uid", valueFor(person.json, "userId").is_discarded() ? Json("") : person.json["userId"]}});
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
@@ -393,8 +394,8 @@ void MVTAllListViewController::openChat(const Contact& person, const std::string
     contacts::presentInNavigation(*this, chat);
 }
 
-void MVTAllListViewController::pushInformation(const Json& row) {
-    if (auto person = Contact::read(row)) openChat(*person, "");
+void MVTAllListViewController::pushInformation(const ConversationRow& row) {
+    if (auto person = Contact::read(row.raw)) openChat(*person, "");
 }
 
 // ---- Search --------------------------------------------------------------------------------

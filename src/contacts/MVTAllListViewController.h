@@ -86,7 +86,7 @@ public:
     void initIndexBar();
     void initShowTableIndexView();
     void updateTableView();
-    void pushInformation(const platform::Json& row) override;
+    void pushInformation(const ConversationRow& row) override;
     void cancelSearchBar();
     void newFriend();
     void initTitleView();

@@ -212,7 +212,7 @@ double MVTGongGaoTableViewCell::addPictures(double y) {
 }
 
 double MVTGongGaoTableViewCell::addVoice(const Json& voice, double y) {
-    auto bubble = VoiceBubble::make(voice, 12, y, kRecordButtonTag);
+    auto bubble = VoiceBubble::make(Attachment::fromJson(voice), 12, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
     recordUrl_ = Attachment::fromJson(voice).resourceId;
@@ -244,7 +244,7 @@ std::shared_ptr<Button> MVTGongGaoTableViewCell::deleteButton(const std::string&
 
 std::shared_ptr<Button> MVTGongGaoTableViewCell::getAttachsButtonWith(const Json& attachment) {
     const double W = Screen::mainScreen().bounds().width();
-    auto button = makeFileButton(attachment, W - 70, kFileLabelTag);
+    auto button = makeFileButton(Attachment::fromJson(attachment), W - 70, kFileLabelTag);
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->toDownLoadAttachWith(static_cast<Button&>(control));
@@ -307,7 +307,7 @@ void MVTGongGaoTableViewCell::deleteGonggao() {
 }
 
 void MVTGongGaoTableViewCell::tapImage(int tag) {
-    if (auto d = delegate()) d->showImage(notice_->pictures, tag);
+    if (auto d = delegate()) d->showImage(Attachment::listOf(notice_->pictures), tag);
 }
 
 void MVTGongGaoTableViewCell::toDownLoadAttachWith(Button& file) {

@@ -29,7 +29,7 @@ public:
     virtual void toDownLoadAttachWith(const std::string& resourceId, const std::string& name,
                                       const std::string& type) = 0;
     // showImage:tag: every picture of the row and the index of the one tapped.
-    virtual void showImage(const platform::Json& pictures, int index) = 0;
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) = 0;
     // playRecord:row: a voice to play, or nothing to stop.
     virtual void playRecord(const std::optional<std::string>& resourceId, int row) = 0;
     virtual void deleteGonggao(int row) = 0;

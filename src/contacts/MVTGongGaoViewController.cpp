@@ -308,7 +308,7 @@ void MVTGongGaoViewController::scrollViewDidEndDragging(ScrollView& scrollView, 
 
 // ---- Pictures and files
 
-void MVTGongGaoViewController::showImage(const Json& pictures, int index) {
+void MVTGongGaoViewController::showImage(const std::vector<Attachment>& pictures, int index) {
     ViewViewController::showImage(pictures, index);
 }
 

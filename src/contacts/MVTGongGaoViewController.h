@@ -81,7 +81,7 @@ public:
     // ---- What the cards ask for.
     void toDownLoadAudioWith(const std::string& resourceId, int row) override;
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name, const std::string& type) override;
-    void showImage(const platform::Json& pictures, int index) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
     void playRecord(const std::optional<std::string>& resourceId, int row) override;
     void deleteGonggao(int row) override;
 

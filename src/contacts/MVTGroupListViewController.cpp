@@ -278,9 +278,9 @@ void MVTGroupListViewController::createANewChat() {
     if (!selected_) return;
     const Json& row = selected_->json;
     shell::ChatOpening opening;
-    opening.myDict = row;
+    opening.myDict = ConversationRow::fromJson(row);
     opening.msgType = "forum";
-    opening.forwardDictionary = forwardDictionary_;
+    opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_);
     opening.forumid = forumIdText(row);
     opening.fieldid = std::to_string(integerValue(valueFor(row, "fieldId")));
     auto chat = shell::openChat(opening);

@@ -285,7 +285,7 @@ void MVTGroupMemberViewController::bulkManage(const std::string& query) {
 }
 
 void MVTGroupMemberViewController::chooseNamed(const Json& entry) {
-    auto page = shell::openPersonDetail(entry, "linkMan");
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(entry), "linkMan");
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);

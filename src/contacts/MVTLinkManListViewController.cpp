@@ -520,7 +520,7 @@ void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessa
         if (auto self = weak.lock()) self->didmissView();
     });
     shell::ChatOpening opening;
-    opening.myDict = person;
+    opening.myDict = ConversationRow::fromJson(person);
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
@@ -537,7 +537,7 @@ void MVTLinkManListViewController::didmissView() {
 std::shared_ptr<ViewController> MVTLinkManListViewController::profilePage(const Json& person) {
     Json user = person;
     if (!user.contains("uid") && user.contains("id")) user["uid"] = user["id"];
-    auto page = shell::openPersonDetail(user, "linkMan");
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(user), "linkMan");
     if (!page) return nullptr;
     page->view()->setAccessibilityValue("push");
     return page;
@@ -666,8 +666,8 @@ void MVTLinkManListViewController::cancelSearchBar() {
     if (mytableview_) mytableview_->setHidden(false);
 }
 
-void MVTLinkManListViewController::pushInformation(const Json& row) {
-    Json person = {{"name", valueFor(row, "name")}, {"uid", valueFor(row, "userId")}};
+void MVTLinkManListViewController::pushInformation(const ConversationRow& row) {
+    Json person = {{"name", valueFor(row.raw, "name")}, {"uid", valueFor(row.raw, "userId")}};
     if (auto delegate = delegate_.lock()) {
         delegate->showNewChat(person);
         return;

@@ -6,6 +6,7 @@
 // and the base of the member picker.
 
 #include "contacts/ContactsStore.h"
+#include "core/ConversationRecord.h"
 #include "parts/ReceiverSections.h"
 
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -31,11 +32,12 @@ class Button;
 class ProgressHUD;
 }  // namespace platform
 
-// What the search overlay reports for a tapped row (outside the member picker).
+// What the search overlay reports for a tapped row (outside the member picker): a
+// conversation, a group or a contact, as the search listed it.
 class SearchListDelegate {
 public:
     virtual ~SearchListDelegate() = default;
-    virtual void pushInformation(const platform::Json& row) = 0;
+    virtual void pushInformation(const ConversationRow& row) = 0;
 };
 
 // The friend requests screen tells its delegate that friends were added.
@@ -121,7 +123,7 @@ public:
     virtual void showNagView(bool show);
     void searchBarSearchButtonClicked(platform::SearchBar& bar) override;
     virtual void cancelSearchBar();
-    void pushInformation(const platform::Json& row) override;
+    void pushInformation(const ConversationRow& row) override;
 
     // ---- Pull-to-refresh
     void reloadTableViewDataSource() override;

@@ -215,7 +215,7 @@ void MVTNewFriendViewController::chooseNamed(Button& button) {
     const auto application = applications_ ? applications_->at(static_cast<std::size_t>(button.tag())) : nullptr;
     if (!application) return;
     isNeedToReload_ = true;
-    auto page = shell::openPersonDetail(application->json);
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(application->json));
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);

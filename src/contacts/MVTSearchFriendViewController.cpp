@@ -278,7 +278,8 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
         return;
     }
     shell::ChatOpening opening;
-    opening.myDict = Json{{"name", valueFor(found->json, "name")}, {"uid", valueFor(found->json, "uid")}};
+    opening.myDict =
+        ConversationRow::fromJson(Json{{"name", valueFor(found->json, "name")}, {"uid", valueFor(found->json, "uid")}});
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
@@ -289,7 +290,7 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
 void MVTSearchFriendViewController::chooseNamed(Button& button) {
     const auto found = rowAt(button.tag());
     if (!found) return;
-    auto page = shell::openPersonDetail(found->json, "searchFriend");
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(found->json), "searchFriend");
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);

@@ -77,7 +77,7 @@ bool MVTSearchViewController::isSelected(const ConversationRow& row) const {
     return selected_.count(receiverIdentity(valueFor(row.raw, "userId"))) > 0;
 }
 
-std::string MVTSearchViewController::previewText(const ConversationRow& row) { return chat_rows::lastMessageLine(row.raw); }
+std::string MVTSearchViewController::previewText(const ConversationRow& row) { return chat_rows::lastMessageLine(row); }
 
 std::string MVTSearchViewController::badgeText(const ConversationRow& row) {
     const long long count = row.unreadCount();
@@ -180,12 +180,13 @@ void MVTSearchViewController::didSelectRowAtIndexPath(TableView& tableView, cons
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= dataArray_.size()) return;
     // A copy: the delegate may hand the overlay new rows.
-    const Json row = dataArray_[static_cast<std::size_t>(indexPath.row)].raw;
+    const ConversationRow found = dataArray_[static_cast<std::size_t>(indexPath.row)];
     if (whereSearch_ == kSelectManager) {
+        const Json& row = found.raw;
         Json entry = {{"name", valueFor(row, "name")}, {"uid", valueFor(row, "userId")}, {"role", valueFor(row, "role")}};
         if (entry["role"].is_discarded()) entry.erase("role");
         NotificationCenter::defaultCenter().postNotification(kAddNewManager, entry);
         return;
     }
-    if (auto delegate = myDelegate_.lock()) delegate->pushInformation(row);
+    if (auto delegate = myDelegate_.lock()) delegate->pushInformation(found);
 }

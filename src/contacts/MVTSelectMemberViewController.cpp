@@ -435,10 +435,10 @@ void MVTSelectMemberViewController::addNewGroup() {
         self->groupDraft_ = {};
         const Json& reply = outcome.fields;
         shell::ChatOpening opening;
-        opening.myDict = Json{{"fieldId", valueFor(reply, "fieldId")},
-                              {"forumId", valueFor(reply, "forumId")},
-                              {"type", "forum"},
-                              {"name", valueFor(reply, "name")}};
+        opening.myDict = ConversationRow::fromJson(Json{{"fieldId", valueFor(reply, "fieldId")},
+                                                        {"forumId", valueFor(reply, "forumId")},
+                                                        {"type", "forum"},
+                                                        {"name", valueFor(reply, "name")}});
         opening.fieldid = std::to_string(integerValue(valueFor(reply, "fieldId")));
         opening.forumid = std::to_string(integerValue(valueFor(reply, "forumId")));
         opening.msgType = "forum";
@@ -482,9 +482,9 @@ void MVTSelectMemberViewController::bulkManage(const std::string& query) {
 void MVTSelectMemberViewController::createNewChat() {
     if (selectDict_.empty()) return;
     shell::ChatOpening opening;
-    opening.myDict = selectDict_;
+    opening.myDict = ConversationRow::fromJson(selectDict_);
     opening.msgType = "person";
-    opening.forwardDictionary = forwardDictionary_;
+    opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_);
     auto chat = shell::openChat(opening);
     if (!chat) return;
     chat->setTitle(visibleTextOf(selectDict_, "name"));

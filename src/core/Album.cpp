@@ -17,6 +17,7 @@ Album Album::fromJson(const Json& record) {
     album.name = textOf(record, "name");
     album.description = textOf(record, "description");
     album.classFullName = textOf(record, "classFullName");
+    album.classId = textOf(record, "classId");
     album.count = platform::visibleCountTextOf(record, "count");
     album.time = textOf(record, "dateline");
     album.picture = textOf(record, "resourceId");

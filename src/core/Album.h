@@ -14,8 +14,9 @@ struct Album {
     std::string id;
     std::string name;
     std::string description;
-    // The class it belongs to ("classFullName"); empty for a group's album.
+    // The class it belongs to ("classFullName", "classId"); empty for a group's album.
     std::string classFullName;
+    std::string classId;
     // The photos in it, as a count label shows them.
     std::string count;
     // "dateline", when it was made or last added to, as text.

@@ -5,6 +5,7 @@
 // the lenient rules of core/Records.h, keeping the JSON it came as, so that what is handed
 // on (to a chat, the forward picker) stays as it came.
 
+#include "core/MessageRecord.h"
 #include "core/Records.h"
 
 #include <optional>
@@ -64,4 +65,6 @@ struct ConversationRow {
     long long unreadCount() const { return unread.value_or(0); }
     // The role the row's colour and avatar go by: its person's, "group" for a row without one.
     std::string roleOrGroup() const { return hasRole ? person.role : std::string("group"); }
+    // The last message of the conversation, which the row carries in its own fields.
+    ChatMessage lastMessage() const { return ChatMessage::fromJson(raw); }
 };

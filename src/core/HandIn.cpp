@@ -16,6 +16,7 @@ HandIn HandIn::fromJson(const Json& row) {
     handIn.fileCount = intValue(textOf(row, "count"));
     handIn.hasCount = !records::textOrEmpty(valueFor(row, "count")).empty();
     if (row.contains("answers")) handIn.answers = row["answers"];
+    handIn.files = HomeworkFiles::fromJson(handIn.answers);
     return handIn;
 }
 
@@ -33,6 +34,7 @@ std::optional<HandIn> HandIn::ownAnswer(const Json& reply) {
     }
     HandIn own;
     own.answers = resources;
+    own.files = HomeworkFiles::fromJson(own.answers);
     own.raw = Json{{"answers", std::move(resources)}};
     return own;
 }

@@ -5,6 +5,7 @@
 // number may come as text, and null, "<null>", "(null)" or a missing key all mean "no
 // value". The row stays as it came.
 
+#include "core/Homework.h"
 #include "core/Records.h"
 
 #include <cstddef>
@@ -27,6 +28,7 @@ struct HandIn {
     bool hasCount = false;
     // "answers": the hand-in's voice and files as they came; null when the row has none.
     platform::Json answers;
+    HomeworkFiles files;
     // The row as it came.
     platform::Json raw;
 

@@ -2,6 +2,19 @@
 
 using namespace platform;
 
+HomeworkFiles HomeworkFiles::fromJson(const Json& resources) {
+    HomeworkFiles read;
+    if (!resources.is_array()) return read;
+    for (const auto& resource : resources) {
+        if (!resource.is_object()) continue;
+        if (textOf(resource, "fileType") == "audio")
+            read.voice = MVTFIleInfo::fromJson(resource);
+        else
+            read.files.push_back(MVTFIleInfo::fromJson(resource));
+    }
+    return read;
+}
+
 Homework Homework::fromJson(const Json& row) {
     Homework homework;
     homework.raw = row;
@@ -25,6 +38,7 @@ Homework::Content Homework::Content::fromJson(const Json& reply) {
     if (reply.contains("stdCount")) content.stdCount = textOf(reply, "stdCount");
     content.answered = reply.contains("isAnswered") && integerValue(textOf(reply, "isAnswered")) != 0;
     if (reply.contains("resList")) content.resources = reply["resList"];
+    content.files = HomeworkFiles::fromJson(content.resources);
     return content;
 }
 
@@ -39,7 +53,10 @@ CourseHomework CourseHomework::fromJson(const Json& row) {
     homework.author = visibleTextOf(row, "name");
     homework.dateline = textOf(row, "dateline");
     if (const Json& targets = valueFor(row, "shareTargets"); targets.is_array())
-        for (const auto& target : targets) homework.classNames.push_back(visibleTextOf(target, "name"));
+        for (const auto& target : targets) {
+            if (target.is_object() && target.contains("id")) homework.classIds.push_back(records::textOrEmpty(target["id"]));
+            homework.classNames.push_back(visibleTextOf(target, "name"));
+        }
     if (const Json& resources = valueFor(row, "resList"); resources.is_array())
         for (const auto& resource : resources)
             homework.resources.push_back(MVTFIleInfo::fromJson(resource));

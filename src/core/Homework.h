@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+// A homework's or a hand-in's resources, each read once into a file record: the voice
+// ("fileType" "audio"; the last one, when several) and the files in order.
+struct HomeworkFiles {
+    std::optional<MVTFIleInfo> voice;
+    std::vector<MVTFIleInfo> files;
+    // Anything but an array holds no files; its elements that are not objects are left out.
+    static HomeworkFiles fromJson(const platform::Json& resources);
+};
+
 struct Homework {
     // "id" as text; empty when missing or null.
     std::string id;
@@ -40,8 +49,9 @@ struct Homework {
         std::optional<std::string> stdCount;
         // "isAnswered": the user has handed in an answer.
         bool answered = false;
-        // "resList", the homework's voice and files as they came.
+        // "resList", the homework's voice and files as they came, and read.
         platform::Json resources;
+        HomeworkFiles files;
         // The content as it came.
         platform::Json raw;
 
@@ -70,7 +80,8 @@ struct CourseHomework {
     std::string author;
     // "dateline" as text.
     std::string dateline;
-    // The names of the classes in "shareTargets" it is assigned to, in order.
+    // The ids (as text) and names of the classes in "shareTargets" it is assigned to, in order.
+    std::vector<std::string> classIds;
     std::vector<std::string> classNames;
     // "resList": its files, each read into a file record (none unless an array).
     std::vector<MVTFIleInfo> resources;

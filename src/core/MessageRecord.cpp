@@ -24,3 +24,7 @@ ChatMessage ChatMessage::fromJson(const Json& record) {
     message.read = platform::boolValue(valueFor(record, "isReaded"));
     return message;
 }
+
+std::shared_ptr<const ChatMessage> ChatMessage::forwarded(const Json& message) {
+    return message.is_object() ? std::make_shared<const ChatMessage>(fromJson(message)) : nullptr;
+}

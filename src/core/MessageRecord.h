@@ -7,6 +7,7 @@
 #include "core/Records.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct ChatMessage {
 
     // A value that is not an object is no message: every field empty.
     static ChatMessage fromJson(const platform::Json& record);
+    // A message as another screen hands it on to be forwarded; a value that is no object
+    // forwards nothing.
+    static std::shared_ptr<const ChatMessage> forwarded(const platform::Json& message);
     // The type of the first attachment ("image", "audio"), empty for a text.
     std::string kind() const { return attachments.empty() ? std::string() : attachments.front().type; }
     bool isPicture() const { return kind() == "image"; }

@@ -1,9 +1,45 @@
 #include "core/Post.h"
 
+#include <functional>
+#include <string_view>
+
 using platform::Json;
 using platform::valueFor;
 
 namespace {
+
+// A 64-bit mix (from splitmix64) to fold one value into the running digest.
+std::uint64_t mixDigest(std::uint64_t digest, std::uint64_t value) {
+    std::uint64_t z = digest ^ (value + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t digestText(std::uint64_t digest, std::string_view text) {
+    return mixDigest(mixDigest(digest, text.size()), std::hash<std::string_view>{}(text));
+}
+
+std::uint64_t digestValue(std::uint64_t digest, const Json& value) {
+    digest = mixDigest(digest, std::uint64_t(value.type()));
+    switch (value.type()) {
+    case Json::value_t::object:
+        digest = mixDigest(digest, value.size());
+        for (auto entry = value.begin(); entry != value.end(); ++entry)
+            digest = digestValue(digestText(digest, entry.key()), *entry);
+        return digest;
+    case Json::value_t::array:
+        digest = mixDigest(digest, value.size());
+        for (const auto& entry : value) digest = digestValue(digest, entry);
+        return digest;
+    case Json::value_t::string: return digestText(digest, value.get_ref<const std::string&>());
+    case Json::value_t::boolean: return mixDigest(digest, value.get<bool>() ? 1 : 0);
+    case Json::value_t::number_integer: return mixDigest(digest, std::uint64_t(value.get<std::int64_t>()));
+    case Json::value_t::number_unsigned: return mixDigest(digest, value.get<std::uint64_t>());
+    case Json::value_t::number_float: return mixDigest(digest, std::hash<double>{}(value.get<double>()));
+    default: return digest;
+    }
+}
 
 std::string countOf(const Json& record, const char* key) {
     std::string count = records::textOrEmpty(valueFor(record, key));
@@ -87,4 +123,45 @@ std::string Post::bodyText() const {
     if (!title.empty()) body += "<li>" + title + "</li>";
     if (!content.empty()) body += "<li>" + content + "</li>";
     return body;
+}
+
+std::vector<CommentPreview> Post::commentPreviews() const {
+    std::vector<CommentPreview> previews;
+    const Json& comments = valueFor(raw, "comments");
+    if (!comments.is_array()) return previews;
+    for (const Json& comment : comments) {
+        const Json& voice = valueFor(comment, "attachmentList");
+        previews.push_back({Person::fromJson(comment).name, voice.is_array() && !voice.empty(),
+                            records::textOrEmpty(valueFor(comment, "content"))});
+    }
+    return previews;
+}
+
+std::uint64_t Post::digest() const { return digestValue(0, raw); }
+
+Json Post::praisersWithout(const Json& praisers, const std::string& userId, const std::string& name) {
+    // The user's own entry is known by its id ("uid", or "userId"); only when no entry
+    // carries one (a missing, null or empty one is none) is it the last one of the user's
+    // name, with every entry equal to it. Someone else of the same name stays.
+    bool anyId = false;
+    for (const auto& entry : praisers)
+        if (entry.is_object() && !Person::fromJson(entry).uid.empty()) anyId = true;
+    Json kept = Json::array();
+    if (anyId) {
+        bool removed = false;
+        for (const auto& entry : praisers) {
+            const bool own = entry.is_object() && Person::fromJson(entry).uid == userId;
+            if (own) removed = true;
+            else kept.push_back(entry);
+        }
+        return removed ? kept : praisers;
+    }
+    const Json* last = nullptr;
+    for (const auto& entry : praisers)
+        if (entry.is_object() && platform::visibleTextOf(entry, "name") == name) last = &entry;
+    if (!last) return praisers;
+    const Json match = *last;
+    for (const auto& entry : praisers)
+        if (entry != match) kept.push_back(entry);
+    return kept;
 }

@@ -7,9 +7,20 @@
 
 #include "core/Records.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// One of the comments a post row shows under the post ("comments" of the post).
+struct CommentPreview {
+    // The writer's name.
+    std::string name;
+    // A voice comment ("attachmentList" holds an attachment): shown as one.
+    bool voice = false;
+    // "content" as text; empty when it stands for none.
+    std::string text;
+};
 
 struct Post {
     // Made by fromJson: never brace-initialised from a dictionary's pairs.
@@ -61,4 +72,15 @@ struct Post {
     // What the cell draws as its text: for "class_album" the title and the content as
     // list items (each when not empty), otherwise the content.
     std::string bodyText() const;
+    // The comments the post carries to show under it, in order; read on each call.
+    std::vector<CommentPreview> commentPreviews() const;
+    // A digest of every key and value of the post as it came, in order: posts that differ
+    // anywhere differ in it (up to the odds of a 64-bit collision).
+    std::uint64_t digest() const;
+
+    // The praisers ("likeUsers" as it came) without the user's own entry: the entries
+    // carrying the user's id; only when no entry carries an id (a list of names from a
+    // refresh), the last entry with the user's name and every entry equal to it.
+    static platform::Json praisersWithout(const platform::Json& praisers, const std::string& userId,
+                                          const std::string& name);
 };

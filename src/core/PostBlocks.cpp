@@ -73,6 +73,7 @@ std::optional<ActivityCard> ActivityCard::of(const Post& post) {
     if (!activity || !activity->contains("id")) return std::nullopt;
     ActivityCard read;
     read.raw = *activity;
+    read.id = visibleTextOf(*activity, "id");
     read.title = givenText(*activity, "title");
     read.start = givenText(*activity, "start");
     read.end = givenText(*activity, "end");
@@ -83,10 +84,29 @@ std::optional<ActivityCard> ActivityCard::of(const Post& post) {
     return read;
 }
 
+Attachment ActivityCard::coverPicture() const {
+    if (!coverId) return {};
+    return Attachment::fromJson(Json{{"id", *coverId}, {"resModuleId", *coverId}, {"isCover", "1"}});
+}
+
+std::optional<PostBadge> PostBadge::of(const Post& post) {
+    if (post.type != "decoration") return std::nullopt;
+    const Json* badge = objectOf(post.raw, "decoration");
+    if (!badge) return std::nullopt;
+    PostBadge read;
+    read.picture = visibleTextOf(*badge, "img");
+    if (read.picture.empty()) return std::nullopt;
+    read.raw = *badge;
+    read.name = visibleTextOf(*badge, "name");
+    read.description = visibleTextOf(*badge, "description");
+    return read;
+}
+
 std::optional<SharedPost> SharedPost::of(const Post& post) {
-    if (visibleTextOf(post.raw, "type") != "share") return std::nullopt;
-    SharedPost read;
     const Json* share = objectOf(post.raw, "share");
+    const bool forward = visibleTextOf(post.raw, "type") == "share";
+    if (!forward && !(share && (share->contains("name") || share->contains("none")))) return std::nullopt;
+    SharedPost read;
     if (!share) return read;
     read.raw = *share;
     read.shown = share->contains("name") || share->contains("none");
@@ -104,22 +124,23 @@ std::optional<SharedPost> SharedPost::of(const Post& post) {
     return read;
 }
 
+std::vector<PostLink> PostLink::of(const Post& post) {
+    std::vector<PostLink> links;
+    const Json& list = valueFor(post.raw, "links");
+    if (list.is_array())
+        for (const Json& entry : list) links.push_back({visibleTextOf(entry, "url"), visibleTextOf(entry, "text"), entry});
+    return links;
+}
+
 PostBlocks PostBlocks::of(const Post& post) {
     PostBlocks blocks;
+    blocks.badge = PostBadge::of(post);
     blocks.vote = PostVote::of(post);
     blocks.lesson = LessonCard::of(post);
     blocks.activity = ActivityCard::of(post);
     blocks.share = SharedPost::of(post);
-    const Json& links = valueFor(post.raw, "links");
-    if (links.is_array())
-        for (const Json& entry : links) blocks.links.push_back({visibleTextOf(entry, "url"), visibleTextOf(entry, "text"), entry});
+    blocks.links = PostLink::of(post);
     blocks.cut = post.raw.contains("more") && !visibleTextOf(post.raw, "more").empty();
     blocks.viewCount = wholeOf(post.raw, "viewCount");
     return blocks;
-}
-
-Json attachmentsAsSent(const std::vector<Attachment>& attachments) {
-    Json list = Json::array();
-    for (const auto& attachment : attachments) list.push_back(attachment.raw);
-    return list;
 }

@@ -54,13 +54,30 @@ struct LessonCard {
 // An activity posted ("activity", a dictionary that names its "id"). A field the activity
 // gives no value is none.
 struct ActivityCard {
+    // "id" as text; empty when it has none.
+    std::string id;
     std::optional<std::string> title, start, end, location, organiser, description, coverId;
     platform::Json raw;
 
     static std::optional<ActivityCard> of(const Post& post);
+    // The cover as the picture viewer takes it (its id as the picture's and the resource's,
+    // marked a cover); an empty attachment without a cover.
+    Attachment coverPicture() const;
 };
 
-// The post a forward ("type" "share") carries under "share".
+// The badge a "decoration" post announces ("decoration": its picture's name "img", its
+// "name" and "description"). None for another type or a badge without a picture.
+struct PostBadge {
+    std::string picture;
+    std::string name;
+    std::string description;
+    platform::Json raw;
+
+    static std::optional<PostBadge> of(const Post& post);
+};
+
+// The post a forward carries under "share" (a forward has "type" "share"; a post of another
+// type that carries the dictionary is drawn as one too).
 struct SharedPost {
     // The forwarded post is still there to show: "share" names its writer ("name") or
     // says why it is not shown ("none").
@@ -77,7 +94,7 @@ struct SharedPost {
     bool cut = false;
     platform::Json raw;
 
-    // None for a post that is no forward.
+    // None for a post that is no forward and carries no "share" dictionary.
     static std::optional<SharedPost> of(const Post& post);
 };
 
@@ -86,10 +103,14 @@ struct PostLink {
     std::string url;
     std::string text;
     platform::Json raw;
+
+    // The post's links in order.
+    static std::vector<PostLink> of(const Post& post);
 };
 
 // All of a post's blocks, and what the row shows beside them.
 struct PostBlocks {
+    std::optional<PostBadge> badge;
     std::optional<PostVote> vote;
     std::optional<LessonCard> lesson;
     std::optional<ActivityCard> activity;
@@ -102,6 +123,3 @@ struct PostBlocks {
 
     static PostBlocks of(const Post& post);
 };
-
-// The attachments as they came, in order (for the picture viewer, which takes them so).
-platform::Json attachmentsAsSent(const std::vector<Attachment>& attachments);

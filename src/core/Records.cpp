@@ -28,6 +28,23 @@ Person Person::fromJson(const Json& record) {
     return person;
 }
 
+Json Person::uidValue() const {
+    // The first key that holds a value is the one `uid` was read from, unless the id was
+    // set since.
+    for (const char* key : {"uid", "userId"}) {
+        const Json& value = valueFor(raw, key);
+        const std::string text = records::textOrEmpty(value);
+        if (!text.empty()) return text == uid ? value : Json(uid);
+    }
+    return uid;
+}
+
+Json Person::asSpaceUser() const {
+    Json user = {{"id", uidValue()}, {"name", name}};
+    if (!role.empty()) user["role"] = role;
+    return user;
+}
+
 Attachment Attachment::fromJson(const Json& record) {
     Attachment attachment;
     attachment.raw = record;
@@ -40,5 +57,17 @@ Attachment Attachment::fromJson(const Json& record) {
     attachment.suffix = records::textOrEmpty(valueFor(record, "suffix"));
     attachment.seconds = records::textOrEmpty(valueFor(record, "duration"));
     attachment.track = records::textOrEmpty(valueFor(record, "bg"));
+    attachment.filePath = records::textOrEmpty(valueFor(record, "resPath"));
+    if (record.contains("resName")) attachment.fileName = platform::textOf(record, "resName");
+    attachment.fileSuffix = platform::textOf(record, "resSuffix");
+    attachment.thumbSuffix = platform::textOf(record, "thumbSuffix");
+    attachment.cover = record.contains("isCover");
     return attachment;
+}
+
+std::vector<Attachment> Attachment::listOf(const Json& list) {
+    std::vector<Attachment> read;
+    if (!list.is_array()) return read;
+    for (const Json& entry : list) read.push_back(fromJson(entry));
+    return read;
 }

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The answer of the service to a request: whether it says it succeeded, and its reason.
 class ServiceReply {
@@ -58,6 +59,18 @@ struct Person {
     static Person fromJson(const platform::Json& record);
     // The id read as a number, 0 when there is none; "12" and 12 are the same person.
     long long uidNumber() const { return platform::integerValue(uid); }
+    // The id as the record gave it ("uid", else "userId"), so that a number stays a number
+    // where it is handed on; the text id for a person the record did not give one.
+    platform::Json uidValue() const;
+    // The person as a personal space is opened with: {"id", "name"}, and "role" when known.
+    platform::Json asSpaceUser() const;
+    // The same person with no role, as lists hand an avatar on that open the space of every
+    // author, whatever the role.
+    Person withoutRole() const {
+        Person person = *this;
+        person.role.clear();
+        return person;
+    }
 };
 
 // A picture, voice or file attached to a post, comment, notice, homework or message.
@@ -76,11 +89,22 @@ struct Attachment {
     std::string seconds;
     // "bg", the tune a card's voice plays under ("1" to "5"), as text.
     std::string track;
+    // Where the account's file server keeps a picture: "resPath" (empty when it has no
+    // value), "resName" when the attachment names one at all, and "resSuffix" and
+    // "thumbSuffix" as their "%@" texts, as the picture's addresses are made of them.
+    std::string filePath;
+    std::optional<std::string> fileName;
+    std::string fileSuffix;
+    std::string thumbSuffix;
+    // "isCover" is given: a post's cover picture, which has no full-size version.
+    bool cover = false;
     // The attachment as it came.
     platform::Json raw;
 
     // A value that is not an object attaches nothing: every field empty.
     static Attachment fromJson(const platform::Json& record);
+    // The attachments of a list as it came; anything but a list holds none.
+    static std::vector<Attachment> listOf(const platform::Json& list);
     // The seconds read as a number, 0 when there are none.
     long long secondsNumber() const { return platform::integerValue(seconds); }
     bool isPicture() const { return type == "image"; }

@@ -27,3 +27,14 @@ void rewriteSavedUserFromAccount() {
                                                    {"userIntegral", textOfOptional(account.userIntegral())},
                                                    {"userIntegralGet", textOfOptional(account.userIntegralGet())}});
 }
+
+RememberedAccount RememberedAccount::fromJson(const platform::Json& row) {
+    RememberedAccount account;
+    account.raw = row;
+    account.person = Person::fromJson(row);
+    // A key the row lacks is no text; the stored texts stand as they are.
+    auto text = [&row](const char* key) { return row.is_object() && row.contains(key) ? platform::textOf(row, key) : ""; };
+    account.userName = text("userName");
+    account.password = text("password");
+    return account;
+}

@@ -18,3 +18,9 @@ std::vector<SchoolClass> SchoolClass::listFromJson(const Json& reply) {
         if (row.is_object()) classes.push_back(fromJson(row));
     return classes;
 }
+
+Json SchoolClass::rowsOf(const std::vector<SchoolClass>& records) {
+    Json rows = Json::array();
+    for (const auto& record : records) rows.push_back(record.raw);
+    return rows;
+}

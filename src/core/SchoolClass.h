@@ -22,4 +22,6 @@ struct SchoolClass {
     // The records of a reply that is a list of them, in order; its elements that are not
     // objects are left out, and any other reply is none.
     static std::vector<SchoolClass> listFromJson(const platform::Json& reply);
+    // The rows of the records as they came, in order (what a chooser hands back).
+    static platform::Json rowsOf(const std::vector<SchoolClass>& records);
 };

@@ -159,3 +159,17 @@ std::string HonourWall::ownerOf(const Json& user) {
     const bool none = id.empty() || id == "<null>" || id == "(null)";
     return none ? platform::textOf(user, "uid") : id;
 }
+
+Privacy Privacy::fromJson(const Json& record) {
+    Privacy privacy;
+    const std::pair<const char*, std::optional<std::string>*> levels[] = {{"spacePrivacy", &privacy.space},
+                                                                         {"messagePrivacy", &privacy.message}};
+    for (const auto& [key, into] : levels)
+        if (const Json& value = valueFor(record, key); !platform::isNoValue(value)) *into = platform::textOf(value);
+    return privacy;
+}
+
+std::optional<Privacy> Privacy::fromReply(const Json& reply) {
+    if (!reply.is_object() || reply.empty()) return std::nullopt;
+    return fromJson(reply);
+}

@@ -139,3 +139,15 @@ struct HonourWall {
     // else "uid".
     static std::string ownerOf(const platform::Json& user);
 };
+
+// Who may see the user's space and who may write to them, as the privacy route gives it:
+// each level as its text ("0" to "3"), nothing where the reply gives no value.
+struct Privacy {
+    std::optional<std::string> space;    // "spacePrivacy"
+    std::optional<std::string> message;  // "messagePrivacy"
+
+    // The levels a value gives; a value that is no dictionary gives none.
+    static Privacy fromJson(const platform::Json& record);
+    // Nothing for a reply that is no dictionary, or an empty one.
+    static std::optional<Privacy> fromReply(const platform::Json& reply);
+};

@@ -98,7 +98,7 @@ std::shared_ptr<View> CommentMeCell::showShareWithDic(const Post& quoted, double
     return box;
 }
 
-std::shared_ptr<Button> CommentMeCell::getLinksButtonWith(const Json& link) {
+std::shared_ptr<Button> CommentMeCell::getLinksButtonWith(const PostLink& link) {
     auto button = ReferMeCell::getLinksButtonWith(link);
     const double W = commentMeWidth();
     button->setFrame({20, 0, W - 40, 40});

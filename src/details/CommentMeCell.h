@@ -14,7 +14,7 @@ public:
                                                         const std::shared_ptr<CellDelegate>& delegate, int nowIndex = 0);
     void all() override;
     std::shared_ptr<platform::View> showShareWithDic(const Post& quoted, double h) override;
-    std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link) override;
+    std::shared_ptr<platform::Button> getLinksButtonWith(const PostLink& link) override;
     // 1 disables the voice button, 2 selects it, 100 makes it ignore touches.
     void changeState(int state) override;
     void toGetFaceImage(const std::shared_ptr<platform::View>& view);

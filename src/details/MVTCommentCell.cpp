@@ -234,10 +234,7 @@ void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& p
 }
 
 void MVTCommentCell::clickHeadBtn() {
-    if (auto host = delegate()) {
-        const Person& author = comment_.author;
-        host->chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
-    }
+    if (auto host = delegate()) host->chooseNamed(comment_.author);
 }
 
 void MVTCommentCell::toPlayVideo(Button& button) {

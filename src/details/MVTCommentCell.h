@@ -25,8 +25,8 @@ class Label;
 class MVTCommentCellDelegate {
 public:
     virtual ~MVTCommentCellDelegate() = default;
-    // The avatar was tapped: {"id": author's "uid", "name", "role"}.
-    virtual void chooseNamed(const platform::Json& user) = 0;
+    // The avatar was tapped: the comment's author.
+    virtual void chooseNamed(const Person& user) = 0;
     // The voice bubble was tapped: the voice file's id asks the host to play it (it
     // downloads it first when its file is missing); nothing asks it to stop.
     virtual void toSendVedio(const std::optional<std::string>& resourceId, int row) = 0;

@@ -15,11 +15,11 @@ class DetailKindRenderer : public PostKindRenderer {
 public:
     explicit DetailKindRenderer(MVTDetailsViewController& screen) : screen_(screen) {}
     // The pictures the loaders and the full-screen viewer index by tag.
-    void setImageArray(const platform::Json& pictures) { imageArray_ = pictures; }
+    void setImageArray(const std::vector<Attachment>& pictures) { imageArray_ = pictures; }
     void setSelf(const std::shared_ptr<DetailKindRenderer>& self) { self_ = self; }
 
 protected:
-    const platform::Json& postRecord() const override;
+    const Post& postRecord() const override;
     std::shared_ptr<CellDelegate> postDelegate() const override;
     int voteIndex() const override { return 0; }
     int voiceIndex() const override { return 0; }

@@ -265,8 +265,8 @@ bool MVTDetailsViewController::needsClass() {
     return true;
 }
 
-void MVTDetailsViewController::chooseNamed(const Json& user) {
-    if (Person::fromJson(user).role == "system") return;
+void MVTDetailsViewController::chooseNamed(const Person& user) {
+    if (user.role == "system") return;
     auto space = shell::openTimeSpace(user);
     if (!space) return;
     space->view()->setAccessibilityValue("push");

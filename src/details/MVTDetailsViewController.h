@@ -134,7 +134,7 @@ public:
     void showHUDWithBool(bool show);
     // shareResult: the toast of every short result message of the screen.
     void shareResult(const std::string& text) override;
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
     void goback();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     // Join-a-class check: true (and the alert, tag 10010) when the user belongs to no class.
@@ -281,6 +281,8 @@ public:
     const std::optional<PostShare>& lastShare() const { return lastShare_; }
 
 private:
+    // The header's renderer draws the item.
+    friend class DetailKindRenderer;
     static std::string userId();
     static void banner(int kind);
     bool isFeed() const { return modelName_ == "feed"; }

@@ -65,8 +65,8 @@ void playPostVoice(const std::string& wav, const std::string& track, const std::
 
 // ---- The kind renderer on the screen's item
 
-const Json& DetailKindRenderer::postRecord() const {
-    return screen_.myDict().raw;
+const Post& DetailKindRenderer::postRecord() const {
+    return screen_.item();
 }
 
 std::shared_ptr<CellDelegate> DetailKindRenderer::postDelegate() const {
@@ -130,9 +130,10 @@ void MVTDetailsViewController::createHeadView() {
 
     double y = 55;
     const std::string& type = headPost.type;
-    if (type == "decoration" && !post::isBlank(valueFor(post::objectOf(record, "decoration"), "img"))) {
+    const PostBlocks blocks = PostBlocks::of(headPost);
+    if (blocks.badge) {
         isDecoration_ = true;
-        headView_->addSubview(renderer_->showDecorationWithDic(post::objectOf(record, "decoration"), 55));
+        headView_->addSubview(renderer_->showDecorationWithDic(*blocks.badge, 55));
         y = 160;
     }
 
@@ -162,41 +163,33 @@ void MVTDetailsViewController::createHeadView() {
         headView_->addSubview(kind);
         y += kind->frame().height();
     };
-    if (!post::isBlank(valueFor(post::objectOf(record, "vote"), "id")))
-        addKind(renderer_->showVoteWithDic(post::objectOf(record, "vote"), visibleTextOf(record, "title"), y));
-    if (!post::isBlank(valueFor(post::objectOf(record, "lesson"), "courseName")))
-        addKind(renderer_->showLessonWithDic(post::objectOf(record, "lesson"), y));
-    if (!post::isBlank(valueFor(post::objectOf(record, "activity"), "id")))
-        addKind(renderer_->showActiveWithDic(post::objectOf(record, "activity"), y));
-    const Json& share = post::objectOf(record, "share");
-    if (share.contains("name") || share.contains("none")) {
+    if (blocks.vote && !blocks.vote->id.empty()) addKind(renderer_->showVoteWithDic(*blocks.vote, headPost.title, y));
+    if (blocks.lesson && !blocks.lesson->courseName.empty()) addKind(renderer_->showLessonWithDic(*blocks.lesson, y));
+    if (blocks.activity && !blocks.activity->id.empty()) addKind(renderer_->showActiveWithDic(*blocks.activity, y));
+    if (blocks.share && blocks.share->shown) {
         isShare_ = true;
-        addKind(showShareWithDic(Post::fromJson(share), y));
+        addKind(showShareWithDic(Post::fromJson(blocks.share->raw), y));
     }
 
     y += 5;
     if (!isShare_) {
-        const post::Attachments split = post::splitAttachments(record);
-        renderer_->setImageArray(split.pictures);
+        renderer_->setImageArray(headPost.pictures);
         if (!headPost.pictures.empty()) y = addPictures(*headView_, y, std::size_t(composer_pictures::kMaxPictures));
         if (!headPost.voices.empty()) addVoicePlayer(*headView_, y, !headPost.pictures.empty(), headPost.voices[0]);
         // File and link rows: 40 high, 45 apart, 5 points before the first of each kind.
-        auto addRows = [&](const Json& entries, bool links) {
-            if (entries.empty()) return;
-            y += 5;
-            for (const auto& entry : entries) {
-                auto button = links ? renderer_->getLinksButtonWith(entry) : renderer_->getAttachsButtonWith(entry);
-                button->setFrame({20, y, W - 40, 40});
-                button->setCornerRadius(2);
-                button->setClipsToBounds(true);
-                button->setBorderWidth(0.5);
-                button->setBorderColor(kHeaderButtonBorder);
-                headView_->addSubview(button);
-                y += 45;
-            }
+        auto addRow = [&](const std::shared_ptr<Button>& button) {
+            button->setFrame({20, y, W - 40, 40});
+            button->setCornerRadius(2);
+            button->setClipsToBounds(true);
+            button->setBorderWidth(0.5);
+            button->setBorderColor(kHeaderButtonBorder);
+            headView_->addSubview(button);
+            y += 45;
         };
-        addRows(split.files, false);
-        addRows(post::listOf(record, "links"), true);
+        if (!headPost.files.empty()) y += 5;
+        for (const auto& file : headPost.files) addRow(renderer_->getAttachsButtonWith(file));
+        if (!blocks.links.empty()) y += 5;
+        for (const auto& link : blocks.links) addRow(renderer_->getLinksButtonWith(link));
     }
 
     if (postDeletableBy(headPost, userId())) {
@@ -287,26 +280,23 @@ std::shared_ptr<View> MVTDetailsViewController::showShareWithDic(const Post& for
 
     // A forwarded post carries its pictures, voice and files on the outer post.
     const Post& outer = item();
-    const post::Attachments split = post::splitAttachments(outer.raw);
-    if (!split.pictures.empty() || !split.voices.empty() || !split.files.empty()) renderer_->setImageArray(split.pictures);
+    if (!outer.pictures.empty() || !outer.voices.empty() || !outer.files.empty()) renderer_->setImageArray(outer.pictures);
     if (!outer.pictures.empty()) v = addPictures(*block, v, kMaxSharePictures);
     if (!outer.voices.empty()) addVoicePlayer(*block, v, !outer.pictures.empty(), outer.voices[0]);
-    auto addRows = [&](const Json& entries, bool links) {
-        if (entries.empty()) return;
-        v += 5;
-        for (const auto& entry : entries) {
-            auto button = links ? renderer_->getLinksButtonWith(entry) : renderer_->getAttachsButtonWith(entry);
-            button->setFrame({20, v, W - 40, 40});
-            button->setCornerRadius(2);
-            button->setClipsToBounds(true);
-            button->setBorderWidth(0.5);
-            button->setBorderColor(kHeaderButtonBorder);
-            block->addSubview(button);
-            v += 45;
-        }
+    auto addRow = [&](const std::shared_ptr<Button>& button) {
+        button->setFrame({20, v, W - 40, 40});
+        button->setCornerRadius(2);
+        button->setClipsToBounds(true);
+        button->setBorderWidth(0.5);
+        button->setBorderColor(kHeaderButtonBorder);
+        block->addSubview(button);
+        v += 45;
     };
-    addRows(split.files, false);
-    addRows(post::listOf(item().raw, "links"), true);
+    if (!outer.files.empty()) v += 5;
+    for (const auto& file : outer.files) addRow(renderer_->getAttachsButtonWith(file));
+    const std::vector<PostLink> links = PostLink::of(outer);
+    if (!links.empty()) v += 5;
+    for (const auto& link : links) addRow(renderer_->getLinksButtonWith(link));
     white->setFrame({0, 0, W, v});
     block->setFrame({0, y, W, v});
     return block;
@@ -341,8 +331,8 @@ double MVTDetailsViewController::addPictures(View& host, double y, std::size_t m
             picture->setContentMode(ContentMode::ScaleAspectFill);
             picture->setClipsToBounds(true);
             const bool big = n == 1;
-            if (!vfs.empty() && !post::isBlank(valueFor(entry.raw, "resPath"))) {
-                if (!post::isBlank(valueFor(entry.raw, "resName"))) {
+            if (!vfs.empty() && !entry.filePath.empty()) {
+                if (entry.fileName) {
                     picture->setAccessibilityValue(big ? ".big" : ".middle");
                     renderer_->toGetThumbImageWith(picture);
                 }
@@ -451,8 +441,7 @@ void MVTDetailsViewController::copyContentString() {
 }
 
 void MVTDetailsViewController::clickHeadBtn() {
-    const Person author = item().author;
-    chooseNamed(Json{{"id", author.uid}, {"name", author.name}, {"role", author.role}});
+    chooseNamed(item().author);
 }
 
 // ---- Voice player

@@ -142,12 +142,11 @@ void MVTFeedLoveMemberViewController::didSelectRowAtIndexPath(TableView& tableVi
 
 void MVTFeedLoveMemberViewController::clickHeadBtn(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_.size()) return;
-    const Person& praiser = dataArray_[std::size_t(row)];
-    chooseNamed(Json{{"id", praiser.uid}, {"name", praiser.name}, {"role", praiser.role}});
+    chooseNamed(dataArray_[std::size_t(row)]);
 }
 
-void MVTFeedLoveMemberViewController::chooseNamed(const Json& user) {
-    if (Person::fromJson(user).role == "system") return;
+void MVTFeedLoveMemberViewController::chooseNamed(const Person& user) {
+    if (user.role == "system") return;
     auto space = shell::openTimeSpace(user);
     if (!space) return;
     space->view()->setAccessibilityValue("push");

@@ -38,7 +38,7 @@ public:
     void initmytable();
     // clickHeadBtn: the avatar of the row in the button's tag.
     void clickHeadBtn(int row);
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,

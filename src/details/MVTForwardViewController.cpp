@@ -75,12 +75,12 @@ ShareBoxLayout forwardShareBox(double W) {
 // the post. Nothing it draws acts: the screen's post view takes no touches.
 class ForwardPostRenderer : public PostKindRenderer {
 public:
-    explicit ForwardPostRenderer(const Json& post) : post_(post) {}
-    void setImageArray(const Json& pictures) { imageArray_ = pictures; }
+    explicit ForwardPostRenderer(const Post& post) : post_(post) {}
+    void setImageArray(const std::vector<Attachment>& pictures) { imageArray_ = pictures; }
     void setSelf(const std::shared_ptr<ForwardPostRenderer>& self) { self_ = self; }
 
 protected:
-    const Json& postRecord() const override { return post_; }
+    const Post& postRecord() const override { return post_; }
     std::shared_ptr<CellDelegate> postDelegate() const override { return nullptr; }
     int voteIndex() const override { return 0; }
     int voiceIndex() const override { return 0; }
@@ -91,11 +91,11 @@ protected:
     ShareBoxLayout shareBoxLayout() const override { return forwardShareBox(forwardWidth()); }
 
 private:
-    const Json& post_;
+    const Post& post_;
     std::weak_ptr<ForwardPostRenderer> self_;
 };
 
-std::shared_ptr<ForwardPostRenderer> forwardRenderer(const Json& post) {
+std::shared_ptr<ForwardPostRenderer> forwardRenderer(const Post& post) {
     auto renderer = std::make_shared<ForwardPostRenderer>(post);
     renderer->setSelf(renderer);
     return renderer;
@@ -203,7 +203,7 @@ void MVTForwardViewController::initButtomView() {
 void MVTForwardViewController::createHeadView() {
     const double W = forwardWidth();
     const Post& forwarded = post_;
-    auto renderer = forwardRenderer(forwarded.raw);
+    auto renderer = forwardRenderer(forwarded);
     postRenderer_ = renderer;
     headView_ = std::make_shared<View>(Rect(0, 0, W, 0));
     headView_->setBackgroundColor(Color::clear());
@@ -246,17 +246,16 @@ void MVTForwardViewController::createHeadView() {
         headView_->addSubview(text);
         y += height;
     }
-    const Json& share = post::objectOf(forwarded.raw, "share");
-    if (share.contains("name") || share.contains("none")) {
+    const std::optional<SharedPost> share = SharedPost::of(forwarded);
+    if (share && share->shown) {
         isShare_ = true;
-        auto box = renderer->showShareWithDic(share, y);
+        auto box = renderer->showShareWithDic(*share, y);
         headView_->addSubview(box);
         y += box->frame().height() + 5;
     }
     y += 5;
     if (!isShare_) {
-        const post::Attachments split = post::splitAttachments(forwarded.raw);
-        renderer->setImageArray(split.pictures);
+        renderer->setImageArray(forwarded.pictures);
         const std::vector<Attachment>& pictures = forwarded.pictures;
         if (!pictures.empty()) {
             const int n = int(std::min<std::size_t>(pictures.size(), 9));
@@ -280,18 +279,18 @@ void MVTForwardViewController::createHeadView() {
             y += n <= 4 ? f + 5 : (n <= 8 ? 2 * f + 8 : 3 * f + 11);
         }
         if (!forwarded.voices.empty()) y = addVoiceRow(*headView_, forwarded.voices[0], 52.5, y);
-        if (!split.files.empty()) {
+        if (!forwarded.files.empty()) {
             y += 5;
-            for (const auto& file : split.files) {
-                headView_->addSubview(rowButton(file, false, {60, y, W - 75, 40}));
+            for (const auto& file : forwarded.files) {
+                headView_->addSubview(rowButton(postRenderer_->getAttachsButtonWith(file), {60, y, W - 75, 40}));
                 y += 45;
             }
         }
-        const Json& links = post::listOf(forwarded.raw, "links");
+        const std::vector<PostLink> links = PostLink::of(forwarded);
         if (!links.empty()) {
             y += 5;
             for (const auto& link : links) {
-                headView_->addSubview(rowButton(link, true, {60, y, W - 75, 40}));
+                headView_->addSubview(rowButton(postRenderer_->getLinksButtonWith(link), {60, y, W - 75, 40}));
                 y += 45;
             }
         }
@@ -340,9 +339,7 @@ double MVTForwardViewController::addVoiceRow(View& parent, const Attachment& voi
     return button->frame().maxY() + 5;
 }
 
-std::shared_ptr<View> MVTForwardViewController::rowButton(const Json& entry, bool link, const Rect& frame) {
-    auto renderer = postRenderer_;
-    std::shared_ptr<Button> row = link ? renderer->getLinksButtonWith(entry) : renderer->getAttachsButtonWith(entry);
+std::shared_ptr<View> MVTForwardViewController::rowButton(const std::shared_ptr<Button>& row, const Rect& frame) {
     row->setFrame(frame);
     row->setCornerRadius(2);
     row->setClipsToBounds(true);

@@ -116,7 +116,8 @@ private:
     // gone or out of sight.
     static void forwarded(const std::shared_ptr<MVTForwardDelegate>& opener, bool returning, const std::string& text);
     double addVoiceRow(platform::View& parent, const Attachment& voice, double x, double y);
-    std::shared_ptr<platform::View> rowButton(const platform::Json& entry, bool link, const platform::Rect& frame);
+    // A file or link row of the post view, framed and inert.
+    std::shared_ptr<platform::View> rowButton(const std::shared_ptr<platform::Button>& row, const platform::Rect& frame);
 
     Post post_;
     std::weak_ptr<MVTForwardDelegate> delegate_;

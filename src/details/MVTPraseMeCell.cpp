@@ -121,5 +121,5 @@ void MVTPraseMeCell::layoutRecord() {
 }
 
 void MVTPraseMeCell::clickHeadBtn() {
-    if (auto list = delegate()) list->chooseNamed(Json{{"id", record_.author.uid}, {"name", record_.author.name}});
+    if (auto list = delegate()) list->chooseNamed(record_.author.withoutRole());
 }

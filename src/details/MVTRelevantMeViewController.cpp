@@ -581,7 +581,7 @@ void MVTRelevantMeViewController::playRecord(const std::optional<std::string>& r
 }
 
 void MVTRelevantMeViewController::startVoice(const std::string& resourceId, int row) {
-    if (!cardvoice::playDownloaded(resourceId, cardvoice::trackOf(rows_->at(std::size_t(row)).raw),
+    if (!cardvoice::playDownloaded(resourceId, cardvoice::trackOf(rows_->at(std::size_t(row))),
                                    VoicePlayer::VoicePageRelevantMe, audioFeedId_, false)) {
         if (myTable_) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         return;

@@ -1035,7 +1035,7 @@ Json PostStore::praisersAfter(const Json& record, bool loved, const std::string&
         praisers.insert(praisers.begin(), Json{{"name", name}, {"uid", userId}});
         return praisers;
     }
-    return praisers.empty() ? praisers : feedlist::withoutOwnPraise(praisers, userId, name);
+    return praisers.empty() ? praisers : Post::praisersWithout(praisers, userId, name);
 }
 
 void PostStore::praiseChanged(const ActionSession& session, const PostKey& key, const std::string& count, bool loved,

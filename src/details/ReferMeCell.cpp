@@ -137,7 +137,7 @@ double ReferMeCell::addText(double y, bool honours) {
 }
 
 double ReferMeCell::addLinks(View& host, double y, double width) {
-    const Json& links = post::listOf(post_.raw, "links");
+    const std::vector<PostLink> links = PostLink::of(post_);
     if (links.empty()) return y;
     y += 5;
     for (const auto& link : links) {
@@ -301,11 +301,11 @@ double ReferMeCell::addMedia(View& box, double t, double singleWidth, double voi
     return t;
 }
 
-std::shared_ptr<Button> ReferMeCell::getLinksButtonWith(const Json& link) {
+std::shared_ptr<Button> ReferMeCell::getLinksButtonWith(const PostLink& link) {
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame({20, 0, 280, 40});
     button->setBackgroundColor(Color::clear());
-    button->setAccessibilityHint(textOf(link, "url"));
+    button->setAccessibilityHint(link.url);
     auto icon = std::make_shared<ImageView>(Rect(5, 10, 20, 20));
     icon->setImage(feedPicture("link.png"));
     icon->setUserInteractionEnabled(false);
@@ -316,7 +316,7 @@ std::shared_ptr<Button> ReferMeCell::getLinksButtonWith(const Json& link) {
     label->setNumberOfLines(0);
     label->setTag(kLinkLabelTag);
     label->setTextColor(Color::darkGray());
-    label->setText(visibleTextOf(link, "text"));
+    label->setText(link.text);
     label->setUserInteractionEnabled(false);
     button->addSubview(label);
     std::weak_ptr<ReferMeCell> weak = self();
@@ -362,11 +362,11 @@ void ReferMeCell::selfplayrecord(Button& button) {
 
 void ReferMeCell::tapImage(GestureRecognizer& recognizer) {
     auto list = delegate();
-    if (list && recognizer.view()) list->showImage(post::splitAttachments(post_.raw).pictures, recognizer.view()->tag());
+    if (list && recognizer.view()) list->showImage(post_.pictures, recognizer.view()->tag());
 }
 
 void ReferMeCell::clickHeadBtn() {
-    if (auto list = delegate()) list->chooseNamed({{"id", post_.author.uid}, {"name", post_.author.name}});
+    if (auto list = delegate()) list->chooseNamed(post_.author.withoutRole());
 }
 
 void ReferMeCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& tile) {

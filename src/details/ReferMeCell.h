@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Post.h"
+#include "core/PostBlocks.h"
 #include "shell/CellDelegate.h"
 
 #include "platform/Values.h"
@@ -49,7 +50,7 @@ public:
     virtual void all();
     // The quoted post's box at `h`; its frame's height is the room it takes.
     virtual std::shared_ptr<platform::View> showShareWithDic(const Post& quoted, double h);
-    virtual std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link);
+    virtual std::shared_ptr<platform::Button> getLinksButtonWith(const PostLink& link);
     virtual void changeState(int state);
 
     void praiseBtnClicked(platform::Button& button);

@@ -391,8 +391,8 @@ void ReferMeViewController::storeChanged(const PostChange& change) {
 
 // ---- People
 
-void ReferMeViewController::chooseNamed(const Json& user) {
-    if (Person::fromJson(user).role == "system") return;
+void ReferMeViewController::chooseNamed(const Person& user) {
+    if (user.role == "system") return;
     auto space = shell::openTimeSpace(user);
     if (!space) return;
     space->view()->setAccessibilityValue("push");
@@ -437,7 +437,7 @@ void ReferMeViewController::playRecord(const std::optional<std::string>& resourc
     if (!resourceId) return;
     if (row < 0 || row >= int(dataArray_->size())) return;
     // The mention list has no page code of its own: its end is timed here, not announced.
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(dataArray_->at(size_t(row)).raw),
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(dataArray_->at(size_t(row))),
                                    VoicePlayer::shared()->nowPlayPage(), ""))
         return;
     vedioStr_ = *resourceId;

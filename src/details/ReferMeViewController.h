@@ -98,7 +98,7 @@ public:
 
     // ---- Row taps (CellDelegate)
     void sendPraiseWith(platform::Button& praiseButton) override;
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
     void toDownLoadAudioWith(const std::string& resourceId, int row) override;
     void didDownloadAudio(const std::string& resourceId, const std::string& outcome);
     void playRecord(const std::optional<std::string>& resourceId, int row) override;

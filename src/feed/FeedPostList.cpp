@@ -509,7 +509,7 @@ void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int 
         player->stopPlayAudio();
     }
     if (!resourceId || !listed) return;
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(posts_->at(size_t(row)).raw), voicePage_, audioFeedId_)) {
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(posts_->at(size_t(row))), voicePage_, audioFeedId_)) {
         setVoiceRow(row);
         return reloadCell();
     }

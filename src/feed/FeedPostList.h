@@ -65,7 +65,6 @@ public:
     // Remembers the post of the action sheet and shows the sheet of its kind, whose answer
     // comes back to this list.
     void deleteDynamicWith(const std::string& postId, int row, int kind) override;
-    using ViewViewController::deleteDynamicWith;
     void deleteState(const std::string& postId) override { (void)postId; }
     void readyToForwardWith(const std::string& row) override;
     void toForwardViewController();

@@ -112,7 +112,7 @@ public:
     void initTable();
 
     // ---- Post actions (the post cells' questions)
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
     void sendLinkWith(const std::string& url, const std::string& title) override;
     void toPresent(const std::shared_ptr<platform::ViewController>& screen);
     // A post the user deleted, here or on another screen: the store has taken it out of

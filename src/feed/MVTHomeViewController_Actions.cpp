@@ -57,8 +57,8 @@ void MVTHomeViewController::toPresent(const std::shared_ptr<ViewController>& scr
 
 // ---- People and links
 
-void MVTHomeViewController::chooseNamed(const Json& user) {
-    if (Person::fromJson(user).role == "system") return;
+void MVTHomeViewController::chooseNamed(const Person& user) {
+    if (user.role == "system") return;
     auto space = shell::openTimeSpace(user);
     if (!space) return;
     toPresent(space);

@@ -165,7 +165,6 @@ void MVTPersonCell::againToGetListData() {
 void MVTPersonCell::all() {
     const double W = Screen::mainScreen().bounds().width();
     auto content = contentView();
-    const Json& record = post_->raw;
     const Person& author = post_->author;
     const std::string role = author.role;
     std::weak_ptr<MVTPersonCell> weak = self();
@@ -223,36 +222,31 @@ void MVTPersonCell::all() {
         }
     }
 
-    const Json& decoration = post::objectOf(record, "decoration");
-    if (post::text(record, "type") == "decoration" && !post::isBlank(valueFor(decoration, "img"))) {
+    const PostBlocks blocks = PostBlocks::of(*post_);
+    if (blocks.badge) {
         isDecoration_ = true;
-        content->addSubview(showDecorationWithDic(decoration, y));
+        content->addSubview(showDecorationWithDic(*blocks.badge, y));
         y += 75;
     }
-    y = addPostText(y);
+    y = addPostText(y, blocks.cut);
 
     auto addKind = [&](const std::shared_ptr<View>& view) {
         content->addSubview(view);
         y += view->frame().height();
     };
-    const Json& vote = post::objectOf(record, "vote");
-    if (!post::isBlank(valueFor(vote, "id"))) addKind(showVoteWithDic(vote, post::text(record, "title"), y));
-    const Json& lesson = post::objectOf(record, "lesson");
-    if (!post::isBlank(valueFor(lesson, "courseName"))) addKind(showLessonWithDic(lesson, y));
-    const Json& activity = post::objectOf(record, "activity");
-    if (!post::isBlank(valueFor(activity, "id"))) addKind(showActiveWithDic(activity, y));
-    const Json& share = post::objectOf(record, "share");
-    if (!post::isBlank(valueFor(share, "name")) || !post::isBlank(valueFor(share, "none"))) {
+    if (blocks.vote && !blocks.vote->id.empty()) addKind(showVoteWithDic(*blocks.vote, post_->title, y));
+    if (blocks.lesson && !blocks.lesson->courseName.empty()) addKind(showLessonWithDic(*blocks.lesson, y));
+    if (blocks.activity && !blocks.activity->id.empty()) addKind(showActiveWithDic(*blocks.activity, y));
+    if (blocks.share && (!blocks.share->authorName.empty() || !blocks.share->reason.empty())) {
         isShare_ = true;
-        addKind(showShareWithDic(share, y));
+        addKind(showShareWithDic(*blocks.share, y));
     }
     y += 5;
 
     if (!isShare_) {
-        const auto parts = post::splitAttachments(record);
-        if (!parts.pictures.empty()) y = addPictureRow(*content, parts.pictures, y, false);
-        if (!parts.voices.empty()) y = addVoiceRow(*content, parts.voices[0], y, false);
-        for (const auto& file : parts.files) {
+        if (!post_->pictures.empty()) y = addPictureRow(*content, post_->pictures, y, false);
+        if (!post_->voices.empty()) y = addVoiceRow(*content, post_->voices[0], y, false);
+        for (const auto& file : post_->files) {
             auto button = getAttachsButtonWith(file);
             button->setFrame({65, y, W - 75, 40});
             button->setCornerRadius(2);
@@ -262,9 +256,8 @@ void MVTPersonCell::all() {
             content->addSubview(button);
             y += 40;
         }
-        if (!parts.files.empty()) y += 5;
-        const Json& links = post::listOf(record, "links");
-        for (const auto& link : links) {
+        if (!post_->files.empty()) y += 5;
+        for (const auto& link : blocks.links) {
             auto button = getLinksButtonWith(link);
             button->setFrame({65, y, W - 75, 30});
             button->setCornerRadius(2);
@@ -274,11 +267,11 @@ void MVTPersonCell::all() {
             content->addSubview(button);
             y += 33;
         }
-        if (!links.empty()) y += 5;
+        if (!blocks.links.empty()) y += 5;
     }
 
     y = addActionRow(y);
-    const bool praisers = !post::listOf(record, "likeUsers").empty();
+    const bool praisers = !post_->praisers.empty();
     if (praisers) y = addPraisers(y);
     y = addCommentPreviews(y, praisers);
 
@@ -289,7 +282,7 @@ void MVTPersonCell::all() {
     setFrame({0, 0, W, y});
 }
 
-double MVTPersonCell::addPostText(double y) {
+double MVTPersonCell::addPostText(double y, bool cut) {
     const std::string body = post_->bodyText();
     if (body.empty() || isDecoration_) return y;
     const double W = Screen::mainScreen().bounds().width();
@@ -298,7 +291,7 @@ double MVTPersonCell::addPostText(double y) {
     contentText_->setUserInteractionEnabled(false);
     contentText_->setDelegate(self());
     post::TextConversion conversion{"more", false, 16, false};
-    contentText_->setHtml(post::convertText(body, post_->raw, conversion), postTextOptions(1.2, 1.0));
+    contentText_->setHtml(post::convertText(body, cut, conversion), postTextOptions(1.2, 1.0));
     const double height = contentText_->contentHeightForWidth(W - 70);
     if (height > 0) {
         contentText_->setFrame({65, y, W - 70, height});
@@ -335,7 +328,7 @@ double MVTPersonCell::addActionRow(double y) {
     const double countStart = W - 10 - (w - 4);  // set right in its label
     commentButton_->setContentHorizontalAlignment(ControlContentHorizontalAlignment::Right);
     commentButton_->setImageEdgeInsets({0, 0, 0, commentButton_->frame().maxX() - (countStart - kCountGap)});
-    commentButton_->setAccessibilityValue(post::text(post_->raw, "id"));
+    commentButton_->setAccessibilityValue(post_->id);
     // A bubble only: the label lets the automation (and a screen reader) find it.
     commentButton_->setAccessibilityLabel(localized("评论"));
     commentButton_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
@@ -347,7 +340,7 @@ double MVTPersonCell::addActionRow(double y) {
     praiseButton_->setFrame({commentButton_->frame().x() - 61, y, 61, 40});
     praiseButton_->setBackgroundColor(Color::clear());
     praiseButton_->setTag(nowIndex_);
-    praiseButton_->setAccessibilityHint(post::text(post_->raw, "id"));
+    praiseButton_->setAccessibilityHint(post_->id);
     praiseButton_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto cell = weak.lock()) cell->praiseBtnClicked(static_cast<Button&>(control));
     });
@@ -377,19 +370,14 @@ double MVTPersonCell::addPraisers(double y) {
 }
 
 double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
-    const Json& comments = post::listOf(post_->raw, "comments");
+    const std::vector<CommentPreview> comments = post_->commentPreviews();
     if (comments.empty()) return praisersDrawn ? y + 15 : y;
     std::string joined;
     std::size_t shown = 0;
     for (const auto& comment : comments) {
         if (shown++ == 3) break;
-        const Json& voice = valueFor(comment, "attachmentList");
-        const Json& said = valueFor(comment, "content");
-        const std::string text = voice.is_array() && !voice.empty() ? std::string("[语音]")
-                                 : post::isBlankOrNullText(said)     ? std::string()
-                                                                     : textOf(said);
-        joined += "<li><span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(Person::fromJson(comment).name) +
-                  " </span>" + text + "</li>";
+        joined += "<li><span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(comment.name) + " </span>" +
+                  (comment.voice ? std::string("[语音]") : comment.text) + "</li>";
     }
     const double W = Screen::mainScreen().bounds().width();
     auto white = std::make_shared<View>(Rect(65, y, W - 75, 40));
@@ -402,7 +390,7 @@ double MVTPersonCell::addCommentPreviews(double y, bool praisersDrawn) {
     commentText_->setUserInteractionEnabled(false);
     commentText_->setDelegate(self());
     post::TextConversion conversion{nullptr, false, 15, false};
-    commentText_->setHtml(post::convertText(joined, post_->raw, conversion), postTextOptions(1.0, 1.0));
+    commentText_->setHtml(post::convertText(joined, false, conversion), postTextOptions(1.0, 1.0));
     contentView()->addSubview(white);
     contentView()->addSubview(commentText_);
     const double height = commentText_->contentHeightForWidth(W - 75);
@@ -437,10 +425,7 @@ void MVTPersonCell::setHighlighted(bool, bool) {}
 
 void MVTPersonCell::clickHeadBtn() {
     if (tag() != 2) return;
-    const Json user = {{"id", valueFor(post_->raw, "uid").is_discarded() ? Json() : post_->raw["uid"]},
-                       {"name", valueFor(post_->raw, "name").is_discarded() ? Json() : post_->raw["name"]},
-                       {"role", valueFor(post_->raw, "role").is_discarded() ? Json() : post_->raw["role"]}};
-    if (auto list = delegate()) list->chooseNamed(user);
+    if (auto list = delegate()) list->chooseNamed(post_->author);
 }
 
 void MVTPersonCell::praiseBtnClicked(Button& button) {
@@ -468,11 +453,11 @@ void MVTPersonCell::zfBtnClicked(Button& button) {
 }
 
 void MVTPersonCell::deleBtnClicked() {
-    if (auto list = delegate()) list->deleteState(post::text(post_->raw, "id"));
+    if (auto list = delegate()) list->deleteState(post_->id);
 }
 
 void MVTPersonCell::DeleteDynamic(Button& button) {
-    if (auto list = delegate()) list->deleteDynamicWith(post::text(post_->raw, "id"), nowIndex_, button.tag());
+    if (auto list = delegate()) list->deleteDynamicWith(post_->id, nowIndex_, button.tag());
 }
 
 // ---- Text view answers

@@ -72,7 +72,6 @@ public:
     std::shared_ptr<CellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<CellDelegate>& delegate) { delegate_ = delegate; }
 
-    const platform::Json& dataDic() const { return post_->raw; }
     const Post& record() const { return *post_; }
     int nowIndex() const { return nowIndex_; }
     bool isDecoration() const { return isDecoration_; }
@@ -92,7 +91,7 @@ public:
                                                       const platform::Rect& frame) override;
 
 protected:
-    const platform::Json& postRecord() const override { return post_->raw; }
+    const Post& postRecord() const override { return *post_; }
     std::shared_ptr<CellDelegate> postDelegate() const override { return delegate_.lock(); }
     int voteIndex() const override;
     int voiceIndex() const override { return nowIndex_; }
@@ -103,7 +102,8 @@ private:
     std::shared_ptr<MVTPersonCell> self();
     void buildLastRow(bool isLoad, bool isFalse);
     void addSpinnerRow();
-    double addPostText(double y);
+    // The post's text; `cut`: the service cut it, so it ends in "显示更多".
+    double addPostText(double y, bool cut);
     double addActionRow(double y);
     double addPraisers(double y);
     double addCommentPreviews(double y, bool praisersDrawn);

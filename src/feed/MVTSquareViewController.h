@@ -65,7 +65,7 @@ public:
     // with the class circle; files, links and people go to the home.
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name, const std::string& type) override;
     void sendLinkWith(const std::string& url, const std::string& title) override;
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
     void showSquareSelectedWhichWith(long long answer);
     void sheetAnswered(long long answer) override { showSquareSelectedWhichWith(answer); }
     void reportWithWeb() override;

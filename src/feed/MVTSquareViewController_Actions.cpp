@@ -70,7 +70,7 @@ void MVTSquareViewController::sendLinkWith(const std::string& url, const std::st
     if (auto home = delegate()) home->sendLinkWith(url, title);
 }
 
-void MVTSquareViewController::chooseNamed(const Json& user) {
+void MVTSquareViewController::chooseNamed(const Person& user) {
     if (auto home = delegate()) home->chooseNamed(user);
 }
 

@@ -43,11 +43,17 @@ void CourseCheckListScreen::initmytableview() {
 
 void CourseCheckListScreen::netGetData() {
     auto weak = weakAs<CourseCheckListScreen>();
-    auto operation = sendRequest(
-        "GET", listPath(), listParameters(),
-        [weak](const auto& reply) {
+    const auto [list, ownerId] = choices();
+    auto operation = HomeworkStore::loadChoices(
+        list, ownerId, MVTPublicMethod::kRequestTimeout, [weak](const HomeworkRead<std::vector<SchoolClass>>& read) {
             auto self = weak.lock();
-            const auto rows = SchoolClass::listFromJson(reply);
+            if (!self || read.overtaken) return;
+            if (read.failed) {
+                MVTPublicMethod::stopWaitAnimation(self->view());
+                checkListBanner(shell::NetworkMessageFailed);
+                return;
+            }
+            const auto& rows = *read.records;
             if (!rows.empty()) {
                 self->myArray_.insert(self->myArray_.end(), rows.begin(), rows.end());
                 self->initmytableview();
@@ -63,14 +69,7 @@ void CourseCheckListScreen::netGetData() {
                 self->view()->addSubview(self->noDataLabel_);
             }
             AlertView::make(localized("提示"), self->emptyMessage(), {}, localized("知道了"))->show();
-        },
-        [weak] {
-            if (auto self = weak.lock()) {
-                MVTPublicMethod::stopWaitAnimation(self->view());
-                checkListBanner(shell::NetworkMessageFailed);
-            }
-        },
-        false, MVTPublicMethod::kRequestTimeout);
+        });
     if (!operation) {
         MVTPublicMethod::stopWaitAnimation(view());
         checkListBanner(shell::NetworkMessageNoNetwork);

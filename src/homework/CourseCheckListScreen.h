@@ -2,8 +2,8 @@
 
 #include "core/SchoolClass.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
@@ -47,10 +47,8 @@ public:
     std::shared_ptr<platform::Label> noDataLabel() const { return noDataLabel_; }
 
 protected:
-    // The request: method, path under the service prefix (nothing when an id cannot be one
-    // segment of it: nothing is asked), parameters.
-    virtual std::optional<std::string> listPath() const = 0;
-    virtual platform::Json listParameters() const { return nullptr; }
+    // The list the store reads: which one, and the subject or course it belongs to.
+    virtual std::pair<HomeworkStore::Choices, std::string> choices() const = 0;
     // The alert message of an empty reply.
     virtual std::string emptyMessage() const = 0;
     // Whether row `row`'s record is chosen now.

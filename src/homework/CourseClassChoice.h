@@ -2,12 +2,10 @@
 
 // The classes a course homework goes to, as its assignment screen changes them: the classes
 // it had, those ticked now (in the order they were ticked) and those it had that were
-// unticked. Class ids are compared as the service sent them, a number apart from its text.
+// unticked. A class is known by its id as text, whether the service sent a number or a text.
 
 #include "core/Homework.h"
 #include "core/SchoolClass.h"
-
-#include "platform/Values.h"
 
 #include <string>
 #include <vector>
@@ -27,11 +25,11 @@ public:
     std::string abolishIds() const;
     std::string publishIds() const;
     // The homework's classes once sent: each ticked class that `classes` lists, in ticking
-    // order, by its name.
-    platform::Json shareTargets(const std::vector<SchoolClass>& classes) const;
+    // order.
+    std::vector<SchoolClass> chosenClasses(const std::vector<SchoolClass>& classes) const;
 
 private:
-    std::vector<platform::Json> before_;
-    std::vector<platform::Json> chosen_;
-    std::vector<platform::Json> withdrawn_;
+    std::vector<std::string> before_;
+    std::vector<std::string> chosen_;
+    std::vector<std::string> withdrawn_;
 };

@@ -1,5 +1,4 @@
 #include "homework/HMClassViewController.h"
-#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -80,7 +79,7 @@ void HMClassViewController::sendBtnClicked() {
     // The change is the store's: the course homework list shows the new classes, also when
     // this screen has closed before the answer.
     HomeworkStore::shared().assignCourseHomework(
-        dataDic_, abolishIds(), publishIds(), choice_.shareTargets(myArray_), [weak](const StoreOutcome& outcome) {
+        dataDic_, abolishIds(), publishIds(), choice_.chosenClasses(myArray_), [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->sendEnded();
             if (outcome.done()) {

@@ -2,7 +2,6 @@
 
 #include "homework/CourseCheckListScreen.h"
 #include "core/Homework.h"
-#include "core/Routes.h"
 #include "homework/CourseClassChoice.h"
 #include "homework/HomeworkDelegates.h"
 
@@ -36,7 +35,9 @@ public:
     std::shared_ptr<platform::Button> sendButton() const { return sendButton_; }
 
 protected:
-    std::optional<std::string> listPath() const override { return routes::courseClasses.path({idStr_}); }
+    std::pair<HomeworkStore::Choices, std::string> choices() const override {
+        return {HomeworkStore::Choices::Classes, idStr_};
+    }
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;
     void addName(platform::View& content, const std::string& name) override;

@@ -58,7 +58,8 @@ std::string HomeworkAttachmentList::iconNameForSuffix(const std::string& suffix,
     return otherwise;
 }
 
-std::string HomeworkAttachmentList::sizeText(const Json& size) {
+std::string HomeworkAttachmentList::sizeText(const MVTFIleInfo& file) {
+    const auto& size = file.size;
     // A size that holds no number (missing, null, "<null>", empty or other text) shows none.
     const std::string given = size.is_string() ? trimmed(size.get<std::string>()) : std::string();
     const bool number = size.is_number() ||
@@ -76,16 +77,9 @@ std::string HomeworkAttachmentList::sizeText(const Json& size) {
     return text;
 }
 
-void HomeworkAttachmentList::splitResources(const Json& resources) {
-    resListArr_.clear();
-    if (!resources.is_array()) return;
-    for (const auto& resource : resources) {
-        if (!resource.is_object()) continue;
-        if (textOf(resource, "fileType") == "audio")
-            audioDic_ = MVTFIleInfo::fromJson(resource);
-        else
-            resListArr_.push_back(MVTFIleInfo::fromJson(resource));
-    }
+void HomeworkAttachmentList::splitResources(const HomeworkFiles& resources) {
+    resListArr_ = resources.files;
+    if (resources.voice) audioDic_ = resources.voice;
 }
 
 double HomeworkAttachmentList::layoutFrom(double y) {
@@ -132,7 +126,7 @@ void HomeworkAttachmentList::createResBtnWith(const MVTFIleInfo& file, double y)
     size->setTextColor(homework::kTextGrey);
     size->setTextAlignment(TextAlignment::Right);
     size->setBackgroundColor(Color::clear());
-    size->setText(sizeText(file.size));
+    size->setText(sizeText(file));
     row->addSubview(size);
 
     auto line = std::make_shared<ImageView>(Rect(0, 39.5, width - 20, 0.5));

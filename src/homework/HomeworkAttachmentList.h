@@ -6,7 +6,7 @@
 // player, apart from the app's shared voice playback. The details screen and the answer
 // screen each own one.
 
-#include "core/FileRecord.h"
+#include "core/Homework.h"
 #include "shell/AttachmentDownloadOverlay.h"
 
 #include "platform/Values.h"
@@ -36,10 +36,8 @@ public:
     // The scroll view the rows go into (set before laying out).
     void setScrollView(std::shared_ptr<platform::ScrollView> scrollView) { scrollView_ = std::move(scrollView); }
 
-    // Splits a resource array, each read into a file record: the voice ("fileType"
-    // "audio"; the last one, when several) and the files in order. Anything but an array
-    // leaves no files.
-    void splitResources(const platform::Json& resources);
+    // The voice and the files to lay out (a voice shown before stays when none comes).
+    void splitResources(const HomeworkFiles& resources);
     // Lays the voice button and the file rows out from `y`; answers the y below them and
     // makes the scroll view's content taller when they reach beyond it.
     double layoutFrom(double y);
@@ -57,8 +55,8 @@ public:
     // The icon of a file row by its (lower-cased) suffix; `otherwise` for a type the table
     // does not name.
     static std::string iconNameForSuffix(const std::string& suffix, const char* otherwise = "word.png");
-    // The size text of a byte count; empty for a value that holds no number.
-    static std::string sizeText(const platform::Json& size);
+    // The size text of the file's byte count; empty for a value that holds no number.
+    static std::string sizeText(const MVTFIleInfo& file);
 
     const std::vector<MVTFIleInfo>& resListArr() const { return resListArr_; }
     const std::optional<MVTFIleInfo>& audioDic() const { return audioDic_; }

@@ -1,8 +1,7 @@
 #include "homework/HomeworkRecipients.h"
 
-#include "core/ListMerge.h"
-
 #include <algorithm>
+#include <climits>
 #include <map>
 
 using platform::Json;
@@ -57,34 +56,25 @@ void HomeworkRecipients::dropPupilsOf(const std::string& classId) {
     for (const auto& uid : pupilsOf(classId)) removePupil(uid);
 }
 
-std::map<std::string, std::vector<std::string>> HomeworkRecipients::pupilsByClass() const {
-    std::map<std::string, std::vector<std::string>> classes;
+HomeworkRecipients::PupilsByClass HomeworkRecipients::pupilsByClass() const {
+    PupilsByClass classes;
     for (const auto& c : chosen_)
         if (!c.whole) classes[c.classId].push_back(c.value);
     return classes;
 }
 
-HomeworkRecipients HomeworkRecipients::fromMaps(const Json& wholeClasses, const Json& pupils) {
+HomeworkRecipients HomeworkRecipients::fromMaps(const WholeClasses& wholeClasses, const PupilsByClass& pupils) {
     HomeworkRecipients chosen;
-    if (wholeClasses.is_object())
-        for (const auto& [classId, size] : wholeClasses.items()) chosen.addWhole(classId, textOf(size));
-    if (pupils.is_object())
-        for (const auto& [classId, uids] : pupils.items())
-            if (uids.is_array())
-                for (const auto& uid : uids) chosen.addPupil(classId, textOf(uid));
+    for (const auto& [classId, size] : wholeClasses) chosen.addWhole(classId, size);
+    for (const auto& [classId, uids] : pupils)
+        for (const auto& uid : uids) chosen.addPupil(classId, uid);
     return chosen;
 }
 
-Json HomeworkRecipients::wholeClassMap() const {
-    Json map = Json::object();
+HomeworkRecipients::WholeClasses HomeworkRecipients::wholeClassMap() const {
+    WholeClasses map;
     for (const auto& c : chosen_)
         if (c.whole) map[c.classId] = c.value;
-    return map;
-}
-
-Json HomeworkRecipients::pupilMap() const {
-    Json map = Json::object();
-    for (const auto& [classId, uids] : pupilsByClass()) map[classId] = uids;
     return map;
 }
 
@@ -110,8 +100,7 @@ Json HomeworkRecipients::entries() const {
 
 std::string HomeworkRecipients::classIds() const {
     std::string ids;
-    const Json classes = wholeClassMap();
-    for (const auto& [classId, size] : classes.items()) {
+    for (const auto& [classId, size] : wholeClassMap()) {
         (void)size;
         ids += (ids.empty() ? "" : ",") + classId;
     }
@@ -129,21 +118,10 @@ std::string HomeworkRecipients::pupilIds() const {
 
 int HomeworkRecipients::count() const {
     int total = 0;
-    for (const auto& c : chosen_) total += c.whole ? static_cast<int>(platform::intValue(Json(c.value))) : 1;
+    for (const auto& c : chosen_)
+        total += c.whole ? static_cast<int>(std::clamp<long long>(platform::integerValue(c.value), INT_MIN, INT_MAX)) : 1;
     return total;
 }
-
-
-namespace {
-
-template <class Record>
-std::vector<Record> recordsOf(const Json& rows) {
-    std::vector<Record> records;
-    for (const auto& row : rows) records.push_back(Record::fromJson(row));
-    return records;
-}
-
-}  // namespace
 
 bool PupilRoster::hasClass(const std::string& classId) const {
     return std::any_of(classes_.begin(), classes_.end(), [&](const SchoolClass& c) { return c.id == classId; });
@@ -154,31 +132,3 @@ const std::vector<Pupil>& PupilRoster::pupilsOf(const std::string& classId) cons
     const auto found = pupils_.find(classId);
     return found == pupils_.end() ? none : found->second;
 }
-
-bool PupilRoster::takeClasses(const Json& reply) {
-    const auto page = listmerge::page(reply, ListShape{});
-    if (!page) return false;
-    for (auto& schoolClass : recordsOf<SchoolClass>(page->pageRows)) classes_.push_back(std::move(schoolClass));
-    return true;
-}
-
-bool PupilRoster::takePupils(const std::string& classId, const Json& reply) {
-    const auto page = listmerge::page(reply, ListShape::byId("uid"));
-    if (!page) return false;
-    pupils_[classId] = recordsOf<Pupil>(page->pageRows);
-    return true;
-}
-
-bool PupilRoster::takeHits(const Json& reply) {
-    // No body finds nobody; another reply that is no list of pupils changes nothing.
-    if (reply.is_null()) {
-        hits_.clear();
-        return true;
-    }
-    const auto page = listmerge::page(reply, ListShape::byId("uid"));
-    if (!page) return false;
-    hits_ = recordsOf<Pupil>(page->pageRows);
-    return true;
-}
-
-Json PupilRoster::searchParameters(const std::string& name) { return Json{{"name", name}, {"limit", "100"}}; }

@@ -18,10 +18,12 @@
 class HomeworkRecipients {
 public:
     // The maps openers speak: class id -> size text of whole classes, class id -> the uids
-    // of the pupils chosen one by one. Anything but a dictionary is none.
-    static HomeworkRecipients fromMaps(const platform::Json& wholeClasses, const platform::Json& pupils);
-    platform::Json wholeClassMap() const;
-    platform::Json pupilMap() const;
+    // of the pupils chosen one by one (each class's in the order they were chosen).
+    using WholeClasses = std::map<std::string, std::string>;
+    using PupilsByClass = std::map<std::string, std::vector<std::string>>;
+    static HomeworkRecipients fromMaps(const WholeClasses& wholeClasses, const PupilsByClass& pupils);
+    WholeClasses wholeClassMap() const;
+    PupilsByClass pupilMap() const { return pupilsByClass(); }
     // The list a picker hands back ("完成"): whole classes as {"id", "count"} and pupils as
     // {"uid", "classId"}, in the order chosen.
     static HomeworkRecipients fromEntries(const platform::Json& entries);
@@ -58,7 +60,7 @@ private:
     bool hasUid(const std::string& uid) const;
     void addWhole(const std::string& classId, const std::string& count);
     // The pupils' uids class by class, the classes in the order of their ids' texts.
-    std::map<std::string, std::vector<std::string>> pupilsByClass() const;
+    PupilsByClass pupilsByClass() const;
 
     std::vector<Chosen> chosen_;
 };
@@ -77,17 +79,15 @@ public:
     // The current search hits.
     const std::vector<Pupil>& hits() const { return hits_; }
 
-    // A reply of the class list: its classes come after those listed. False when it was
-    // no list of classes (nothing changes).
-    bool takeClasses(const platform::Json& reply);
-    // A reply of a class's roster: the class's pupils. False when it was no list of pupils.
-    bool takePupils(const std::string& classId, const platform::Json& reply);
-    // A reply of the search: its hits in place of the last ones (none for a reply without
-    // a body). False when it was another reply (the hits stay).
-    bool takeHits(const platform::Json& reply);
+    // Classes that came: after those listed.
+    void addClasses(const std::vector<SchoolClass>& classes) {
+        classes_.insert(classes_.end(), classes.begin(), classes.end());
+    }
+    // A class's pupils that came.
+    void setPupils(const std::string& classId, std::vector<Pupil> pupils) { pupils_[classId] = std::move(pupils); }
+    // The hits of a search, in place of the last ones.
+    void setHits(std::vector<Pupil> hits) { hits_ = std::move(hits); }
     void clearHits() { hits_.clear(); }
-    // What a search for pupils named `name` sends.
-    static platform::Json searchParameters(const std::string& name);
 
 private:
     std::vector<SchoolClass> classes_;

@@ -137,26 +137,13 @@ std::shared_ptr<Button> HomeworkScreen::setRightTextButton(const std::string& ti
 ScreenRequest HomeworkScreen::sendRequest(const std::string& method, const std::optional<std::string>& path,
                                           const Json& parameters, Reply reply, Failure failure, bool overlay,
                                           double timeout, bool outlivesScreen) {
-    return send(method, path, parameters,
-                [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); }, std::move(failure),
-                overlay, timeout, outlivesScreen);
-}
-
-ScreenRequest HomeworkScreen::sendRead(const std::optional<std::string>& path,
-                                       std::function<void(const ServiceReply& reply)> reply, Failure failure,
-                                       bool overlay, double timeout, bool outlivesScreen) {
-    return send("GET", path, nullptr, std::move(reply), std::move(failure), overlay, timeout, outlivesScreen);
-}
-
-ScreenRequest HomeworkScreen::send(const std::string& method, const std::optional<std::string>& path,
-                                   const Json& parameters, std::function<void(const ServiceReply& reply)> reply,
-                                   Failure failure, bool overlay, double timeout, bool outlivesScreen) {
     if (!path) return {};
     RequestOptions options;
     options.overlay = overlay;
     options.timeout = timeout;
     options.outlivesScreen = outlivesScreen;
     options.offlineBanner = false;
-    return ViewViewController::sendRequest(method, homework::serviceUrl(*path), parameters, options, std::move(reply),
-                                           std::move(failure));
+    return ViewViewController::sendRequest(
+        method, homework::serviceUrl(*path), parameters, options,
+        [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); }, std::move(failure));
 }

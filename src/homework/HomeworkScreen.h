@@ -2,7 +2,8 @@
 
 // What every homework screen shares: the colours, the signed-in user's id and role, the
 // progress overlay in its field HUD, the standard back button and a text button on the
-// right of the bar, and the service requests that run under that overlay.
+// right of the bar, and the service requests that run under that overlay (the lesson,
+// album and test screens built on it send theirs so; the homework screens ask their store).
 
 #include "core/ServiceId.h"  // routePath, for the paths of sendRequest
 #include "shell/PagedListFooter.h"
@@ -96,14 +97,4 @@ protected:
     ScreenRequest sendRequest(const std::string& method, const std::optional<std::string>& path,
                               const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true,
                               double timeout = homework::kRequestTimeout, bool outlivesScreen = false);
-    // A GET of the service path the same way, its reply handed on as it came (for a store
-    // to read).
-    ScreenRequest sendRead(const std::optional<std::string>& path, std::function<void(const ServiceReply& reply)> reply,
-                           Failure failure, bool overlay = true, double timeout = homework::kRequestTimeout,
-                           bool outlivesScreen = false);
-
-private:
-    ScreenRequest send(const std::string& method, const std::optional<std::string>& path,
-                       const platform::Json& parameters, std::function<void(const ServiceReply& reply)> reply,
-                       Failure failure, bool overlay, double timeout, bool outlivesScreen);
 };

@@ -55,6 +55,22 @@ std::set<std::string> classesOf(const Json& row) {
     return classes;
 }
 
+// The "shareTargets" of a course homework assigned to `classes`: each class by its id (as the
+// homework's row gave it where the row names the class, else as the class list did) and name.
+Json shareTargetsOf(const Json& row, const std::vector<SchoolClass>& classes) {
+    Json targets = Json::array();
+    for (const auto& schoolClass : classes) {
+        Json id = valueFor(schoolClass.raw, "id");
+        for (const auto& target : valueFor(row, "shareTargets"))
+            if (target.is_object() && target.contains("id") && textOf(target, "id") == schoolClass.id) {
+                id = target["id"];
+                break;
+            }
+        targets.push_back({{"id", id}, {"isShare", "1"}, {"type", "CLAZZ"}, {"name", schoolClass.name}});
+    }
+    return targets;
+}
+
 using Lookup = store_action::Lookup;
 using Finish = store_action::Finish;
 
@@ -225,6 +241,119 @@ ServiceRequest readPage(const Route& route, std::initializer_list<Json> values, 
 }
 
 }  // namespace
+
+namespace {
+
+// Reads `route` once for a screen and tells `loaded` once, on the main thread, what `read`
+// made of the answer.
+template <class Records>
+ServiceRequest readOnce(const Route& route, std::initializer_list<Json> values, const Json& param, double timeout,
+                        std::function<std::optional<Records>(const ServiceReply&)> read,
+                        HomeworkStore::Loaded<Records> loaded) {
+    const ActionSession session;
+    SendOptions options;
+    options.timeout = timeout;
+    auto told = std::make_shared<HomeworkStore::Loaded<Records>>(std::move(loaded));
+    return sendService(
+        route, values, param, options,
+        [session, read = std::move(read), told](const ServiceReply& reply) {
+            HomeworkRead<Records> answer;
+            if (session.current())
+                answer.records = read(reply);
+            else
+                answer.overtaken = true;
+            (*told)(answer);
+        },
+        [session, told](RequestFailure) {
+            HomeworkRead<Records> answer;
+            answer.failed = session.current();
+            answer.overtaken = !answer.failed;
+            (*told)(answer);
+        });
+}
+
+// The rows of a list answer, each read into its record; nothing for an answer that is no
+// list of them.
+template <class Record>
+std::optional<std::vector<Record>> recordsOfPage(const ServiceReply& reply, const ListShape& shape) {
+    const auto page = listmerge::page(reply.json(), shape);
+    if (!page) return std::nullopt;
+    std::vector<Record> records;
+    for (const auto& row : page->pageRows) records.push_back(Record::fromJson(row));
+    return records;
+}
+
+}  // namespace
+
+ServiceRequest HomeworkStore::loadChoices(Choices list, const std::string& ownerId, double timeout,
+                                          Loaded<std::vector<SchoolClass>> loaded) {
+    auto read = [](const ServiceReply& reply) { return std::optional(SchoolClass::listFromJson(reply.json())); };
+    const std::string userId = ActionSession().userId();
+    switch (list) {
+        case Choices::Courses:
+            return readOnce<std::vector<SchoolClass>>(routes::userCourses, {userId}, {{"subjectId", ownerId}}, timeout,
+                                                      read, std::move(loaded));
+        case Choices::Classes:
+            return readOnce<std::vector<SchoolClass>>(routes::courseClasses, {ownerId}, nullptr, timeout, read,
+                                                      std::move(loaded));
+        case Choices::Subjects:
+            break;
+    }
+    return readOnce<std::vector<SchoolClass>>(routes::userSubjects, {userId}, nullptr, timeout, read,
+                                              std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::loadSubjects(Loaded<std::vector<Subject>> loaded) {
+    return readOnce<std::vector<Subject>>(
+        routes::userSubjects, {ActionSession().userId()}, {{"homework", "1"}}, 0,
+        [](const ServiceReply& reply) { return Subject::listFromJson(reply.json()); }, std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::loadTeachers(Loaded<std::vector<Person>> loaded) {
+    return readOnce<std::vector<Person>>(
+        routes::homeworkTeachers, {ActionSession().userId()}, nullptr, homework::kRequestTimeout,
+        [](const ServiceReply& reply) { return recordsOfPage<Person>(reply, ListShape::byId("uid")); },
+        std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::loadOwnAnswer(const std::string& hwId, Loaded<HandIn> loaded) {
+    const std::string userId = ActionSession().userId();
+    return readOnce<HandIn>(
+        routes::homeworkAnswers, {userId, hwId}, pageQuery(1), homework::kRequestTimeout,
+        [](const ServiceReply& reply) { return HandIn::ownAnswer(reply.json()); }, std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::loadContent(const std::string& hwId, Loaded<Content> loaded) {
+    return readOnce<Content>(
+        routes::homeworkContent, {ActionSession().userId(), hwId}, nullptr, homework::kRequestTimeout,
+        [this, hwId](const ServiceReply& reply) { return std::optional(takeContent(hwId, reply)); },
+        std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::loadRecipientClasses(Loaded<std::vector<SchoolClass>> loaded) {
+    return readOnce<std::vector<SchoolClass>>(
+        routes::homeworkClasses, {ActionSession().userId()}, nullptr, homework::kRequestTimeout,
+        [](const ServiceReply& reply) { return recordsOfPage<SchoolClass>(reply, ListShape{}); }, std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::loadClassPupils(const std::string& classId, Loaded<std::vector<Pupil>> loaded) {
+    return readOnce<std::vector<Pupil>>(
+        routes::homeworkClassStudents, {classId}, nullptr, homework::kRequestTimeout,
+        [](const ServiceReply& reply) { return recordsOfPage<Pupil>(reply, ListShape::byId("uid")); },
+        std::move(loaded));
+}
+
+ServiceRequest HomeworkStore::searchPupils(const std::string& name, Loaded<std::vector<Pupil>> loaded) {
+    return readOnce<std::vector<Pupil>>(
+        routes::homeworkStudentSearch, {ActionSession().userId()}, {{"name", name}, {"limit", "100"}},
+        homework::kRequestTimeout,
+        [](const ServiceReply& reply) -> std::optional<std::vector<Pupil>> {
+            // No body finds nobody.
+            if (reply.json().is_null()) return std::vector<Pupil>();
+            return recordsOfPage<Pupil>(reply, ListShape::byId("uid"));
+        },
+        std::move(loaded));
+}
 
 ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
                                       PageLoaded loaded) {
@@ -639,9 +768,11 @@ void HomeworkStore::lookUpPublishCourse(const Lookup& lookup, Finish finish) {
 }
 
 void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
-                                         const std::string& publishIds, const Json& shareTargets, Done done) {
+                                         const std::string& publishIds, const std::vector<SchoolClass>& classes,
+                                         Done done) {
     using namespace store_action;
     const Json& record = homework.raw;
+    const Json shareTargets = shareTargetsOf(record, classes);
     const std::string courseId = textOf(record, "courseId"), hwId = textOf(record, "id");
     Request request;
     request.item = hwId;

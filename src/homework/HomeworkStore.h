@@ -18,6 +18,9 @@
 #include "core/HandIn.h"
 #include "core/Homework.h"
 #include "core/RecordList.h"
+#include "core/Pupil.h"
+#include "core/SchoolClass.h"
+#include "core/Subject.h"
 #include "shell/ServiceRequest.h"
 #include "shell/StoreAction.h"
 
@@ -131,6 +134,17 @@ struct HomeworkChange {
     platform::Json fields = platform::Json::object();
 };
 
+// What a read a screen asked for brought (HomeworkStore's reads for the screens).
+template <class Records>
+struct HomeworkRead {
+    // The answer read, when it was of the read's kind.
+    std::optional<Records> records;
+    // The request failed on the way.
+    bool failed = false;
+    // Another user signed in meanwhile: nothing was taken.
+    bool overtaken = false;
+};
+
 // A multipart form as a composer sends it.
 using FormParts = std::function<void(platform::HttpMultipartForm& form)>;
 
@@ -220,6 +234,40 @@ public:
     // whether or not the screen that asked is still open.
     Content takeContent(const std::string& hwId, const ServiceReply& reply);
 
+    // ---- What the homework screens read as they open, each answer read once into the
+    // records the screen shows (the store keeps none of them but the content). A read is
+    // told once, on the main thread, whatever became of it (HomeworkRead), unless cancel()ed.
+    // Not sent (and never told) without network or when an id cannot be part of the
+    // address: the request is then false.
+    template <class Records>
+    using Loaded = std::function<void(const HomeworkRead<Records>& read)>;
+
+    // The lists of a course homework's chooser and of its class assignment.
+    enum class Choices {
+        Subjects,  // the user's subjects
+        Courses,   // the user's courses of the subject `ownerId`
+        Classes,   // the classes of the course `ownerId`
+    };
+    // Their rows, each read into a class record (a subject and a course come with an id and
+    // a name as a class does); an answer that is no list has none.
+    static ServiceRequest loadChoices(Choices list, const std::string& ownerId, double timeout,
+                                      Loaded<std::vector<SchoolClass>> loaded);
+    // The subjects of the subject grid; an answer that is no list is none of its kind.
+    static ServiceRequest loadSubjects(Loaded<std::vector<Subject>> loaded);
+    // The teachers the homework list can be filtered by; as none of its kind unless a list.
+    static ServiceRequest loadTeachers(Loaded<std::vector<Person>> loaded);
+    // The signed-in user's own answer to homework `hwId`; as none of its kind unless a list.
+    static ServiceRequest loadOwnAnswer(const std::string& hwId, Loaded<HandIn> loaded);
+    // The content of homework `hwId`, taken as takeContent() takes it, also when nobody
+    // waits for it any more.
+    ServiceRequest loadContent(const std::string& hwId, Loaded<Content> loaded);
+    // The classes the user sends homework to, the pupils of class `classId`, and the pupils
+    // named `name` (an answer without a body finds nobody); each as none of its kind unless
+    // a list of them.
+    static ServiceRequest loadRecipientClasses(Loaded<std::vector<SchoolClass>> loaded);
+    static ServiceRequest loadClassPupils(const std::string& classId, Loaded<std::vector<Pupil>> loaded);
+    static ServiceRequest searchPupils(const std::string& name, Loaded<std::vector<Pupil>> loaded);
+
     // Each action goes through the send path for the signed-in user and tells `done` exactly
     // once, on the main thread, whoever is signed in by then (StoreOutcome::current says
     // whether that user still is).
@@ -242,9 +290,9 @@ public:
     void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
                                const std::string& draftId, FormParts parts, Done done);
     // Assigns the course homework to the classes `publishIds` and withdraws it from
-    // `abolishIds` (ids joined by ","); `shareTargets` is its class list once done.
+    // `abolishIds` (ids joined by ","); `classes` are its classes once done, in order.
     void assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
-                              const std::string& publishIds, const platform::Json& shareTargets, Done done);
+                              const std::string& publishIds, const std::vector<SchoolClass>& classes, Done done);
     // Deletes the course homework.
     void deleteCourseHomework(const CourseHomework& homework, Done done);
     // Hands in the answer records `answers` to test `examId`; `completes`: no question is

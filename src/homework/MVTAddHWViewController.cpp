@@ -219,9 +219,9 @@ void MVTAddHWViewController::showLists(int tag) {
     if (navigationController()) navigationController()->pushViewController(chooser, true);
 }
 
-void MVTAddHWViewController::returnList(const Json& list, const Json&) {
+void MVTAddHWViewController::returnList(const ListChoice& choice) {
     // What the chooser hands back, read into records once.
-    const auto chosen = SchoolClass::listFromJson(list);
+    const auto chosen = SchoolClass::listFromJson(choice.entriesAsTheyCame());
     const auto same = [&chosen](const std::vector<SchoolClass>& held) {
         return std::equal(chosen.begin(), chosen.end(), held.begin(), held.end(),
                           [](const SchoolClass& a, const SchoolClass& b) { return a.raw == b.raw; });

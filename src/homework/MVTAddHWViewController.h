@@ -42,7 +42,7 @@ public:
 
     // showLists: the chooser for the add button with this tag.
     void showLists(int tag);
-    void returnList(const platform::Json& list, const platform::Json& roleList) override;
+    void returnList(const ListChoice& choice) override;
     // putRecivedView: the class chips of row 3.
     void putRecivedView();
     void upAndDown();

@@ -1,5 +1,4 @@
 #include "homework/MVTClassListViewcontroller.h"
-#include "core/Routes.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -9,6 +8,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWithArray(
@@ -16,7 +17,7 @@ std::shared_ptr<MVTClassListViewcontroller> MVTClassListViewcontroller::initWith
     auto screen = std::make_shared<MVTClassListViewcontroller>();
     screen->kindnum_ = kind;
     screen->idStr_ = idStr;
-    for (const auto& record : chosen) screen->sendArray_.add(record.raw);
+    for (const auto& record : chosen) screen->add(record);
     return screen;
 }
 
@@ -28,15 +29,18 @@ void MVTClassListViewcontroller::viewDidLoad() {
     CourseCheckListScreen::viewDidLoad();
 }
 
-std::optional<std::string> MVTClassListViewcontroller::listPath() const {
-    if (kindnum_ == 2) return routes::userCourses.path({homework::currentUserId()});
-    if (kindnum_ == 3) return routes::courseClasses.path({idStr_});
-    return routes::userSubjects.path({homework::currentUserId()});
+std::pair<HomeworkStore::Choices, std::string> MVTClassListViewcontroller::choices() const {
+    if (kindnum_ == 2) return {HomeworkStore::Choices::Courses, idStr_};
+    if (kindnum_ == 3) return {HomeworkStore::Choices::Classes, idStr_};
+    return {HomeworkStore::Choices::Subjects, ""};
 }
 
-Json MVTClassListViewcontroller::listParameters() const {
-    if (kindnum_ == 2) return {{"subjectId", idStr_}};
-    return nullptr;
+bool MVTClassListViewcontroller::sent(const SchoolClass& record) const {
+    return std::any_of(sendArray_.begin(), sendArray_.end(), [&](const SchoolClass& c) { return c.id == record.id; });
+}
+
+void MVTClassListViewcontroller::add(const SchoolClass& record) {
+    if (!sent(record)) sendArray_.push_back(record);
 }
 
 std::string MVTClassListViewcontroller::emptyMessage() const {
@@ -46,7 +50,7 @@ std::string MVTClassListViewcontroller::emptyMessage() const {
 }
 
 bool MVTClassListViewcontroller::isChosen(int row) const {
-    return sendArray_.containsEntry(myArray_.at(static_cast<std::size_t>(row)).raw);
+    return sent(myArray_.at(static_cast<std::size_t>(row)));
 }
 
 void MVTClassListViewcontroller::addName(View& content, const std::string& name) {
@@ -74,16 +78,16 @@ void MVTClassListViewcontroller::didSelectRowAtIndexPath(TableView& tableView, c
     tableView.deselectRowAtIndexPath(indexPath, true);
     const int row = indexPath.row;
     if (row < 0 || row >= static_cast<int>(myArray_.size())) return;
-    const auto& record = myArray_[row].raw;
+    const auto& record = myArray_[row];
     if (marked(row)) {
         setMark(row, false);
-        sendArray_.removeEntry(record);
+        std::erase_if(sendArray_, [&](const SchoolClass& c) { return c.id == record.id; });
     } else {
         if (kindnum_ == 1 || kindnum_ == 2) {
             sendArray_.clear();
             markDict_.clear();
         }
-        sendArray_.add(record);
+        add(record);
         setMark(row, true);
     }
     tableView.reloadData();
@@ -97,5 +101,5 @@ void MVTClassListViewcontroller::goback() {
 }
 
 void MVTClassListViewcontroller::sendList() {
-    if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_.entries(), nullptr);
+    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(SchoolClass::rowsOf(sendArray_)));
 }

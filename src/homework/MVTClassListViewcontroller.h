@@ -1,6 +1,5 @@
 #pragma once
 
-#include "parts/MemberSelection.h"
 #include "homework/CourseCheckListScreen.h"
 #include "shell/AllListDelegate.h"
 
@@ -33,11 +32,11 @@ public:
     void sendList();
 
     int kindnum() const { return kindnum_; }
-    const platform::Json& sendArray() const { return sendArray_.entries(); }
+    // The records chosen, in the order they were chosen.
+    const std::vector<SchoolClass>& sendArray() const { return sendArray_; }
 
 protected:
-    std::optional<std::string> listPath() const override;
-    platform::Json listParameters() const override;
+    std::pair<HomeworkStore::Choices, std::string> choices() const override;
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;
     void addName(platform::View& content, const std::string& name) override;
@@ -45,6 +44,10 @@ protected:
 private:
     int kindnum_ = 1;
     std::string idStr_;
-    MemberSelection sendArray_;
+    bool sent(const SchoolClass& record) const;
+    // Adds the record unless one of its id is chosen.
+    void add(const SchoolClass& record);
+
+    std::vector<SchoolClass> sendArray_;
     std::weak_ptr<AllListDelegate> delegate_;
 };

@@ -203,7 +203,7 @@ void MVTHomeworkCell::fillHomework(const CourseHomework& homework, int index, co
     if (!attachments.empty()) {
         attachBtn_->setFrame({270, y, 40, 30});
         attachBtn_->setHidden(false);
-        if (intValue(Json(showAttach)) != 0) {
+        if (integerValue(showAttach) != 0) {
             int i = 0;
             for (const auto& attachment : attachments) {
                 auto button = getAttachButtonWith(attachment);
@@ -276,7 +276,7 @@ std::shared_ptr<Button> MVTHomeworkCell::getAttachButtonWith(const MVTFIleInfo& 
     name->setUserInteractionEnabled(false);
     button->addSubview(name);
     auto size = courseCellLabel({width - 100, 0, 100, 40}, Font::systemFontOfSize(14), Color::darkGray(), 0);
-    size->setText(sizeText(file.size));
+    size->setText(sizeText(file));
     size->setUserInteractionEnabled(false);
     button->addSubview(size);
     return button;
@@ -289,7 +289,8 @@ std::string MVTHomeworkCell::iconNameForSuffix(const std::string& suffix) {
     return HomeworkAttachmentList::iconNameForSuffix(type, "link.png");
 }
 
-std::string MVTHomeworkCell::sizeText(const Json& size) {
+std::string MVTHomeworkCell::sizeText(const MVTFIleInfo& file) {
+    const auto& size = file.size;
     const long long bytes = size.is_discarded() || size.is_null() ? 0 : integerValue(size);
     if (bytes <= 0) return localized("未知");
     char text[64];

@@ -54,7 +54,7 @@ public:
 
     // The icon of an attachment by its suffix; the size text of "size".
     static std::string iconNameForSuffix(const std::string& suffix);
-    static std::string sizeText(const platform::Json& size);
+    static std::string sizeText(const MVTFIleInfo& file);
 
     std::shared_ptr<MVTHomeworkCellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MVTHomeworkCellDelegate> delegate) { delegate_ = std::move(delegate); }

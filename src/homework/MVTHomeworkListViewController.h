@@ -85,7 +85,7 @@ public:
     int redraws() const { return redraws_; }
     // The rows as the homework store holds them.
     const CourseHomeworkList& rows() const { return *rows_; }
-    platform::Json dataArray() const { return rows_->rows(); }
+    const CourseHomeworkList& dataArray() const { return *rows_; }
     // Each row's attachments folded out ("1") or not ("0").
     std::vector<std::string> stateArr() const;
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }

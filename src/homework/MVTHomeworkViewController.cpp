@@ -1,12 +1,11 @@
 #include "homework/MVTHomeworkViewController.h"
-#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTHomeworkListViewController.h"
-#include "parts/ScreenRequest.h"
+#include "homework/HomeworkStore.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myNavigationController.h"
@@ -66,31 +65,22 @@ void MVTHomeworkViewController::viewDidLoad() {
 void MVTHomeworkViewController::viewWillAppear(bool animated) { HomeworkScreen::viewWillAppear(animated); }
 
 void MVTHomeworkViewController::getHomeworkData() {
-    const std::string url = routes::userSubjects.url({homework::currentUserId()});
     auto weak = weakAs<MVTHomeworkViewController>();
     // The grid shows its own waiting animation and banners. The reply is read on the main
     // thread, as it always was: only a short list of subjects comes back.
-    const bool sent = sendRequest(
-        "GET", url, Json{{"homework", "1"}}, ownFeedbackOptions(0, 0),
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->subjectsArrived(reply);
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            MVTPublicMethod::stopWaitAnimation(self->view());
-            subjectGridBanner(shell::NetworkMessageBusy);
-        });
+    const bool sent = bool(HomeworkStore::loadSubjects([weak](const HomeworkRead<std::vector<Subject>>& read) {
+        auto self = weak.lock();
+        if (self && !read.overtaken) self->subjectsArrived(read.records);
+    }));
     if (!sent) {
         MVTPublicMethod::stopWaitAnimation(view());
         subjectGridBanner(shell::NetworkMessageNoNetwork);
     }
 }
 
-void MVTHomeworkViewController::subjectsArrived(const ServiceReply& reply) {
-    auto subjects = Subject::listFromJson(reply.json());
+void MVTHomeworkViewController::subjectsArrived(std::optional<std::vector<Subject>> subjects) {
     if (!subjects) {
-        // Not a list: the load failed.
+        // It failed, or the answer was no list.
         MVTPublicMethod::stopWaitAnimation(view());
         subjectGridBanner(shell::NetworkMessageBusy);
         return;

@@ -8,6 +8,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ public:
     std::vector<std::shared_ptr<platform::Button>> subjectButtons() const;
 
 private:
-    void subjectsArrived(const ServiceReply& reply);
+    // The subjects read, or nothing when the load failed.
+    void subjectsArrived(std::optional<std::vector<Subject>> subjects);
 
     std::vector<Subject> subjectsArr_;
     int unreadC_ = 0;

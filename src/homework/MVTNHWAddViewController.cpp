@@ -308,8 +308,8 @@ void MVTNHWAddViewController::toAddNewPerson() {
 }
 
 void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds, const std::string& studentIds,
-                                                    int count, const Json& selectClassDic,
-                                                    const Json& selectStudentsDic) {
+                                                    int count, const HomeworkRecipients::WholeClasses& selectClassDic,
+                                                    const HomeworkRecipients::PupilsByClass& selectStudentsDic) {
     didClassIds_ = classIds;
     didStudentIds_ = studentIds;
     personCountLa_->setText(homework::fill(localized("%d人"), {std::to_string(count)}));
@@ -318,8 +318,8 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
     recipients_ = HomeworkRecipients::fromMaps(selectClassDic, selectStudentsDic);
 }
 
-void MVTNHWAddViewController::returnList(const Json& list, const Json&) {
-    const auto chosen = HomeworkRecipients::fromEntries(list);
+void MVTNHWAddViewController::returnList(const ListChoice& choice) {
+    const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
     didSelectStudentsWith(chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(),
                           chosen.pupilMap());
 }

@@ -79,9 +79,10 @@ public:
     // ---- Recipients (publish mode)
     void toAddNewPerson();
     void didSelectStudentsWith(const std::string& classIds, const std::string& studentIds, int count,
-                               const platform::Json& selectClassDic, const platform::Json& selectStudentsDic);
+                               const HomeworkRecipients::WholeClasses& selectClassDic,
+                               const HomeworkRecipients::PupilsByClass& selectStudentsDic);
     // The recipients picker's answer: the chosen classes and pupils (homework_recipients).
-    void returnList(const platform::Json& list, const platform::Json& roleList) override;
+    void returnList(const ListChoice& choice) override;
 
     // ---- Pictures
     void takePhoto();
@@ -152,8 +153,8 @@ public:
     const std::string& didClassIds() const { return didClassIds_; }
     const std::string& didStudentIds() const { return didStudentIds_; }
     int allSelectCount() const { return allSelectCount_; }
-    platform::Json selectClassDic() const { return recipients_.wholeClassMap(); }
-    platform::Json selectStudentsDic() const { return recipients_.pupilMap(); }
+    HomeworkRecipients::WholeClasses selectClassDic() const { return recipients_.wholeClassMap(); }
+    HomeworkRecipients::PupilsByClass selectStudentsDic() const { return recipients_.pupilMap(); }
     double topH() const { return topH_; }
 
 private:

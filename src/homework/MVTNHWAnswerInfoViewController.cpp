@@ -1,5 +1,4 @@
 #include "homework/MVTNHWAnswerInfoViewController.h"
-#include "core/Routes.h"
 
 #include "core/ServiceAddress.h"
 #include "core/Records.h"
@@ -38,16 +37,16 @@ void MVTNHWAnswerInfoViewController::viewDidLoad() {
 
 void MVTNHWAnswerInfoViewController::getInfoData() {
     auto weak = weakAs<MVTNHWAnswerInfoViewController>();
-    sendRequest(
-        "GET", routes::homeworkAnswers.path({homework::currentUserId(), hwId_}),
-        HomeworkStore::pageQuery(1),
-        [weak](const auto& reply) {
-            auto self = weak.lock();
-            // Any other shape is no answer: the screen stays empty, as after a failure.
-            self->infoDic_ = HandIn::ownAnswer(reply);
-            if (self->infoDic_) self->reloadDataWith(*self->infoDic_);
-        },
-        [] {});
+    const auto request = HomeworkStore::loadOwnAnswer(hwId_, [weak](const HomeworkRead<HandIn>& read) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        // Any other shape is no answer: the screen stays empty, as after a failure.
+        if (!read.records) return;
+        self->infoDic_ = read.records;
+        self->reloadDataWith(*self->infoDic_);
+    });
+    if (request) showWaitingOverlay(true);
 }
 
 void MVTNHWAnswerInfoViewController::reloadDataWith(const HandIn& info) {
@@ -78,7 +77,7 @@ void MVTNHWAnswerInfoViewController::reloadDataWith(const HandIn& info) {
             ->setText(homework::fill("%d %@", {std::to_string(info.fileCount), localized("附件")}));
         y = 55;
     }
-    attachments_->splitResources(info.answers);
+    attachments_->splitResources(info.files);
     attachments_->layoutFrom(y);
 }
 

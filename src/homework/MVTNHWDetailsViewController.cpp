@@ -1,5 +1,4 @@
 #include "homework/MVTNHWDetailsViewController.h"
-#include "core/Routes.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -107,18 +106,21 @@ void MVTNHWDetailsViewController::getInfoData() {
     auto weak = weakAs<MVTNHWDetailsViewController>();
     // The content, once it comes, has read the homework on the service: the store takes it,
     // and the lists showing it hear so also when the screen was left before it came.
-    const std::string hwId = hwId_;
-    auto operation = sendRead(
-        routes::homeworkContent.path({homework::currentUserId(), hwId_}),
-        [weak, hwId](const ServiceReply& reply) {
-            const auto content = HomeworkStore::shared().takeContent(hwId, reply);
-            if (auto self = weak.lock()) self->handleContentReply(content);
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->loadEnded();
-        },
-        true, homework::kRequestTimeout, true);
-    if (!operation) loadEnded();
+    const auto request =
+        HomeworkStore::shared().loadContent(hwId_, [weak](const HomeworkRead<HomeworkStore::Content>& read) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (read.overtaken) return;
+            if (read.records)
+                self->handleContentReply(*read.records);
+            else
+                self->loadEnded();
+        });
+    if (request)
+        showWaitingOverlay(true);
+    else
+        loadEnded();
 }
 
 void MVTNHWDetailsViewController::handedIn() {
@@ -226,7 +228,7 @@ void MVTNHWDetailsViewController::initInfoViewWith(const Homework& homework) {
     contentScrol_->addSubview(line);
     separator_ = line;
 
-    attachments_->splitResources(content.resources);
+    attachments_->splitResources(content.files);
     attachments_->layoutFrom(y + 5);
 }
 

@@ -1,7 +1,7 @@
 #include "homework/MVTNHWGetStudentsViewController.h"
-#include "core/Routes.h"
 
 #include "core/ServiceAddress.h"
+#include "homework/HomeworkStore.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -121,11 +121,11 @@ void MVTNHWGetStudentsViewController::viewDidLoad() {
     getClassData();
 }
 
-void MVTNHWGetStudentsViewController::setSelectClassDic(const Json& selection) {
+void MVTNHWGetStudentsViewController::setSelectClassDic(const HomeworkRecipients::WholeClasses& selection) {
     chosen_ = HomeworkRecipients::fromMaps(selection, selectStudentsDic());
 }
 
-void MVTNHWGetStudentsViewController::setSelectStudentsDic(const Json& selection) {
+void MVTNHWGetStudentsViewController::setSelectStudentsDic(const HomeworkRecipients::PupilsByClass& selection) {
     chosen_ = HomeworkRecipients::fromMaps(selectClassDic(), selection);
 }
 
@@ -135,15 +135,18 @@ std::string MVTNHWGetStudentsViewController::countText(const char* word, std::si
 
 void MVTNHWGetStudentsViewController::getClassData() {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    sendRead(
-        routes::homeworkClasses.path({homework::currentUserId()}),
-        [weak](const ServiceReply& reply) {
+    const auto request =
+        HomeworkStore::loadRecipientClasses([weak](const HomeworkRead<std::vector<SchoolClass>>& read) {
             auto self = weak.lock();
-            if (!self->roster_.takeClasses(reply.json()) || self->roster_.classes().empty()) return;
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (!read.records) return;
+            self->roster_.addClasses(*read.records);
+            if (self->roster_.classes().empty()) return;
             self->selectAllBtn_->setHidden(false);
             self->showClassInfo();
-        },
-        [] {});
+        });
+    if (request) showWaitingOverlay(true);
 }
 
 void MVTNHWGetStudentsViewController::showClassInfo() {
@@ -253,17 +256,19 @@ void MVTNHWGetStudentsViewController::classBtnClicked(Button& tapped) {
 void MVTNHWGetStudentsViewController::getStudentsData() {
     const std::string classId = selectClassId_;
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    sendRead(
-        routes::homeworkClassStudents.path({classId}),
-        [weak, classId](const ServiceReply& reply) {
+    const auto request =
+        HomeworkStore::loadClassPupils(classId, [weak, classId](const HomeworkRead<std::vector<Pupil>>& read) {
             auto self = weak.lock();
-            if (!self->roster_.takePupils(classId, reply.json())) return;
+            if (!self) return;
+            self->showWaitingOverlay(false);
+            if (!read.records) return;
+            self->roster_.setPupils(classId, *read.records);
             // Another class may have been chosen while this one's pupils came.
             if (classId != self->selectClassId_) return;
             self->selectAllBtn_->setSelected(self->isWhole(classId));
             self->showSelectClassStudentInfo();
-        },
-        [] {});
+        });
+    if (request) showWaitingOverlay(true);
 }
 
 void MVTNHWGetStudentsViewController::setChosen(Button& button, bool chosen) {
@@ -445,19 +450,20 @@ void MVTNHWGetStudentsViewController::searchBarSearchButtonClicked(SearchBar& ba
 
 void MVTNHWGetStudentsViewController::getSearchStudentDataWith(const std::string& name) {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    sendRequest(
-        "POST", routes::homeworkStudentSearch.path({homework::currentUserId()}), PupilRoster::searchParameters(name),
-        [weak](const auto& reply) {
-            auto self = weak.lock();
-            if (!self->roster_.takeHits(reply)) return;
-            if (self->roster_.hits().empty()) {
-                self->searchTable_->reloadData();
-                return;
-            }
-            self->searchTable_->setHidden(false);
+    const auto request = HomeworkStore::searchPupils(name, [weak](const HomeworkRead<std::vector<Pupil>>& read) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        if (!read.records) return;
+        self->roster_.setHits(*read.records);
+        if (self->roster_.hits().empty()) {
             self->searchTable_->reloadData();
-        },
-        [] {});
+            return;
+        }
+        self->searchTable_->setHidden(false);
+        self->searchTable_->reloadData();
+    });
+    if (request) showWaitingOverlay(true);
 }
 
 int MVTNHWGetStudentsViewController::numberOfRowsInSection(TableView&, int) {
@@ -535,7 +541,7 @@ void MVTNHWGetStudentsViewController::toDone() {
         AlertView::make(localized("请选择学生"), "", {}, localized("知道了"))->show();
         return;
     }
-    if (auto delegate = delegate_.lock()) delegate->returnList(chosen_.entries(), nullptr);
+    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(chosen_.entries()));
     goback();
 }
 

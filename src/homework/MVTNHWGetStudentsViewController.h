@@ -45,10 +45,10 @@ public:
     const HomeworkRecipients& selection() const { return chosen_; }
     void setSelection(const HomeworkRecipients& selection) { chosen_ = selection; }
     // The selection as the maps class id -> size text (whole classes) and class id -> uids.
-    platform::Json selectClassDic() const { return chosen_.wholeClassMap(); }
-    void setSelectClassDic(const platform::Json& selection);
-    platform::Json selectStudentsDic() const { return chosen_.pupilMap(); }
-    void setSelectStudentsDic(const platform::Json& selection);
+    HomeworkRecipients::WholeClasses selectClassDic() const { return chosen_.wholeClassMap(); }
+    void setSelectClassDic(const HomeworkRecipients::WholeClasses& selection);
+    HomeworkRecipients::PupilsByClass selectStudentsDic() const { return chosen_.pupilMap(); }
+    void setSelectStudentsDic(const HomeworkRecipients::PupilsByClass& selection);
     // Handed in by the opener; nothing here depends on it.
     const std::vector<std::string>& selectClassArr() const { return selectClassArr_; }
     void setSelectClassArr(const std::vector<std::string>& list) { selectClassArr_ = list; }

@@ -1,7 +1,6 @@
 #include "homework/MVTNHWSelectViewController.h"
-#include "core/Routes.h"
 
-#include "core/ListMerge.h"
+#include "homework/HomeworkStore.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -45,19 +44,16 @@ void MVTNHWSelectViewController::initMyTableView() {
 
 void MVTNHWSelectViewController::getSelectData() {
     auto weak = weakAs<MVTNHWSelectViewController>();
-    sendRead(
-        routes::homeworkTeachers.path({homework::currentUserId()}),
-        [weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            self->doneBtn_->setEnabled(true);
-            const auto page = listmerge::page(reply.json(), ListShape::byId("uid"));
-            if (!page) return;
-            for (const auto& teacher : page->pageRows) self->listArr_.push_back(Person::fromJson(teacher));
-            self->mytableview_->reloadData();
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->doneBtn_->setEnabled(true);
-        });
+    const auto request = HomeworkStore::loadTeachers([weak](const HomeworkRead<std::vector<Person>>& read) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->showWaitingOverlay(false);
+        self->doneBtn_->setEnabled(true);
+        if (!read.records) return;
+        self->listArr_.insert(self->listArr_.end(), read.records->begin(), read.records->end());
+        self->mytableview_->reloadData();
+    });
+    if (request) showWaitingOverlay(true);
 }
 
 bool MVTNHWSelectViewController::isChosen(const std::string& uid) const {

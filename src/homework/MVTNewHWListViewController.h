@@ -102,12 +102,12 @@ public:
     // ---- State, readable by tests and the benchmark.
     // The rows shown, and each tab's, as the homework store holds them.
     const HomeworkList& shownList() const;
-    platform::Json dataArray() const { return shownList().rows(); }
+    const HomeworkList& dataArray() const { return shownList(); }
     int selectFlag() const { return selectFlag_; }
-    platform::Json std_all_dataArr() const { return allList_->rows(); }
+    const HomeworkList& std_all_dataArr() const { return *allList_; }
     int std_all_page() const { return stdAllPages_.page(); }
     bool std_all_more() const { return stdAllMore_; }
-    platform::Json did_mark_dataArr() const { return starredList_->rows(); }
+    const HomeworkList& did_mark_dataArr() const { return *starredList_; }
     int did_mark_page() const { return starredPages_.page(); }
     bool did_mark_more() const { return starredMore_; }
     const std::string& teacherIdStr() const { return teacherIdStr_; }

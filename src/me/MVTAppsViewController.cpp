@@ -79,7 +79,6 @@ void MVTAppsViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     setTitle(localized("发现"));
     StatisticsKit::shared().beginLogPageView(kPageName);
-    appsArray_ = Json::array();
     reloadArrayForShowApps();
     initmytableview();
 }
@@ -100,20 +99,19 @@ void MVTAppsViewController::viewWillAppear(bool animated) {
 }
 
 void MVTAppsViewController::reloadArrayForShowApps() {
-    appsArray_ = Json::array();
-    titleArray_ = Json::array();
+    appsArray_.clear();
+    titleArray_.clear();
     const auto hidden = appsHiddenCodes();
     for (const AppsLauncher& launcher : kAppsLaunchers) {
         if (std::find(hidden.begin(), hidden.end(), launcher.hiddenCode) != hidden.end()) continue;
         const std::string section = localized(launcher.section);
         if (titleArray_.empty() || titleArray_.back() != section) {
             titleArray_.push_back(section);
-            appsArray_.push_back(Json::array());
+            appsArray_.emplace_back();
         }
         const bool schoolNotices = std::string(launcher.hiddenCode) == "banjitongzhi" &&
                                    MVTAccount::sharedInstance().role().value_or("") == "admin";
-        appsArray_.back().push_back(
-            {{"name", localized(schoolNotices ? "学校通知" : launcher.name)}, {"imageName", launcher.image}});
+        appsArray_.back().push_back({localized(schoolNotices ? "学校通知" : launcher.name), launcher.image});
     }
 }
 
@@ -139,7 +137,7 @@ int MVTAppsViewController::numberOfSectionsInTableView(TableView&) { return stat
 int MVTAppsViewController::numberOfRowsInSection(TableView&, int) { return 1; }
 
 double MVTAppsViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
-    const auto count = appsArray_.at(indexPath.section).size();
+    const auto count = appsArray_.at(std::size_t(indexPath.section)).size();
     return kLineHeight * static_cast<double>((count + kAppsLaunchersPerLine - 1) / kAppsLaunchersPerLine);
 }
 
@@ -153,7 +151,7 @@ std::shared_ptr<View> MVTAppsViewController::viewForHeaderInSection(TableView&, 
     title->setFont(Font::systemFontOfSize(16));
     title->setTextColor(Color::white(0.333));
     title->setTextAlignment(TextAlignment::Center);
-    title->setText(textOf(titleArray_.at(section)));
+    title->setText(titleArray_.at(std::size_t(section)));
     header->addSubview(title);
     auto line = std::make_shared<ImageView>(Rect(0, 29, width, 1));
     line->setImage(Image::imageNamed("line_10"));
@@ -170,10 +168,9 @@ std::shared_ptr<TableViewCell> MVTAppsViewController::cellForRowAtIndexPath(Tabl
     }
     auto content = cell->contentView();
     content->removeAllSubviews();
-    const Json& launchers = appsArray_.at(indexPath.section);
+    const auto& launchers = appsArray_.at(std::size_t(indexPath.section));
     for (std::size_t i = 0; i < launchers.size(); ++i)
-        content->addSubview(buttonNamed(visibleTextOf(launchers[i], "name"), static_cast<int>(i),
-                                        textOf(launchers[i], "imageName")));
+        content->addSubview(buttonNamed(launchers[i].name, static_cast<int>(i), launchers[i].imageName));
     reloadView(*content);
     cell->setBackgroundColor(Color::whiteColor());
     content->setBackgroundColor(Color::whiteColor());

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 class MVTFilesManagersViewController;
@@ -51,8 +52,14 @@ public:
     double heightForHeaderInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView& tableView, int section) override;
 
-    const platform::Json& titleArray() const { return titleArray_; }
-    const platform::Json& appsArray() const { return appsArray_; }
+    // A launcher shown: its visible name and its picture.
+    struct Launcher {
+        std::string name;
+        std::string imageName;
+    };
+    // The section titles shown, and each section's launchers.
+    const std::vector<std::string>& titleArray() const { return titleArray_; }
+    const std::vector<std::vector<Launcher>>& appsArray() const { return appsArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     // The class files screen, held across taps; made anew for another signed-in user.
     std::shared_ptr<MVTFilesManagersViewController> classFile() const { return classFile_; }
@@ -61,7 +68,7 @@ private:
     std::shared_ptr<MVTFilesManagersViewController> classFile_;
     long long oldUserId_ = 0;
     int reloadViewCount_ = 0;
-    platform::Json titleArray_ = platform::Json::array();
-    platform::Json appsArray_ = platform::Json::array();
+    std::vector<std::string> titleArray_;
+    std::vector<std::vector<Launcher>> appsArray_;
     std::shared_ptr<myTableView> mytableview_;
 };

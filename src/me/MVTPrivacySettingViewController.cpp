@@ -72,37 +72,27 @@ void MVTPrivacySettingViewController::showHUD(bool show) { space::showOverlay(HU
 
 void MVTPrivacySettingViewController::netGetData() {
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
-    auto failed = [weak] {
+    const bool sent = SettingsStore::shared().readPrivacy([weak](const std::optional<Privacy>& privacy, bool failed) {
         auto self = weak.lock();
         if (!self) return;
         self->showHUD(false);
-        showFailedBanner();
-    };
-    const auto path = routes::privacy.path({space::currentUserId()});
-    const bool sent = space::send(
-        *this, "GET", path, nullptr, space::requestOptions(),
-        [weak](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->showHUD(false);
-            const Json& reply = answer.json();
-            if (!reply.is_object() || reply.empty()) {
-                showPrivacyAlert("隐私权限获取失败");
-                return;
-            }
-            self->myDict_ = reply;
-            self->initmyTable();
-        },
-        failed);
-    if (sent) showHUD(true);
+        if (failed) return showFailedBanner();
+        if (!privacy) return showPrivacyAlert("隐私权限获取失败");
+        self->myDict_ = privacy;
+        self->initmyTable();
+    });
+    if (sent)
+        showHUD(true);
+    else
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
+void MVTPrivacySettingViewController::changPrivaacy(const Privacy& privacy) {
     // The saved values come back as the store's change; the outcome says only what this
     // screen shows.
     std::weak_ptr<MVTPrivacySettingViewController> weak = weakAs<MVTPrivacySettingViewController>();
     showHUD(true);
-    SettingsStore::shared().updatePrivacy(values, [weak](const StoreOutcome& outcome) {
+    SettingsStore::shared().updatePrivacy(privacy, [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showHUD(false);
         if (!outcome.current || outcome.done()) return;
         // An error status is a failed request, told as one; a refusal is the service's answer.
@@ -118,14 +108,15 @@ void MVTPrivacySettingViewController::changPrivaacy(const Json& values) {
 
 void MVTPrivacySettingViewController::settingsChanged(const SettingsChange& change) {
     if (change.kind != SettingsChange::Kind::Privacy || change.userId != space::currentUserId()) return;
-    if (!myDict_) myDict_ = Json::object();
-    for (const auto& [key, value] : change.values.items()) (*myDict_)[key] = value;
+    Privacy& shown = myDict_ ? *myDict_ : myDict_.emplace();
+    if (change.privacy.space) shown.space = change.privacy.space;
+    if (change.privacy.message) shown.message = change.privacy.message;
     initmyTable();
 }
 
 int MVTPrivacySettingViewController::tickedRow() const {
-    if (!myDict_ || !myDict_->contains("spacePrivacy")) return -1;
-    const int row = 3 - intValue(Json(textOf(*myDict_, "spacePrivacy")));
+    if (!myDict_ || !myDict_->space) return -1;
+    const int row = 3 - int(integerValue(*myDict_->space));
     return row >= 0 && row <= 3 ? row : -1;
 }
 
@@ -165,13 +156,11 @@ double MVTPrivacySettingViewController::heightForFooterInSection(TableView&, int
 void MVTPrivacySettingViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.row == tickedRow() || indexPath.row < 0 || indexPath.row > 3) return;
-    Json values = Json::object();
-    if (myDict_ && myDict_->contains("spacePrivacy")) {
-        values["spacePrivacy"] = (*myDict_)["spacePrivacy"];
+    Privacy chosen;
+    if (myDict_ && myDict_->space) {
         // A student's save always lets the whole school write to him or her.
-        if (space::currentRole() == "student") values["messagePrivacy"] = "3";
-        else if (myDict_->contains("messagePrivacy")) values["messagePrivacy"] = (*myDict_)["messagePrivacy"];
+        chosen.message = space::currentRole() == "student" ? std::optional<std::string>("3") : myDict_->message;
     }
-    values["spacePrivacy"] = std::to_string(3 - indexPath.row);
-    changPrivaacy(values);
+    chosen.space = std::to_string(3 - indexPath.row);
+    changPrivaacy(chosen);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/SpaceRecords.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
@@ -33,12 +33,12 @@ public:
     void viewDidLoad() override;
     void initmyTable();
     void netGetData();
-    // Saves {"spacePrivacy", "messagePrivacy"} (either may be missing).
-    void changPrivaacy(const platform::Json& values);
+    // Saves the levels given.
+    void changPrivaacy(const Privacy& privacy);
     void goback();
 
-    // The last privacy reply, or nothing before one came.
-    const std::optional<platform::Json>& myDict() const { return myDict_; }
+    // The levels as last read or saved, or nothing before a reply came.
+    const std::optional<Privacy>& myDict() const { return myDict_; }
     // The ticked row, or -1.
     int tickedRow() const;
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
@@ -59,7 +59,7 @@ private:
     void settingsChanged(const SettingsChange& change);
     std::shared_ptr<void> settingsToken_;
 
-    std::optional<platform::Json> myDict_;
+    std::optional<Privacy> myDict_;
     std::vector<std::string> titleArray_;
     std::vector<std::string> setInfoArray_;
     std::shared_ptr<myTableView> myTable_;

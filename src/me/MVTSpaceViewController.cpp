@@ -160,9 +160,9 @@ void MVTSpaceViewController::storeChanged(const PostChange& change) {
         essayTable_->reloadRowsAtIndexPaths({{0, row + 1}}, TableViewRowAnimation::None);
 }
 
-void MVTSpaceViewController::chooseNamed(const Json& user) {
+void MVTSpaceViewController::chooseNamed(const Person& user) {
     auto next = std::make_shared<MVTSpaceViewController>();
-    next->setUserDic(user);
+    next->setUserDic(user.asSpaceUser());
     if (auto* navigation = navigationController()) navigation->pushViewController(next, true);
 }
 

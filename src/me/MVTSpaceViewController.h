@@ -50,7 +50,7 @@ public:
     void clickHeadBtn() {}
 
     // Post cell callbacks.
-    void chooseNamed(const platform::Json& user) override;
+    void chooseNamed(const Person& user) override;
     void deleteState(const std::string&) override {}
     void playRecord(const std::optional<std::string>& resourceId, int row) override;
     // The player slot's delegate side: a finished or interrupted player is dropped.

@@ -395,7 +395,7 @@ void MVTTimeSpaceCell::toShowAttachmentsImage(const std::shared_ptr<ImageView>& 
 }
 
 void MVTTimeSpaceCell::addVoiceButton(View& parent, const Attachment& voice, double x, double y) {
-    auto bubble = VoiceBubble::make(voice.raw, x, y, kRecordButtonTag);
+    auto bubble = VoiceBubble::make(voice, x, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
     recordUrl_ = voice.resourceId;
@@ -408,7 +408,7 @@ void MVTTimeSpaceCell::addVoiceButton(View& parent, const Attachment& voice, dou
 
 std::shared_ptr<Button> MVTTimeSpaceCell::getAttachsButtonWith(const Attachment& attachment) {
     const double W = Screen::mainScreen().bounds().width();
-    auto button = makeFileButton(attachment.raw, isShare_ ? W - 120 : W - 80, kControlLabelTag);
+    auto button = makeFileButton(attachment, isShare_ ? W - 120 : W - 80, kControlLabelTag);
     button->setFrame({20, 0, W - 40, 40});
     std::weak_ptr<MVTTimeSpaceCell> weak = std::static_pointer_cast<MVTTimeSpaceCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {

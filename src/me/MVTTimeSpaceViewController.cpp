@@ -49,18 +49,11 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t kCoverByteLimit = 8u * 1024 * 1024;
 
 }  // namespace
 
 MVTTimeSpaceViewController::MVTTimeSpaceViewController() = default;
 MVTTimeSpaceViewController::~MVTTimeSpaceViewController() = default;
-
-std::string MVTTimeSpaceViewController::coverVersionKey(const std::string& ownerId) { return ownerId + "_spaceBGDateLine"; }
-
-std::string MVTTimeSpaceViewController::coverFile(const std::string& ownerId) {
-    return MVTPublicMethod::getPathByFileName(ownerId + "_backGround", "png");
-}
 
 std::string MVTTimeSpaceViewController::ownerId() const { return owner_.id; }
 
@@ -99,7 +92,7 @@ void MVTTimeSpaceViewController::viewDidLoad() {
     headView_->setAvatorName(owner_.name);
     headView_->setAvatorImage(ownerId(), owner_.role);
     // The cover kept for this owner shows until the service says it changed.
-    if (auto bytes = readFile(coverFile(ownerId())); bytes && !bytes->empty()) headView_->setBgImage(*bytes);
+    if (auto bytes = readFile(SettingsStore::coverFile(ownerId())); bytes && !bytes->empty()) headView_->setBgImage(*bytes);
 
     PagedListFooter::Style footerStyle;
     footerStyle.width = W;
@@ -379,39 +372,8 @@ void MVTTimeSpaceViewController::handleMoreReply(const PostPage& page) {
 // ---- Cover
 
 void MVTTimeSpaceViewController::compareCoverVersion(const std::string& version) {
-    const Json stored = UserDefaults::standard().objectForKey(coverVersionKey(ownerId()));
-    // A cover kept for this version needs no fetch; the header already shows it.
-    if (!MVTPublicMethod::stringIsClassNull(stored) && textOf(stored) == version &&
-        MVTPublicMethod::fileExistsAtPath(coverFile(ownerId())))
-        return;
-    fetchCover(version);
-}
-
-// The cover is fetched off the main thread; the file is written whole, and only then is
-// the version stored, so a version never names a cover that is not kept.
-void MVTTimeSpaceViewController::fetchCover(const std::string& version) {
-    const std::string owner = ownerId();
-    // The owner id names the cover file: anything but a plain name is not fetched.
-    if (!post::isPlainName(owner)) return;
-    const std::string url = routes::spaceCover.url({owner});
-    const std::string file = coverFile(owner);
-    std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
-    const unsigned change = ++SettingsStore::coverChange(owner);
-    dispatchBackground([weak, url, file, owner, version, change] {
-        ImageRef image = download::fetchPicture(UrlRequest(url), kCoverByteLimit).image;
-        if (!image) return;
-        // Kept as a JPEG of the whole quality, whatever form the service sent it in.
-        auto jpeg = std::make_shared<std::string>(image->jpegData(1.0));
-        dispatchMain([weak, image, owner, version, change, file, jpeg] {
-            if (SettingsStore::coverChange(owner) != change ||
-                download::storeBytes(file, *jpeg) != download::Outcome::Stored)
-                return;
-            UserDefaults::standard().setString(coverVersionKey(owner), version);
-            UserDefaults::standard().synchronize();
-            if (auto screen = weak.lock())
-                if (!screen->isScanBackGround_) screen->headView_->setBgImage(image);
-        });
-    });
+    // The store fetches a cover of another version; the header shows it by the store's change.
+    SettingsStore::shared().refreshCover(ownerId(), version);
 }
 
 void MVTTimeSpaceViewController::goToChageBgImage() {

@@ -66,10 +66,6 @@ public:
     static constexpr int kFooterSpinnerTag = 100;
     static constexpr double kRequestTimeout = 15;
     static constexpr double kCoverUploadTimeout = 30;
-    // The defaults key of the last cover version seen for an owner ("%@_spaceBGDateLine").
-    static std::string coverVersionKey(const std::string& ownerId);
-    // The cover file of an owner: Documents/Downloads/<owner id>_backGround.png.
-    static std::string coverFile(const std::string& ownerId);
 
     // The owner as the opener named them.
     const platform::Json& userDict() const { return owner_.raw; }
@@ -167,7 +163,6 @@ private:
     void handleMoreReply(const PostPage& page);
     void moreFailed();
     void compareCoverVersion(const std::string& version);
-    void fetchCover(const std::string& version);
     void sendFriendApplication(const std::string& script);
     // The vote goes through the posts' store; its change lands on the post with id `postId`,
     // wherever the list has moved it meanwhile.

@@ -91,7 +91,7 @@ void MVTTimeSpaceViewController::sendLinkWith(const std::string& url, const std:
 }
 
 void MVTTimeSpaceViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    ViewViewController::showImage(attachmentsAsSent(pictures), index);
+    ViewViewController::showImage(pictures, index);
 }
 
 // ---- Files
@@ -126,7 +126,7 @@ void MVTTimeSpaceViewController::playRecord(const std::optional<std::string>& re
     if (!resourceId) return;
     if (row < 0 || row >= int(dataArray_->size())) return;
     const Post& record = dataArray_->at(std::size_t(row));
-    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record.raw), VoicePlayer::VoicePageHome, record.id)) {
+    if (!cardvoice::playDownloaded(*resourceId, cardvoice::trackOf(record), VoicePlayer::VoicePageHome, record.id)) {
         // Nothing to play: the row rests and offers the download again.
         voiceRow_ = row;
         return reloadVoiceRow();

@@ -1,6 +1,5 @@
 #include "me/SettingsStore.h"
 
-#include "me/MVTTimeSpaceViewController.h"
 #include "me/MVTUserSettingViewController.h"
 #include "me/SpaceShared.h"
 
@@ -8,8 +7,12 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/MyMD5.h"
+#include "core/FileDownload.h"
 #include "core/Routes.h"
+#include "parts/PostRecord.h"
 
+#include "platform/BackgroundQueue.h"
+#include "platform/UrlRequest.h"
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/RunLoop.h"
@@ -163,16 +166,34 @@ std::function<bool()> SettingsStore::mayApply(const std::string& kind, const Loo
 
 // ---- Privacy
 
-void SettingsStore::applyPrivacy(const ActionSession& session, const Json& values) {
-    publish(session, {SettingsChange::Kind::Privacy, session.userId(), values});
+void SettingsStore::applyPrivacy(const ActionSession& session, const Privacy& privacy) {
+    publish(session, {SettingsChange::Kind::Privacy, session.userId(), privacy});
 }
 
-void SettingsStore::updatePrivacy(const Json& values, Done done) {
+bool SettingsStore::readPrivacy(std::function<void(const std::optional<Privacy>& privacy, bool failed)> told) {
+    const ActionSession session;
+    const std::string url = routes::privacy.url({session.userId()});
+    if (url.empty()) {
+        RunLoop::main().post([told] { told(std::nullopt, true); });
+        return true;
+    }
+    const ServiceRequest sent = sendService(
+        std::string(routes::privacy.method), url, nullptr, SendOptions{},
+        [session, told](const ServiceReply& reply) {
+            if (session.current()) told(Privacy::fromReply(reply.json()), false);
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) told(std::nullopt, true);
+        });
+    return bool(sent);
+}
+
+void SettingsStore::updatePrivacy(const Privacy& privacy, Done done) {
     using namespace store_action;
     Json parameters = Json::object();
-    if (values.contains("spacePrivacy")) {
-        parameters["spacePrivacy"] = textOf(values, "spacePrivacy");
-        if (values.contains("messagePrivacy")) parameters["messagePrivacy"] = textOf(values, "messagePrivacy");
+    if (privacy.space) {
+        parameters["spacePrivacy"] = *privacy.space;
+        if (privacy.message) parameters["messagePrivacy"] = *privacy.message;
     }
     Request request;
     request.item = textOf(parameters, "spacePrivacy") + "/" + textOf(parameters, "messagePrivacy");
@@ -190,7 +211,7 @@ void SettingsStore::updatePrivacy(const Json& values, Done done) {
                 return finish(told);
             }
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            applyPrivacy(session, parameters);
+            applyPrivacy(session, Privacy::fromJson(parameters));
             finish(outcome(StoreOutcome::Kind::Done, session, parameters));
         },
         std::move(done));
@@ -207,7 +228,7 @@ void SettingsStore::lookUpPrivacy(const Lookup& lookup, Finish finish) {
             if (!reply->contains(name)) return finish(unknown(lookup.session));
             if (textOf(*reply, name) != textOf(value)) return finish(notTaken(lookup.session));
         }
-        if (fresh()) applyPrivacy(lookup.session, sent);
+        if (fresh()) applyPrivacy(lookup.session, Privacy::fromJson(sent));
         finish(outcome(StoreOutcome::Kind::Done, lookup.session, sent));
     });
 }
@@ -236,7 +257,7 @@ void SettingsStore::applyStatus(const ActionSession& session, const std::string&
     // The account record is the signed-in user's: another's is left alone (its own sign-in
     // reads the signature from the service).
     if (session.current()) MVTAccount::sharedInstance().setStatus(text);
-    publish(session, {SettingsChange::Kind::Status, session.userId(), Json::object(), text});
+    publish(session, {SettingsChange::Kind::Status, session.userId(), {}, text});
 }
 
 void SettingsStore::updateStatus(const std::string& text, Done done) {
@@ -325,15 +346,52 @@ void SettingsStore::lookUpAvatar(const Lookup& lookup, Finish finish) {
 
 // ---- The cover
 
+namespace {
+// A cover larger than this is no cover.
+constexpr std::size_t kCoverByteLimit = 8u * 1024 * 1024;
+}  // namespace
+
+std::string SettingsStore::coverVersionKey(const std::string& ownerId) { return ownerId + "_spaceBGDateLine"; }
+
+std::string SettingsStore::coverFile(const std::string& ownerId) {
+    return MVTPublicMethod::getPathByFileName(ownerId + "_backGround", "png");
+}
+
+void SettingsStore::refreshCover(const std::string& owner, const std::string& version) {
+    const Json stored = UserDefaults::standard().objectForKey(coverVersionKey(owner));
+    // A cover kept for this version needs no fetch; the header already shows it.
+    if (!MVTPublicMethod::stringIsClassNull(stored) && textOf(stored) == version &&
+        MVTPublicMethod::fileExistsAtPath(coverFile(owner)))
+        return;
+    // The owner id names the cover file: anything but a plain name is not fetched.
+    if (!post::isPlainName(owner)) return;
+    const std::string url = routes::spaceCover.url({owner});
+    const std::string file = coverFile(owner);
+    const unsigned change = ++coverChange(owner);
+    dispatchBackground([this, url, file, owner, version, change] {
+        platform::ImageRef image = download::fetchPicture(UrlRequest(url), kCoverByteLimit).image;
+        if (!image) return;
+        // Kept as a JPEG of the whole quality, whatever form the service sent it in.
+        auto jpeg = std::make_shared<std::string>(image->jpegData(1.0));
+        dispatchMain([this, owner, version, change, file, jpeg] {
+            if (coverChange(owner) != change || download::storeBytes(file, *jpeg) != download::Outcome::Stored)
+                return;
+            UserDefaults::standard().setString(coverVersionKey(owner), version);
+            UserDefaults::standard().synchronize();
+            changes_.publish({SettingsChange::Kind::Cover, owner, {}, "", *jpeg});
+        });
+    });
+}
+
 void SettingsStore::keepCover(const ActionSession& session, const std::string& version, const std::string& picture) {
     const std::string owner = session.userId();
     ++coverChange(owner);
     // The file is written whole, and only then is the version stored, so a version never
     // names a cover that is not kept.
-    writeFileAtomically(MVTTimeSpaceViewController::coverFile(owner), picture);
-    UserDefaults::standard().setString(MVTTimeSpaceViewController::coverVersionKey(owner), version);
+    writeFileAtomically(coverFile(owner), picture);
+    UserDefaults::standard().setString(coverVersionKey(owner), version);
     UserDefaults::standard().synchronize();
-    publish(session, {SettingsChange::Kind::Cover, owner, Json::object(), "", picture});
+    publish(session, {SettingsChange::Kind::Cover, owner, {}, "", picture});
 }
 
 void SettingsStore::uploadCover(const std::string& frontId, const std::string& bytes, const std::string& fileName,

@@ -27,14 +27,14 @@
 // One change of the user's settings, as the screens showing them apply it.
 struct SettingsChange {
     enum class Kind {
-        Privacy,  // `values`: "spacePrivacy" and "messagePrivacy" as saved
+        Privacy,  // `privacy`: the levels as saved
         Status,   // `text`: the signature
         Avatar,   // the avatar file of `userId` holds the new picture
         Cover,    // the cover file of `userId` holds the new cover, `picture` its bytes
     };
     Kind kind;
     std::string userId;
-    platform::Json values = platform::Json::object();
+    Privacy privacy = {};
     std::string text = {};
     std::string picture = {};
 };
@@ -53,10 +53,14 @@ public:
     // thread, whoever is signed in by then (StoreOutcome::current says whether that user
     // still is).
 
-    // Saves who may see the space: `values` with "spacePrivacy" and "messagePrivacy" (a
-    // missing one is not sent). An empty answer is told as one (isEmptyAnswer): nothing
+    // Saves who may see the space and who may write: the levels given (the message level
+    // only with the space's). An empty answer is told as one (isEmptyAnswer): nothing
     // changed, nothing to tell.
-    void updatePrivacy(const platform::Json& values, Done done);
+    void updatePrivacy(const Privacy& privacy, Done done);
+    // Reads the user's privacy levels; told once while the user who asked is signed in: with
+    // them, with nothing for a reply that is no dictionary or an empty one, or `failed` on
+    // the way. False when nothing could be sent (no network).
+    bool readPrivacy(std::function<void(const std::optional<Privacy>& privacy, bool failed)> told);
     // Sends the space's access level `code`. Nothing reads the level back: a lost reply
     // stays unknown.
     void updateSpaceAccess(int code, Done done);
@@ -96,6 +100,15 @@ public:
     // chose); only the latest change may write the file and its version, so a fetch that
     // lands after a newer change is dropped. Main thread.
     static unsigned& coverChange(const std::string& ownerId);
+    // The cover of an owner's space as this device keeps it: the file
+    // (Documents/Downloads/<owner id>_backGround.png), and the defaults key of the version
+    // the service gave it ("%@_spaceBGDateLine").
+    static std::string coverFile(const std::string& ownerId);
+    static std::string coverVersionKey(const std::string& ownerId);
+    // The owner's cover is of `version`: unless the kept one is, it is fetched off the main
+    // thread, kept (the file written whole, and only then the version), and published as a
+    // Cover change. A cover chosen meanwhile wins over a fetch that lands after it.
+    void refreshCover(const std::string& ownerId, const std::string& version);
 
     // The user's reminder settings, kept on this device only: which kinds remind ("1" or
     // "0": all, chat, mentions, comments, homework, notices, the class circle), and how often.
@@ -119,7 +132,7 @@ private:
     // Whether a lookup of `kind` beginning now may apply what it finds, once it has: no newer
     // send of that kind began meanwhile, and none on its item.
     std::function<bool()> mayApply(const std::string& kind, const store_action::Lookup& lookup);
-    void applyPrivacy(const ActionSession& session, const platform::Json& values);
+    void applyPrivacy(const ActionSession& session, const Privacy& privacy);
     void applyStatus(const ActionSession& session, const std::string& text);
     void keepAvatar(const ActionSession& session, const std::string& picture);
     void keepCover(const ActionSession& session, const std::string& version, const std::string& picture);

@@ -37,16 +37,6 @@ RequestOptions requestOptions(double timeout) {
     return options;
 }
 
-bool send(ViewViewController& screen, const std::string& method, const std::optional<std::string>& path,
-          const Json& parameters, const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
-          std::function<void()> failed) {
-    if (!path) {
-        platform::dispatchMain(std::move(failed));
-        return true;
-    }
-    return screen.sendRequest(method, serviceUrl(*path), parameters, options, std::move(done), std::move(failed));
-}
-
 // A refusal is a short object.
 constexpr std::size_t kLargestRefusal = 64 * 1024;
 

@@ -34,14 +34,6 @@ std::string serviceUrl(const std::string& path);
 // the "no network" banner (kind 0) when nothing could be sent. `timeout` 0 keeps the usual.
 RequestOptions requestOptions(double timeout = 0);
 
-// Sends `method` to the service path through the screen's sendRequest. No path (a
-// routePath whose value cannot be one segment): nothing is sent, true is returned and
-// `failed` runs after the caller's own steps, as a request that failed on the way would.
-// False when nothing could be sent otherwise (as sendRequest).
-bool send(ViewViewController& screen, const std::string& method, const std::optional<std::string>& path,
-          const platform::Json& parameters, const RequestOptions& options,
-          std::function<void(const ServiceReply& reply)> done, std::function<void()> failed);
-
 // A reply to an upload that is a JSON object with a false "success": the service refused
 // it. A large body is never a refusal and is not parsed.
 bool uploadRefused(const std::string& body);

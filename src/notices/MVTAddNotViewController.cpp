@@ -257,15 +257,14 @@ void MVTAddNotViewController::addList() {
 
 void MVTAddNotViewController::reloadDataForReceivers(const Json& receivers) {
     receiversObserver_.reset();
-    returnList(receivers, nullptr);
+    returnList(ListChoice::of(receivers));
 }
 
-void MVTAddNotViewController::returnList(const Json& list, const Json& roleList) {
-    if (roleList.is_array() && !roleList.empty()) roleMArray_ = roleList;
+void MVTAddNotViewController::returnList(const ListChoice& choice) {
+    if (choice.roles && !choice.roles->empty()) roleMArray_ = Json(*choice.roles);
     recievedArray_ = Json::array();
-    if (list.is_array())
-        for (const auto& entry : list)
-            if (entry.is_object()) recievedArray_.push_back(entry);
+    for (const auto& entry : choice.entries)
+        if (entry.raw.is_object()) recievedArray_.push_back(entry.raw);
     addTableView->reloadData();
 }
 

@@ -45,7 +45,7 @@ public:
 
     void addList();
     void reloadDataForReceivers(const platform::Json& receivers);
-    void returnList(const platform::Json& list, const platform::Json& roleList) override;
+    void returnList(const ListChoice& choice) override;
     void loadRecipientScrollView();
     void deleteReceiver(int chip);
     void tapToremoveDelete();

@@ -140,7 +140,7 @@ void MVTChannelListViewController::didSelectRowAtIndexPath(TableView& tableView,
     auto page = std::make_shared<MVTWebViewController>();
     page->setIsFromHomeView(true);
     page->setIsNeedToShare(false);
-    page->setMyDict(thread.raw);
+    page->setMyDict(SharedArticle::fromJson(thread.raw));
     presentViewController(myNavigationController::withRoot(page), true);
     // The thread id comes from the service: escaped, it stays one segment of the path; one
     // that cannot be a segment names no page, and the page fails to load.

@@ -132,8 +132,6 @@ void MVTNewsCenterViewController::netGetData() {
     if (isLoading_) return;
     isLoading_ = true;
     showHUDWithBool(true);
-    const std::string url = routes::courseNotifications.url({notices::currentUserId()});
-    const Json parameters = {{"page", std::to_string(currentPage_)}, {"limit", std::to_string(kPageSize)}};
     auto weak = weakAs<MVTNewsCenterViewController>();
     // How the load ended: the rows of a reply (none when it is no list of event rows, and
     // the rows shown stay), or no network.
@@ -146,16 +144,11 @@ void MVTNewsCenterViewController::netGetData() {
             shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
         self->loadEnded();
     };
-    listOperation_ = sendRequest(
-        "GET", url, parameters, ownFeedbackOptions(0, 0),
-        [ended, weak](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            ended(NoticeStore::shared().takeEvents(*self->events_, reply.json(), self->currentPage_ == 1), false);
-        },
-        [ended] { ended(std::nullopt, false); });
+    const auto sent = NoticeStore::shared().loadEvents(
+        events_, currentPage_, kPageSize, [ended](std::optional<std::size_t> received) { ended(received, false); },
+        &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (!listOperation_) ended(std::nullopt, !url.empty());
+    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
 }
 
 void MVTNewsCenterViewController::pageArrived(std::size_t received) {

@@ -108,7 +108,7 @@ private:
     int didSelectedIndex_ = -1;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    ScreenRequest listOperation_;
+    ServiceRequest listOperation_;
     // The notices' store's changes, while the screen lives.
     std::shared_ptr<void> noticeToken_;
     // The homework the rows name, as the homework store holds it: their details open with

@@ -221,7 +221,7 @@ void MVTPersonListViewController::sendList() {
     auto keep = std::static_pointer_cast<MVTPersonListViewController>(shared_from_this());
     if (auto navigation = navigationController()) navigation->popViewController(true);
     if (receivers)
-        if (auto delegate = delegate_.lock()) delegate->returnList(sendArray_.entries(), selectedRoleMArray_);
+        if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(sendArray_.entries(), selectedRoleMArray_));
 }
 
 int MVTPersonListViewController::numberOfSectionsInTableView(TableView&) { return int(titleArray_.size()); }

@@ -81,7 +81,7 @@ void MVTSubscriptionListViewController::didSelectRowAtIndexPath(TableView& table
     auto page = std::make_shared<MVTWebViewController>();
     page->setIsFromHomeView(true);
     page->setIsNeedToShare(true);
-    page->setMyDict(row.raw);
+    page->setMyDict(SharedArticle::fromJson(row.raw));
     presentViewController(myNavigationController::withRoot(page), true);
     page->reloadUrlWith(row.link, row.title);
 }

@@ -228,7 +228,7 @@ void NotiViewController::scrollViewDidEndDragging(ScrollView& scrollView, bool) 
 // ---- What the cards ask for
 
 void NotiViewController::showImage(const std::vector<Attachment>& pictures, int index) {
-    ViewViewController::showImage(attachmentsAsSent(pictures), index);
+    ViewViewController::showImage(pictures, index);
 }
 
 void NotiViewController::sendLinkWith(const std::string& url, const std::string& text) {

@@ -345,6 +345,15 @@ std::optional<std::size_t> NoticeStore::takeEvents(CourseEventList& list, const 
     return takePage<CourseEvent>(list.rows(), reply, firstPage, events_, list.ids_);
 }
 
+NoticeStore::PageSent NoticeStore::loadEvents(const std::shared_ptr<CourseEventList>& list, int page, int limit,
+                                             NoticesLoaded loaded, ServiceRequest* sent) {
+    return readList<CourseEventList>(
+        list, routes::courseNotifications, routes::courseNotifications.url({ActionSession().userId()}),
+        Json{{"page", std::to_string(page)}, {"limit", std::to_string(limit)}},
+        [this, page](CourseEventList& held, const Json& reply) { return takeEvents(held, reply, page == 1); },
+        std::move(loaded), sent);
+}
+
 void NoticeStore::eventOpened(const std::string& eventId) {
     const auto held = events_.find(eventId);
     if (held == events_.end() || held->second->read) return;

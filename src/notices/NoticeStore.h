@@ -173,6 +173,10 @@ public:
     // screen cancels when it closes.
     PageSent loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver, int page,
                          NoticesLoaded loaded, ServiceRequest* sent = nullptr);
+    // Reads page `page` (from 1) of `limit` of the user's notification centre events into
+    // `list` as takeEvents takes them, told as loadNotices tells.
+    PageSent loadEvents(const std::shared_ptr<CourseEventList>& list, int page, int limit, NoticesLoaded loaded,
+                        ServiceRequest* sent = nullptr);
 
     // ---- The classes of the notice lists
     std::shared_ptr<NoticeClassList> makeClassList();

@@ -2,11 +2,11 @@
 
 // Pieces the chat's lists share.
 
+#include "core/ConversationRecord.h"
 #include "core/MessageRecord.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "platform/Markup.h"
-#include "platform/Values.h"
 #include "platform/ui/Color.h"
 
 #include <string>
@@ -23,16 +23,15 @@ inline platform::Color roleColour(const std::string& role) {
 }
 
 // The seconds of a voice attachment as shown: its "duration", "0" when null or empty.
-inline std::string voiceDuration(const platform::Json& attachment) {
-    std::string seconds = Attachment::fromJson(attachment).seconds;
-    return seconds.empty() ? std::string(1, '0') : seconds;
+inline std::string voiceDuration(const Attachment& attachment) {
+    return attachment.seconds.empty() ? std::string(1, '0') : attachment.seconds;
 }
 
 // The line under a conversation's name: its last message's text (a line break in it as a
 // space: the line is one; none at its ends), else what the message carries ("图片",
 // "语音"), else nothing.
-inline std::string lastMessageLine(const platform::Json& row) {
-    const ChatMessage message = ChatMessage::fromJson(row);
+inline std::string lastMessageLine(const ConversationRow& row) {
+    const ChatMessage message = row.lastMessage();
     if (message.hasText()) {
         std::string line = message.text;
         platform::replaceEvery(line, "</br>", " ");

@@ -7,7 +7,6 @@
 #include "core/Post.h"
 #include "shell/DropNotice.h"
 
-#include "platform/Values.h"
 #include "platform/ui/Geometry.h"
 
 #include <cstdint>
@@ -22,8 +21,6 @@ class View;
 
 namespace feedlist {
 
-using platform::Json;
-
 using shell::messageBar;
 // The new-posts bar: made once on `host`, slid in from above with `text`.
 void showReloadNews(std::shared_ptr<platform::Label>& label, platform::View& host, const std::string& text);
@@ -34,36 +31,21 @@ void showTurnToast(std::shared_ptr<platform::Label>& label, platform::View& host
                    const std::string& text);
 // The keys under which a feed table remembers the height of a post row. A row is as high
 // as the record, the screen's width, who looks at it (own posts show their visibility) and
-// the language of the labels make it. The record goes in as a digest of its values, not
-// as its serialised text, and the rest, the same for every row, is worked out once a load.
+// the language of the labels make it. The record goes in as its digest, not as its
+// serialised text, and the rest, the same for every row, is worked out once a load.
 class PostHeightKeys {
 public:
     // Run when the table starts a load (it asks for the number of rows first).
     void startLoad();
-    std::string keyFor(const Json& record);
-    std::string keyFor(const Post& record) { return keyFor(record.raw); }
+    std::string keyFor(const Post& record);
 
 private:
     std::string shared_;
 };
-// A digest of every key and value of a record, in order; records that differ anywhere
-// differ in it (up to the odds of a 64-bit collision).
-std::uint64_t recordDigest(const Json& record);
 
 // Shows or hides the progress overlay kept in `hud` over `host`.
 void showHUD(std::shared_ptr<platform::View>& hud, const std::shared_ptr<platform::View>& host, bool show);
 
-// The praisers without the user's own entry: the entries carrying the user's id; only
-// when no entry carries an id (a list of names from a refresh), the last entry with the
-// user's name and every entry equal to it.
-Json withoutOwnPraise(const Json& praisers, const std::string& userId, const std::string& name);
-// What the service answered to a praise. Praised: `count` and `love` are the reply's.
-struct PraiseAnswer {
-    enum Kind { Praised, AlreadyPraised, Gone, Failed } kind = Failed;
-    std::string count;
-    std::string love;
-};
-PraiseAnswer praiseAnswer(const Json& reply);
 // The count a post shows when the service says it was praised already: the one shown, or
 // "1" when that is none or 0.
 std::string alreadyPraisedCount(const std::string& shown);

@@ -2,7 +2,6 @@
 
 #include "core/FileRecord.h"
 #include "parts/PostKindRenderer.h"
-#include "parts/PostRecord.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -12,15 +11,15 @@
 
 using namespace platform;
 
-std::shared_ptr<Button> makeFileButton(const Json& attachment, double labelWidth, int labelTag) {
-    const std::string name = post::text(attachment, "name"), type = post::text(attachment, "type");
+std::shared_ptr<Button> makeFileButton(const Attachment& attachment, double labelWidth, int labelTag) {
+    const std::string &name = attachment.name, &type = attachment.type;
     std::string lowered = type;
     for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setBackgroundColor(Color::clear());
     button->setTitle(name);
     button->setTitleColor(Color::clear());
-    button->setAccessibilityHint(post::text(attachment, "resModuleId"));
+    button->setAccessibilityHint(attachment.resourceId);
     button->setAccessibilityLabel(lowered);
     auto icon = std::make_shared<ImageView>(Rect(5, 10, 20, 20));
     icon->setImage(feedPicture(PostKindRenderer::fileIconFor(lowered)));

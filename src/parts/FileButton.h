@@ -5,7 +5,7 @@
 // tap hands on: its title is the name (drawn clear), its hint the resource id, its label
 // the type in lower case. The caller gives the frame and the action.
 
-#include "platform/Values.h"
+#include "core/Records.h"
 
 #include <memory>
 
@@ -13,4 +13,4 @@ namespace platform {
 class Button;
 }
 
-std::shared_ptr<platform::Button> makeFileButton(const platform::Json& attachment, double labelWidth, int labelTag);
+std::shared_ptr<platform::Button> makeFileButton(const Attachment& attachment, double labelWidth, int labelTag);

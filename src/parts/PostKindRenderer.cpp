@@ -171,7 +171,7 @@ HtmlTextOptions postTextOptions(double textSizeMultiplier, double lineHeightMult
 
 // ---- Vote
 
-std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const Json& vote, const std::string& heading, double y) {
+std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const PostVote& vote, const std::string& heading, double y) {
     const PostGeometry g = geometry();
     const double W = g.screenWidth, left = g.left, cw = g.contentWidth();
     auto view = std::make_shared<View>(Rect(0, y, W, 0));
@@ -180,19 +180,19 @@ std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const Json& vote, const 
     auto head = sizedLabel({left, 5, cw, 20}, helvetica, kGrey, heading);
     view->addSubview(head);
     const double k = std::floor(head->frame().height() + 15);
-    auto question = sizedLabel({left, k, cw, 20}, helvetica, kGrey, post::text(vote, "title"));
+    auto question = sizedLabel({left, k, cw, 20}, helvetica, kGrey, vote.title);
     view->addSubview(question);
     double u = std::floor(k + question->frame().height() + 5);
-    const std::string postId = post::text(postRecord(), "id");
-    const std::string voteId = post::text(vote, "id");
+    const std::string& postId = postRecord().id;
+    const std::string& voteId = vote.id;
     auto weak = renderer();
-    const Json& answers = post::listOf(vote, "answerList");
 
-    if (intValue(Json(post::text(vote, "showResult"))) != 0) {
-        const double total = doubleValue(valueFor(vote, "count"));
-        for (const auto& answer : answers) {
-            const std::string title = post::text(answer, "title"), count = visibleCountTextOf(answer, "count");
-            const double votes = doubleValue(valueFor(answer, "count"));
+    if (vote.showResult) {
+        const double total = vote.count;
+        for (const auto& answer : vote.answers) {
+            const std::string& title = answer.title;
+            const std::string& count = answer.countText;
+            const double votes = answer.count;
             auto answerLabel = label({left, u, W - 115, 35}, Font::systemFontOfSize(14), kGrey, "", 0);
             auto percent = label({W - 60, u, 50, 35}, Font::systemFontOfSize(13), kGrey, "0%", 1, TextAlignment::Right);
             auto track = std::make_shared<View>(Rect(left, u + 35, cw, 5));
@@ -215,7 +215,7 @@ std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const Json& vote, const 
             }
             u += 40;
         }
-        const std::string totalText = post::fill(localized("总票数: %@"), {visibleCountTextOf(vote, "count")});
+        const std::string totalText = post::fill(localized("总票数: %@"), {vote.countText});
         const Font bold = Font::boldSystemFontOfSize(14);
         view->addSubview(label({left, u + 5, textWidth(totalText, bold) + 5, 23}, bold, kGrey, totalText));
         const std::string refreshTitle = localized("刷新");
@@ -229,22 +229,23 @@ std::shared_ptr<View> PostKindRenderer::showVoteWithDic(const Json& vote, const 
         return view;
     }
 
-    limitVoter_ = post::text(vote, "answerLimit") == "-1" ? 0 : intValue(Json(post::text(vote, "answerLimit")));
+    // "-1" stands for no limit, as 0 does.
+    limitVoter_ = vote.answerLimit == -1 ? 0 : vote.answerLimit;
     const std::string hint =
         limitVoter_ == 0 ? std::string("任意选择") : post::fill(localized("请选择%d项"), {std::to_string(limitVoter_)});
     const bool single = limitVoter_ < 2;
     selectVoteArr_.clear();
-    for (const auto& answer : answers) {
+    for (const auto& answer : vote.answers) {
         auto button = Button::buttonWithType(ButtonType::Custom);
         button->setFrame({left, u, cw, 35});
         button->setBackgroundColor(Color::clear());
         button->setSelected(false);
-        button->setAccessibilityHint(post::text(answer, "id"));
+        button->setAccessibilityHint(answer.id);
         button->setImage(feedPicture(single ? "un_one.png" : "un_more.png"));
         button->setImage(feedPicture(single ? "un_one_h.png" : "un_more_h.png"), ControlStateHighlighted);
         button->setImage(feedPicture(single ? "did_one.png" : "did_more.png"), ControlStateSelected);
         button->setImageEdgeInsets({5, W - 100, 5, 5});
-        auto text = label({0, 0, W - 115, 34}, Font::systemFontOfSize(14), kAnswerText, post::text(answer, "title"), 0);
+        auto text = label({0, 0, W - 115, 34}, Font::systemFontOfSize(14), kAnswerText, answer.title, 0);
         text->setTag(kControlLabelTag);
         button->addSubview(text);
         auto line = std::make_shared<View>(Rect(0, 34, cw, 0.5));
@@ -317,19 +318,19 @@ void PostKindRenderer::toRefashVote(Button& refresh) {
 
 // ---- Badge, lesson, activity
 
-std::shared_ptr<View> PostKindRenderer::showDecorationWithDic(const Json& decoration, double y) {
+std::shared_ptr<View> PostKindRenderer::showDecorationWithDic(const PostBadge& badge, double y) {
     const PostGeometry g = geometry();
     const double W = g.screenWidth, left = g.left;
     auto view = std::make_shared<View>(Rect(0, y, W - 10, 75));
     view->setBackgroundColor(Color::clear());
     view->addSubview(label({left, 5, g.contentWidth(), 20}, Font::fontWithName("Helvetica", 14), kGrey,
                            "获得了新勋章", 0));
-    const std::string img = post::text(decoration, "img");
+    const std::string& img = badge.picture;
     auto picture = std::make_shared<ImageView>(Rect(left, 30, 48, 48));
     picture->setAccessibilityHint(img);
     view->addSubview(picture);
     view->addSubview(label({left + 60, 20, W - 155, 70}, Font::systemFontOfSize(14), kGrey,
-                           post::text(decoration, "name") + ":\n" + post::text(decoration, "description"), 0));
+                           badge.name + ":\n" + badge.description, 0));
     // The picture's name names a file of the documents folder, so only a plain name is used.
     const std::string file = post::isPlainName(img) ? (Paths::documentsDirectory() / img).string() : std::string();
     picture->setImage(feedPicture("honor_meyo.gif"));
@@ -359,18 +360,18 @@ void PostKindRenderer::toGetDecImageWith(const std::shared_ptr<ImageView>& view)
     });
 }
 
-std::shared_ptr<View> PostKindRenderer::showLessonWithDic(const Json& lesson, double y) {
+std::shared_ptr<View> PostKindRenderer::showLessonWithDic(const LessonCard& lesson, double y) {
     const double W = geometry().screenWidth;
     auto box = std::make_shared<View>(Rect(10, y, W - 20, 95));
     box->setBackgroundColor(Color::clear());
     box->setBorderWidth(0.5);
     box->setBorderColor(kLightGrey);
     box->addSubview(label({5, 5, 200, 20}, Font::boldSystemFontOfSize(14), kGrey,
-                          post::fill(localized("学科: %@  %@"),
-                                     {post::text(lesson, "courseName"), post::text(lesson, "lessonName")})));
-    static const std::pair<const char*, const char*> items[] = {
-        {"文档(%@)", "docCount"},      {"图片(%@)", "picCount"},      {"音视频(%@)", "mediaCount"},
-        {"作业(%@)", "homeworkCount"}, {"习题(%@)", "questionCount"}, {"讨论(%@)", "discussCount"},
+                          post::fill(localized("学科: %@  %@"), {lesson.courseName, lesson.lessonName})));
+    const std::pair<const char*, const std::string*> items[] = {
+        {"文档(%@)", &lesson.docCount},      {"图片(%@)", &lesson.picCount},
+        {"音视频(%@)", &lesson.mediaCount},  {"作业(%@)", &lesson.homeworkCount},
+        {"习题(%@)", &lesson.questionCount}, {"讨论(%@)", &lesson.discussCount},
     };
     for (int i = 0; i < 6; ++i) {
         const double x = 102.0 * (i % 3), top = 30.0 * (i / 3) + 30;
@@ -378,53 +379,52 @@ std::shared_ptr<View> PostKindRenderer::showLessonWithDic(const Json& lesson, do
         icon->setImage(feedPicture("lesson0" + std::to_string(i) + ".tiff"));
         box->addSubview(icon);
         box->addSubview(label({x + 30, top, 68, 25}, Font::systemFontOfSize(14), kGrey,
-                              post::fill(localized(items[i].first), {visibleCountTextOf(lesson, items[i].second)}), 1,
+                              post::fill(localized(items[i].first), {*items[i].second}), 1,
                               TextAlignment::Center));
     }
     return box;
 }
 
-std::shared_ptr<View> PostKindRenderer::showActiveWithDic(const Json& activity, double y) {
+std::shared_ptr<View> PostKindRenderer::showActiveWithDic(const ActivityCard& activity, double y) {
     const PostGeometry g = geometry();
     const double W = g.screenWidth, left = g.left, cw = g.contentWidth();
     const Font font = Font::systemFontOfSize(14);
     auto view = std::make_shared<View>(Rect(0, y, W, 0));
     view->setBackgroundColor(Color::clear());
     // A field given no value is as good as missing.
-    auto has = [&](const char* key) { return !isNoValue(valueFor(activity, key)); };
     double t = 5;
-    if (has("title")) {
-        auto title = sizedLabel({left, 5, cw, 20}, font, kGrey, post::text(activity, "title"));
+    if (activity.title) {
+        auto title = sizedLabel({left, 5, cw, 20}, font, kGrey, *activity.title);
         view->addSubview(title);
         t = title->frame().height() + 10;
     }
-    if (has("start")) {
-        const std::string end = has("end") ? post::fill(localized(" 至 %@"), {post::text(activity, "end")}) : "";
+    if (activity.start) {
+        const std::string end = activity.end ? post::fill(localized(" 至 %@"), {*activity.end}) : "";
         view->addSubview(
-            label({left, t, cw, 20}, font, kGrey, post::fill(localized("时间：%@%@"), {post::text(activity, "start"), end})));
+            label({left, t, cw, 20}, font, kGrey, post::fill(localized("时间：%@%@"), {*activity.start, end})));
         t += 25;
     }
-    auto prefixed = [&](const char* key, const char* prefix) {
-        if (!has(key)) return;
+    auto prefixed = [&](const std::optional<std::string>& field, const char* prefix) {
+        if (!field) return;
         const std::string prefixText = localized(prefix);
         const double p = TextMeasure::sizeWithFont(prefixText, font, {W, 1e6}).width;
         view->addSubview(sizedLabel({left, t, p, 20}, font, kGrey, prefixText));
-        auto value = sizedLabel({left + p, t, W - 123, 20}, font, kGrey, post::text(activity, key));
+        auto value = sizedLabel({left + p, t, W - 123, 20}, font, kGrey, *field);
         view->addSubview(value);
         t += value->frame().height() + 5;
     };
-    prefixed("location", "地点：");
-    if (has("name")) {
-        view->addSubview(label({left, t, cw, 20}, font, kGrey, post::fill(localized("发起：%@"), {post::text(activity, "name")})));
+    prefixed(activity.location, "地点：");
+    if (activity.organiser) {
+        view->addSubview(label({left, t, cw, 20}, font, kGrey, post::fill(localized("发起：%@"), {*activity.organiser})));
         t += 25;
     }
-    prefixed("description", "简介：");
-    if (has("coverId")) {
-        const std::string cover = post::text(activity, "coverId");
+    prefixed(activity.description, "简介：");
+    if (activity.coverId) {
+        const std::string& cover = *activity.coverId;
         auto picture = pictureView({left, t, 200, 200}, 0);
         picture->setAccessibilityHint(cover);
         view->addSubview(picture);
-        imageArray_ = Json::array({{{"id", cover}, {"resModuleId", cover}, {"isCover", "1"}}});
+        imageArray_ = {activity.coverPicture()};
         // toGetCoverImageView: the fresh cache, else the big thumbnail.
         if (post::isPlainName(cover) && !showFreshCache(*picture, pictureCacheFile(cover)))
             startPictureLoad({picture, {serviceThumbnail(cover, true)}, pictureCacheFile(cover)});
@@ -452,7 +452,7 @@ ShareBoxLayout ShareBoxLayout::cell(const PostGeometry& g) {
     return layout;
 }
 
-std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, double y) {
+std::shared_ptr<View> PostKindRenderer::showShareWithDic(const SharedPost& share, double y) {
     const PostGeometry g = geometry();
     const ShareBoxLayout layout = shareBoxLayout();
     const double W = g.screenWidth, left = g.left, cw = g.contentWidth();
@@ -461,22 +461,21 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
     auto white = std::make_shared<View>(Rect(left, 0, cw, 44));
     white->setBackgroundColor(Color::whiteColor());
     box->addSubview(white);
-    const Json& content = valueFor(share, "content");
-    if (share.is_object() && share.contains("none") && content.is_null()) {
+    if (share.reasonOnly) {
         box->addSubview(label(layout.noneLabel, Font::systemFontOfSize(layout.noneFontSize), layout.noneColor,
-                              post::text(share, "none"), 1, TextAlignment::Center));
+                              share.reason, 1, TextAlignment::Center));
         box->setFrame({0, y, layout.noneBoxWidth, 44});
         return box;
     }
-    std::string text = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(post::text(share, "name")) + " :  </span>";
-    if (!post::isBlankOrNullText(content)) text += textOf(content);
+    std::string text = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(share.authorName) + " :  </span>";
+    if (share.hasContent) text += share.content;
     double k = 5;
     post::TextConversion conversion{"sharemore", true, layout.faceSize, true};
     auto textView = std::make_shared<HtmlTextView>(Rect(left + 10, 5, W - 87, 40));
     textView->setBackgroundColor(Color::clear());
     textView->setUserInteractionEnabled(false);
     textView->setDelegate(textDelegate().lock());
-    textView->setHtml(post::convertText(text, share, conversion), postTextOptions(1.2, 1.1));
+    textView->setHtml(post::convertText(text, share.cut, conversion), postTextOptions(1.2, 1.1));
     const double height = textView->contentHeightForWidth(W - 87);
     if (height > 0) {
         textView->setFrame({left + 10, 5, W - 87, height});
@@ -484,17 +483,18 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
     }
     box->addSubview(textView);
 
-    const auto parts = post::splitAttachments(postRecord());
+    // A forward carries its pictures, voice, files and links on the outer post.
+    const Post& outer = postRecord();
     double o = k;
     bool endsWithPictures = false;
-    if (!parts.pictures.empty()) {
-        o = addPictureRow(*box, parts.pictures, k, true) + 5;
+    if (!outer.pictures.empty()) {
+        o = addPictureRow(*box, outer.pictures, k, true) + 5;
         endsWithPictures = true;
     }
-    if (!parts.voices.empty()) {
+    if (!outer.voices.empty()) {
         if (layout.bodyVoiceShift) {
             const std::size_t before = box->subviews().size();
-            o = addVoiceRow(*box, parts.voices[0], o, false);
+            o = addVoiceRow(*box, outer.voices[0], o, false);
             const auto& added = box->subviews();
             for (std::size_t i = before; i < added.size(); ++i) {
                 Rect frame = added[i]->frame();
@@ -502,7 +502,7 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
                 added[i]->setFrame(frame);
             }
         } else {
-            o = addVoiceRow(*box, parts.voices[0], o, true);
+            o = addVoiceRow(*box, outer.voices[0], o, true);
         }
         endsWithPictures = false;
     }
@@ -516,14 +516,14 @@ std::shared_ptr<View> PostKindRenderer::showShareWithDic(const Json& share, doub
         box->addSubview(button);
         o += 45;
     };
-    if (!parts.files.empty()) {
+    if (!outer.files.empty()) {
         o += 5;
-        for (const auto& file : parts.files) {
+        for (const auto& file : outer.files) {
             placeInBox(getAttachsButtonWith(file, true), 40);
         }
         endsWithPictures = false;
     }
-    const Json& links = post::listOf(postRecord(), "links");
+    const std::vector<PostLink> links = PostLink::of(outer);
     if (!links.empty()) {
         o += 5;
         for (const auto& link : links) {
@@ -551,16 +551,16 @@ std::string PostKindRenderer::fileIconFor(const std::string& type) {
     return "link.png";
 }
 
-std::shared_ptr<Button> PostKindRenderer::getAttachsButtonWith(const Json& attachment, bool inShare) {
+std::shared_ptr<Button> PostKindRenderer::getAttachsButtonWith(const Attachment& attachment, bool inShare) {
     const PostGeometry g = geometry();
     const double W = g.screenWidth;
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame({g.left, 0, g.contentWidth(), 40});
     button->setBackgroundColor(Color::clear());
-    const std::string name = post::text(attachment, "name"), type = post::text(attachment, "type");
+    const std::string &name = attachment.name, &type = attachment.type;
     button->setTitle(name);
     button->setTitleColor(Color::clear());
-    button->setAccessibilityHint(post::text(attachment, "resModuleId"));
+    button->setAccessibilityHint(attachment.resourceId);
     button->setAccessibilityLabel(lowered(type));
     auto icon = std::make_shared<ImageView>(Rect(5, 10, 20, 20));
     icon->setImage(feedPicture(fileIconFor(lowered(type))));
@@ -582,17 +582,17 @@ void PostKindRenderer::toDownLoadAttachWith(Button& file) {
                                        file.accessibilityLabel());
 }
 
-std::shared_ptr<Button> PostKindRenderer::getLinksButtonWith(const Json& link, bool inShare) {
+std::shared_ptr<Button> PostKindRenderer::getLinksButtonWith(const PostLink& link, bool inShare) {
     const PostGeometry g = geometry();
     const double W = g.screenWidth;
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setFrame({g.left, 0, g.contentWidth(), 30});
     button->setBackgroundColor(Color::clear());
-    button->setAccessibilityHint(post::text(link, "url"));
+    button->setAccessibilityHint(link.url);
     auto icon = std::make_shared<ImageView>(Rect(5, 5, 20, 20));
     icon->setImage(feedPicture("link.png"));
     button->addSubview(icon);
-    auto text = label({30, 0, W - (inShare ? 120 : 110), 30}, Font::systemFontOfSize(14), kGrey, post::text(link, "text"), 0);
+    auto text = label({30, 0, W - (inShare ? 120 : 110), 30}, Font::systemFontOfSize(14), kGrey, link.text, 0);
     text->setTag(kControlLabelTag);
     button->addSubview(text);
     auto weak = renderer();
@@ -620,20 +620,19 @@ std::shared_ptr<ImageView> PostKindRenderer::pictureView(const Rect& frame, int 
     return view;
 }
 
-double PostKindRenderer::addPictureRow(View& parent, const Json& pictures, double y, bool inShare) {
+double PostKindRenderer::addPictureRow(View& parent, const std::vector<Attachment>& pictures, double y, bool inShare) {
     const PostGeometry g = geometry();
     const double left = inShare ? g.left + 10 : g.left;
     double s = (g.screenWidth - left - 6) / 4;
     const std::size_t n = pictures.size() < 4 ? pictures.size() : 3;
     const bool fileServer = !MVTAccount::sharedInstance().vfsUrl().value_or("").empty();
-    imageArray_ = Json::array();
-    for (std::size_t i = 0; i < n; ++i) imageArray_.push_back(pictures[i]);
+    imageArray_.assign(pictures.begin(), pictures.begin() + std::ptrdiff_t(n));
     for (std::size_t i = 0; i < n; ++i) {
-        const Json& entry = pictures[i];
+        const Attachment& entry = pictures[i];
         const double rowY = y + (s + 3) * double(i / 4);
         auto view = pictureView({left + (s + 3) * double(i % 4), rowY, s, s}, int(i));
         parent.addSubview(view);
-        const long long id = integerValue(valueFor(entry, "id"));
+        const long long id = integerValue(entry.id);
         if (id >= 51 && id <= 59) {
             view->setFrame({left, rowY, 58, 58});
             view->setImage(feedPicture("feeling_" + std::to_string(id - 50)));
@@ -643,8 +642,8 @@ double PostKindRenderer::addPictureRow(View& parent, const Json& pictures, doubl
         }
         view->setClipsToBounds(true);
         view->setContentMode(ContentMode::ScaleAspectFill);
-        if (fileServer && !post::isBlank(valueFor(entry, "resPath"))) {
-            if (entry.contains("resName")) {
+        if (fileServer && !entry.filePath.empty()) {
+            if (entry.fileName) {
                 view->setAccessibilityValue(n == 1 ? ".big" : ".middle");
                 toGetThumbImageWith(view);
             }
@@ -656,8 +655,8 @@ double PostKindRenderer::addPictureRow(View& parent, const Json& pictures, doubl
 }
 
 // The cache when it is fresh, else the service's thumbnail of the size in the background.
-void PostKindRenderer::loadPicture(const std::shared_ptr<ImageView>& view, const Json& entry, bool big) {
-    const std::string id = post::text(entry, "id");
+void PostKindRenderer::loadPicture(const std::shared_ptr<ImageView>& view, const Attachment& entry, bool big) {
+    const std::string& id = entry.id;
     if (!post::isPlainName(id)) return;
     if (showFreshCache(*view, pictureCacheFile(id))) return;
     startPictureLoad({view, {serviceThumbnail(id, big)}, pictureCacheFile(id)});
@@ -665,16 +664,15 @@ void PostKindRenderer::loadPicture(const std::shared_ptr<ImageView>& view, const
 
 void PostKindRenderer::toGetThumbImageWith(const std::shared_ptr<ImageView>& view) {
     if (view->tag() < 0 || std::size_t(view->tag()) >= imageArray_.size()) return;
-    const Json& entry = imageArray_[std::size_t(view->tag())];
-    const std::string id = post::text(entry, "id");
+    const Attachment& entry = imageArray_[std::size_t(view->tag())];
+    const std::string& id = entry.id;
     if (!post::isPlainName(id)) return;
     const std::string cache = pictureCacheFile(id);
     if (showFreshCache(*view, cache)) return;
     const std::string suffix = view->accessibilityValue();
     // thumbImageWith: the file server's thumbnail, then the service's of the same size.
-    const std::string fileServer = MVTAccount::sharedInstance().vfsUrl().value_or("") + post::text(entry, "resPath") +
-                                   "transpic/" + post::text(entry, "resName") + suffix +
-                                   post::text(entry, "thumbSuffix");
+    const std::string fileServer = MVTAccount::sharedInstance().vfsUrl().value_or("") + entry.filePath + "transpic/" +
+                                   entry.fileName.value_or("") + suffix + entry.thumbSuffix;
     startPictureLoad({view, {fileServer, serviceThumbnail(id, suffix == ".big")}, cache});
 }
 
@@ -690,7 +688,7 @@ void PostKindRenderer::tapImage(GestureRecognizer& recognizer) {
 
 // ---- Voice
 
-double PostKindRenderer::addVoiceRow(View& parent, const Json& voice, double y, bool inShare) {
+double PostKindRenderer::addVoiceRow(View& parent, const Attachment& voice, double y, bool inShare) {
     const PostGeometry g = geometry();
     const double W = g.screenWidth;
     const double side = inShare ? 33 : 44;
@@ -703,7 +701,7 @@ double PostKindRenderer::addVoiceRow(View& parent, const Json& voice, double y, 
     recordBtn_->setImage(feedPicture("new_pause"), ControlStateSelected);
     recordBtn_->setImageEdgeInsets({2.5, 2.5, 2.5, 2.5});
     recordBtn_->setTag(kRecordButtonTag);
-    const Attachment attachment = Attachment::fromJson(voice);
+    const Attachment& attachment = voice;
     recordUrl_ = attachment.resourceId;
     auto weak = renderer();
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {

@@ -7,7 +7,9 @@
 
 #include "shell/CellDelegate.h"
 
-#include "platform/Values.h"
+#include "core/Post.h"
+#include "core/PostBlocks.h"
+
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/ImageView.h"
@@ -87,12 +89,12 @@ public:
     static constexpr int kControlLabelTag = 11;
 
     // ---- Kind views: each answers a view placed at `y` whose height is the room it takes.
-    std::shared_ptr<platform::View> showVoteWithDic(const platform::Json& vote, const std::string& heading, double y);
-    std::shared_ptr<platform::View> showDecorationWithDic(const platform::Json& decoration, double y);
-    std::shared_ptr<platform::View> showLessonWithDic(const platform::Json& lesson, double y);
-    std::shared_ptr<platform::View> showActiveWithDic(const platform::Json& activity, double y);
+    std::shared_ptr<platform::View> showVoteWithDic(const PostVote& vote, const std::string& heading, double y);
+    std::shared_ptr<platform::View> showDecorationWithDic(const PostBadge& badge, double y);
+    std::shared_ptr<platform::View> showLessonWithDic(const LessonCard& lesson, double y);
+    std::shared_ptr<platform::View> showActiveWithDic(const ActivityCard& activity, double y);
     // The forwarded box, drawing the post's own attachments and links inside it.
-    std::shared_ptr<platform::View> showShareWithDic(const platform::Json& share, double y);
+    std::shared_ptr<platform::View> showShareWithDic(const SharedPost& share, double y);
 
     void toSelectVote(platform::Button& answer);
     void toSendVote(platform::Button& send);
@@ -101,16 +103,16 @@ public:
     static void toGetDecImageWith(const std::shared_ptr<platform::ImageView>& view);
 
     // File and link buttons; the caller sets their frames.
-    std::shared_ptr<platform::Button> getAttachsButtonWith(const platform::Json& attachment, bool inShare = false);
-    std::shared_ptr<platform::Button> getLinksButtonWith(const platform::Json& link, bool inShare = false);
+    std::shared_ptr<platform::Button> getAttachsButtonWith(const Attachment& attachment, bool inShare = false);
+    std::shared_ptr<platform::Button> getLinksButtonWith(const PostLink& link, bool inShare = false);
     void toDownLoadAttachWith(platform::Button& file);
     void toOpenWebWith(platform::Button& link);
     // The icon of a file by its lower-case type.
     static std::string fileIconFor(const std::string& lowerType);
 
     // ---- Pictures and voice. Rows answer the y below them.
-    double addPictureRow(platform::View& parent, const platform::Json& pictures, double y, bool inShare);
-    double addVoiceRow(platform::View& parent, const platform::Json& voice, double y, bool inShare);
+    double addPictureRow(platform::View& parent, const std::vector<Attachment>& pictures, double y, bool inShare);
+    double addVoiceRow(platform::View& parent, const Attachment& voice, double y, bool inShare);
     // Loaders (main thread); they start background work when the cache has nothing fresh.
     void toGetThumbImageWith(const std::shared_ptr<platform::ImageView>& view);
     void toShowAttachmentsImage(const std::shared_ptr<platform::ImageView>& view);
@@ -122,7 +124,8 @@ public:
     void showAudioProgress(float progress);
 
     // ---- State read by the lists and the tests.
-    const platform::Json& imageArray() const { return imageArray_; }
+    // The pictures the loaders and the full-screen viewer index by tag.
+    const std::vector<Attachment>& imageArray() const { return imageArray_; }
     const std::string& recordUrl() const { return recordUrl_; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
     std::shared_ptr<platform::ImageView> loadView() const { return loadView_; }
@@ -137,7 +140,7 @@ public:
 protected:
     // What the owner gives: the post being drawn, the list to tell, the row for votes and
     // for voices, the text views' delegate and the owner itself for the controls' actions.
-    virtual const platform::Json& postRecord() const = 0;
+    virtual const Post& postRecord() const = 0;
     virtual std::shared_ptr<CellDelegate> postDelegate() const = 0;
     virtual int voteIndex() const = 0;
     virtual int voiceIndex() const = 0;
@@ -146,7 +149,7 @@ protected:
     virtual PostGeometry geometry() const { return PostGeometry::cell(); }
     virtual ShareBoxLayout shareBoxLayout() const { return ShareBoxLayout::cell(geometry()); }
 
-    platform::Json imageArray_ = platform::Json::array();
+    std::vector<Attachment> imageArray_;
     std::string recordUrl_;
     std::shared_ptr<platform::Button> recordBtn_;
     std::shared_ptr<platform::ImageView> loadView_;
@@ -160,7 +163,7 @@ protected:
 
 private:
     std::shared_ptr<platform::ImageView> pictureView(const platform::Rect& frame, int tag);
-    void loadPicture(const std::shared_ptr<platform::ImageView>& view, const platform::Json& entry, bool big);
+    void loadPicture(const std::shared_ptr<platform::ImageView>& view, const Attachment& entry, bool big);
     void showWave(bool on);
     void stopSpinner();
 };

@@ -5,8 +5,6 @@
 #include "core/FileDownload.h"
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
-#include "core/Post.h"
-#include "core/Records.h"
 
 #include "platform/Markup.h"
 
@@ -21,11 +19,6 @@ namespace {
 const Json& emptyList() {
     static const Json list = Json::array();
     return list;
-}
-
-const Json& emptyObject() {
-    static const Json object = Json::object();
-    return object;
 }
 
 std::string emoticon(const std::string& number, int size) {
@@ -77,11 +70,6 @@ const Json& listOf(const Json& record, const std::string& key) {
     return value.is_array() ? value : emptyList();
 }
 
-const Json& objectOf(const Json& record, const std::string& key) {
-    const Json& value = platform::valueFor(record, key);
-    return value.is_object() ? value : emptyObject();
-}
-
 std::optional<Json> voteOfReply(const Json& reply, const Json& held) {
     if (platform::serviceBoolean(platform::valueFor(reply, "success")) != true) return std::nullopt;
     const Json& vote = platform::valueFor(reply, "vote");
@@ -115,15 +103,6 @@ std::string wavFile(const std::string& resourceId) {
     return MVTPublicMethod::getPathByFileName("audio" + resourceId, "wav");
 }
 
-Attachments splitAttachments(const Json& record) {
-    const Post read = Post::fromJson(record);
-    Attachments split;
-    for (const auto& picture : read.pictures) split.pictures.push_back(picture.raw);
-    for (const auto& voice : read.voices) split.voices.push_back(voice.raw);
-    for (const auto& file : read.files) split.files.push_back(file.raw);
-    return split;
-}
-
 std::string fill(std::string format, std::initializer_list<std::string> arguments) {
     std::size_t from = 0;
     for (const auto& argument : arguments) {
@@ -138,10 +117,15 @@ std::string fill(std::string format, std::initializer_list<std::string> argument
 }
 
 std::string convertText(const std::string& markup, const Json& record, const TextConversion& conversion) {
+    const bool cut = conversion.suffixKey && record.is_object() && record.contains(conversion.suffixKey) &&
+                     (conversion.suffixByPresence || !text(record, conversion.suffixKey).empty());
+    return convertText(markup, cut, conversion);
+}
+
+std::string convertText(const std::string& markup, bool cut, const TextConversion& conversion) {
     // A text of any length comes from the service; only what a view shows is converted.
     std::string result = platform::shownMarkup(markup);
-    if (conversion.suffixKey && record.is_object() && record.contains(conversion.suffixKey) &&
-        (conversion.suffixByPresence || !text(record, conversion.suffixKey).empty())) {
+    if (cut) {
         std::string format = localized("%@...    <span style=\"color:cornflowerblue;\">显示更多</span>");
         auto at = format.find("%@");
         if (at != std::string::npos) format.replace(at, 2, result);

@@ -22,8 +22,6 @@ bool isBlankOrNullText(const Json& value);
 std::string text(const Json& record, const std::string& key);
 // record[key] when it is a list; an empty list otherwise.
 const Json& listOf(const Json& record, const std::string& key);
-// record[key] when it is a dictionary; an empty dictionary otherwise.
-const Json& objectOf(const Json& record, const std::string& key);
 // The vote a vote or vote-refresh reply brings, for a post that holds `held` (its vote as
 // shown, when known): a reply that says success and holds a vote naming itself by its id.
 // Where the reply's vote gives no value, the held vote's stays. Nothing for any other reply
@@ -60,14 +58,6 @@ std::string wavFile(const std::string& resourceId);
 // although it was the service's answer (no AMR voice) is removed, so that it is fetched again.
 bool hasStoredVoice(const std::string& resourceId);
 
-// The attachments of a post split by kind, in list order.
-struct Attachments {
-    Json pictures = Json::array();
-    Json voices = Json::array();
-    Json files = Json::array();
-};
-Attachments splitAttachments(const Json& record);
-
 // A format with "%@" and "%d" placeholders filled in order with the texts given.
 std::string fill(std::string format, std::initializer_list<std::string> arguments);
 
@@ -85,5 +75,8 @@ struct TextConversion {
 };
 // The markup with its suffix, emoticons and "</br>" lines converted.
 std::string convertText(const std::string& markup, const Json& record, const TextConversion& conversion);
+// The same for a text whose record is read already: `cut` says the record carries the
+// suffix's key as the conversion counts it.
+std::string convertText(const std::string& markup, bool cut, const TextConversion& conversion);
 
 }  // namespace post

@@ -10,12 +10,8 @@ using namespace platform;
 
 namespace cardvoice {
 
-std::string trackOf(const Json& record) {
-    std::string track;
-    for (const auto& entry : post::listOf(record, "attachments"))
-        if (const Attachment attachment = Attachment::fromJson(entry); attachment.isVoice())
-            track = trackFor(attachment.track);
-    return track;
+std::string trackOf(const Post& record) {
+    return record.voices.empty() ? std::string() : trackFor(record.voices.back().track);
 }
 
 bool ensureWav(const std::string& resourceId) {

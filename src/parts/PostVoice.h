@@ -5,10 +5,12 @@
 
 #include "shell/CardVoice.h"
 
+#include "core/Post.h"
+
 namespace cardvoice {
 
-// The tune of a post: that of its last voice among "attachments".
-std::string trackOf(const Json& record);
+// The tune of a post: that of its last voice.
+std::string trackOf(const Post& record);
 
 // The WAV of downloaded voice `resourceId`, decoded from its AMR when it is not there
 // yet. False when nothing can play; an AMR that does not decode is deleted, so that its

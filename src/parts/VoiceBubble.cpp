@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kVoiceBubbleResting = "icon_52_2";
 }  // namespace
 
-VoiceBubble VoiceBubble::make(const Json& voice, double x, double y, int tag) {
+VoiceBubble VoiceBubble::make(const Attachment& voice, double x, double y, int tag) {
     VoiceBubble bubble;
     bubble.button = Button::buttonWithType(ButtonType::Custom);
     bubble.button->setFrame({x, y, 80, 30});
@@ -37,7 +37,7 @@ VoiceBubble VoiceBubble::make(const Json& voice, double x, double y, int tag) {
     bubble.speaker->setAnimationImages(frames);
     bubble.speaker->setAnimationDuration(1.5);
     bubble.button->addSubview(bubble.speaker);
-    if (const std::string seconds = Attachment::fromJson(voice).seconds; !seconds.empty()) {
+    if (const std::string& seconds = voice.seconds; !seconds.empty()) {
         auto length = std::make_shared<Label>(Rect(30, 7, 30, 15));
         length->setBackgroundColor(Color::clear());
         length->setFont(Font::systemFontOfSize(12));

@@ -5,7 +5,7 @@
 // voice's length in seconds when it is known. The card keeps the button and the speaker
 // and answers a tap through `tap`.
 
-#include "platform/Values.h"
+#include "core/Records.h"
 
 #include <memory>
 #include <string>
@@ -19,9 +19,9 @@ struct VoiceBubble {
     std::shared_ptr<platform::Button> button;
     std::shared_ptr<platform::ImageView> speaker;
 
-    // The bubble of `voice` (an attachment with "resModuleId" and "duration") with its top
-    // left corner at (x, y); the caller wires the button and adds it.
-    static VoiceBubble make(const platform::Json& voice, double x, double y, int tag);
+    // The bubble of `voice` with its top left corner at (x, y); the caller wires the button
+    // and adds it.
+    static VoiceBubble make(const Attachment& voice, double x, double y, int tag);
 
     // What a tap on the button means. A voice already on the device toggles the button:
     // selected plays (the speaker animates), unselected stops (the speaker rests). A voice

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/Records.h"
 #include "platform/Values.h"
 #include "platform/ui/Geometry.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -17,8 +19,8 @@ class Button;
 class CellDelegate {
 public:
     virtual ~CellDelegate() = default;
-    // The author's avatar: {"id": uid, "name", "role"}.
-    virtual void chooseNamed(const platform::Json& user) { (void)user; }
+    // The author's avatar: the person to open.
+    virtual void chooseNamed(const Person& user) { (void)user; }
     // deleteDynamicWith:and:and: the post id, its row and the tapped control's tag.
     virtual void deleteDynamicWith(const std::string& postId, int row, int tag) {
         (void)postId;
@@ -27,7 +29,10 @@ public:
     }
     virtual void deleteState(const std::string& postId) { (void)postId; }
     // showImage:tag: a tapped picture: the list of pictures and the index of the one tapped.
-    virtual void showImage(const platform::Json& pictures, int index) { (void)pictures; (void)index; }
+    virtual void showImage(const std::vector<Attachment>& pictures, int index) {
+        (void)pictures;
+        (void)index;
+    }
     // playRecord:row: a voice whose file is there: its resource id to play, nothing to pause.
     virtual void playRecord(const std::optional<std::string>& resourceId, int row) {
         (void)resourceId;

@@ -10,27 +10,24 @@
 
 void MVTAppDelegate::fillScreenOpeners() {
     shell::ScreenOpeners openers;
-    openers.timeSpace = [](const nlohmann::json& user) {
+    openers.timeSpace = [](const Person& user) {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict(user);
+        space->setUserDict(user.asSpaceUser());
         return std::shared_ptr<platform::ViewController>(space);
     };
-    openers.personDetail = [](const nlohmann::json& user, const std::string& fromWhere) {
+    openers.personDetail = [](const ProfileUser& user, const std::string& fromWhere) {
         auto page = std::make_shared<MVTPersonDetailViewController>();
-        page->setUserDict(user);
+        page->setUserDict(user.raw);
         if (!fromWhere.empty()) page->setFromWhere(fromWhere);
         return std::shared_ptr<platform::ViewController>(page);
     };
     openers.chat = [](const shell::ChatOpening& opening) {
         auto chat = std::make_shared<MVTChatViewController>();
-        // The lists that open a chat name its other side and the message forwarded as
-        // dictionaries: the chat takes them as records.
-        chat->setMyDict(ConversationRow::fromJson(opening.myDict));
+        chat->setMyDict(opening.myDict);
         chat->setMsgType(opening.msgType);
         if (opening.forumid) chat->setForumid(opening.forumid);
         if (!opening.fieldid.empty()) chat->setFieldid(opening.fieldid);
-        if (opening.forwardDictionary.is_object())
-            chat->setForwardDictionary(std::make_shared<const ChatMessage>(ChatMessage::fromJson(opening.forwardDictionary)));
+        if (opening.forwardDictionary) chat->setForwardDictionary(opening.forwardDictionary);
         return std::shared_ptr<platform::ViewController>(chat);
     };
     openers.isChat = [](const platform::ViewController& screen) {

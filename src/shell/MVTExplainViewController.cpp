@@ -139,7 +139,7 @@ void MVTExplainViewController::handleSingleTap(GestureRecognizer& recognizer) {
     if (!nav) return;
     auto viewer = std::make_shared<MVTShowImagesViewController>();
     viewer->setNowImageUrl(src);
-    viewer->setAllImagesArr(Json(imageSrcArr_));
+    viewer->setAllImagesArr(imageSrcArr_);
     nav->pushViewController(viewer, true);
 }
 

@@ -80,7 +80,8 @@ std::string counter(int position, const std::string& total) {
 }
 }  // namespace
 
-void MVTShowImagesViewController::toloadImageWith(const std::string& nowImageUrl, const Json& allImagesArr) {
+void MVTShowImagesViewController::toloadImageWith(const std::string& nowImageUrl,
+                                                  const std::vector<std::string>& allImagesArr) {
     const Rect screen = Screen::mainScreen().bounds();
     const double W = screen.width(), H = screen.height();
     auto self = std::static_pointer_cast<MVTShowImagesViewController>(shared_from_this());
@@ -118,8 +119,7 @@ void MVTShowImagesViewController::toloadImageWith(const std::string& nowImageUrl
         return picture;
     };
 
-    const Json list = allImagesArr.is_array() ? allImagesArr : Json::array();
-    const int n = static_cast<int>(list.size());
+    const int n = static_cast<int>(allImagesArr.size());
     if (n == 0) {
         auto picture = makePage(0, nowImageUrl);
         auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
@@ -140,7 +140,7 @@ void MVTShowImagesViewController::toloadImageWith(const std::string& nowImageUrl
     total_ = std::to_string(n);
     bool matched = false;
     for (int i = 0; i < n; ++i) {
-        std::string address = textOf(list[i]);
+        const std::string& address = allImagesArr[std::size_t(i)];
         auto picture = makePage(i, address);
         toGetLiteImage(picture);
         if (address == nowImageUrl) {

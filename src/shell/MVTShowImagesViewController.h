@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Values.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -34,13 +34,13 @@ public:
     // Set by the opener before the view loads.
     const std::string& nowImageUrl() const { return nowImageUrl_; }
     void setNowImageUrl(const std::string& url) { nowImageUrl_ = url; }
-    const platform::Json& allImagesArr() const { return allImagesArr_; }
-    void setAllImagesArr(const platform::Json& addresses) { allImagesArr_ = addresses; }
+    const std::vector<std::string>& allImagesArr() const { return allImagesArr_; }
+    void setAllImagesArr(const std::vector<std::string>& addresses) { allImagesArr_ = addresses; }
 
     // Back to the root screen of the navigation stack, animated.
     void goback();
     // Builds the pages (once, when the view loads).
-    void toloadImageWith(const std::string& nowImageUrl, const platform::Json& allImagesArr);
+    void toloadImageWith(const std::string& nowImageUrl, const std::vector<std::string>& allImagesArr);
     // Fetches the picture whose address the picture view carries (accessibility value);
     // runs on a background thread and hands the picture to the main thread.
     void toGetLiteImage(const std::shared_ptr<platform::ImageView>& pictureView);
@@ -61,7 +61,7 @@ public:
 
 private:
     std::string nowImageUrl_;
-    platform::Json allImagesArr_ = platform::Json::array();
+    std::vector<std::string> allImagesArr_;
     int index_ = 0;
     bool isHidden_ = false;
     std::string total_;  // the count of pages, kept as text for the counter

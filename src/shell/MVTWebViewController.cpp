@@ -102,9 +102,8 @@ void MVTWebViewController::viewDidLoad() {
 // The share picture comes in the background; a share made before it arrives (or when it
 // never does) uses the default picture.
 void MVTWebViewController::fetchShareImage() {
-    const Json image = myDict_.is_object() && myDict_.contains("image") ? myDict_["image"] : Json();
-    if (!image.is_string() || image.get<std::string>().empty()) return;
-    const std::string address = image.get<std::string>();
+    if (myDict_.image.empty()) return;
+    const std::string address = myDict_.image;
     if (!WebView::isValidAddress(address)) return;
     std::weak_ptr<MVTWebViewController> weak = std::static_pointer_cast<MVTWebViewController>(shared_from_this());
     shareImageOperation_ = HttpRequestOperation::operationWithRequest(
@@ -276,15 +275,11 @@ void MVTWebViewController::goback() {
 
 // ---- Sharing
 
-Json MVTWebViewController::shareDictionary(const Json& myDict, const std::string& imageBytes) {
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        if (!myDict.is_object() || !myDict.contains(key) || !myDict[key].is_string()) return std::nullopt;
-        return myDict[key].get<std::string>();
-    };
+Json MVTWebViewController::shareDictionary(const SharedArticle& article, const std::string& imageBytes) {
     Json dict = Json::object();
-    dict["title"] = text("title").value_or(localized("岚溪校讯动态"));
-    if (auto description = text("description")) {
-        std::string content = *description;
+    dict["title"] = article.title.value_or(localized("岚溪校讯动态"));
+    if (article.description) {
+        std::string content = *article.description;
         content.erase(std::remove_if(content.begin(), content.end(), [](char c) { return c == '\n' || c == '\t'; }),
                       content.end());
         dict["content"] = content;
@@ -294,7 +289,7 @@ Json MVTWebViewController::shareDictionary(const Json& myDict, const std::string
     const Json::binary_t bytes(std::vector<std::uint8_t>(imageBytes.begin(), imageBytes.end()));
     dict["thumbImage"] = Json::binary(bytes);
     dict["image"] = Json::binary(bytes);
-    if (myDict.is_object() && myDict.contains("link")) dict["url"] = myDict["link"];
+    if (article.link) dict["url"] = *article.link;
     return dict;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SharedArticle.h"
 #include "shell/MVTShareViewController.h"
 #include "shell/ViewViewController.h"
 
@@ -52,9 +53,10 @@ public:
     // Set before the view loads.
     bool isNeedToShare() const { return isNeedToShare_; }
     void setIsNeedToShare(bool share) { isNeedToShare_ = share; }
-    // "title", "description", "image" (picture address), "link"; set before the view loads.
-    const platform::Json& myDict() const { return myDict_; }
-    void setMyDict(const platform::Json& dict) { myDict_ = dict; }
+    // The article shared (its title, description, picture address and link); set before
+    // the view loads.
+    const SharedArticle& myDict() const { return myDict_; }
+    void setMyDict(SharedArticle article) { myDict_ = std::move(article); }
 
     // reloadUrlWith:And: the page at the address as given.
     void reloadUrlWith(const std::string& url, const std::string& title);
@@ -84,7 +86,7 @@ public:
 
     // The share dictionary for the article data and picture bytes (empty: the default
     // picture "tirra.png").
-    static platform::Json shareDictionary(const platform::Json& myDict, const std::string& imageBytes);
+    static platform::Json shareDictionary(const SharedArticle& article, const std::string& imageBytes);
     // A text file's characters (decodeTextFile: by its byte-order mark, else UTF-8, else
     // GB18030); nothing when it reads as none of them (or is missing).
     static std::optional<std::string> readText(const std::string& path);
@@ -109,7 +111,7 @@ private:
     std::shared_ptr<platform::Button> shareBtn_;
     bool isFromHomeView_ = false;
     bool isNeedToShare_ = false;
-    platform::Json myDict_ = platform::Json::object();
+    SharedArticle myDict_;
     std::string shareImageData_;
     std::shared_ptr<platform::HttpRequestOperation> shareImageOperation_;
     bool textMode_ = false;

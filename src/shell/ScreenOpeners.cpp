@@ -15,11 +15,11 @@ ScreenOpeners& slots() {
 
 void setScreenOpeners(ScreenOpeners openers) { slots() = std::move(openers); }
 
-std::shared_ptr<platform::ViewController> openTimeSpace(const nlohmann::json& user) {
+std::shared_ptr<platform::ViewController> openTimeSpace(const Person& user) {
     return slots().timeSpace ? slots().timeSpace(user) : nullptr;
 }
 
-std::shared_ptr<platform::ViewController> openPersonDetail(const nlohmann::json& user, const std::string& fromWhere) {
+std::shared_ptr<platform::ViewController> openPersonDetail(const ProfileUser& user, const std::string& fromWhere) {
     return slots().personDetail ? slots().personDetail(user, fromWhere) : nullptr;
 }
 

@@ -7,7 +7,10 @@
 // filler, and a screen asks here for the made screen; how it shows it (pushed, presented,
 // in a navigation stack) stays the screen's own. An empty slot makes nothing.
 
-#include <nlohmann/json.hpp>
+#include "core/ConversationRecord.h"
+#include "core/MessageRecord.h"
+#include "core/Records.h"
+#include "core/SpaceRecords.h"
 
 #include <functional>
 #include <memory>
@@ -22,22 +25,23 @@ namespace shell {
 
 // What a chat screen opens with: MVTChatViewController's setters of the same names.
 struct ChatOpening {
-    nlohmann::json myDict = nlohmann::json::object();
+    ConversationRow myDict;
     std::string msgType;
     std::optional<std::string> forumid;
     std::string fieldid;
-    nlohmann::json forwardDictionary;
+    // The message sent as the chat opens; none when not forwarding.
+    std::shared_ptr<const ChatMessage> forwardDictionary;
 };
 
 // The person detail page posts this when the friendship it shows changes.
 inline constexpr const char* kChageFriendStatusNotification = "chageFriendStatus";
 
 struct ScreenOpeners {
-    // The personal space of a user ({"id", "name", "role"}).
-    std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user)> timeSpace;
-    // The detail page of a person (at least "uid"); `fromWhere` names the opening list,
-    // "" for none.
-    std::function<std::shared_ptr<platform::ViewController>(const nlohmann::json& user, const std::string& fromWhere)>
+    // The personal space of a person.
+    std::function<std::shared_ptr<platform::ViewController>(const Person& user)> timeSpace;
+    // The detail page of a person (the record made of at least "uid"); `fromWhere` names
+    // the opening list, "" for none.
+    std::function<std::shared_ptr<platform::ViewController>(const ProfileUser& user, const std::string& fromWhere)>
         personDetail;
     std::function<std::shared_ptr<platform::ViewController>(const ChatOpening& opening)> chat;
     // Whether the screen is a chat screen.
@@ -48,8 +52,8 @@ struct ScreenOpeners {
 
 void setScreenOpeners(ScreenOpeners openers);
 
-std::shared_ptr<platform::ViewController> openTimeSpace(const nlohmann::json& user);
-std::shared_ptr<platform::ViewController> openPersonDetail(const nlohmann::json& user, const std::string& fromWhere = "");
+std::shared_ptr<platform::ViewController> openTimeSpace(const Person& user);
+std::shared_ptr<platform::ViewController> openPersonDetail(const ProfileUser& user, const std::string& fromWhere = "");
 std::shared_ptr<platform::ViewController> openChat(const ChatOpening& opening);
 bool isChatScreen(const platform::ViewController& screen);
 void reloadMessageCentre(platform::ViewController& screen);

@@ -127,13 +127,9 @@ public:
     void showWaitingOverlay(bool show, const std::string& text = {});
     const std::shared_ptr<platform::ProgressHUD>& waitingOverlay() const { return waitingOverlay_; }
 
-    // Not part of CellDelegate; some screens answer it.
-    virtual void deleteDynamicWith(const platform::Json& object, int row) { (void)object; (void)row; }
-    using CellDelegate::deleteDynamicWith;
-
-    // ---- Full-screen picture viewer over the whole window. Pictures are `PictureEntry`
-    // dictionaries ("id", "resModuleId", "resPath", "resName", "resSuffix", "thumbSuffix",
-    // "isCover"). Tags that subclasses test in their own answers:
+    // ---- Full-screen picture viewer over the whole window, over pictures as attachments
+    // (their ids, resources and places on the file server). Tags that subclasses test in
+    // their own answers:
     static constexpr int kPagingViewTag = 200;      // the paging scroll view
     static constexpr int kZoomViewTagBase = 1;      // zoom view of page i: i + 1
     static constexpr int kPictureViewTag = 100;     // the image view in each zoom view
@@ -142,7 +138,7 @@ public:
     static constexpr int kSaveSheetTag = 1000;      // the long-press action sheet
 
     // showImage:tag: opens the viewer on `index`.
-    void showImage(const platform::Json& pictures, int index) override;
+    void showImage(const std::vector<Attachment>& pictures, int index) override;
     // Closes it (the tap on the overlay).
     void closeImage();
     // Only the paging view (tag 200) is followed here; subclasses that answer scrolls
@@ -171,7 +167,7 @@ public:
     // thread only, and cache files are written by the background work.
     void toGetvfsUrlOrigImageWith(const std::shared_ptr<platform::ImageView>& imageView);
     void vfsUrlOrigImageWith(const std::shared_ptr<platform::ImageView>& imageView);
-    void toShowAllImageWith(const std::shared_ptr<platform::ImageView>& imageView, const platform::Json& entry, int page);
+    void toShowAllImageWith(const std::shared_ptr<platform::ImageView>& imageView, const Attachment& picture, int page);
     void toShowOriginalImage(const std::shared_ptr<platform::ImageView>& imageView, const std::string& resModuleId,
                              const std::string& resourceId);
     void toShowtoShowOriginalImageLater(const std::shared_ptr<platform::ImageView>& imageView,
@@ -189,7 +185,7 @@ public:
     // The full-screen picture viewer's state (the viewer itself is a separate piece).
     std::shared_ptr<platform::View> backView;
     int currentNum = 0;
-    platform::Json showArray = platform::Json::array();
+    std::vector<Attachment> showArray;
     std::shared_ptr<platform::Label> pageLabel;
     platform::ImageRef copyImage;
     // The empty-state view, made on first use and reused.

@@ -169,12 +169,11 @@ void fetchFullSize(std::shared_ptr<ImageView> imageView, std::shared_ptr<Button>
     });
 }
 
-bool hasValue(const Json& entry, const std::string& key) { return entry.is_object() && entry.contains(key); }
 
 // The thumbnail when it is cached and fresh (unchanged when it does not decode), else the
 // placeholder; then the spinner.
-void showThumbnailAndSpinner(ImageView& imageView, const Json& entry) {
-    std::string thumbnail = cacheFile("account_", textOf(entry, "id"));
+void showThumbnailAndSpinner(ImageView& imageView, const Attachment& picture) {
+    std::string thumbnail = cacheFile("account_", picture.id);
     if (isFresh(thumbnail)) {
         imageView.setImageOfFile(thumbnail, kDefaultMaxResponseBytes);
     } else {
@@ -195,7 +194,7 @@ std::string format(const char* pattern, int a, double b) {
 
 // ---- A. Opening
 
-void ViewViewController::showImage(const Json& pictures, int index) {
+void ViewViewController::showImage(const std::vector<Attachment>& pictures, int index) {
     auto self = std::static_pointer_cast<ViewViewController>(shared_from_this());
     std::weak_ptr<ViewViewController> weak = self;
     const Rect screen = Screen::mainScreen().bounds();
@@ -214,7 +213,7 @@ void ViewViewController::showImage(const Json& pictures, int index) {
 
     auto paging = std::make_shared<ScrollView>(Rect(0, 0, W, H));
     currentNum = index;
-    showArray = pictures.is_array() ? pictures : Json::array();
+    showArray = pictures;
     const int n = static_cast<int>(showArray.size());
     paging->setContentSize({n * W, H});
     paging->setTag(kPagingViewTag);
@@ -226,7 +225,7 @@ void ViewViewController::showImage(const Json& pictures, int index) {
     backView->addSubview(paging);
 
     for (int i = 0; i < n; ++i) {
-        const Json& entry = showArray[i];
+        const Attachment& picture = showArray[i];
         auto imageView = std::make_shared<ImageView>(Rect(0, 0, view()->frame().width(), H));
         imageView->setBackgroundColor(Color::clear());
         imageView->setContentMode(ContentMode::ScaleAspectFit);
@@ -240,18 +239,17 @@ void ViewViewController::showImage(const Json& pictures, int index) {
         imageView->addGestureRecognizer(press);
 
         // B. What the page shows first, and where its large picture comes from.
-        long long id = integerValue(valueFor(entry, "id"));
+        long long id = integerValue(picture.id);
         if (id >= 51 && id <= 59) {
             imageView->setImage(Image::imageNamed("feeling_" + std::to_string(id - 50)));
-        } else if (!vfsUrl().empty() && !MVTPublicMethod::stringIsClassNull(valueFor(entry, "resPath")) &&
-                   hasValue(entry, "resName")) {
+        } else if (!vfsUrl().empty() && !picture.filePath.empty() && picture.fileName) {
             if (i == index) {
                 toGetvfsUrlOrigImageWith(imageView);
             } else {
                 RunLoop::main().performAfter(kLaterStart, [self, imageView] { self->toGetvfsUrlOrigImageWith(imageView); });
             }
         } else {
-            toShowAllImageWith(imageView, entry, i);
+            toShowAllImageWith(imageView, picture, i);
         }
 
         auto zoom = std::make_shared<ScrollView>(Rect(i * W, 0, W, H));
@@ -262,7 +260,7 @@ void ViewViewController::showImage(const Json& pictures, int index) {
         zoom->addSubview(imageView);
         paging->addSubview(zoom);
 
-        if (!hasValue(entry, "isCover")) {
+        if (!picture.cover) {
             auto button = Button::buttonWithType(ButtonType::Custom);
             button->setFrame({i * W, H - 44, 44, 44});
             button->setBackgroundColor(Color::rgba(0, 0, 0, 0.4));
@@ -315,25 +313,26 @@ void ViewViewController::showImage(const Json& pictures, int index) {
 void ViewViewController::toGetvfsUrlOrigImageWith(const std::shared_ptr<ImageView>& imageView) {
     long long page = integerValue(imageView->accessibilityValue());
     if (page < 0 || page >= static_cast<long long>(showArray.size())) return;
-    const Json& entry = showArray[page];
-    std::string largeFile = cacheFile("og_", textOf(entry, "resModuleId"));
+    const Attachment& picture = showArray[page];
+    std::string largeFile = cacheFile("og_", picture.resourceId);
     if (isFresh(largeFile)) {
         imageView->setImageOfFile(largeFile, kDefaultMaxResponseBytes);
         return;
     }
-    showThumbnailAndSpinner(*imageView, entry);
+    showThumbnailAndSpinner(*imageView, picture);
     vfsUrlOrigImageWith(imageView);
 }
 
 void ViewViewController::vfsUrlOrigImageWith(const std::shared_ptr<ImageView>& imageView) {
     long long page = integerValue(imageView->accessibilityValue());
     if (page < 0 || page >= static_cast<long long>(showArray.size())) return;
-    const Json& entry = showArray[page];
-    std::string url = vfsUrl() + textOf(entry, "resPath") + "transpic/" + textOf(entry, "resName") + ".big" +
-                      textOf(entry, "thumbSuffix");
-    std::string largeFile = cacheFile("og_", textOf(entry, "resModuleId"));
+    const Attachment& picture = showArray[page];
+    std::string url = vfsUrl() + picture.filePath + "transpic/" + picture.fileName.value_or(std::string()) + ".big" +
+                      picture.thumbSuffix;
+    std::string largeFile = cacheFile("og_", picture.resourceId);
     // The service fetch to fall back on is prepared here, on the main thread.
-    std::string resModuleId = textOf(entry, "resModuleId"), resourceId = textOf(entry, "id");
+    const std::string& resModuleId = picture.resourceId;
+    const std::string& resourceId = picture.id;
     OriginalLoad fallback{imageView, Paths::documentsPath() + "/" + resModuleId,
                           ServiceAddress::resourceThumbnailUrl(
                               resourceId, "big", shell::getTokenWith(resourceId)),
@@ -359,8 +358,9 @@ void ViewViewController::vfsUrlOrigImageWith(const std::shared_ptr<ImageView>& i
 
 // ---- D and E. The service route
 
-void ViewViewController::toShowAllImageWith(const std::shared_ptr<ImageView>& imageView, const Json& entry, int page) {
-    std::string resModuleId = textOf(entry, "resModuleId"), resourceId = textOf(entry, "id");
+void ViewViewController::toShowAllImageWith(const std::shared_ptr<ImageView>& imageView, const Attachment& picture,
+                                            int page) {
+    const std::string resModuleId = picture.resourceId, resourceId = picture.id;
     if (isFresh(cacheFile("og_", resModuleId))) {
         if (page == currentNum) {
             toShowOriginalImage(imageView, resModuleId, resourceId);
@@ -372,7 +372,7 @@ void ViewViewController::toShowAllImageWith(const std::shared_ptr<ImageView>& im
         }
         return;
     }
-    showThumbnailAndSpinner(*imageView, entry);
+    showThumbnailAndSpinner(*imageView, picture);
     toGetOriginalImage(imageView, resModuleId, resourceId);
 }
 
@@ -434,8 +434,8 @@ void ViewViewController::toshowYuantu(Button& button) {
     auto imageView = imageViewOfPage(backView, page);
     if (!imageView || page < 0 || page >= static_cast<int>(showArray.size())) return;
     auto buttonRef = std::static_pointer_cast<Button>(button.shared_from_this());
-    const Json& entry = showArray[page];
-    std::string fullSizeFile = cacheFile("yuantu_", textOf(entry, "resModuleId"));
+    const Attachment& picture = showArray[page];
+    std::string fullSizeFile = cacheFile("yuantu_", picture.resourceId);
     if (isFresh(fullSizeFile)) {
         imageView->setImageOfFile(fullSizeFile, kDefaultMaxResponseBytes);
         button.setHidden(true);
@@ -443,7 +443,7 @@ void ViewViewController::toshowYuantu(Button& button) {
     }
     button.setHidden(true);
     startSpinner(*imageView);
-    if (!vfsUrl().empty() && hasValue(entry, "resName")) {
+    if (!vfsUrl().empty() && picture.fileName) {
         vfsUrlYuantuImageWith(imageView, buttonRef);
     } else {
         oldYuantuImageWith(imageView, buttonRef);
@@ -454,9 +454,9 @@ void ViewViewController::vfsUrlYuantuImageWith(const std::shared_ptr<ImageView>&
                                                const std::shared_ptr<Button>& button) {
     int page = button->tag() - kFullSizeButtonBase;
     if (page < 0 || page >= static_cast<int>(showArray.size())) return;
-    const Json& entry = showArray[page];
-    std::string url = vfsUrl() + textOf(entry, "resPath") + textOf(entry, "resName") + textOf(entry, "resSuffix");
-    fetchFullSize(imageView, button, url, cacheFile("yuantu_", textOf(entry, "resModuleId")),
+    const Attachment& picture = showArray[page];
+    std::string url = vfsUrl() + picture.filePath + picture.fileName.value_or(std::string()) + picture.fileSuffix;
+    fetchFullSize(imageView, button, url, cacheFile("yuantu_", picture.resourceId),
                   std::static_pointer_cast<ViewViewController>(shared_from_this()));
 }
 
@@ -464,7 +464,7 @@ void ViewViewController::oldYuantuImageWith(const std::shared_ptr<ImageView>& im
                                             const std::shared_ptr<Button>& button) {
     int page = button->tag() - kFullSizeButtonBase;
     if (page < 0 || page >= static_cast<int>(showArray.size())) return;
-    std::string resModuleId = textOf(showArray[page], "resModuleId");
+    const std::string resModuleId = showArray[page].resourceId;
     std::string url = ServiceAddress::resourceDownloadUrl(
         resModuleId, shell::getTokenWith(resModuleId));
     fetchFullSize(imageView, button, url, cacheFile("yuantu_", resModuleId),

@@ -31,11 +31,11 @@ namespace {
 class SpyListDelegate : public MVTAddAccountDelegate {
 public:
     explicit SpyListDelegate(std::function<size_t()> authCount) : authCount_(std::move(authCount)) {}
-    void reloadUserWith(const Json& row) override {
+    void reloadUserWith(const RememberedAccount& row) override {
         rows.push_back(row);
         authRequestsAtReload.push_back(authCount_());
     }
-    std::vector<Json> rows;
+    std::vector<RememberedAccount> rows;
     std::vector<size_t> authRequestsAtReload;
 
 private:
@@ -180,9 +180,9 @@ TEST_F(RememberedAccountsTest, TheSignedInAccountIsFoundByItsIdAsAnInteger) {
         bool signedIn;
     };
     for (Case c : {Case{"12", true}, Case{"0012", true}, Case{"13", false}, Case{"", false}})
-        EXPECT_EQ(MVTAccountManagementViewController::isSignedInAccount({{"userId", c.rowId}}), c.signedIn) << c.rowId;
+        EXPECT_EQ(MVTAccountManagementViewController::isSignedInAccount(RememberedAccount::fromJson(Json{{"userId", c.rowId}})), c.signedIn) << c.rowId;
     MVTAccount::sharedInstance().setUserId(std::nullopt);
-    EXPECT_FALSE(MVTAccountManagementViewController::isSignedInAccount({{"userId", "0"}}));
+    EXPECT_FALSE(MVTAccountManagementViewController::isSignedInAccount(RememberedAccount::fromJson(Json{{"userId", "0"}})));
 }
 
 TEST_F(RememberedAccountsTest, TouchingTheSignedInRowDoesNothing) {
@@ -354,7 +354,7 @@ TEST_F(RememberedAccountsTest, TheListShowsTheNewAccountBeforeTheSwitchBegins) {
     EXPECT_EQ(add->HUD(), nullptr);
     advance(MVTAddAccountViewController::kChangeUserDelay);
     ASSERT_EQ(spy->rows.size(), 1u);
-    EXPECT_EQ(spy->rows[0]["userId"], "3001");
+    EXPECT_EQ(spy->rows[0].person.uid, "3001");
     // Told after the check and before the switch's own sign-in request.
     EXPECT_EQ(spy->authRequestsAtReload[0], before + 1);
     ASSERT_TRUE(pumpUntil([&] { return authRequests() == before + 2; }));

@@ -32,11 +32,11 @@ protected:
         newAlbumToken.reset();
         AlbumTest::TearDown();
     }
-    std::shared_ptr<Create> open(const std::string& role, std::shared_ptr<Json> album = nullptr,
-                                 const std::string& forum = "", const std::string& field = "") {
+    std::shared_ptr<Create> open(const std::string& role, const Json& album = nullptr, const std::string& forum = "",
+                                 const std::string& field = "") {
         signIn(role);
         screen = std::make_shared<Create>();
-        screen->setAlbumDic(std::move(album));
+        if (album.is_object()) screen->setAlbum(Album::fromJson(album));
         screen->setForumId(forum);
         screen->setFieldId(field);
         showPushed(screen);
@@ -226,7 +226,7 @@ TEST_F(AlbumCreateTest, AGroupAlbumIsOneMultipartFormAndItsCreateReloadsTheGroup
 }
 
 TEST_F(AlbumCreateTest, AGroupEditSendsOnlyChangesAndHandsThemBackInTheAlbum) {
-    auto album = std::make_shared<Json>(Json{{"id", 700}, {"name", "旧名"}, {"description", "旧的描述"}});
+    const Json album = {{"id", 700}, {"name", "旧名"}, {"description", "旧的描述"}};
     open("teacher", album, "31", "41");
     EXPECT_EQ(screen->nameTextView()->text(), "旧名");
     EXPECT_EQ(screen->nameLimitLa()->text(), "最多15字 已输入2字");
@@ -242,7 +242,7 @@ TEST_F(AlbumCreateTest, AGroupEditSendsOnlyChangesAndHandsThemBackInTheAlbum) {
     ASSERT_TRUE(waitFor(kGroupSave, 1, screen->view()));
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(alertTitle(), "无权修改");
-    EXPECT_EQ(textOf(*album, "name"), "旧名");
+    EXPECT_EQ(screen->album()->name, "旧名");
     dismissAlert();
 
     // A refusal without a reason is a failed edit, not an empty alert.
@@ -251,7 +251,7 @@ TEST_F(AlbumCreateTest, AGroupEditSendsOnlyChangesAndHandsThemBackInTheAlbum) {
     ASSERT_TRUE(waitFor(kGroupSave, 2, screen->view()));
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(alertTitle(), "编辑相册失败");
-    EXPECT_EQ(textOf(*album, "name"), "旧名");
+    EXPECT_EQ(screen->album()->name, "旧名");
     dismissAlert();
 
     service().setReply("POST", servicePath(kGroupSave), Reply::json({{"success", 1}}));
@@ -262,8 +262,8 @@ TEST_F(AlbumCreateTest, AGroupEditSendsOnlyChangesAndHandsThemBackInTheAlbum) {
     const auto parts = partsOf(requestsTo(kGroupSave).back());
     EXPECT_EQ(parts.at("id"), "700");
     EXPECT_EQ(parts.at("name"), "新名");
-    EXPECT_EQ(textOf(*album, "name"), "新名");
-    EXPECT_EQ(textOf(*album, "description"), "旧的描述");
+    EXPECT_EQ(screen->album()->name, "新名");
+    EXPECT_EQ(screen->album()->description, "旧的描述");
     EXPECT_EQ(groupReloads, 1);
     // Its button leaves the screen.
     driver->pressAlertButton(0);
@@ -272,8 +272,7 @@ TEST_F(AlbumCreateTest, AGroupEditSendsOnlyChangesAndHandsThemBackInTheAlbum) {
 }
 
 TEST_F(AlbumCreateTest, AClassEditSendsPowerThreeCutsItsTextsAndRefusesAnEmptyName) {
-    auto album = std::make_shared<Json>(
-        Json{{"id", 502}, {"name", "春游"}, {"description", ""}, {"classId", 11}, {"classFullName", "一年级1班"}});
+    const Json album = {{"id", 502}, {"name", "春游"}, {"description", ""}, {"classId", 11}, {"classFullName", "一年级1班"}};
     const std::string path = "class/502/1001/album/edit";
     service().setReply("POST", servicePath(path), Reply::json({{"success", 1}}));
     open("teacher", album);
@@ -297,7 +296,7 @@ TEST_F(AlbumCreateTest, AClassEditSendsPowerThreeCutsItsTextsAndRefusesAnEmptyNa
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(alertTitle(), "编辑相册成功");
     EXPECT_EQ(groupReloads, 0);
-    EXPECT_EQ(textOf(*album, "name"), "春游");
+    EXPECT_EQ(screen->album()->name, "一二三四五六七八九十一二三四五");
 
     service().setReply("POST", servicePath(path), Reply::json({{"success", "0"}}));
     dismissAlert();

@@ -48,7 +48,7 @@ protected:
         grid->setAlbumId(albumId);
         grid->setNameStr("春游");
         grid->setIsmanagerStr(manager);
-        grid->setAlbumDic(std::make_shared<Json>(Json{{"id", albumId}, {"name", "春游"}}));
+        grid->setAlbum(Album::fromJson(Json{{"id", albumId}, {"name", "春游"}}));
         grid->setIsSysteam(system);
         if (!fieldId.empty()) {
             grid->setForumId("31");

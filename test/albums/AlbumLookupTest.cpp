@@ -209,7 +209,7 @@ TEST_F(AlbumLookupTest, AnEditIsTheAlbumShowingWhatWasSent) {
                   },
                   [place](const Json& target, store_action::Done done) {
                       AlbumStore::shared().editAlbum(place, textOf(target, "id"), textOf(target, "name"), "新说明",
-                                                     target["before"], std::move(done));
+                                                     Album::fromJson(target["before"]), std::move(done));
                   }});
     }
 }
@@ -242,7 +242,9 @@ TEST_F(AlbumLookupTest, ADeletionIsEveryPhotoAskedForGoneFromTheAlbum) {
                       return Json{{"photos", Json::array({photos.at(0), photos.at(1)})}};
                   },
                   [place, album](const Json& target, store_action::Done done) {
-                      AlbumStore::shared().deletePhotos(place, album, target["photos"], std::move(done));
+                      std::vector<AlbumPhoto> photos;
+                      for (const Json& photo : target["photos"]) photos.push_back(AlbumPhoto::fromJson(photo));
+                      AlbumStore::shared().deletePhotos(place, album, photos, std::move(done));
                   }});
     }
 }

@@ -357,7 +357,7 @@ TEST_F(ClassAlbumTest, AnAlbumRenamedElsewhereShowsItsNewNameOnTheOpenListAtOnce
     const std::size_t loads = requestsTo(kAlbumsPath).size();
     bool done = false;
     AlbumStore::shared().editAlbum(AlbumPlace::ofClass(), "502", "春游照片", "新说明",
-                                   Json{{"name", before}, {"description", ""}},
+                                   Album::fromJson(Json{{"name", before}, {"description", ""}}),
                                    [&](const StoreOutcome& outcome) { done = outcome.done(); });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     driver->settle();
@@ -400,7 +400,8 @@ TEST_F(ClassAlbumTest, AlbumsOpenTheirGridAsSystemOrOrdinaryAlbums) {
     auto grid = std::dynamic_pointer_cast<MVTAlbumDetalsViewController>(top());
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->albumId(), "501");
-    EXPECT_EQ(textOf(valueFor(*grid->albumDic(), "uid")), "-1");
+    ASSERT_TRUE(grid->album());
+    EXPECT_EQ(grid->album()->owner.uid, "-1");
 }
 
 }  // namespace

@@ -154,7 +154,26 @@ TEST_F(GroupAlbumsTest, OnlyATrueSuccessRemovesTheAlbum) {
         EXPECT_EQ(driver->alert() ? driver->alert()->title() : "(none)", c.alert);
     }
     // The later albums moved one place back.
-    EXPECT_EQ(textOf(screen->albumDataArr()[2], "id"), "4");
+    EXPECT_EQ(screen->albumDataArr().idAt(2), "4");
+}
+
+TEST_F(GroupAlbumsTest, ARemovalIsSeenAtOnceOnAnotherOpenListOfTheGroup) {
+    auto first = open("1", groupAlbums(4, 1));
+    auto second = open("1", groupAlbums(4, 1));
+    ASSERT_NE(first, second);
+    const std::string path = "forum/1001/31/41/album/3/remove";
+    service().setReply("GET", servicePath(path), Reply::json({{"success", 1}}));
+    second->deleteAlbum("2");
+    driver->pressAlertButton(1);
+    ASSERT_TRUE(waitFor(path, 1, second->view()));
+    ASSERT_TRUE(pumpUntil([] { return !AlbumStore::shared().running("remove", AlbumPlace::ofGroup("31", "41"), "3"); }));
+    driver->settle();
+    for (const auto& list : {first, second}) {
+        EXPECT_EQ(list->albumDataArr().ids(), (std::vector<std::string>{"1", "2", "4"}));
+        EXPECT_EQ(list->numberOfRowsInSection(*list->albumTableview(), 0), 2);
+    }
+    // Neither list asked the service again.
+    EXPECT_EQ(requestsTo(kListPath).size(), requests);
 }
 
 TEST_F(GroupAlbumsTest, AnOpenedAlbumIsInGroupModeWithTheRightManagerText) {

@@ -85,7 +85,7 @@ TEST_F(CourseHomeworkRoadTest, TheTeacherPicksADayThenAssignsAHomeworkToOneMoreC
     })) << messages.str();
     ASSERT_EQ(run("tap 三年级3班\nwait 1\n" + shot("course-assign") + "tap 发送\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] { return onPresentedTop<MVTHomeworkListViewController>() == list; })) << messages.str();
-    const Json targets = list->dataArray()[2]["shareTargets"];
+    const Json targets = list->dataArray().at(2).raw["shareTargets"];
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(textOf(targets[0], "name"), "三年级3班");
     ASSERT_EQ(run("expect 作业班级:三年级3班\n"), 0) << messages.str();

@@ -12,6 +12,7 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTGroupFilesViewController.h"
 #include "files/MVTShowFileViewController.h"
+#include "me/SettingsStore.h"
 #include "me/MVTTimeSpaceViewController.h"
 #include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
@@ -333,7 +334,7 @@ protected:
         // The space fetches its cover when the cover's version is new to it: each visit
         // finds a newer one than it kept.
         all.push_back(checkedRoute("a space's cover (space/%@/frontcover)", Kind::Picture, "/space/991009/frontcover",
-                                   photo, MVTTimeSpaceViewController::coverFile("991009"),
+                                   photo, SettingsStore::coverFile("991009"),
                                    [this] {
                                        service().setReply(
                                            "GET", "/services/norvo/user/1001/space/991009/feed/list",

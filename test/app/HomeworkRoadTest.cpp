@@ -51,7 +51,7 @@ protected:
         return onPresentedTop<MVTNewHWListViewController>();
     }
     static int rowOf(const MVTNewHWListViewController& list, const std::string& id) {
-        const Json& rows = list.dataArray();
+        const Json& rows = list.dataArray().rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (textOf(rows[i], "id") == id) return static_cast<int>(i);
         return -1;
@@ -115,8 +115,8 @@ TEST_F(HomeworkRoadTest, ATeacherPublishesToAClassAndItsPupilFindsItUnread) {
         return list && list->dataArray().size() == 13;
     })) << messages.str();
     auto list = onPresentedTop<MVTNewHWListViewController>();
-    const std::string id = textOf(list->dataArray()[0], "id");
-    EXPECT_EQ(textOf(list->dataArray()[0], "stdCount"), "30");
+    const std::string id = textOf(list->dataArray().at(0).raw, "id");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "stdCount"), "30");
     auto publish = service().lastRequest("/services/norvo/homework/publish/1001");
     ASSERT_TRUE(publish.has_value());
     EXPECT_EQ(publish->parts.size(), 2u);
@@ -141,15 +141,15 @@ TEST_F(HomeworkRoadTest, ATeacherPublishesToAClassAndItsPupilFindsItUnread) {
         return pupils && !pupils->dataArray().empty();
     }));
     auto pupils = onPresentedTop<MVTNewHWListViewController>();
-    ASSERT_EQ(textOf(pupils->dataArray()[0], "id"), id);
-    EXPECT_EQ(textOf(pupils->dataArray()[0], "readed"), "0");
+    ASSERT_EQ(textOf(pupils->dataArray().at(0).raw, "id"), id);
+    EXPECT_EQ(textOf(pupils->dataArray().at(0).raw, "readed"), "0");
     EXPECT_TRUE(MVTAccount::sharedInstance().newHM());
     const int unread = pupils->unReadCount();
     ASSERT_EQ(run(shot("pupil-list") + "tap 背诵《静夜思》并默写一遍\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] { return pupils->unReadCount() == unread - 1; }));
     // Not handed in yet: the bar offers to hand it in.
     ASSERT_EQ(run("expect 提交作业\n"), 0) << messages.str();
-    EXPECT_EQ(textOf(pupils->dataArray()[0], "readed"), "1");
+    EXPECT_EQ(textOf(pupils->dataArray().at(0).raw, "readed"), "1");
 
     // Back, then one he handed in.
     ASSERT_EQ(run("tap 返回\n"), 0) << messages.str();
@@ -240,7 +240,7 @@ TEST_F(HomeworkRoadTest, TheListDropsTheDotOfAHomeworkLeftBeforeItsContentCame) 
     ASSERT_TRUE(waitForReplies());
     driver->settle();
     EXPECT_EQ(redDotPixels(*list, "5002"), 0);
-    EXPECT_EQ(textOf(list->dataArray()[rowOf(*list, "5002")], "readed"), "1");
+    EXPECT_EQ(textOf(list->dataArray().at(rowOf(*list, "5002")).raw, "readed"), "1");
 }
 
 }  // namespace

@@ -989,7 +989,7 @@ TEST_F(ChatScreenTest, AForwardedMessageIsSentAsTheScreenLoads) {
         chat = std::make_shared<MVTChatViewController>();
         chat->setMyDict(ConversationRow::fromJson(Json{{"uid", "2001"}, {"name", "李明"}}));
         chat->setMsgType("person");
-        chat->setForwardDictionary(std::make_shared<const ChatMessage>(ChatMessage::fromJson(c.forwarded)));
+        chat->setForwardDictionary(ChatMessage::forwarded(c.forwarded));
         showRoot(chat);
         if (c.part) {
             ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/send/2001").empty(); }));

@@ -122,7 +122,7 @@ TEST_F(MessageCentreSearchTest, AChosenResultOpensItsChatWithoutForwardRowsOrLow
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        centre->pushInformation(c.row);
+        centre->pushInformation(ConversationRow::fromJson(c.row));
         auto chat = presented<MVTChatViewController>();
         ASSERT_TRUE(chat);
         EXPECT_EQ(chat->msgType(), c.type);
@@ -139,7 +139,7 @@ TEST_F(MessageCentreSearchTest, WithoutAClassEvenTheServiceAccountAsksToJoinFirs
     open();
     MVTAccount::sharedInstance().setClassId("");
     MVTAccount::sharedInstance().setRole("student");
-    centre->pushInformation(centre->dataArray()[3].raw);
+    centre->pushInformation(ConversationRow::fromJson(centre->dataArray()[3].raw));
     auto alert = platform::AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), MVTInteractionViewController::kJoinClassAlertTag);

@@ -75,8 +75,8 @@ TEST_F(SaveDynamicTest, RowsNewestFirstAndAnEmptyBoxSaysSoAndLeaves) {
     keep("1700000009", "newer", 2);
     auto box = openBox();
     ASSERT_EQ(box->dataArray().size(), 2u);
-    EXPECT_EQ(box->dataArray()[0]["content"], "newer");
-    EXPECT_EQ(box->dataArray()[1]["content"], "older");
+    EXPECT_EQ(box->dataArray()[0].content, "newer");
+    EXPECT_EQ(box->dataArray()[1].content, "older");
     closePresented();
 
     MVTtirraDataBase::deleteSaveDynamicWith("12", "1700000001");
@@ -109,7 +109,7 @@ TEST_F(SaveDynamicTest, DeletingAsksFirstThenRemovesFilesRowAndEntry) {
     ASSERT_TRUE(driver_->pressAlertButton(1));
     for (const auto& path : post["imagePath"]) EXPECT_FALSE(std::filesystem::exists(path.get<std::string>()));
     ASSERT_EQ(box->dataArray().size(), 1u);
-    EXPECT_EQ(box->dataArray()[0]["content"], "keep me");
+    EXPECT_EQ(box->dataArray()[0].content, "keep me");
     EXPECT_EQ(MVTtirraDataBase::selectSaveDynamicData("12").size(), 1u);
     EXPECT_TRUE(driver_->find([](const platform::View& v) { return v.displayedText() == "图说删除成功"; }));
     driver_->advance(3.0);

@@ -29,7 +29,7 @@ public:
     void toDownLoadAttachWith(const std::string& resourceId, const std::string& name, const std::string& type) override {
         calls.push_back("file " + resourceId + " " + name + " " + type);
     }
-    void showImage(const Json& pictures, int index) override {
+    void showImage(const std::vector<Attachment>& pictures, int index) override {
         shown = pictures;
         calls.push_back("show " + std::to_string(index));
     }
@@ -39,7 +39,7 @@ public:
     void deleteGonggao(int row) override { calls.push_back("delete " + std::to_string(row)); }
 
     std::vector<std::string> calls;
-    Json shown;
+    std::vector<Attachment> shown;
 };
 
 Json pictures(int count, int first = 890201) {

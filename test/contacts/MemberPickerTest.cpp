@@ -30,9 +30,9 @@ Json receivers() {
 
 // A stand-in for the notice composer, recording what the picker hands back.
 struct ReceiverCatcher : AllListDelegate {
-    void returnList(const Json& list, const Json& roleList) override {
-        lists.push_back(list);
-        roles.push_back(roleList);
+    void returnList(const ListChoice& choice) override {
+        lists.push_back(choice.entriesAsTheyCame());
+        roles.push_back(choice.roles ? Json(*choice.roles) : Json());
     }
     std::vector<Json> lists, roles;
 };

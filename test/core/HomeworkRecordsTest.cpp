@@ -90,6 +90,11 @@ TEST(HomeworkRecordsTest, TheOwnAnswerGathersTheAnswersOfItsRowsAndTheResourcesI
     std::vector<std::string> ids;
     for (const auto& answer : own->answers) ids.push_back(platform::textOf(answer, "id"));
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+    // What the answer screen lays out: the voice apart, the files in order.
+    ASSERT_TRUE(own->files.voice.has_value());
+    EXPECT_EQ(own->files.voice->id, "c");
+    ASSERT_EQ(own->files.files.size(), 2u);
+    EXPECT_EQ(own->files.files[1].id, "b");
     EXPECT_FALSE(HandIn::ownAnswer(Json{{"answers", Json::array()}}).has_value());
     EXPECT_FALSE(HandIn::ownAnswer(nullptr).has_value());
 }

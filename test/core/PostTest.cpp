@@ -2,9 +2,11 @@
 // cache give: numbers as text, null, "<null>", "(null)", missing keys, other types.
 
 #include "core/Post.h"
+#include "core/PostBlocks.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -91,6 +93,89 @@ TEST(PostTest, AttachmentsAreSplitByKindInListOrderAndOthersAreSkipped) {
     EXPECT_EQ(ids(post.files), "3,5,");
     EXPECT_EQ(post.voices[0].secondsNumber(), 5);
     EXPECT_TRUE(Post::fromJson(Json::parse(R"j({"attachments":"<null>"})j")).files.empty());
+}
+
+// What a post row draws besides its text: the badge of a "decoration" post, the forwarded
+// box (a forward's, or any post's that carries one naming its writer or its reason), an
+// activity by its id with its cover as the picture viewer takes it, the links and the
+// comments shown under the post, each read from the post as the service gave it.
+TEST(PostTest, TheBlocksARowDrawsAreReadFromThePost) {
+    struct Case {
+        const char* body;
+        std::function<void(const Post&, const PostBlocks&)> check;
+    };
+    const Case cases[] = {
+        {R"j({"type":"decoration","decoration":{"img":"reading.png","name":"阅读之星","description":null}})j",
+         [](const Post&, const PostBlocks& b) {
+             ASSERT_TRUE(b.badge);
+             EXPECT_EQ(b.badge->picture, "reading.png");
+             EXPECT_EQ(b.badge->name, "阅读之星");
+             EXPECT_EQ(b.badge->description, "");
+         }},
+        {R"j({"type":"essay","decoration":{"img":"reading.png"}})j",
+         [](const Post&, const PostBlocks& b) { EXPECT_FALSE(b.badge) << "not a badge post"; }},
+        {R"j({"type":"decoration","decoration":{"img":"<null>","name":"阅读之星"}})j",
+         [](const Post&, const PostBlocks& b) { EXPECT_FALSE(b.badge) << "no picture"; }},
+        {R"j({"type":"share"})j",
+         [](const Post&, const PostBlocks& b) {
+             ASSERT_TRUE(b.share);
+             EXPECT_FALSE(b.share->shown);
+         }},
+        {R"j({"type":"essay","share":{"name":"赵小红","content":"手工","sharemore":""}})j",
+         [](const Post&, const PostBlocks& b) {
+             ASSERT_TRUE(b.share);
+             EXPECT_TRUE(b.share->shown);
+             EXPECT_FALSE(b.share->reasonOnly);
+             EXPECT_EQ(b.share->authorName, "赵小红");
+             EXPECT_EQ(b.share->content, "手工");
+             EXPECT_TRUE(b.share->cut);
+         }},
+        {R"j({"type":"essay","share":{"title":"t"}})j",
+         [](const Post&, const PostBlocks& b) { EXPECT_FALSE(b.share) << "names neither writer nor reason"; }},
+        {R"j({"type":"share","share":{"name":"李明","none":"原动态已删除","content":null}})j",
+         [](const Post&, const PostBlocks& b) {
+             ASSERT_TRUE(b.share);
+             EXPECT_TRUE(b.share->reasonOnly);
+             EXPECT_EQ(b.share->reason, "原动态已删除");
+         }},
+        {R"j({"activity":{"id":7,"title":"读书节","coverId":"c9","location":"(null)"}})j",
+         [](const Post&, const PostBlocks& b) {
+             ASSERT_TRUE(b.activity);
+             EXPECT_EQ(b.activity->id, "7");
+             EXPECT_FALSE(b.activity->location);
+             EXPECT_EQ(b.activity->coverPicture().raw, Json::parse(R"j({"id":"c9","resModuleId":"c9","isCover":"1"})j"));
+         }},
+        {R"j({"activity":{"id":null,"title":"读书节"}})j",
+         [](const Post&, const PostBlocks& b) {
+             ASSERT_TRUE(b.activity);
+             EXPECT_EQ(b.activity->id, "") << "drawn by no row";
+             EXPECT_TRUE(b.activity->coverPicture().raw.is_null());
+         }},
+        {R"j({"links":[{"url":"http://a.invalid/","text":"甲"},5,{"url":null,"text":"乙"}]})j",
+         [](const Post& p, const PostBlocks& b) {
+             ASSERT_EQ(b.links.size(), 3u);
+             EXPECT_EQ(b.links[0].url, "http://a.invalid/");
+             EXPECT_EQ(b.links[1].text, "");
+             EXPECT_EQ(b.links[2].url, "");
+             EXPECT_EQ(PostLink::of(p).size(), 3u);
+         }},
+        {R"j({"comments":[{"name":"一","content":"NaN"},{"name":"二","content":"b","attachmentList":[{"id":1}]},
+                          {"name":"三","content":4,"attachmentList":[]},"stray"]})j",
+         [](const Post& p, const PostBlocks&) {
+             const auto previews = p.commentPreviews();
+             ASSERT_EQ(previews.size(), 4u);
+             EXPECT_EQ(previews[0].text, "") << "a placeholder is no text";
+             EXPECT_TRUE(previews[1].voice);
+             EXPECT_EQ(previews[2].text, "4");
+             EXPECT_FALSE(previews[2].voice);
+             EXPECT_EQ(previews[3].name, "");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Post post = Post::fromJson(Json::parse(c.body));
+        c.check(post, PostBlocks::of(post));
+    }
 }
 
 struct OwnCase {

@@ -11,6 +11,7 @@
 #include "details/PraiseMeViewController.h"
 #include "details/ReferMeCell.h"
 #include "details/ReferMeViewController.h"
+#include "me/MVTTimeSpaceViewController.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -281,6 +282,39 @@ TEST_F(ReferMeListTest, CommentsOnMeListFromTheSampleServiceAndTheirEmptyPage) {
     settle();
     ASSERT_TRUE(AlertView::topAlert());
     EXPECT_EQ(AlertView::topAlert()->message(), "暂时没有评论哦～");
+}
+
+// These rows name no role: an avatar opens its author's space whatever the author is, even
+// the service's own account, and hands the id on as the row gave it.
+TEST_F(ReferMeListTest, AnAvatarOpensItsAuthorsSpaceWhateverTheRole) {
+    Json mention = items(1)[0];
+    mention.update({{"uid", 10}, {"name", "系统消息"}, {"role", "system"}});
+    service().setReply("GET", mentionPath(1), Reply::json(Json::array({mention})));
+    const Json praise = {{"uid", 10}, {"name", "系统消息"}, {"role", "system"}, {"dateline", 1767500000},
+                         {"module_type", "feed"}, {"module_type_id", "1"}};
+    service().setReply("GET", "/services/norvo/praise/1001/user/1", Reply::json(Json::array({praise})));
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<ReferMeViewController>()> open;
+        std::function<void(const std::shared_ptr<TableViewCell>&)> tapAvatar;
+    };
+    const Case cases[] = {
+        {"mention", [this] { return present<ReferMeViewController>(); },
+         [](const std::shared_ptr<TableViewCell>& cell) { std::dynamic_pointer_cast<ReferMeCell>(cell)->clickHeadBtn(); }},
+        {"praise", [this] { return std::shared_ptr<ReferMeViewController>(present<PraiseMeViewController>()); },
+         [](const std::shared_ptr<TableViewCell>& cell) { std::dynamic_pointer_cast<MVTPraseMeCell>(cell)->clickHeadBtn(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = c.open();
+        ASSERT_EQ(list->dataArray().size(), 1u);
+        c.tapAvatar(list->cellForRowAtIndexPath(*list->mytableview(), {0, 0}));
+        settle();
+        auto space = std::dynamic_pointer_cast<MVTTimeSpaceViewController>(list->navigationController()->topViewController());
+        ASSERT_TRUE(space);
+        EXPECT_EQ(space->userDict()["id"], 10);
+        EXPECT_EQ(space->userDict()["name"], "系统消息");
+    }
 }
 
 TEST_F(ReferMeListTest, PraiseOfMePagesOfFifteenGoOnFourteenEndAndAnEmptyFirstPageSaysSo) {

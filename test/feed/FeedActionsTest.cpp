@@ -304,13 +304,15 @@ TEST_F(FeedActionsTest, TheDetailScreenShowsTheRowsOwnRecordAndTheRowFollowsItsC
 
 TEST_F(FeedActionsTest, PeopleLinksAndCopying) {
     showPosts(Json::array({post(90, "复制我")}));
-    home->chooseNamed({{"id", 1}, {"name", "系统消息"}, {"role", "system"}});
+    home->chooseNamed(Person::fromJson({{"uid", 1}, {"name", "系统消息"}, {"role", "system"}}));
     EXPECT_FALSE(home->presentedViewController());
-    home->chooseNamed({{"id", 2001}, {"name", "李明"}, {"role", "student"}});
+    home->chooseNamed(Person::fromJson({{"uid", 2001}, {"name", "李明"}, {"role", "student"}}));
     settle();
     auto space = std::dynamic_pointer_cast<MVTTimeSpaceViewController>(presentedRoot());
     ASSERT_TRUE(space);
     EXPECT_EQ(space->userDict()["name"], "李明");
+    // The id reaches the space as the record gave it.
+    EXPECT_EQ(space->userDict()["id"], 2001);
     EXPECT_EQ(space->title(), "个人动态");
     space->goback();
     settle();

@@ -51,7 +51,8 @@ TEST(VoiceBubbleTest, TheBubbleShowsALengthOnlyWhenTheVoiceHasOne) {
     const Case cases[] = {{4, "4"}, {"12", "12"}, {nullptr, nullptr}, {"", nullptr}, {"<null>", nullptr}, {"(null)", nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.duration.dump());
-        const VoiceBubble bubble = VoiceBubble::make({{"type", "audio"}, {"resModuleId", 880001}, {"duration", c.duration}}, 0, 0, 1);
+        const VoiceBubble bubble = VoiceBubble::make(
+            Attachment::fromJson({{"type", "audio"}, {"resModuleId", 880001}, {"duration", c.duration}}), 0, 0, 1);
         std::vector<std::string> texts;
         for (const auto& view : bubble.button->subviews())
             if (auto label = std::dynamic_pointer_cast<Label>(view)) texts.push_back(label->text());

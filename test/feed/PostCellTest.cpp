@@ -22,9 +22,9 @@ public:
     Json lastUser;
     std::string lastText;
     Rect lastRect;
-    void chooseNamed(const Json& user) override {
+    void chooseNamed(const Person& user) override {
         calls.push_back("chooseNamed");
-        lastUser = user;
+        lastUser = user.asSpaceUser();
     }
     void sendLinkWith(const std::string& url, const std::string& title) override {
         calls.push_back("link " + url + " " + title);
@@ -44,7 +44,7 @@ public:
         lastRect = rect;
         lastText = text;
     }
-    void showImage(const Json& pictures, int index) override {
+    void showImage(const std::vector<Attachment>& pictures, int index) override {
         calls.push_back("image " + std::to_string(pictures.size()) + " " + std::to_string(index));
     }
 };
@@ -221,6 +221,47 @@ TEST_F(PostCellTest, PicturesAreAtMostThreeAndMoodPicturesNeedNoRequest) {
     EXPECT_EQ(service().requestCount(), requests);
 }
 
+// A picture the file server keeps is asked there first (its folder, file and thumbnail
+// ending, the size by the number of pictures), then of the service; without a usable
+// folder it goes to the service alone, and one without its file name is not asked at all.
+TEST_F(PostCellTest, APictureOnTheFileServerIsAskedThereFirst) {
+    struct Case {
+        const char* name;
+        bool fileServer;
+        Json entry;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"kept there", true,
+         {{"id", 881201}, {"type", "image"}, {"resPath", "p/"}, {"resName", "pic"}, {"thumbSuffix", ".png"}},
+         {"/vfs/p/transpic/pic.big.png", "/resource/view/img_thumb/881201"}},
+        {"a folder that is none", true,
+         {{"id", 881202}, {"type", "image"}, {"resPath", "<null>"}, {"resName", "pic"}},
+         {"/resource/view/img_thumb/881202"}},
+        {"no file server", false,
+         {{"id", 881203}, {"type", "image"}, {"resPath", "p/"}, {"resName", "pic"}},
+         {"/resource/view/img_thumb/881203"}},
+        {"no file name", true, {{"id", 881204}, {"type", "image"}, {"resPath", "p/"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MVTAccount::sharedInstance().setVfsUrl(c.fileServer ? baseUrl() + "vfs/" : "");
+        service().clearRequests();
+        Json record = post(8);
+        record["attachments"] = Json::array({c.entry});
+        auto made = cell(record);
+        ASSERT_EQ(made->imageArray().size(), 1u);
+        EXPECT_EQ(made->imageArray()[0].raw, c.entry) << "the viewer gets the picture as it came";
+        BackgroundQueue::shared().waitIdle();
+        std::vector<std::string> asked;
+        for (const auto& request : service().requests())
+            if (request.path.rfind("/vfs/", 0) == 0 || request.path.rfind("/resource/view/img_thumb/", 0) == 0)
+                asked.push_back(request.path);
+        EXPECT_EQ(asked, c.asked);
+    }
+    MVTAccount::sharedInstance().setVfsUrl("");
+}
+
 // A voice's length shows only when the service gives one; a placeholder text for "no
 // value" shows no length rather than the placeholder.
 TEST_F(PostCellTest, AVoiceShowsItsLengthOnlyWhenItHasOne) {
@@ -335,10 +376,17 @@ TEST_F(PostCellTest, ForwardedBoxesSizeToWhatTheyHold) {
         EXPECT_TRUE(made->isShare());
         return made;
     };
-    auto deleted = forward({{"name", "张老师"}, {"content", nullptr}, {"none", "原动态已被删除"}}, Json::array(), Json::array());
-    auto label = withText(deleted, "原动态已被删除");
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->superview()->frame().height(), 44);
+    // A forwarded post that is gone shows why, whether its content comes as null or not at all.
+    for (const Json& gone : {Json{{"name", "张老师"}, {"content", nullptr}, {"none", "原动态已被删除"}},
+                             Json{{"name", "张老师"}, {"none", "原动态已被删除"}}}) {
+        SCOPED_TRACE(gone.dump());
+        auto deleted = forward(gone, Json::array(), Json::array());
+        auto label = withText(deleted, "原动态已被删除");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->superview()->frame().height(), 44);
+        EXPECT_TRUE(viewsOf(deleted, [](const View& v) { return v.displayedText().rfind("张老师", 0) == 0; }).empty())
+            << "no forwarded text without its content";
+    }
 
     Json pictures = Json::array({{{"id", 881001}, {"type", "image"}}});
     Json link = Json::array({{{"url", "http://a.invalid/"}, {"text", "链接"}}});

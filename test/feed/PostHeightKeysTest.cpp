@@ -3,6 +3,8 @@
 
 #include "parts/FeedListParts.h"
 
+#include "core/Post.h"
+
 #include <gtest/gtest.h>
 
 using platform::Json;
@@ -33,11 +35,12 @@ TEST(PostHeightKeysTest, RecordsThatDifferAnywhereHaveDifferentKeys) {
     };
     feedlist::PostHeightKeys keys;
     keys.startLoad();
-    const std::string key = keys.keyFor(post);
-    EXPECT_EQ(keys.keyFor(Json(post)), key) << "an equal copy";
-    for (const auto& change : changes) EXPECT_NE(keys.keyFor(change.record), key) << change.what;
-    EXPECT_NE(feedlist::recordDigest(Json::parse(R"({"ab": "c"})")), feedlist::recordDigest(Json::parse(R"({"a": "bc"})")));
-    EXPECT_NE(feedlist::recordDigest(Json::parse(R"(["a", ["b"]])")), feedlist::recordDigest(Json::parse(R"([["a"], "b"])")));
+    auto digestOf = [](const char* text) { return Post::fromJson(Json::parse(text)).digest(); };
+    const std::string key = keys.keyFor(Post::fromJson(post));
+    EXPECT_EQ(keys.keyFor(Post::fromJson(Json(post))), key) << "an equal copy";
+    for (const auto& change : changes) EXPECT_NE(keys.keyFor(Post::fromJson(change.record)), key) << change.what;
+    EXPECT_NE(digestOf(R"({"ab": "c"})"), digestOf(R"({"a": "bc"})"));
+    EXPECT_NE(digestOf(R"(["a", ["b"]])"), digestOf(R"([["a"], "b"])"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(AppsGridTest, AppsGridHidesByExactCodesAndOpensClassFilesPerUser) {
         auto apps = std::make_shared<MVTAppsViewController>();
         apps->view();
         std::vector<std::string> titles;
-        for (const auto& t : apps->titleArray()) titles.push_back(textOf(t));
+        for (const auto& t : apps->titleArray()) titles.push_back(t);
         EXPECT_EQ(titles, c.sections) << c.hidden;
         if (!c.sections.empty()) {
             EXPECT_EQ(apps->appsArray()[0].size(), c.classLaunchers) << c.hidden;

@@ -248,11 +248,11 @@ TEST_F(CourseHomeworkTest, ARefreshReplacesTheRowsOnlyWhenItsFirstRowIsNew) {
     for (int refresh = 0; refresh < 2; ++refresh) {
         ASSERT_TRUE(refreshed(*list));
         EXPECT_EQ(list->dataArray().size(), 10u);
-        EXPECT_EQ(textOf(list->dataArray()[0], "id"), "100");
+        EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "100");
     }
     ASSERT_TRUE(refreshed(*list));
     ASSERT_EQ(list->dataArray().size(), 4u);
-    EXPECT_EQ(textOf(list->dataArray()[0], "id"), "500");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "500");
     EXPECT_EQ(list->pageNum(), 2);
     EXPECT_TRUE(list->isMoring());
     EXPECT_FALSE(list->reloading());
@@ -267,7 +267,7 @@ TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
     ASSERT_TRUE(refreshed(*list));
     // Page 2 arrives after the refresh began: its rows are not appended.
     ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }));
-    for (const auto& row : list->dataArray()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
+    for (const auto& row : list->dataArray().rows()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
     EXPECT_EQ(list->pageNum(), 2);
 }
 
@@ -283,7 +283,7 @@ TEST_F(CourseHomeworkTest, APageReplyAfterAnotherSignInIsNotListed) {
     signIn("parent");
     ASSERT_TRUE(pumpUntil([&] { return list->redraws() > redraws; }));
     ASSERT_EQ(list->dataArray().size(), 10u);
-    for (const auto& row : list->dataArray()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
+    for (const auto& row : list->dataArray().rows()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");
     EXPECT_EQ(HomeworkStore::shared().courseRecord("200"), nullptr);
     EXPECT_EQ(list->pageNum(), 2);
     list->getListData();
@@ -383,7 +383,8 @@ TEST_F(CourseHomeworkTest, SizeTextsFollowTheByteCount) {
         {Json(1024), "1024B"},      {Json(1025), "1.0KB"},       {Json(1048575), "1024.0KB"},
         {Json(1048576), "1.0MB"},   {Json("2048"), "2.0KB"},     {Json(5242880), "5.0MB"},
     };
-    for (const auto& [size, text] : cases) EXPECT_EQ(MVTHomeworkCell::sizeText(size), text) << size.dump();
+    for (const auto& [size, text] : cases)
+        EXPECT_EQ(MVTHomeworkCell::sizeText(MVTFIleInfo::fromJson({{"size", size}})), text) << size.dump();
 }
 
 TEST_F(CourseHomeworkTest, StudentsOpenTheTextByTappingTeachersThroughTheMenu) {
@@ -452,7 +453,8 @@ TEST_F(CourseHomeworkTest, DeletingNeedsATrueSuccessAndKeepsTheOtherRowsFoldStat
 TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsTheNewOnes) {
     service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest&) {
         Json rows = courseRows(2, 1);
-        rows[1]["shareTargets"] = Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}},
+        // The row names its first class by text, the course's list by number: the same class.
+        rows[1]["shareTargets"] = Json::array({{{"id", "11"}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}},
                                                {{"id", 99}, {"name", "旧班"}}});
         return Reply::json(rows);
     });
@@ -487,9 +489,11 @@ TEST_F(CourseHomeworkTest, AssigningSendsWithdrawnAndNewClassesAndTheRowShowsThe
     EXPECT_EQ(sent->formValue("type").value_or(""), "course_homework");
     EXPECT_EQ(sent->formValue("uid").value_or(""), "1001");
     // The class missing from the course's list is kept but left out of the new targets.
-    const Json targets = list->dataArray()[1]["shareTargets"];
+    const Json targets = list->dataArray().at(1).raw["shareTargets"];
     ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0]["id"], "11");
     EXPECT_EQ(textOf(targets[0], "name"), "三年级1班");
+    EXPECT_EQ(targets[1]["id"], 13);
     EXPECT_EQ(textOf(targets[1], "name"), "三年级3班");
     EXPECT_EQ(textOf(targets[1], "type"), "CLAZZ");
     EXPECT_EQ(cellAt(*list, 1)->shareTargetLB()->text(), "作业班级:三年级1班,三年级3班");
@@ -515,9 +519,9 @@ TEST_F(CourseHomeworkTest, ARefusedAssignmentStaysWithItsChoice) {
 // A stand-in for the composer, recording what the chooser hands back.
 class ChoiceCatcher : public AllListDelegate {
 public:
-    void returnList(const Json& list, const Json& roles) override {
-        lists.push_back(list);
-        rolesGiven.push_back(roles);
+    void returnList(const ListChoice& choice) override {
+        lists.push_back(choice.entriesAsTheyCame());
+        rolesGiven.push_back(choice.roles ? Json(*choice.roles) : Json());
     }
     std::vector<Json> lists;
     std::vector<Json> rolesGiven;
@@ -634,12 +638,13 @@ protected:
     // Chooses through the composer's own chain: subject 语文, course 3, classes 11 and 12.
     void choose(MVTAddHWViewController& composer, bool classes = true) {
         composer.showLists(MVTAddHWViewController::kSubjectButtonTag);
-        composer.returnList(Json::array({{{"id", 3}, {"name", "语文"}}}), nullptr);
+        composer.returnList(ListChoice::of(Json::array({{{"id", 3}, {"name", "语文"}}})));
         composer.showLists(MVTAddHWViewController::kCourseButtonTag);
-        composer.returnList(Json::array({{{"id", "3"}, {"name", "三年级语文"}}}), nullptr);
+        composer.returnList(ListChoice::of(Json::array({{{"id", "3"}, {"name", "三年级语文"}}})));
         if (classes) {
             composer.showLists(MVTAddHWViewController::kClassButtonTag);
-            composer.returnList(Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}}}), nullptr);
+            composer.returnList(
+                ListChoice::of(Json::array({{{"id", 11}, {"name", "三年级1班"}}, {{"id", 12}, {"name", "三年级2班"}}})));
         }
         navigation->popToRootViewController(false);
         driver->pump();
@@ -668,9 +673,9 @@ TEST_F(CourseComposerTest, TheChainAsksForEachEarlierChoiceAndANewSubjectEmpties
     EXPECT_EQ(composer->classArray().size(), 2u);
     // The same subject again changes nothing; another empties course and classes.
     composer->showLists(MVTAddHWViewController::kSubjectButtonTag);
-    composer->returnList(Json::array({{{"id", 3}, {"name", "语文"}}}), nullptr);
+    composer->returnList(ListChoice::of(Json::array({{{"id", 3}, {"name", "语文"}}})));
     EXPECT_EQ(composer->classArray().size(), 2u);
-    composer->returnList(Json::array({{{"id", 1}, {"name", "数学"}}}), nullptr);
+    composer->returnList(ListChoice::of(Json::array({{{"id", 1}, {"name", "数学"}}})));
     EXPECT_TRUE(composer->courseArray().empty());
     EXPECT_TRUE(composer->classArray().empty());
 }
@@ -680,8 +685,8 @@ TEST_F(CourseComposerTest, ThreeClassesCollapseToTwoChipsAndExpandToThree) {
     choose(*composer, false);
     composer->showLists(MVTAddHWViewController::kClassButtonTag);
     navigation->popToRootViewController(false);
-    composer->returnList(Json::array({{{"id", 11}, {"name", "一班"}}, {{"id", 12}, {"name", "二班"}}, {{"id", 13}, {"name", "三班"}}}),
-                         nullptr);
+    composer->returnList(ListChoice::of(
+        Json::array({{{"id", 11}, {"name", "一班"}}, {{"id", 12}, {"name", "二班"}}, {{"id", 13}, {"name", "三班"}}})));
     auto table = composer->addTableView;
     table->cellForRowAtIndexPath(IndexPath::forRow(3, 0));
     EXPECT_EQ(composer->heightForRowAtIndexPath(*table, IndexPath::forRow(3, 0)), 80);
@@ -839,7 +844,7 @@ TEST_F(CourseComposerTest, BackDismissesAtOnceWithOnlyASubjectAndAsksOtherwise) 
     auto composer = openComposer();
     composer->showLists(MVTAddHWViewController::kSubjectButtonTag);
     navigation->popToRootViewController(false);
-    composer->returnList(Json::array({{{"id", 3}, {"name", "语文"}}}), nullptr);
+    composer->returnList(ListChoice::of(Json::array({{{"id", 3}, {"name", "语文"}}})));
     EXPECT_EQ(AlertView::topAlert(), nullptr);
     composer->titletField()->setText("t");
     composer->goback();

@@ -19,7 +19,7 @@ constexpr const char* kPublishRoute = "services/norvo/homework/publish/%@";
 class HomeworkActionsAfterLeavingTest : public testing_support::HomeworkTest {
 protected:
     bool listHolds(const MVTNewHWListViewController& list, const std::string& content) {
-        for (const auto& row : list.dataArray())
+        for (const auto& row : list.dataArray().rows())
             if (textOf(row, "content") == content) return true;
         return false;
     }
@@ -57,7 +57,7 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
         auto composer = std::dynamic_pointer_cast<MVTNHWAddViewController>(top());
         ASSERT_TRUE(composer);
         composer->contentTextView()->setText(content);
-        composer->didSelectStudentsWith("11", "", 30, Json::object(), Json::object());
+        composer->didSelectStudentsWith("11", "", 30, {}, {});
         answerNextLate("POST", kPublishRoute, row.outcome, row.body);
         service().clearRequests();
         ASSERT_TRUE(driver->tap(composer->submitBtn()));
@@ -76,7 +76,7 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
         EXPECT_EQ(listHolds(*list, content), row.listed);
         EXPECT_EQ(list->dataArray().size(), rowsBefore + (row.listed ? 1 : 0));
         if (row.listed) {
-            EXPECT_EQ(textOf(list->dataArray()[0], "content"), content);
+            EXPECT_EQ(textOf(list->dataArray().at(0).raw, "content"), content);
             EXPECT_TRUE(driver->byText(content));
         }
         if (row.alert) {

@@ -79,7 +79,7 @@ protected:
         driver->pump();
     }
     void chooseRecipients(const std::string& classes, const std::string& students, int count) {
-        composer->didSelectStudentsWith(classes, students, count, Json::object(), Json::object());
+        composer->didSelectStudentsWith(classes, students, count, {}, {});
     }
     void type(const std::string& text) { composer->contentTextView()->setText(text); }
     // A finger on the record button for `seconds`, lifted on it or beside it.
@@ -541,15 +541,15 @@ TEST_F(HomeworkComposerTest, ARefusedAnswerIsToldAndKept) {
 
 TEST_F(HomeworkComposerTest, TheRecipientsPickerGetsCopiesAndItsBackButtonChangesNothing) {
     open("teacher");
-    const Json whole = {{"11", "30"}};
-    const Json single = {{"12", Json::array({"2201", "2202"})}};
+    const HomeworkRecipients::WholeClasses whole = {{"11", "30"}};
+    const HomeworkRecipients::PupilsByClass single = {{"12", {"2201", "2202"}}};
     composer->didSelectStudentsWith("11", "2201,2202", 32, whole, single);
     ASSERT_TRUE(driver->tap(composer->personBtn()));
     driver->settle();
     auto picker = std::dynamic_pointer_cast<MVTNHWGetStudentsViewController>(top());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->selectClassDic(), whole);
-    EXPECT_EQ(picker->selectStudentsDic()["12"], single["12"]);
+    EXPECT_EQ(picker->selectStudentsDic(), single);
     ASSERT_TRUE(pumpUntil([&] { return !picker->allStudentsDic().empty(); }));
     driver->settle();
     // Changes in the picker...

@@ -142,6 +142,24 @@ TEST_F(HomeworkDetailsTest, RepliesOfAnyOtherKindLeaveTheScreenEmptyAndUsable) {
     }
 }
 
+// The content read for one user and answered after another signed in is nobody's: it reads
+// nothing as read, shows nothing, and the overlay goes.
+TEST_F(HomeworkDetailsTest, AContentAnsweredAfterAnotherSignInIsNotTaken) {
+    signIn("student");
+    Reply late = Reply::json({{"content", "背诵课文"}, {"isAnswered", 0}, {"resList", Json::array()}});
+    late.delay = 0.3;
+    service().setReply("GET", "/services/norvo/homework/2001/content/77", late);
+    open("77", "one un read");
+    EXPECT_TRUE(details->HUD() && details->HUD()->isShowing());
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(contentPath("77")).size() == 1; }));
+    signIn("teacher");
+    ASSERT_TRUE(pumpUntil([&] { return !(details->HUD() && details->HUD()->isShowing()); }));
+    EXPECT_TRUE(spy->calls.empty());
+    EXPECT_EQ(details->descriptionLabel(), nullptr);
+    const auto record = HomeworkStore::shared().record("77");
+    EXPECT_TRUE(!record || !record->details.has_value());
+}
+
 TEST_F(HomeworkDetailsTest, TheDescriptionAndTheSeparatorBelowIt) {
     signIn("student");
     struct Case {
@@ -369,7 +387,7 @@ TEST_F(HomeworkDetailsTest, TheAttachmentListLaysOutOneVoiceThenTheFiles) {
     for (const Size& s : {Size{1023, "1023.0B"}, Size{1024, "1.0KB"}, Size{"1572864", "1.5M"}, Size{0, "0.0B"},
                           Size{" 2048", "2.0KB"}, Size{nullptr, ""}, Size{"<null>", ""}, Size{"(null)", ""}, Size{"", ""},
                           Size{"大", ""}, Size{Json::array(), ""}})
-        EXPECT_EQ(HomeworkAttachmentList::sizeText(s.bytes), s.text) << s.bytes.dump();
+        EXPECT_EQ(HomeworkAttachmentList::sizeText(MVTFIleInfo::fromJson({{"size", s.bytes}})), s.text) << s.bytes.dump();
     struct Icon {
         const char* suffix;
         const char* picture;

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(HomeworkLauncherTest, TheLauncherIsHiddenByItsCodeOnly) {
     openApps("student", "banjitongzhi,banjiwenjian,banjixiangce,jiaoyufuwu,homeSquare");
-    EXPECT_EQ(apps->titleArray(), Json::array({"班级"}));
+    EXPECT_EQ(apps->titleArray(), std::vector<std::string>{"班级"});
     ASSERT_NE(launcher(), nullptr);
     EXPECT_EQ(launcher()->frame(), Rect(0, 0, 80, 60));
     EXPECT_NE(driver->byText("作业"), nullptr);

@@ -152,8 +152,8 @@ TEST_F(HomeworkListTest, FortyRowsShownAskPageThreeAlsoAfterAPublishAtThatPoint)
     // Published at a multiple of 20: the new row first, the 40th dropped.
     publish("9999", "新的作业");
     ASSERT_EQ(list->dataArray().size(), 40u);
-    EXPECT_EQ(textOf(list->dataArray()[0], "id"), "9999");
-    EXPECT_EQ(textOf(list->dataArray()[39], "id"), "138");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "id"), "9999");
+    EXPECT_EQ(textOf(list->dataArray().at(39).raw, "id"), "138");
     tapFooter();
     ASSERT_TRUE(waitForPage(kListTeacherPath, 3));
     EXPECT_EQ(requestsTo(kListTeacherPath).back().queryValue("page"), "3");
@@ -168,14 +168,14 @@ TEST_F(HomeworkListTest, APublishBelowAFullPageAddsItsRowAndAloneItIsTheOnlyOne)
     ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
     publish("9998", "新的作业");
     ASSERT_EQ(list->dataArray().size(), 8u);
-    EXPECT_EQ(textOf(list->dataArray()[7], "id"), "7");
+    EXPECT_EQ(textOf(list->dataArray().at(7).raw, "id"), "7");
 
     service().setReply("GET", servicePath(kListTeacherPath), Reply::json(Json::array()));
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 2));
     publish("9997", "又一个作业");
     ASSERT_EQ(list->dataArray().size(), 1u);
-    EXPECT_EQ(list->dataArray()[0],
+    EXPECT_EQ(list->dataArray().at(0).raw,
               Json({{"id", "9997"}, {"content", "又一个作业"}, {"dateline", "1767500000"}, {"submitCount", "0"},
                     {"stdCount", "30"}, {"readed", "1"}}));
 }
@@ -210,7 +210,7 @@ TEST_F(HomeworkListTest, AStudentsTabsKeepTheirOwnRowsAndAskOnlyOnce) {
     EXPECT_EQ(list->selectFlag(), List::kAllTab);
     EXPECT_EQ(list->myTable()->frame().y(), 40);
     EXPECT_EQ(list->addButton()->currentTitle(), "筛选");
-    const auto all = list->dataArray();
+    const auto all = list->dataArray().rows();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(list->std_all_page(), 2);
     EXPECT_FALSE(tab(List::kAllTab)->isUserInteractionEnabled());
@@ -223,14 +223,14 @@ TEST_F(HomeworkListTest, AStudentsTabsKeepTheirOwnRowsAndAskOnlyOnce) {
     EXPECT_EQ(list->selectFlag(), List::kStarredTab);
     // 李明 starred three of his homework.
     EXPECT_EQ(list->dataArray().size(), 3u);
-    for (const auto& row : list->dataArray()) EXPECT_EQ(textOf(row, "star"), "1");
+    for (const auto& row : list->dataArray().rows()) EXPECT_EQ(textOf(row, "star"), "1");
     EXPECT_EQ(list->did_mark_page(), 2);
 
     list->myTable()->setContentOffset({0, 20});
     ASSERT_TRUE(driver->tap(tab(List::kAllTab)));
     driver->settle();
     EXPECT_EQ(requestsTo(kListStudentPath).size(), 2u);
-    EXPECT_EQ(list->dataArray(), all);
+    EXPECT_EQ(list->dataArray().rows(), all);
     EXPECT_EQ(list->myTable()->contentOffset().y, 0);
     EXPECT_EQ(footer(), "已加载全部");
     ASSERT_TRUE(driver->tap(tab(List::kStarredTab)));
@@ -279,7 +279,7 @@ TEST_F(HomeworkListTest, ReadingTheLastUnreadHomeworkClearsTheFlagWithOneMarkUps
     list->didReadHomework();
     EXPECT_EQ(list->unReadCount(), 1);
     EXPECT_EQ(markUpsides, 0);
-    EXPECT_EQ(textOf(list->dataArray()[0], "readed"), "1");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "readed"), "1");
     list->showHomeworkInfoWith(1);
     list->didReadHomework();
     EXPECT_EQ(list->unReadCount(), 0);
@@ -289,7 +289,7 @@ TEST_F(HomeworkListTest, ReadingTheLastUnreadHomeworkClearsTheFlagWithOneMarkUps
     list->didReadHomework();
     EXPECT_EQ(markUpsides, 1);
     ASSERT_NE(list->starDic(), nullptr);
-    EXPECT_EQ(list->starDic()->raw, list->dataArray()[1]);
+    EXPECT_EQ(list->starDic()->raw, list->dataArray().at(1).raw);
 }
 
 TEST_F(HomeworkListTest, OpeningAnUnreadHomeworkReportsTheReadThroughTheRealDetailsScreen) {
@@ -299,12 +299,12 @@ TEST_F(HomeworkListTest, OpeningAnUnreadHomeworkReportsTheReadThroughTheRealDeta
     ASSERT_GT(unread, 0);
     int row = -1;
     for (size_t i = 0; i < list->dataArray().size(); ++i)
-        if (textOf(list->dataArray()[i], "readed") == "0") row = static_cast<int>(i);
+        if (textOf(list->dataArray().at(i).raw, "readed") == "0") row = static_cast<int>(i);
     ASSERT_GE(row, 0);
     list->showHomeworkInfoWith(row);
-    const std::string id = textOf(list->dataArray()[row], "id");
+    const std::string id = textOf(list->dataArray().at(row).raw, "id");
     ASSERT_TRUE(pumpUntil([&] { return list->unReadCount() == unread - 1; }));
-    EXPECT_EQ(textOf(list->dataArray()[row], "readed"), "1");
+    EXPECT_EQ(textOf(list->dataArray().at(row).raw, "readed"), "1");
     EXPECT_EQ(requestsTo("homework/2001/content/" + id).size(), 1u);
 
     // Leaving with unread rows keeps the flag up.
@@ -339,14 +339,14 @@ TEST_F(HomeworkListTest, UnstarringFromARowRemovesItOnStarredAndKeepsItOnAll) {
     auto star = cell->starBtn();
     EXPECT_TRUE(star->isSelected());
     const std::string id = star->accessibilityValue();
-    EXPECT_EQ(id, textOf(list->dataArray()[0], "id"));
+    EXPECT_EQ(id, textOf(list->dataArray().at(0).raw, "id"));
     ASSERT_TRUE(driver->tap(star));
     ASSERT_TRUE(waitForRequests("homework/2001/fav/" + id + "/star", 1, list->view()));
     EXPECT_EQ(requestsTo("homework/2001/fav/" + id + "/star").back().queryValue("flag"), "0");
     EXPECT_EQ(list->dataArray().size(), 2u);
     EXPECT_EQ(list->did_mark_dataArr().size(), 2u);
     // The same homework in "全部" shows its star cleared.
-    for (const auto& row : list->std_all_dataArr()) {
+    for (const auto& row : list->std_all_dataArr().rows()) {
         if (textOf(row, "id") != id) continue;
         EXPECT_EQ(textOf(row, "star"), "0");
     }
@@ -357,14 +357,14 @@ TEST_F(HomeworkListTest, UnstarringFromARowRemovesItOnStarredAndKeepsItOnAll) {
     list->myTable()->layoutIfNeeded();
     auto first = std::static_pointer_cast<MVTNewHomeworkCell>(list->myTable()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
     ASSERT_NE(first, nullptr);
-    const std::string firstId = textOf(list->dataArray()[0], "id");
+    const std::string firstId = textOf(list->dataArray().at(0).raw, "id");
     const bool wasStarred = first->starBtn()->isSelected();
     const size_t before = list->dataArray().size();
     ASSERT_TRUE(driver->tap(first->starBtn()));
     ASSERT_TRUE(waitForRequests("homework/2001/fav/" + firstId + "/star", 1, list->view()));
     driver->settle();
     EXPECT_EQ(list->dataArray().size(), before);
-    EXPECT_EQ(textOf(list->dataArray()[0], "star"), wasStarred ? "0" : "1");
+    EXPECT_EQ(textOf(list->dataArray().at(0).raw, "star"), wasStarred ? "0" : "1");
     EXPECT_TRUE(list->did_mark_dataArr().empty());
     EXPECT_EQ(list->did_mark_page(), 1);
     const size_t sent = requestsTo(kListStudentPath).size();
@@ -378,7 +378,7 @@ TEST_F(HomeworkListTest, StarReportsOfTheDetailsScreenPutARowBackWhereItWas) {
     ASSERT_TRUE(waitForPage(kListStudentPath, 1));
     ASSERT_TRUE(driver->tap(tab(List::kStarredTab)));
     ASSERT_TRUE(waitForPage(kListStudentPath, 2));
-    const Json before = list->dataArray();
+    const Json before = list->dataArray().rows();
     ASSERT_EQ(before.size(), 3u);
     list->showHomeworkInfoWith(1);
     list->didReadHomework();
@@ -387,9 +387,9 @@ TEST_F(HomeworkListTest, StarReportsOfTheDetailsScreenPutARowBackWhereItWas) {
     EXPECT_EQ(list->dataArray().size(), 2u);
     list->didStarOrNotHomeworkWith(opened, true);
     ASSERT_EQ(list->dataArray().size(), 3u);
-    EXPECT_EQ(textOf(list->dataArray()[1], "id"), textOf(before[1], "id"));
-    EXPECT_EQ(textOf(list->dataArray()[1], "readed"), "1");
-    EXPECT_EQ(list->did_mark_dataArr(), list->dataArray());
+    EXPECT_EQ(textOf(list->dataArray().at(1).raw, "id"), textOf(before[1], "id"));
+    EXPECT_EQ(textOf(list->dataArray().at(1).raw, "readed"), "1");
+    EXPECT_EQ(list->did_mark_dataArr().rows(), list->dataArray().rows());
 }
 
 TEST_F(HomeworkListTest, AFilterOfTwoTeachersAsksForBothAndShowsTwoChipsUntilCleared) {
@@ -411,7 +411,7 @@ TEST_F(HomeworkListTest, AFilterOfTwoTeachersAsksForBothAndShowsTwoChipsUntilCle
     for (const auto& sub : list->headScrol()->subviews())
         if (auto chip = std::dynamic_pointer_cast<Button>(sub)) chips.push_back(chip->currentTitle());
     EXPECT_EQ(chips, (std::vector<std::string>{"陈老师", "王老师"}));
-    for (const auto& row : list->dataArray()) EXPECT_NE(textOf(row, "teacherId"), "1002");
+    for (const auto& row : list->dataArray().rows()) EXPECT_NE(textOf(row, "teacherId"), "1002");
 
     // A chip opens the filter with the chosen teachers.
     ASSERT_TRUE(driver->tapText("陈老师"));
@@ -451,11 +451,11 @@ TEST_F(HomeworkListTest, ATeacherWithoutAClassIsAskedToJoinOneInsteadOfTheCompos
 TEST_F(HomeworkListTest, ARefreshReplacesTheRowsAndKeepsThemWhenItFails) {
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
-    const auto shown = list->dataArray();
+    const auto shown = list->dataArray().rows();
     service().setReply("GET", servicePath(kListTeacherPath), Reply::json({{"rows", 1}}));
     list->reloadNewHomeworkData();
     ASSERT_TRUE(waitForPage(kListTeacherPath, 2));
-    EXPECT_EQ(list->dataArray(), shown);
+    EXPECT_EQ(list->dataArray().rows(), shown);
     EXPECT_EQ(requestsTo(kListTeacherPath).back().queryValue("page"), "1");
 
     service().setReply("GET", servicePath(kListTeacherPath), Reply::json(listRows(3, 500, 1)));
@@ -479,7 +479,7 @@ TEST_F(HomeworkListTest, ARefreshReplacesTheRowsAndKeepsThemWhenItFails) {
 TEST_F(HomeworkListTest, ARowOfAnIdAndNullsNeverReplacesTheListedHomework) {
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
-    const auto before = list->dataArray();
+    const auto before = list->dataArray().rows();
     ASSERT_GT(before.size(), 1u);
     const int unread = list->unReadCount();
     const Json idAndNulls = {{"id", 9101},        {"content", nullptr},    {"dateline", nullptr}, {"stdCount", "<null>"},
@@ -494,7 +494,7 @@ TEST_F(HomeworkListTest, ARowOfAnIdAndNullsNeverReplacesTheListedHomework) {
             list->getNewHomeworkData();
         ASSERT_TRUE(waitForPage(kListTeacherPath, asked + 1));
         ASSERT_TRUE(waitForQuiet());
-        EXPECT_EQ(list->dataArray(), before);
+        EXPECT_EQ(list->dataArray().rows(), before);
         EXPECT_EQ(list->unReadCount(), unread);
         EXPECT_FALSE(driver->byTextContaining("[附件]"));
     }
@@ -503,7 +503,7 @@ TEST_F(HomeworkListTest, ARowOfAnIdAndNullsNeverReplacesTheListedHomework) {
 TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) {
     open("teacher");
     ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
-    const auto shown = list->dataArray();
+    const auto shown = list->dataArray().rows();
     ASSERT_FALSE(shown.empty());
     // A usable row among rows without an id: only it counts.
     Json mixed = Json::array({{{"id", nullptr}, {"content", "<null>"}}});
@@ -523,7 +523,7 @@ TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto before = list->dataArray();
+        const auto before = list->dataArray().rows();
         const int unread = list->unReadCount();
         const std::size_t asked = requestsTo(kListTeacherPath).size();
         service().setReply("GET", servicePath(kListTeacherPath), Reply::json(c.reply));
@@ -533,7 +533,7 @@ TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) 
             list->getNewHomeworkData();
         ASSERT_TRUE(waitForPage(kListTeacherPath, asked + 1));
         ASSERT_TRUE(waitForQuiet());
-        const auto& now = list->dataArray();
+        const auto& now = list->dataArray().rows();
         ASSERT_EQ(now.size(), before.size() + c.added);
         for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(now[i], before[i]);
         for (const auto& row : now) EXPECT_FALSE(MVTPublicMethod::stringIsClassNull(valueFor(row, "id")));
@@ -595,7 +595,7 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
     ASSERT_TRUE(waitForPage(kListTeacherPath, 5));
     EXPECT_FALSE(list->HUD() && list->HUD()->isShowing());
     ASSERT_EQ(list->dataArray().size(), 40u);
-    EXPECT_EQ(list->dataArray()[20]["id"], "200");
+    EXPECT_EQ(list->dataArray().at(20).raw["id"], "200");
     EXPECT_EQ(requestsTo(kListTeacherPath).back().queryValue("page"), "2");
 }
 

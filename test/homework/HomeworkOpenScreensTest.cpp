@@ -227,7 +227,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              s.composer = std::dynamic_pointer_cast<MVTNHWAddViewController>(top());
              ASSERT_TRUE(s.composer);
              s.composer->contentTextView()->setText("预习第七课的生字");
-             s.composer->didSelectStudentsWith("11", "", 30, Json::object(), Json::object());
+             s.composer->didSelectStudentsWith("11", "", 30, {}, {});
              s.sentTo = "homework/publish/1001";
              ASSERT_TRUE(driver->tap(s.composer->submitBtn()));
              ASSERT_TRUE(pumpUntil([&] { return !s.composer->isSubmiting(); }));

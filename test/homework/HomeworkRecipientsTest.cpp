@@ -24,11 +24,12 @@ public:
     struct Result {
         std::string classIds, studentIds;
         int count;
-        Json whole, single;
+        HomeworkRecipients::WholeClasses whole;
+        HomeworkRecipients::PupilsByClass single;
     };
-    void returnList(const Json& list, const Json& roles) override {
-        EXPECT_TRUE(roles.is_null());
-        const auto chosen = HomeworkRecipients::fromEntries(list);
+    void returnList(const ListChoice& choice) override {
+        EXPECT_FALSE(choice.roles);
+        const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
         results.push_back(
             {chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(), chosen.pupilMap()});
     }
@@ -46,7 +47,8 @@ std::vector<std::string> recipientIds(const std::string& text) {
 
 class HomeworkRecipientsTest : public testing_support::HomeworkTest {
 protected:
-    std::shared_ptr<Picker> open(const Json& whole = Json::object(), const Json& single = Json::object()) {
+    std::shared_ptr<Picker> open(const HomeworkRecipients::WholeClasses& whole = {},
+                                 const HomeworkRecipients::PupilsByClass& single = {}) {
         signIn("teacher");
         spy = std::make_shared<SpyRecipients>();
         picker = std::make_shared<Picker>();
@@ -123,23 +125,23 @@ TEST_F(HomeworkRecipientsTest, TwoWholeClassesAndThreePupilsCountFiftyEight) {
     EXPECT_EQ(result.count, 58);
     EXPECT_EQ(recipientIds(result.classIds), (std::vector<std::string>{"11", "31"}));
     EXPECT_EQ(recipientIds(result.studentIds), (std::vector<std::string>{"3200", "3207", "3239"}));
-    EXPECT_EQ(result.whole, Json({{"11", "30"}, {"31", "25"}}));
-    EXPECT_EQ(result.single["32"], Json::array({"3200", "3207", "3239"}));
+    EXPECT_EQ(result.whole, (HomeworkRecipients::WholeClasses{{"11", "30"}, {"31", "25"}}));
+    EXPECT_EQ(result.single.at("32"), (std::vector<std::string>{"3200", "3207", "3239"}));
 }
 
 TEST_F(HomeworkRecipientsTest, ACarriedOverSelectionShowsItsTextsAndAFullListBecomesAWholeClass) {
-    Json everyone = Json::array();
+    std::vector<std::string> everyone;
     for (const char* uid : {"2001", "2101", "2102", "2103", "2104", "2105", "2106", "2107", "2108", "2109", "2110",
                             "2111", "2112", "2113", "2114", "2115", "2116", "2117", "2118", "2119", "2120", "2121",
                             "2122", "2123", "2124", "2125", "2126", "2127", "2128", "2129"})
         everyone.push_back(uid);
-    open(Json::object(), {{"11", everyone}, {"12", Json::array({"2201", "2202"})}});
+    open({}, {{"11", everyone}, {"12", {"2201", "2202"}}});
     ASSERT_TRUE(waitForClass("11"));
     driver->settle();
     EXPECT_EQ(picker->selectionTextOf("12"), "已选 2 人");
     // Class 11's list held all of its 30 pupils: the class became whole.
     EXPECT_TRUE(picker->selectAllBtn()->isSelected());
-    EXPECT_EQ(picker->selectClassDic(), Json({{"11", "30"}}));
+    EXPECT_EQ(picker->selectClassDic(), (HomeworkRecipients::WholeClasses{{"11", "30"}}));
     EXPECT_TRUE(picker->selectStudentsDic()["11"].empty());
     EXPECT_TRUE(picker->buttonOfStudent("2105")->isSelected());
 
@@ -206,7 +208,7 @@ TEST_F(HomeworkRecipientsTest, SearchHitsAreAddedOnlyToClassesOfTheStrip) {
     EXPECT_TRUE(picker->selectStudentsDic()["12"].empty());
     picker->addSearchStudentWith(Pupil::fromJson(fromStrip));
     picker->addSearchStudentWith(Pupil::fromJson(fromStrip));
-    EXPECT_EQ(picker->selectStudentsDic()["11"], Json::array({"2101"}));
+    EXPECT_EQ(picker->selectStudentsDic()["11"], (std::vector<std::string>{"2101"}));
     EXPECT_EQ(picker->selectionTextOf("11"), "已选择 1 人");
     EXPECT_TRUE(picker->buttonOfStudent("2101")->isSelected());
 
@@ -235,7 +237,7 @@ TEST_F(HomeworkRecipientsTest, ASearchHitNamedByNumbersJoinsItsClassAndShowsNoPl
     EXPECT_EQ(std::static_pointer_cast<Label>(cell->contentView()->viewWithTag(13))->text(), "");
 
     picker->didSelectRowAtIndexPath(*picker->searchTable(), IndexPath::forRow(0, 0));
-    EXPECT_EQ(picker->selectStudentsDic()["11"], Json::array({"2103"}));
+    EXPECT_EQ(picker->selectStudentsDic()["11"], (std::vector<std::string>{"2103"}));
     EXPECT_EQ(picker->selectionTextOf("11"), "已选择 1 人");
     EXPECT_TRUE(picker->buttonOfStudent("2103")->isSelected());
     picker->toDone();

@@ -162,7 +162,7 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsDetailsNamesAndVoiceLock) {
     driver->pump();
     EXPECT_EQ(navigation->topViewController(), page);
     // A name opens another early page titled with it.
-    page->chooseNamed({{"id", "2001"}, {"name", "李明"}});
+    page->chooseNamed(Person::fromJson({{"uid", "2001"}, {"name", "李明"}}));
     driver->pump();
     auto next = std::dynamic_pointer_cast<MVTSpaceViewController>(navigation->topViewController());
     ASSERT_TRUE(next);

@@ -295,4 +295,25 @@ TEST_F(ProfileTest, PrivacySavesTheCodeAndAStudentsMessagePrivacyIsAlways3) {
     EXPECT_EQ(privacy->tickedRow(), 1);
 }
 
+TEST_F(ProfileTest, APrivacyLevelThatIsNoValueTicksNothingAndIsNeverSentBack) {
+    signIn("1001");
+    service().setReply("GET", "services/norvo/user/1001/privacy",
+                       Reply::json({{"spacePrivacy", "(null)"}, {"messagePrivacy", nullptr}}));
+    auto privacy = std::make_shared<MVTPrivacySettingViewController>();
+    navigation = myNavigationController::withRoot(privacy);
+    driver->show(navigation);
+    ASSERT_TRUE(pumpUntil([&] { return privacy->myDict().has_value() && !hudShowing(privacy->view()); }));
+    EXPECT_EQ(privacy->tickedRow(), -1);
+    service().setReply("GET", "services/norvo/user/1001/privacy", Reply::json({{"spacePrivacy", 2}, {"messagePrivacy", nullptr}}));
+    privacy = std::make_shared<MVTPrivacySettingViewController>();
+    navigation = myNavigationController::withRoot(privacy);
+    driver->show(navigation);
+    ASSERT_TRUE(pumpUntil([&] { return privacy->tickedRow() == 1 && !hudShowing(privacy->view()); }));
+    privacy->didSelectRowAtIndexPath(*privacy->myTable(), {0, 2});
+    ASSERT_TRUE(pumpUntil([&] { return privacy->tickedRow() == 2; }));
+    const auto save = requestsTo("user/1001/privacy/update").back();
+    EXPECT_EQ(save.formValue("spacePrivacy"), "1");
+    EXPECT_FALSE(save.formValue("messagePrivacy").has_value());
+}
+
 }  // namespace

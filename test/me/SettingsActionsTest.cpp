@@ -60,7 +60,7 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Privacy",
          [](store_action::Done done) {
-             SettingsStore::shared().updatePrivacy(Json{{"spacePrivacy", "1"}, {"messagePrivacy", "2"}}, std::move(done));
+             SettingsStore::shared().updatePrivacy(Privacy{"1", "2"}, std::move(done));
          },
          &settings_actions::privacy, &routes::privacy, R"({"success": 1})", SettingsChange::Kind::Privacy,
          [] { return true; }, {}},
@@ -83,7 +83,7 @@ const std::vector<Row>& rows() {
          },
          &settings_actions::cover, &routes::spacePosts, R"({"list": []})", SettingsChange::Kind::Cover,
          [] {
-             return platform::readFile(MVTTimeSpaceViewController::coverFile("1001"), 1u << 20).value_or("") ==
+             return platform::readFile(SettingsStore::coverFile("1001"), 1u << 20).value_or("") ==
                     coverPicture();
          },
          {}},
@@ -92,7 +92,7 @@ const std::vector<Row>& rows() {
          [](store_action::Done done) { SettingsStore::shared().uploadCover("154", "", "", "", std::move(done)); },
          &settings_actions::cover, &routes::spacePosts, R"({"list": []})", SettingsChange::Kind::Cover,
          [] {
-             return !platform::UserDefaults::standard().objectForKey(MVTTimeSpaceViewController::coverVersionKey("1001")).is_null();
+             return !platform::UserDefaults::standard().objectForKey(SettingsStore::coverVersionKey("1001")).is_null();
          },
          {}},
     };

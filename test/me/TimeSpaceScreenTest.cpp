@@ -6,6 +6,7 @@
 #include "albums/ImageCropperView.h"
 #include "albums/MVTCropImageNewViewController.h"
 #include "details/MVTDetailsViewController.h"
+#include "me/SettingsStore.h"
 #include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPathView.h"
 #include "me/MVTPrivacySettingViewController.h"
@@ -255,9 +256,9 @@ TEST_F(TimeSpaceScreenTest, CoverIsFetchedOnTheFirstVisitOnlyAndKeptUnderTheOwne
         return UserDefaults::standard().stringForKey("1001_spaceBGDateLine").value_or("") == "1767000001";
     }));
     EXPECT_EQ(covers(), 1u);
-    EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(MVTTimeSpaceViewController::coverFile("1001")));
+    EXPECT_TRUE(MVTPublicMethod::fileExistsAtPath(SettingsStore::coverFile("1001")));
     // The service sends a PNG; the cover is kept as a JPEG all the same.
-    const auto kept = readFile(MVTTimeSpaceViewController::coverFile("1001"));
+    const auto kept = readFile(SettingsStore::coverFile("1001"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->substr(0, 3), "\xFF\xD8\xFF");
     // A second visit with the same version fetches nothing and shows the kept cover.
@@ -353,7 +354,7 @@ TEST_F(TimeSpaceScreenTest, ACoverFetchThatLandsAfterAChosenCoverLeavesTheChosen
     ASSERT_TRUE(space->isScanBackGround());
     space->confirmCoverChange();
     ASSERT_TRUE(pumpUntil([&] { return !space->isScanBackGround(); }));
-    const auto chosen = readFile(MVTTimeSpaceViewController::coverFile("1001"));
+    const auto chosen = readFile(SettingsStore::coverFile("1001"));
     ASSERT_TRUE(chosen);
     const auto shown = space->headView()->img_banner()->image();
     release->set_value();
@@ -364,7 +365,7 @@ TEST_F(TimeSpaceScreenTest, ACoverFetchThatLandsAfterAChosenCoverLeavesTheChosen
         driver->pump();
     }
     EXPECT_EQ(UserDefaults::standard().stringForKey("1001_spaceBGDateLine").value_or(""), "1767000100");
-    EXPECT_TRUE(readFile(MVTTimeSpaceViewController::coverFile("1001")) == chosen) << "the late cover replaced the file";
+    EXPECT_TRUE(readFile(SettingsStore::coverFile("1001")) == chosen) << "the late cover replaced the file";
     EXPECT_TRUE(space->headView()->img_banner()->image() == shown) << "the late cover replaced the header";
 }
 
@@ -419,7 +420,7 @@ TEST_F(TimeSpaceScreenTest, AnOwnCoverIsFramedOnTheCropScreenBeforeItIsSent) {
     auto sent = Image::imageWithData(upload.parts[0].bytes);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->size(), Size(64, 48));
-    ASSERT_TRUE(pumpUntil([&] { return fileExists(MVTTimeSpaceViewController::coverFile("1001")); }));
+    ASSERT_TRUE(pumpUntil([&] { return fileExists(SettingsStore::coverFile("1001")); }));
 }
 
 TEST_F(TimeSpaceScreenTest, ACoverReplyWithAFalseSuccessIsAFailure) {

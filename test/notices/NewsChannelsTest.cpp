@@ -110,9 +110,9 @@ TEST_F(NewsChannelsTest, AChannelOpensItsArticlesWhoseRowsAreOneLineAndWhosePage
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->isNeedToShare());
     EXPECT_TRUE(page->isFromHomeView());
-    EXPECT_EQ(textOf(page->myDict(), "title"), "我校举行春季运动会");
-    EXPECT_EQ(textOf(page->myDict(), "link"), service().baseUrl() + "news/article/n1");
-    EXPECT_EQ(textOf(page->myDict(), "image"), service().baseUrl() + "news/pictures/article-3.png");
+    EXPECT_EQ(textOf(page->myDict().raw, "title"), "我校举行春季运动会");
+    EXPECT_EQ(textOf(page->myDict().raw, "link"), service().baseUrl() + "news/article/n1");
+    EXPECT_EQ(textOf(page->myDict().raw, "image"), service().baseUrl() + "news/pictures/article-3.png");
     ASSERT_TRUE(page->web());
     EXPECT_EQ(page->web()->request().url(), service().baseUrl() + "news/article/n1");
     page->dismissViewController(false);
@@ -314,7 +314,7 @@ TEST_F(NewsChannelsTest, AThreadOpensItsPageOnTheServerWithoutShare) {
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->isNeedToShare());
     EXPECT_TRUE(page->isFromHomeView());
-    EXPECT_EQ(textOf(page->myDict(), "tid"), "4101");
+    EXPECT_EQ(textOf(page->myDict().raw, "tid"), "4101");
     ASSERT_TRUE(page->web());
     EXPECT_EQ(page->web()->request().url(), ServiceAddress::baseUrl() + "forum/bbs/thread/4101/index");
     EXPECT_TRUE(pumpUntil([&] { return page->webTitle() == "关于集体备课的建议"; }));

@@ -376,7 +376,7 @@ TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAn
 TEST_F(NoticeScreensTest, AnAdministratorsNoticeSendsRolesNameAndReceiversInAnyLanguage) {
     signInNotices("admin");
     auto composer = openComposer();
-    composer->returnList(Json::array({{{"name", "高一年级"}, {"id", 21}}}), Json::array({"教师", "学生"}));
+    composer->returnList(ListChoice::of(Json::array({{{"name", "高一年级"}, {"id", 21}}}), Json::array({"教师", "学生"})));
     EXPECT_EQ(composer->dealSelectedRole(), "(教师、学生)");
     EXPECT_EQ(composer->dealSelectedRoleParam(), "teacher,student");
     composer->addTableView->reloadData();
@@ -557,7 +557,7 @@ TEST_F(NoticeScreensTest, ReceiverListsOfEveryWrongKindKeepTheEarlierChoiceForTh
     for (const auto& reply : wrong) {
         service().setReply("GET", "/services/norvo/admin/1101/notice/receiver", reply);
         auto composer = openComposer();
-        composer->returnList(earlier, Json::array({"家长"}));
+        composer->returnList(ListChoice::of(earlier, Json::array({"家长"})));
         auto picker = MVTPersonListViewController::initWithArray(composer->recievedArray(), Json::array({"家长"}));
         picker->setDelegate(composer);
         navigation->pushViewController(picker, false);

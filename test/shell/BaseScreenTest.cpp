@@ -156,15 +156,13 @@ TEST_F(BaseScreenTest, CellQuestionsNotAnsweredChangeNothing) {
     driver_->show(screen);
     size_t views = screen->view()->subviews().size();
     CellDelegate& cell = *screen;
-    Json post = {{"id", 7}};
-    cell.chooseNamed(post);
+    cell.chooseNamed(Person::fromJson({{"uid", 7}}));
     cell.deleteState("7");
     cell.playRecord(std::string("7"), 2);
     cell.toDownLoadAttachWith("7", "a.doc", "doc");
     cell.deleteDynamicWith("7", 1, 0);
     cell.readyToCopyContentWith({0, 0, 10, 10}, 1, "text");
     cell.againGetListData();
-    screen->deleteDynamicWith(post, 1);
     auto praise = std::make_shared<platform::Button>();
     praise->setAccessibilityHint("7");
     cell.sendPraiseWith(*praise);

@@ -90,7 +90,7 @@ protected:
     }
 
     void open(const Json& pictures, int index = 0) {
-        screen_->showImage(pictures, index);
+        screen_->showImage(Attachment::listOf(pictures), index);
         advance(0.4);
     }
 
@@ -312,7 +312,8 @@ TEST_F(PictureViewerTest, OtherPagesStartTheirLoadLater) {
     useFileServer();
     fileServer_["one.big.png"] = png(Color::red());
     fileServer_["two.big.png"] = png(Color::gray());
-    screen_->showImage(Json::array({fileServerEntry("1", "1a", "one"), fileServerEntry("2", "2a", "two")}), 1);
+    screen_->showImage(Attachment::listOf(Json::array({fileServerEntry("1", "1a", "one"), fileServerEntry("2", "2a", "two")})),
+                       1);
     // The page in front loads at once; the other one only 0.2 seconds later.
     EXPECT_TRUE(loading(*picture(1)));
     EXPECT_FALSE(loading(*picture(0)));
@@ -444,7 +445,7 @@ TEST_F(PictureViewerTest, ATapClosesTheViewerOnceItHasOpened) {
 }
 
 TEST_F(PictureViewerTest, ATapDuringTheOpeningDoesNotCloseIt) {
-    screen_->showImage(Json::array(), 0);
+    screen_->showImage({}, 0);
     advance(0.1);
     driver_->tapPoint({160, 200});
     advance(0.5);

@@ -185,7 +185,7 @@ TEST_F(ShareTest, AnArticlesShareEndsInAGreenBannerThatRisesAndFades) {
     MVTAccount::sharedInstance().setClassId("11");
     auto screen = std::make_shared<MVTWebViewController>();
     screen->setIsNeedToShare(true);
-    screen->setMyDict({{"title", "春游"}, {"link", "http://example.org/a"}});
+    screen->setMyDict(SharedArticle::fromJson({{"title", "春游"}, {"link", "http://example.org/a"}}));
     host_->presentViewController(myNavigationController::withRoot(screen), false);
 
     // The banner's top-left, clear of the rounded corner and the centred text, in the window.

@@ -44,8 +44,8 @@ protected:
 
     std::string address(const std::string& name) const { return baseUrl() + "page/pictures/" + name; }
     // Pictures a.png ... e.png, each of its own colour, and their addresses.
-    Json addresses(const std::string& names) {
-        Json list = Json::array();
+    std::vector<std::string> addresses(const std::string& names) {
+        std::vector<std::string> list;
         double shade = 0.1;
         for (char c : names) {
             std::string name(1, c);
@@ -56,7 +56,7 @@ protected:
         return list;
     }
 
-    std::shared_ptr<MVTShowImagesViewController> open(const std::string& tapped, const Json& all) {
+    std::shared_ptr<MVTShowImagesViewController> open(const std::string& tapped, const std::vector<std::string>& all) {
         auto viewer = std::make_shared<MVTShowImagesViewController>();
         viewer->setNowImageUrl(tapped);
         viewer->setAllImagesArr(all);
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(WebPicturesTest, OpensOnTheTappedPictureAndFetchesEveryPicture) {
-    Json all = addresses("abc");
+    const auto all = addresses("abc");
     auto viewer = open(address("b"), all);
     EXPECT_TRUE(navigation_->isNavigationBarHidden());
     EXPECT_EQ(viewer->titleLa()->text(), "2 / 3");
@@ -97,7 +97,7 @@ TEST_F(WebPicturesTest, OpensOnTheTappedPictureAndFetchesEveryPicture) {
     for (int i = 0; i < 3; ++i) {
         auto expected = Image::imageWithData(pictures_[std::string(1, char('a' + i))]);
         EXPECT_EQ(picture(*viewer, i)->image()->pixelAt(0, 0), expected->pixelAt(0, 0)) << i;
-        EXPECT_EQ(picture(*viewer, i)->accessibilityValue(), all[i].get<std::string>());
+        EXPECT_EQ(picture(*viewer, i)->accessibilityValue(), all[std::size_t(i)]);
     }
     EXPECT_EQ(service().requests().size(), 3u);
 }
@@ -123,7 +123,7 @@ TEST_F(WebPicturesTest, TheFirstPositionShowsWhenTheTapIsNotInTheListAndTheLastM
 
 TEST_F(WebPicturesTest, AnEmptyListShowsTheTappedPictureAloneWithASpinnerUntilItArrives) {
     addresses("a");
-    auto viewer = open(address("a"), Json::array());
+    auto viewer = open(address("a"), {});
     EXPECT_EQ(viewer->titleLa()->text(), "1 / 1");
     EXPECT_EQ(pager(*viewer)->contentSize(), Size(320, 568));
     auto view = picture(*viewer, 0);
@@ -134,7 +134,7 @@ TEST_F(WebPicturesTest, AnEmptyListShowsTheTappedPictureAloneWithASpinnerUntilIt
 }
 
 TEST_F(WebPicturesTest, APictureThatCannotBeHadLeavesItsPageEmptyAndTheSpinnerTurning) {
-    auto viewer = open(address("missing"), Json::array());
+    auto viewer = open(address("missing"), {});
     BackgroundQueue::shared().waitIdle();
     driver_->settle();
     ASSERT_TRUE(service().lastRequest("/page/pictures/missing"));

@@ -268,7 +268,7 @@ TEST_F(WebViewScreensTest, TheShareDictionaryFallsBackForMissingOrNonTextValues)
         return std::string(b.begin(), b.end());
     };
     Json full = {{"title", "春游"}, {"description", "第一行\n第二\t行"}, {"image", "http://x/p.png"}, {"link", "http://x/a"}};
-    Json dict = MVTWebViewController::shareDictionary(full, picture);
+    Json dict = MVTWebViewController::shareDictionary(SharedArticle::fromJson(full), picture);
     EXPECT_EQ(dict["title"], "春游");
     EXPECT_EQ(dict["content"], "第一行第二行");
     EXPECT_EQ(dict["url"], "http://x/a");
@@ -276,7 +276,7 @@ TEST_F(WebViewScreensTest, TheShareDictionaryFallsBackForMissingOrNonTextValues)
     EXPECT_EQ(bytes(dict["thumbImage"]), picture);
 
     Json odd = {{"title", 12}, {"description", nullptr}};
-    dict = MVTWebViewController::shareDictionary(odd, picture);
+    dict = MVTWebViewController::shareDictionary(SharedArticle::fromJson(odd), picture);
     EXPECT_EQ(dict["title"], "岚溪校讯动态");
     EXPECT_EQ(dict["content"], "来自岚溪校讯的分享");
     EXPECT_FALSE(dict.contains("url"));
@@ -285,7 +285,7 @@ TEST_F(WebViewScreensTest, TheShareDictionaryFallsBackForMissingOrNonTextValues)
 TEST_F(WebViewScreensTest, SharingWithoutAPictureUsesTheDefaultPictureAndMakesTheScreenTheDelegate) {
     auto screen = std::make_shared<MVTWebViewController>();
     screen->setIsNeedToShare(true);
-    screen->setMyDict({{"link", advertUrl()}});
+    screen->setMyDict(SharedArticle::fromJson({{"link", advertUrl()}}));
     root->presentViewController(myNavigationController::withRoot(screen), false);
     auto share = screen->shareBtn();
     ASSERT_NE(share, nullptr);
@@ -301,7 +301,7 @@ TEST_F(WebViewScreensTest, SharingWithoutAPictureUsesTheDefaultPictureAndMakesTh
 TEST_F(WebViewScreensTest, TheSharePictureIsFetchedFromTheArticlesAddress) {
     auto screen = std::make_shared<MVTWebViewController>();
     screen->setIsNeedToShare(true);
-    screen->setMyDict({{"image", baseUrl() + "pages/pictures/2.png"}});
+    screen->setMyDict(SharedArticle::fromJson({{"image", baseUrl() + "pages/pictures/2.png"}}));
     root->presentViewController(myNavigationController::withRoot(screen), false);
     ASSERT_TRUE(pumpUntil([&] { return !screen->shareImageData().empty(); }));
     auto picture = Image::imageWithData(screen->shareImageData());
@@ -402,7 +402,7 @@ TEST_F(WebViewScreensTest, AnAdvertCollectsItsPicturesAndATapOnOneOpensTheViewer
     auto viewer = std::dynamic_pointer_cast<MVTShowImagesViewController>(stack->viewControllers().back());
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->nowImageUrl(), baseUrl() + "pages/pictures/2.png");
-    EXPECT_EQ(viewer->allImagesArr(), Json(advert->imageSrcArr()));
+    EXPECT_EQ(viewer->allImagesArr(), advert->imageSrcArr());
 }
 
 TEST_F(WebViewScreensTest, WithPictureModeZeroATapStillOpensTheViewerWithAnEmptyList) {

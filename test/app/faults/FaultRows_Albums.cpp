@@ -243,7 +243,8 @@ void groupAlbumsAgree(FaultTable& road, const std::string& name) {
     auto list = onTheGroupAlbums(road);
     ASSERT_TRUE(list);
     int listed = 0;
-    for (const auto& album : list->albumDataArr()) listed += textOf(album, "name") == name;
+    for (std::size_t row = 0; row < list->albumDataArr().size(); ++row)
+        listed += list->albumDataArr().at(row).name == name;
     EXPECT_EQ(listed, onService) << "the group's album list";
 }
 

@@ -53,7 +53,7 @@ const Json* listedHomework(const Json& rows, const std::string& id) {
 void openHomework(FaultTable& road, const std::string& id) {
     openHomeworkList(road);
     auto list = road.onPresentedTop<MVTNewHWListViewController>();
-    const Json& rows = list->dataArray();
+    const Json& rows = list->dataArray().rows();
     auto at = std::find_if(rows.begin(), rows.end(), [&](const Json& row) { return textOf(row, "id") == id; });
     ASSERT_NE(at, rows.end()) << "homework " << id << " is not listed";
     const int row = static_cast<int>(at - rows.begin());
@@ -74,7 +74,7 @@ bool starredOnService(FaultTable& road, const std::string& id) {
 void starAgreesOnOpenScreens(FaultTable& road, const std::string& id) {
     const bool starred = starredOnService(road, id);
     if (auto list = homeworkList(road)) {
-        const Json rows = list->dataArray();
+        const Json rows = list->dataArray().rows();
         const Json* row = listedHomework(rows, id);
         ASSERT_TRUE(row) << "the open list lost the homework";
         EXPECT_EQ(textOf(*row, "star"), starred ? "1" : "0") << "the open list";
@@ -133,8 +133,8 @@ std::string actedHomework, actedCourse;
 void noteRow(FaultTable& road, int row) {
     auto list = courseList(road);
     ASSERT_TRUE(list);
-    actedHomework = textOf(list->dataArray()[std::size_t(row)], "id");
-    actedCourse = textOf(list->dataArray()[std::size_t(row)], "courseId");
+    actedHomework = textOf(list->dataArray().at(std::size_t(row)).raw, "id");
+    actedCourse = textOf(list->dataArray().at(std::size_t(row)).raw, "courseId");
 }
 
 // ---- Tests
@@ -329,7 +329,7 @@ FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
         auto list = homeworkList(road);
         if (!list) return;
         int shown = 0;
-        for (const auto& row : list->dataArray()) shown += textOf(row, "content") == "明天交日记一篇";
+        for (const auto& row : list->dataArray().rows()) shown += textOf(row, "content") == "明天交日记一篇";
         EXPECT_EQ(shown, road.acted()) << "the open list";
     };
     row.check = [](FaultTable& road) {
@@ -339,7 +339,7 @@ FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
         EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
         openHomeworkList(road);
         int shown = 0;
-        for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray())
+        for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray().rows())
             shown += textOf(row, "content") == "明天交日记一篇";
         EXPECT_EQ(shown, onService) << "the list opened again";
     };
@@ -363,7 +363,7 @@ FAULT_ROW(AssignACourseHomeworkToOneMoreClass, routes::courseHomeworkAssign, "te
         if (!list) return;
         for (const auto& record : courseHomeworkOnService(road, actedCourse))
             if (textOf(record, "id") == actedHomework)
-                for (const auto& shown : list->dataArray())
+                for (const auto& shown : list->dataArray().rows())
                     if (textOf(shown, "id") == actedHomework) { EXPECT_EQ(classIds(shown), classIds(record)) << "the open list"; }
     };
     row.check = [](FaultTable& road) {
@@ -376,7 +376,7 @@ FAULT_ROW(AssignACourseHomeworkToOneMoreClass, routes::courseHomeworkAssign, "te
         }
         EXPECT_EQ(toTheClass, road.acted() > 0) << "assigned as the service took it";
         openCourseList(road);
-        for (const auto& shown : courseList(road)->dataArray())
+        for (const auto& shown : courseList(road)->dataArray().rows())
             if (textOf(shown, "id") == actedHomework) { EXPECT_EQ(classIds(shown), onService) << "the list opened again"; }
     };
 }
@@ -399,13 +399,13 @@ FAULT_ROW(DeleteACourseHomeworkFromItsRow, routes::courseHomeworkDelete, "teache
         auto list = courseList(road);
         if (!list) return;
         const bool kept = listedHomework(courseHomeworkOnService(road, actedCourse), actedHomework);
-        EXPECT_EQ(listedHomework(list->dataArray(), actedHomework) != nullptr, kept) << "the open list";
+        EXPECT_EQ(listedHomework(list->dataArray().rows(), actedHomework) != nullptr, kept) << "the open list";
     };
     row.check = [](FaultTable& road) {
         const bool kept = listedHomework(courseHomeworkOnService(road, actedCourse), actedHomework);
         EXPECT_EQ(kept, road.acted() == 0) << "deleted as the service took it";
         openCourseList(road);
-        EXPECT_EQ(listedHomework(courseList(road)->dataArray(), actedHomework) != nullptr, kept) << "the list opened again";
+        EXPECT_EQ(listedHomework(courseList(road)->dataArray().rows(), actedHomework) != nullptr, kept) << "the list opened again";
     };
 }
 
@@ -485,12 +485,12 @@ FAULT_ROW(PublishACourseHomeworkToAClass, routes::courseHomeworkPublish, "teache
             road.backToTheTabs();
         }
         openCourseList(road);
-        const std::string course = textOf(courseList(road)->dataArray()[0], "courseId");
+        const std::string course = textOf(courseList(road)->dataArray().at(0).raw, "courseId");
         int onService = 0;
         for (const auto& record : courseHomeworkOnService(road, course)) onService += textOf(record, "title") == "第五课生字";
         EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
         int shown = 0;
-        for (const auto& record : courseList(road)->dataArray()) shown += textOf(record, "title") == "第五课生字";
+        for (const auto& record : courseList(road)->dataArray().rows()) shown += textOf(record, "title") == "第五课生字";
         EXPECT_EQ(shown, onService) << "the course's list opened again";
     };
 }

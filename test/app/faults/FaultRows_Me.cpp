@@ -300,11 +300,11 @@ void checkCover(FaultTable& road, const std::function<bool(const std::string&)>&
     auto space = openOwnSpace(road);
     ASSERT_TRUE(space);
     // The space reads the cover's version as it opens and fetches a cover it does not keep.
-    const std::string key = MVTTimeSpaceViewController::coverVersionKey(me);
+    const std::string key = SettingsStore::coverVersionKey(me);
     road.pumpUntil([&] { return textOf(UserDefaults::standard().objectForKey(key)) == version; });
     road.settled();
     EXPECT_EQ(textOf(UserDefaults::standard().objectForKey(key)), version) << "the kept cover's version";
-    const std::string kept = readFile(MVTTimeSpaceViewController::coverFile(me), 8u << 20).value_or("");
+    const std::string kept = readFile(SettingsStore::coverFile(me), 8u << 20).value_or("");
     ASSERT_TRUE(Image::imageWithData(kept)) << "a cover is kept";
     auto banner = space->headView()->img_banner()->image();
     ASSERT_TRUE(banner);

@@ -685,7 +685,7 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
             << "the post is not in the box of unsent posts";
         auto box = unsentBox(road);
         ASSERT_EQ(box->dataArray().size(), 1u);
-        EXPECT_EQ(textOf(box->dataArray()[0], "content"), text);
+        EXPECT_EQ(box->dataArray()[0].content, text);
         road.go("tap 发送\n");
         ASSERT_TRUE(road.settled());
         (void)picture;
