@@ -41,7 +41,7 @@ public:
     }
     std::shared_ptr<MVTChatViewController> openChat() {
         auto chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict(Json{{"uid", "2001"}, {"name", "李明"}, {"role", "student"}});
+        chat->setMyDict(ConversationRow::fromJson(Json{{"uid", "2001"}, {"name", "李明"}, {"role", "student"}}));
         chat->setMsgType("person");
         chat->setTitle("李明");
         app_.window().setRootViewController(myNavigationController::withRoot(chat));

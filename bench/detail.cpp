@@ -64,7 +64,7 @@ public:
     // Opens the screen, waits for its comments and draws its first frame.
     std::shared_ptr<MVTDetailsViewController> open() {
         auto details = std::make_shared<MVTDetailsViewController>();
-        details->setMyDict(benchPost());
+        details->setMyDict(Post::fromJson(benchPost()));
         details->setModelName("feed");
         details->setModelID("9001");
         app_.window().setRootViewController(myNavigationController::withRoot(details));

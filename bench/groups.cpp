@@ -30,8 +30,11 @@ void BM_ForwardPickerFrame(benchmark::State& state) {
         recent.push_back({{"id", i}, {"type", i % 3 == 0 ? "forum" : "person"}, {"uid", 5000 + i},
                           {"forumId", 600 + i}, {"name", "最近联系人" + std::to_string(i)}, {"role", "student"}});
     auto picker = std::make_shared<MVTForwardMsgViewController>();
-    picker->setForwardDictionary({{"id", "81"}, {"msg", "转给你看"}, {"issuccess", "1"}});
-    picker->setRecelentArray(recent);
+    picker->setForwardDictionary(std::make_shared<const ChatMessage>(
+        ChatMessage::fromJson(Json{{"id", "81"}, {"msg", "转给你看"}, {"issuccess", "1"}})));
+    auto rows = ChatStore::shared().makeConversationList();
+    ChatStore::shared().hold(*rows, recent);
+    picker->setRecelentArray(*rows);
     app.window().setRootViewController(myNavigationController::withRoot(picker));
     if (!RunLoop::main().runUntil([&] { return picker->mytableView() != nullptr; })) {
         state.SkipWithError("the forward picker did not show");

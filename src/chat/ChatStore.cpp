@@ -22,6 +22,7 @@
 #include "platform/UrlEncoding.h"
 #include "platform/ui/AlertView.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -1000,11 +1001,6 @@ std::shared_ptr<ConversationList> ChatStore::makeConversationList(const Conversa
     return list;
 }
 
-Json ChatStore::conversationRows(const Json& reply) {
-    auto page = listmerge::page(reply, ListShape::identifiedBy(ConversationRow::identityOf));
-    return page ? std::move(page->pageRows) : Json::array();
-}
-
 bool ChatStore::loadConversations(ConversationList& list, bool nextPage,
                                   std::function<void(const ConversationsLoaded&)> told) {
     const ActionSession session;
@@ -1094,6 +1090,23 @@ void ChatStore::hold(ConversationList& list, const Json& rows) {
             list.ids_.push_back(key);
         }
     liveLists();
+}
+
+Json ChatStore::searchRows(const ConversationList& list, const std::string& text, const Json& contacts) {
+    Json rows = Json::array();
+    std::vector<long long> withConversation;
+    for (const auto& row : list) {
+        if (!row.nameIsText || row.person.name.find(text) == std::string::npos) continue;
+        rows.push_back(row.raw);
+        withConversation.push_back(row.person.uidNumber());
+    }
+    if (contacts.is_array())
+        for (const auto& contact : contacts) {
+            const long long userId = Person::fromJson(contact).uidNumber();
+            if (std::find(withConversation.begin(), withConversation.end(), userId) == withConversation.end())
+                rows.push_back(contact);
+        }
+    return rows;
 }
 
 void ChatStore::courseCentreSeen(const std::string& identity) {

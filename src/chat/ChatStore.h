@@ -330,8 +330,6 @@ public:
         std::size_t received = 0;
     };
     bool loadConversations(ConversationList& list, bool nextPage, std::function<void(const ConversationsLoaded&)> told);
-    // The rows of a reply that name a conversation, in the order received.
-    static platform::Json conversationRows(const platform::Json& reply);
     // A new list of the signed-in user's holding the rows of `from`, in its order; with
     // `conversationsOnly` the first course centre's and class notices' rows are left out
     // (the recent conversations a message can be forwarded to).
@@ -350,6 +348,14 @@ public:
     // Tells the service that the conversation was read; once it says so, the message
     // centre reloads ("chatReaded") and the tab bar's poll starts over ("reloadTimer").
     void markRead(const ChatConversation& conversation, Done done = {});
+
+    // ---- The message centre's search
+
+    // What the centre's search shows for `text`, as the search list takes its rows: the
+    // conversations of `list` whose name (one the service gave as text) holds `text`, as
+    // they came, then the people the contact list found (`contacts`) with none of them.
+    static platform::Json searchRows(const ConversationList& list, const std::string& text,
+                                     const platform::Json& contacts);
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and fetch).
     void lookUpSend(const store_action::Lookup& lookup, store_action::Finish finish);

@@ -87,8 +87,6 @@ public:
     // id), "unreadCount" asks for the read mark.
     const ConversationRow& myDict() const { return peer_; }
     void setMyDict(ConversationRow peer) { peer_ = std::move(peer); }
-    // A row as another screen has it.
-    void setMyDict(const platform::Json& dict) { peer_ = ConversationRow::fromJson(dict); }
     const std::string& msgType() const { return msgType_; }
     void setMsgType(const std::string& type) { msgType_ = type; }
     const std::optional<std::string>& forumid() const { return forumid_; }

@@ -172,12 +172,6 @@ private:
     void lowerNewPm(long long count);
     void loaded(const ChatStore::ConversationsLoaded& loaded);
     void loadFailed();
-public:
-    // The conversation rows of a list reply, in the order received: every dictionary that
-    // names a conversation (ConversationRow::identityOf), kept whole; anything else is no row.
-    static platform::Json conversationRows(const platform::Json& reply) { return ChatStore::conversationRows(reply); }
-
-private:
     void drawSessionRow(platform::View& content, const ConversationRow& row);
     void drawEducationRow(platform::View& content);
     std::string courseLine(const ConversationRow& row) const;

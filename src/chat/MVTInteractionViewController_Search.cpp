@@ -109,21 +109,7 @@ void MVTInteractionViewController::searchData() {
     searchLinkToken_ = {};
     const std::string text = searchBar_->text();
     // The overlay lists the rows as they came, conversations first.
-    Json result = Json::array();
-    std::vector<long long> withConversation;
-    for (const auto& row : *dataArray_) {
-        // Only a name the service gave as text is searched.
-        if (!row.nameIsText || row.person.name.find(text) == std::string::npos) continue;
-        result.push_back(row.raw);
-        withConversation.push_back(row.person.uidNumber());
-    }
-    const Json& contacts = linkManList_->linkManListSearchArray();
-    if (contacts.is_array())
-        for (const auto& contact : contacts) {
-            const long long userId = Person::fromJson(contact).uidNumber();
-            if (std::find(withConversation.begin(), withConversation.end(), userId) == withConversation.end())
-                result.push_back(contact);
-        }
+    const auto result = ChatStore::searchRows(*dataArray_, text, linkManList_->linkManListSearchArray());
     if (!result.empty() && searchListView_) {
         searchListView_->setDataArray(result);
         searchListView_->view()->setBackgroundColor(Color::whiteColor());

@@ -50,10 +50,6 @@ public:
     // reloadDataWithDic:with: shows the comment; `playing` is "1" while the row's voice
     // plays. Sets the cell's frame to (0, 0, W, height).
     void reloadDataWithDic(const Post& comment, const std::string& playing);
-    // The same for a comment as a lesson's page gives it.
-    void reloadDataWithDic(const platform::Json& comment, const std::string& playing) {
-        reloadDataWithDic(Post::fromJson(comment), playing);
-    }
 
     void clickHeadBtn();
     void toPlayVideo(platform::Button& button);

@@ -66,8 +66,6 @@ const Post& MVTDetailsViewController::item() const {
     return item_ && !item_->empty() ? item_->at(0) : none;
 }
 
-const Json& MVTDetailsViewController::myDict() const { return item().raw; }
-
 std::vector<std::string> MVTDetailsViewController::stateArr() const {
     std::vector<std::string> states;
     for (std::size_t i = 0; comments_ && i < comments_->size(); ++i)

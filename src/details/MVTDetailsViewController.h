@@ -106,12 +106,10 @@ public:
     static constexpr const char* kIsTextKey = "istext";
 
     // ---- Opening contract
-    // The item as the store keeps it (its record's dictionary).
-    const platform::Json& myDict() const;
+    // The item as the store keeps it.
+    const Post& myDict() const { return item(); }
     // The item as its opener fetched it: the store takes it as the screen loads.
-    // A caller that got the item as JSON elsewhere hands it over as it came.
     void setMyDict(Post item) { opening_ = std::move(item); }
-    void setMyDict(const platform::Json& item) { opening_ = Post::fromJson(item); }
     const std::string& modelName() const { return modelName_; }
     void setModelName(const std::string& name) { modelName_ = name; }
     const std::string& modelID() const { return modelID_; }

@@ -39,7 +39,7 @@ using namespace platform;
 void MVTDetailsViewController::selectWhichCell(int row) {
     if (row < 0 || std::size_t(row) >= comments_->size()) return;
     selectIndex_ = row;
-    isSelf_ = comments_->at(std::size_t(row)).author.uidNumber() == integerValue(Json(userId()));
+    isSelf_ = comments_->at(std::size_t(row)).isOwnBy(userId());
     const std::vector<std::string> buttons = isSelf_
                                                  ? std::vector<std::string>{localized("删 除")}
                                                  : std::vector<std::string>{localized("回 复"), localized("举 报")};
@@ -135,9 +135,7 @@ void MVTDetailsViewController::showPraise() {
     }
     // The praisers' names as the store has them: the service's, with the user's own praise
     // first or taken out.
-    std::string names;
-    for (const auto& praiser : now.praisers)
-        if (!praiser.name.empty()) names += (names.empty() ? "" : ",") + praiser.name;
+    const std::string names = praiserNamesOf(now);
     if (names == nameString_) return;
     nameString_ = names;
     newLike();

@@ -96,7 +96,7 @@ void MVTDetailsViewController::createHeadView() {
     const Person& author = headPost.author;
     const std::string uid = author.uid, role = author.role;
 
-    auto avatar = addPostAvatar(*headView_, 8, 8, record);
+    auto avatar = addPostAvatar(*headView_, 8, 8, author);
     avatar->setBorderWidth(0.5);
     avatar->setBorderColor(Color::rgb255(242, 242, 242));
     avatar->addTarget(ControlEventTouchUpInside, [weak](Control&) {
@@ -122,15 +122,11 @@ void MVTDetailsViewController::createHeadView() {
         headView_->addSubview(detailsLabel({60, 30, 190, 20}, smallFont, kHeaderGrey, className));
         h = TextMeasure::size(className, smallFont).width + 10 + 60;
     }
-    const std::string viewerRole = MVTAccount::sharedInstance().role().value_or("");
-    if (headPost.isOwnBy(userId()) && viewerRole != "parent") {
-        const std::string key = headPost.visibilityKey(viewerRole);
-        if (!key.empty()) {
-            const std::string text = localized(key);
-            headView_->addSubview(detailsLabel({h, 30, TextMeasure::size(text, smallFont).width + 4, 20}, smallFont,
-                                              kHeaderGrey, text));
-        }
-    }
+    const std::string visibility =
+        postVisibilityLabel(headPost, userId(), MVTAccount::sharedInstance().role().value_or(""));
+    if (!visibility.empty())
+        headView_->addSubview(detailsLabel({h, 30, TextMeasure::size(visibility, smallFont).width + 4, 20}, smallFont,
+                                          kHeaderGrey, visibility));
 
     double y = 55;
     const std::string& type = headPost.type;
@@ -196,8 +192,7 @@ void MVTDetailsViewController::createHeadView() {
         for (const auto& link : blocks.links) addRow(renderer_->getLinksButtonWith(link));
     }
 
-    if (headPost.isOwnBy(userId()) &&
-        (type == "share" || type == "essay" || type == "class_album" || type == "activity")) {
+    if (postDeletableBy(headPost, userId())) {
         auto remove = std::make_shared<Button>(Rect(0, y, 48, 40));
         remove->setTitle(localized("删除"));
         remove->setTitleColor(kHeaderNameBlue);

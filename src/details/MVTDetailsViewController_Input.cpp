@@ -364,9 +364,7 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
         }
         tell(self, "评论失败");
     };
-    const std::string url =
-        feed ? routes::postComment.url({userId(), key.id}) : PostStore::commentUrl(userId(), key.module, key.id);
-    if (url.empty()) {
+    if (PostStore::commentUrl(userId(), key.module, key.id).empty()) {
         failed(this);
         return false;
     }

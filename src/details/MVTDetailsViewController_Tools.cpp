@@ -79,10 +79,6 @@ std::string postReportAddress(const Post& post, const std::string& viewerId) {
     return reportAddress(post.id, post.author, post.type, viewerId);
 }
 
-std::string postReportAddress(const Json& post, const std::string& viewerId) {
-    return postReportAddress(Post::fromJson(post), viewerId);
-}
-
 std::string commentReportAddress(const Post& comment, const std::string& viewerId) {
     return reportAddress(comment.id, comment.author, "comment", viewerId);
 }
@@ -175,7 +171,7 @@ void MVTDetailsViewController::sendBtnClicked(Button& sender) {
     share.picture = lastShare_ ? lastShare_->picture : PostShare::pictureOf(item());
     lastShare_ = share;
     auto wrapper = MVTShareViewController::shareViewController();
-    wrapper->shareTo(share.dictionary(), &sender);
+    wrapper->shareTo(share.item(), &sender);
     wrapper->setDelegate(std::dynamic_pointer_cast<shareDelegate>(shared_from_this()));
 }
 

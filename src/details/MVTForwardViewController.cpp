@@ -5,6 +5,7 @@
 #include "core/Routes.h"
 #include "details/DetailsToast.h"
 #include "details/PostReport.h"
+#include "details/PostSharing.h"
 
 #include "composer/AudienceChoice.h"
 #include "parts/PostKindRenderer.h"
@@ -102,8 +103,7 @@ std::shared_ptr<ForwardPostRenderer> forwardRenderer(const Post& post) {
 
 }  // namespace
 
-std::shared_ptr<Button> addPostAvatar(View& host, double x, double y, const Json& post) {
-    const Person author = Person::fromJson(post);
+std::shared_ptr<Button> addPostAvatar(View& host, double x, double y, const Person& author) {
     const std::string uid = author.uid, role = author.role;
     auto backdrop = MVTPublicMethod::imageViewWithColor(Color::whiteColor());
     backdrop->setFrame({x, y, 44, 44});
@@ -127,13 +127,6 @@ double MVTForwardViewController::topInset() const { return SDH; }
 int MVTForwardViewController::permissionCodeFor(long position) {
     static const int codes[] = {-1, 1, 2, 3, 4};
     return position >= 0 && position < 5 ? codes[position] : -1;
-}
-
-std::string MVTForwardViewController::visibilityLabelFor(const Post& post, const std::string& viewerId,
-                                                         const std::string& viewerRole) {
-    if (!post.isOwnBy(viewerId) || viewerRole == "parent") return "";
-    const std::string key = post.visibilityKey(viewerRole);
-    return key.empty() ? std::string() : localized(key);
 }
 
 void MVTForwardViewController::viewDidLoad() {
@@ -219,7 +212,7 @@ void MVTForwardViewController::createHeadView() {
     const Person& author = forwarded.author;
     const std::string uid = author.uid, role = author.role;
 
-    addPostAvatar(*headView_, 8, 13, forwarded.raw);
+    addPostAvatar(*headView_, 8, 13, author);
 
     auto label = [](const Rect& frame, double size, const Color& colour, const std::string& text,
                     TextAlignment alignment = TextAlignment::Left) {
@@ -304,7 +297,7 @@ void MVTForwardViewController::createHeadView() {
     }
     const std::string viewerId = MVTAccount::sharedInstance().userId().value_or("");
     const std::string viewerRole = MVTAccount::sharedInstance().role().value_or("");
-    const std::string visibility = visibilityLabelFor(forwarded, viewerId, viewerRole);
+    const std::string visibility = postVisibilityLabel(forwarded, viewerId, viewerRole);
     if (!visibility.empty()) {
         const double width = TextMeasure::size(visibility, Font::systemFontOfSize(12)).width + 4;
         headView_->addSubview(label({60, y, width, 20}, 12, Color::lightGray(), visibility));

@@ -59,10 +59,8 @@ public:
 
     std::string className() const override { return "MVTForwardViewController"; }
 
-    // initWithDic: the screen with the post's record (a caller that has its dictionary
-    // hands it over as it came).
+    // initWithDic: the screen with the post's record.
     void initWithDic(Post post) { post_ = std::move(post); }
-    void initWithDic(const platform::Json& post) { post_ = Post::fromJson(post); }
     std::shared_ptr<MVTForwardDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MVTForwardDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::string& modelName() const { return modelName_; }
@@ -94,9 +92,6 @@ public:
 
     // The visibility code sent for a position of the teacher's sheet (0 to 4).
     static int permissionCodeFor(long position);
-    // The label of one's own post's visibility, or empty when none shows.
-    static std::string visibilityLabelFor(const Post& post, const std::string& viewerId,
-                                          const std::string& viewerRole);
 
     // ---- State (tests)
     const Post& post() const { return post_; }

@@ -97,7 +97,7 @@ void MVTPraseMeCell::layoutRecord() {
     content->addSubview(actionLabel_);
 
     const Json& resource = valueFor(raw, "resourceId");
-    if (MVTRelevantMeCell::noNullOrSpaceWith(resource)) {
+    if (!visibleTextOf(resource).empty()) {
         const std::string id = textOf(resource);
         picture_ = std::make_shared<ImageView>(Rect(W - 95, 10, 85, 65));
         const long long number = integerValue(Json(id));

@@ -1,6 +1,7 @@
 #include "details/MVTRelevantMeCell.h"
 #include "core/Routes.h"
 
+#include "details/RelevantReaction.h"
 #include "details/DetailsLabel.h"
 
 #include "parts/PostKindRenderer.h"
@@ -106,16 +107,6 @@ void MVTRelevantMeCell::showThumbnail(const std::shared_ptr<ImageView>& view, co
                         cache, true);
 }
 
-bool MVTRelevantMeCell::noNullOrSpaceWith(const Json& value) {
-    if (value.is_null()) return false;
-    const std::string text = textOf(value);
-    return !(text.empty() || text == "<null>" || text == "(null)");
-}
-
-std::string MVTRelevantMeCell::shownText(const Json& value) {
-    return noNullOrSpaceWith(value) ? textOf(value) : std::string();
-}
-
 std::string MVTRelevantMeCell::markupOf(const std::string& text) {
     return post::convertText(text, Json::object(), post::TextConversion{nullptr, false, 16, false});
 }
@@ -136,7 +127,7 @@ std::shared_ptr<MVTRelevantMeCell> MVTRelevantMeCell::initWithtData(const Post& 
 void MVTRelevantMeCell::reloadRelevantMeDataWith(const Post& reaction) {
     const double W = relevantWidth();
     // The reaction's own fields, those a post has none of among them.
-    auto value = [&](const char* key) -> const Json& { return valueFor(reaction.raw, key); };
+    const RelevantReaction shown = RelevantReaction::of(reaction);
     auto content = contentView();
 
     auto circle = MVTPublicMethod::imageViewWithColor(Color::whiteColor());
@@ -159,38 +150,37 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Post& reaction) {
         avatar, MVTPublicMethod::getPathByFileName(std::to_string(integerValue(Json(uid))), "png"), role);
 
     // Texts the record lacks (absent, null or their printed forms) show as nothing.
-    const std::string name = shownText(value("name"));
+    const std::string& name = reaction.author.name;
     const Font nameFont = Font::systemFontOfSize(16);
     const double w = TextMeasure::sizeWithFont(name, nameFont).width;
     content->addSubview(detailsLabel({65, 10, w + 10, 20}, nameFont, kRelevantNameBlue, name));
     content->addSubview(
-        detailsLabel({w + 75, 10, 190, 20}, Font::systemFontOfSize(14), Color::lightGray(), kindText(textOf(value("type")))));
-    const std::string dateline = shownText(value("dateline"));
+        detailsLabel({w + 75, 10, 190, 20}, Font::systemFontOfSize(14), Color::lightGray(), kindText(reaction.type)));
+    const std::string& dateline = reaction.time;
     content->addSubview(detailsLabel({65, 30, 190, 20}, Font::systemFontOfSize(12), Color::lightGray(),
                                       dateline.empty() ? std::string()
                                                        : shell::getDateWith(Json(dateline))));
 
     double L = 55;
     bool commentShown = false;
-    const Json& comment = value("comment");
-    if (noNullOrSpaceWith(comment) && textOf(comment) != "null") {
-        if (auto text = relevantText(markupOf(textOf(comment)), 1.2, {65, 55, W - 75, 40})) {
+    if (!shown.comment.empty()) {
+        if (auto text = relevantText(markupOf(shown.comment), 1.2, {65, 55, W - 75, 40})) {
             content->addSubview(text);
             commentView_ = text;
             L = 55 + text->frame().height() + 5;
             commentShown = true;
         }
     }
-    if (noNullOrSpaceWith(value("commentAudoResourceId"))) {
+    if (!shown.voiceComment.empty()) {
         content->addSubview(detailsLabel({58, L + 2, 180, 20}, Font::fontWithName("Helvetica", 14), Color::white(0.467),
                                           "【语音】评论"));
         L += 27;
         commentShown = true;
     }
 
-    const bool hasMessage = noNullOrSpaceWith(value("message"));
-    const bool hasResource = noNullOrSpaceWith(value("resourceId"));
-    const bool hasHonour = noNullOrSpaceWith(value("decorationPicPath"));
+    const bool hasMessage = !shown.message.empty();
+    const bool hasResource = !shown.resourceId.empty();
+    const bool hasHonour = !shown.honourPath.empty();
     if (hasMessage || hasResource || hasHonour) {
         if (!commentShown) L += 5;
         quoteBox_ = std::make_shared<View>(Rect(65, L, W - 75, 70));
@@ -209,10 +199,9 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Post& reaction) {
             return view;
         };
         if (hasResource) {
-            const std::string resourceId = textOf(value("resourceId"));
+            const std::string& resourceId = shown.resourceId;
             picture_ = pictureAt(resourceId);
-            const Json& isImage = value("isImage");
-            if (isImage.is_null() || integerValue(Json(textOf(isImage))) == 1) {
+            if (shown.resourceIsPicture) {
                 showThumbnail(picture_, resourceId);
             } else {
                 picture_->setFrame({W - 75, L + 15, 40, 40});
@@ -221,16 +210,16 @@ void MVTRelevantMeCell::reloadRelevantMeDataWith(const Post& reaction) {
             T = W - 150;
         }
         if (hasHonour) {
-            const std::string file = honourFileOf(textOf(value("decorationPicPath")));
+            const std::string file = honourFileOf(shown.honourPath);
             picture_ = pictureAt(file);
             showHonour(picture_, file);
             T = W - 140;
         }
-        const std::string author = shownText(value("fname"));
+        const std::string& author = shown.quotedAuthor;
         if (hasMessage) {
             // The author's name is text, never markup; the message is the post's own markup.
             const std::string markup = "<span style=\"color:rgb(60, 129, 151);\">" + escapeHtml(author) + ":</span>" +
-                                       textOf(value("message"));
+                                       shown.message;
             if (auto text = relevantText(markupOf(markup), 1.14, {75, L, T - 20, 40})) {
                 const double h = text->frame().height();
                 if (h >= 70) {

@@ -9,7 +9,6 @@
 // loading, a retry after a failure, or "已加载全部". A row lays itself out once, when it
 // is made, and takes its own height; it is never reused.
 
-#include "platform/Values.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
@@ -43,10 +42,6 @@ public:
     // againToGetListData: the retry button: the row shows loading, then the list loads.
     void againToGetListData();
 
-    // What a record's value shows: none when missing, null or "", "<null>", "(null)".
-    static bool noNullOrSpaceWith(const platform::Json& value);
-    // The value's text when it shows (above), else the empty text.
-    static std::string shownText(const platform::Json& value);
     // The markup of a comment or quote: emoticons as 16-point faces, "</br>" lines as list
     // items each ending in a white full stop.
     static std::string markupOf(const std::string& text);

@@ -483,7 +483,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
             if (!post) return;
             // The detail screen hands the post as it came to the store.
             auto details = std::make_shared<MVTDetailsViewController>();
-            details->setMyDict(post->raw);
+            details->setMyDict(*post);
             details->setModelName("feed");
             details->setModelID(postId);
             details->setDelegate(self->weakAs<MVTDetailsViewControllerDelegate>().lock());

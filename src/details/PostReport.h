@@ -21,8 +21,6 @@ class View;
 }  // namespace platform
 
 std::string postReportAddress(const Post& post, const std::string& viewerId);
-// A post as a list keeps it.
-std::string postReportAddress(const platform::Json& post, const std::string& viewerId);
 // The same page for a comment: its author, its id and the type "comment".
 std::string commentReportAddress(const Post& comment, const std::string& viewerId);
 
@@ -30,4 +28,4 @@ std::string commentReportAddress(const Post& comment, const std::string& viewerI
 // (x, y), 44 wide, and over it a round 40-point button 2 points in, showing
 // "default_user" until the cached or downloaded avatar replaces it. The button carries
 // the author's id and role in its accessibility hint and value. Added to `host`.
-std::shared_ptr<platform::Button> addPostAvatar(platform::View& host, double x, double y, const platform::Json& post);
+std::shared_ptr<platform::Button> addPostAvatar(platform::View& host, double x, double y, const Person& author);

@@ -33,6 +33,24 @@ std::vector<std::string> postToolTitles(const Post& post, const std::string& vie
     return {"赞", "评论"};
 }
 
+std::string postVisibilityLabel(const Post& post, const std::string& viewerId, const std::string& viewerRole) {
+    if (!post.isOwnBy(viewerId) || viewerRole == "parent") return "";
+    const std::string key = post.visibilityKey(viewerRole);
+    return key.empty() ? std::string() : localized(key);
+}
+
+bool postDeletableBy(const Post& post, const std::string& viewerId) {
+    const std::string& type = post.type;
+    return post.isOwnBy(viewerId) && (type == "share" || type == "essay" || type == "class_album" || type == "activity");
+}
+
+std::string praiserNamesOf(const Post& post) {
+    std::string names;
+    for (const auto& praiser : post.praisers)
+        if (!praiser.name.empty()) names += (names.empty() ? "" : ",") + praiser.name;
+    return names;
+}
+
 std::string PostShare::keyFor(const std::string& itemId) {
     std::string key = MyMD5::md5(itemId + kShareKeySalt);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -57,7 +75,12 @@ std::string PostShare::pictureOf(const Post& post) {
     return picture ? picture->pngData() : std::string();
 }
 
-Json PostShare::dictionary() const {
-    return Json{{"title", title}, {"content", content}, {"whereFrom", whereFrom},
-                {"url", url},     {"thumbImage", picture}, {"image", picture}};
+ShareItem PostShare::item() const {
+    ShareItem item;
+    item.title = title;
+    item.content = content;
+    item.url = url;
+    item.image = picture;
+    item.thumbImage = picture;
+    return item;
 }

@@ -5,7 +5,7 @@
 
 #include "core/Post.h"
 
-#include "platform/Values.h"
+#include "shell/ShareItem.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +14,18 @@
 // vote adds 举报 for another's; an essay or a forwarded post adds 转发 and 分享, and 举报
 // for another's.
 std::vector<std::string> postToolTitles(const Post& post, const std::string& viewerId);
+
+// The label of one's own post's visibility as its writer sees it, or empty when none shows
+// (another's post, a parent viewing, or a visibility with no label for the role).
+std::string postVisibilityLabel(const Post& post, const std::string& viewerId, const std::string& viewerRole);
+
+// The writer may delete the post from its detail screen: an essay, a forwarded post, a
+// class album's post or an activity of their own.
+bool postDeletableBy(const Post& post, const std::string& viewerId);
+
+// The names of the post's praisers as the detail screen lists them: comma-separated, in
+// the post's order, leaving out a praiser without a name.
+std::string praiserNamesOf(const Post& post);
 
 // The share of a post as the share sheet shows it.
 struct PostShare {
@@ -35,5 +47,5 @@ struct PostShare {
     // The share page's key: uppercase MD5 of the item id and a fixed text.
     static std::string keyFor(const std::string& itemId);
     // As the share sheet takes it.
-    platform::Json dictionary() const;
+    ShareItem item() const;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/Log.h"
 #include "platform/Markup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -664,7 +665,7 @@ std::string PostStore::praiseUrl(const std::string& userId, const std::string& m
 }
 
 std::string PostStore::commentUrl(const std::string& userId, const std::string& module, const std::string& itemId) {
-    return routes::itemComment.url({userId, module, itemId});
+    return module == "feed" ? routes::postComment.url({userId, itemId}) : routes::itemComment.url({userId, module, itemId});
 }
 
 std::string PostStore::commentsUrl(const std::string& module, const std::string& itemId) {
@@ -1664,4 +1665,23 @@ void PostStore::listNewOwnPosts(const ActionSession& session) {
                     changes_.publish(change);
                 },
                 [](RequestFailure) {});
+}
+
+// ---- The home feed's adverts
+
+bool PostStore::askForAdverts(double timeout, std::size_t maxBytes, std::function<void(const AdvertsListed& listed)> told) {
+    auto& account = MVTAccount::sharedInstance();
+    const std::string url = routes::advert.url({account.schoolId().value_or("")});
+    if (url.empty()) return false;
+    SendOptions options;
+    options.timeout = timeout;
+    options.maxBytes = maxBytes;
+    const SessionStamp session;
+    const ServiceRequest sent = sendService(
+        "GET", url, Json{{"role", account.role().value_or("")}}, options,
+        [session, told = std::move(told)](const ServiceReply& reply) {
+            if (session.current()) told(AdvertsListed::fromReply(reply.json()));
+        },
+        [](RequestFailure) { platform::log("err = advert request failed"); });
+    return bool(sent);
 }

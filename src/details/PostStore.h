@@ -14,6 +14,7 @@
 // redraws it. The screen that took the action hears its outcome too, for what only it shows
 // (a toast, an alert, a heart growing).
 
+#include "core/Advert.h"
 #include "core/ListMerge.h"
 #include "core/Post.h"
 #include "shell/ServiceRequest.h"
@@ -337,8 +338,7 @@ public:
     bool readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead told);
     // The addresses of the actions on an item, or "" when a value (the module's name, an
     // id) cannot be one segment of the path: the praise of a post ("feed") or of another
-    // module's item, a comment on another module's item, an item's comments, the delete of
-    // a comment.
+    // module's item, a comment on either, an item's comments, the delete of a comment.
     static std::string praiseUrl(const std::string& userId, const std::string& module, const std::string& itemId);
     static std::string commentUrl(const std::string& userId, const std::string& module, const std::string& itemId);
     static std::string commentsUrl(const std::string& module, const std::string& itemId);
@@ -469,6 +469,14 @@ public:
 
     // Tests: the rows the store holds.
     std::size_t rowCount() const { return rows_.size(); }
+
+    // ---- The home feed's adverts
+
+    // Asks for the adverts of the user's school for the user's role. `told` hears what the
+    // reply lists, on the main thread, while the same user is signed in; a failure is logged
+    // and no one is told (the feed shows no advert). False when nothing was sent (no school
+    // with a usable id, or no network).
+    static bool askForAdverts(double timeout, std::size_t maxBytes, std::function<void(const AdvertsListed& listed)> told);
 
 private:
     PostStore();

@@ -163,12 +163,8 @@ void FeedPostList::deleteDynamicWith(const std::string& postId, int row, int kin
     DynamicId_ = postId;
     deleteIndex_ = row;
     showATag_ = kind;
-    if (row >= 0 && row < int(posts_->size())) {
-        const Post& record = posts_->at(size_t(row));
-        DynamicUid_ = record.author.uid;
-        DynamicType_ = record.type;
-        DynamicName_ = record.author.name;
-    }
+    // A row no longer listed names no author: the report never names an earlier sheet's.
+    sheetPost_ = row >= 0 && row < int(posts_->size()) ? posts_->at(size_t(row)) : Post();
     const PostSheet* shown = postSheet(kind);
     if (showAS_ || !shown) return;
     showAS_ = true;
@@ -212,8 +208,10 @@ void FeedPostList::answerSheet(long long n, bool deleteOnAny) {
     }
 }
 
-Json FeedPostList::reportedPost() const {
-    return {{"id", DynamicId_}, {"uid", DynamicUid_}, {"name", DynamicName_}, {"type", DynamicType_}};
+Post FeedPostList::reportedPost() const {
+    Post post = sheetPost_;
+    post.id = DynamicId_;
+    return post;
 }
 
 void FeedPostList::confirmDelete() {
@@ -255,7 +253,7 @@ void FeedPostList::toForwardViewController() {
     if (deleteIndex_ < 0 || deleteIndex_ >= int(posts_->size())) return;
     auto forward = std::make_shared<MVTForwardViewController>();
     // The forward screen keeps what it forwards as the post is now.
-    forward->initWithDic(posts_->at(size_t(deleteIndex_)).raw);
+    forward->initWithDic(posts_->at(size_t(deleteIndex_)));
     forward->setModelName("feed");
     forward->setModelID(posts_->idAt(size_t(deleteIndex_)));
     forward->view()->setTag(1);

@@ -221,7 +221,7 @@ protected:
     virtual void sheetAnswered(long long answer) = 0;
     void confirmDelete();
     // The remembered post of the action sheet, as the report page wants it.
-    platform::Json reportedPost() const;
+    Post reportedPost() const;
     void reloadPostRow(int row, platform::TableViewRowAnimation animation);
     // After a praise reply: the heart beats and the row shows the new praisers; a button of
     // a row rebuilt meanwhile is no longer shown, so the row is drawn anew.
@@ -274,11 +274,9 @@ protected:
     std::vector<int> indexPathsArr_;
     // The post whose detail screen was opened last.
     std::string detailId_;
-    // The post of the action sheet.
+    // The post of the action sheet: its id, and its record as its row showed it.
     std::string DynamicId_;
-    std::string DynamicUid_;
-    std::string DynamicName_;
-    std::string DynamicType_;
+    Post sheetPost_;
     int deleteIndex_ = 0;
     int showATag_ = 0;
     std::string copyContentStr_;

@@ -2,7 +2,6 @@
 // names, the overlay above the whole window and the page either of them opens.
 
 #include "feed/MVTHomeViewController.h"
-#include "feed/AdvertRequest.h"
 #include "core/Routes.h"
 
 #include "shell/AccountSession.h"
@@ -26,7 +25,7 @@ using namespace platform;
 
 void MVTHomeViewController::getAdvertisementData() {
     auto weak = weakAs<MVTHomeViewController>();
-    askForAdverts(kAdvertTimeout, kMaxReplyBytes, [weak](const AdvertsListed& listed) {
+    PostStore::askForAdverts(kAdvertTimeout, kMaxReplyBytes, [weak](const AdvertsListed& listed) {
         if (auto self = weak.lock()) self->advertReplied(listed);
     });
 }

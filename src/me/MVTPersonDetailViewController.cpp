@@ -241,7 +241,7 @@ bool MVTPersonDetailViewController::guardJoinClass() {
 void MVTPersonDetailViewController::sendMessage() {
     if (guardJoinClass()) return;
     auto chat = std::make_shared<MVTChatViewController>();
-    chat->setMyDict(user_.raw);
+    chat->setMyDict(ConversationRow::fromJson(user_.raw));
     chat->setMsgType("person");
     chat->setTitle(user_.name);
     auto navigation = myNavigationController::withRoot(chat);

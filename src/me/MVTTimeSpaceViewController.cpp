@@ -552,7 +552,7 @@ void MVTTimeSpaceViewController::didSelectRowAtIndexPath(TableView&, const Index
     VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
     // The record names the space's owner as its author, as the store read it.
     auto details = std::make_shared<MVTDetailsViewController>();
-    details->setMyDict(dataArray_->at(std::size_t(row)).raw);
+    details->setMyDict(dataArray_->at(std::size_t(row)));
     details->setModelName("feed");
     details->setModelID(dataArray_->idAt(std::size_t(row)));
     details->setSelfIndexStr(std::to_string(row));

@@ -144,13 +144,13 @@ std::shared_ptr<TableViewCell> MVTLessionMovieDetailViewController::cellForRowAt
     cell->setTag(indexPath.row);
     cell->setSelected(false);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    cell->reloadDataWithDic(pointArray_.at(std::size_t(indexPath.row)).cellRow(), "");
+    cell->reloadDataWithDic(Post::fromJson(pointArray_.at(std::size_t(indexPath.row)).cellRow()), "");
     return cell;
 }
 
 double MVTLessionMovieDetailViewController::heightForRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     auto cell = MVTCommentCell::make();
-    cell->reloadDataWithDic(pointArray_.at(std::size_t(indexPath.row)).cellRow(), "");
+    cell->reloadDataWithDic(Post::fromJson(pointArray_.at(std::size_t(indexPath.row)).cellRow()), "");
     return cell->frame().height();
 }
 

@@ -65,31 +65,40 @@ std::optional<unsigned long> entityValue(const std::string& body) {
 std::optional<std::string> textFor(const Json& dictionary, const char* key) {
     const Json& value = valueFor(dictionary, key);
     if (value.is_discarded() || value.is_null()) return std::nullopt;
-    return MVTShareViewController::decodeEntities(textOf(value));
-}
-
-// Picture bytes: a JSON binary value or a text holding the bytes; missing otherwise.
-std::optional<ShareAttachment> pictureFor(const Json& dictionary, const char* key) {
-    const Json& value = valueFor(dictionary, key);
-    ShareAttachment attachment;
-    if (value.is_binary()) {
-        attachment.bytes.assign(value.get_binary().begin(), value.get_binary().end());
-    } else if (value.is_string()) {
-        attachment.bytes = value.get<std::string>();
-    } else {
-        return std::nullopt;
-    }
-    if (attachment.bytes.empty()) return std::nullopt;
-    return attachment;
-}
-
-std::optional<std::string> linkFor(const Json& dictionary) {
-    const Json& value = valueFor(dictionary, "url");
-    if (value.is_discarded() || value.is_null()) return std::nullopt;
     return textOf(value);
 }
 
+// Picture bytes: a JSON binary value or a text holding the bytes; missing otherwise.
+std::optional<std::string> bytesFor(const Json& dictionary, const char* key) {
+    const Json& value = valueFor(dictionary, key);
+    if (value.is_binary()) return std::string(value.get_binary().begin(), value.get_binary().end());
+    if (value.is_string()) return value.get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::string> decoded(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return MVTShareViewController::decodeEntities(*text);
+}
+
+std::optional<ShareAttachment> pictureOf(const std::optional<std::string>& bytes) {
+    if (!bytes || bytes->empty()) return std::nullopt;
+    ShareAttachment attachment;
+    attachment.bytes = *bytes;
+    return attachment;
+}
+
 }  // namespace
+
+ShareItem ShareItem::fromDictionary(const Json& dictionary) {
+    ShareItem item;
+    item.title = textFor(dictionary, "title");
+    item.content = textFor(dictionary, "content");
+    item.url = textFor(dictionary, "url");
+    item.image = bytesFor(dictionary, "image");
+    item.thumbImage = bytesFor(dictionary, "thumbImage");
+    return item;
+}
 
 std::string MVTShareViewController::decodeEntities(const std::string& text) {
     std::string out;
@@ -112,12 +121,12 @@ std::string MVTShareViewController::decodeEntities(const std::string& text) {
     return out;
 }
 
-void MVTShareViewController::shareTo(const Json& dictionary, View* sender) {
-    auto title = textFor(dictionary, "title");
-    auto content = textFor(dictionary, "content");
-    auto image = pictureFor(dictionary, "image");
-    auto thumbImage = pictureFor(dictionary, "thumbImage");
-    auto url = linkFor(dictionary);
+void MVTShareViewController::shareTo(const ShareItem& item, View* sender) {
+    auto title = decoded(item.title);
+    auto content = decoded(item.content);
+    auto image = pictureOf(item.image);
+    auto thumbImage = pictureOf(item.thumbImage);
+    auto url = item.url;
 
     ShareRequest request;
     ShareContent& general = request.general;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ShareItem.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ShareKit.h"
@@ -34,8 +35,8 @@ public:
     static std::string navigationBarBackground(bool tablet, bool fourInchPhone, bool landscape);
 };
 
-// The one place that talks to the sharing kit: turns a share dictionary into the kit's
-// content (a general entry and the three WeChat entries), opens the kit's sheet and reports
+// The one place that talks to the sharing kit: turns a share (an item, or a share
+// dictionary) into the kit's content (a general entry and the three WeChat entries), opens the kit's sheet and reports
 // the outcome to the delegate. A process-wide object; its view is never shown.
 //
 // Share dictionary: "title" and "content" (texts, HTML character entities allowed),
@@ -58,7 +59,10 @@ public:
 
     // shareTo:sender: builds the content and shows the kit's share sheet; returns at once.
     // The outcome reaches the delegate later, on the main thread.
-    void shareTo(const platform::Json& dictionary, platform::View* sender);
+    void shareTo(const ShareItem& item, platform::View* sender);
+    void shareTo(const platform::Json& dictionary, platform::View* sender) {
+        shareTo(ShareItem::fromDictionary(dictionary), sender);
+    }
 
     // The receiver of the outcome; owned until another replaces it.
     std::shared_ptr<shareDelegate> delegate() const { return delegate_; }

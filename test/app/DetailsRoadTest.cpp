@@ -100,7 +100,7 @@ TEST_F(DetailsRoadTest, TheTeacherCommentsRecordsForwardsAndReports) {
     int row = 0;
     while (row < int(home()->dataArray().size()) && textOf(home()->dataArray().at(size_t(row)).raw, "id") != "40") ++row;
     home()->toPresentViewWith(row);
-    ASSERT_TRUE(pumpUntil([this] { return details() && textOf(details()->myDict(), "id") == "40"; }));
+    ASSERT_TRUE(pumpUntil([this] { return details() && textOf(details()->myDict().raw, "id") == "40"; }));
     // The waiting indicator stays until the comment page has answered.
     ASSERT_TRUE(pumpUntil([this] { return service().lastRequest("/services/norvo/feed/40/comments/1").has_value(); }));
     driver->settle();

@@ -180,7 +180,7 @@ protected:
             auto host = std::make_unique<Chat>();
             host->test = this;
             host->screen = std::make_shared<MVTChatViewController>();
-            host->screen->setMyDict(Json{{"uid", "2001"}, {"name", "李明"}});
+            host->screen->setMyDict(ConversationRow::fromJson(Json{{"uid", "2001"}, {"name", "李明"}}));
             host->screen->setMsgType("person");
             host->screen->setTitle("李明");
             present(host->screen);
@@ -199,7 +199,7 @@ protected:
             auto host = std::make_unique<Details>();
             host->test = this;
             host->screen = std::make_shared<MVTDetailsViewController>();
-            host->screen->setMyDict(post);
+            host->screen->setMyDict(Post::fromJson(post));
             host->screen->setModelName("feed");
             host->screen->setModelID("42");
             host->screen->setSelfIndexStr("3");

@@ -77,7 +77,7 @@ TEST_F(ReactionsRoadTest, TheTeacherVotesPraisesSeesThePraisersAndOpensACommentO
     ASSERT_EQ(run("tap 春游去哪里？大家投票吧\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto details = presentedTop<MVTDetailsViewController>();
-        return details && textOf(details->myDict(), "id") == "9";
+        return details && textOf(details->myDict().raw, "id") == "9";
     }));
     auto details = presentedTop<MVTDetailsViewController>();
 
@@ -92,12 +92,12 @@ TEST_F(ReactionsRoadTest, TheTeacherVotesPraisesSeesThePraisersAndOpensACommentO
     ASSERT_TRUE(waitFor([this] { return service().lastRequest("/services/norvo/user/1001/save/vote/501/answer").has_value(); }));
     EXPECT_EQ(service().lastRequest("/services/norvo/user/1001/save/vote/501/answer")->formValue("answerIds"),
               "5013,5011");
-    ASSERT_TRUE(waitFor([details] { return integerValue(valueFor((details->myDict())["vote"], "count")) == 1; }));
+    ASSERT_TRUE(waitFor([details] { return integerValue(valueFor(details->myDict().raw["vote"], "count")) == 1; }));
     ASSERT_EQ(run(shot("reactions-vote")), 0) << messages.str();
 
     // 赞: the praisers strip names the teacher; it opens the praisers list.
     ASSERT_EQ(run("tap 赞\n"), 0) << messages.str();
-    ASSERT_TRUE(waitFor([details] { return textOf(details->myDict(), "love") == "1"; }));
+    ASSERT_TRUE(waitFor([details] { return textOf(details->myDict().raw, "love") == "1"; }));
     ASSERT_TRUE(details->nameMember());
     ASSERT_TRUE(driver->tap(details->nameMember()));
     ASSERT_TRUE(waitFor([this] {
@@ -136,7 +136,7 @@ TEST_F(ReactionsRoadTest, TheTeacherVotesPraisesSeesThePraisersAndOpensACommentO
     ASSERT_TRUE(driver->tap(list->myTable()->cellForRowAtIndexPath({0, 0})));
     ASSERT_TRUE(waitFor([this, postId] {
         auto opened = presentedTop<MVTDetailsViewController>();
-        return opened && textOf(opened->myDict(), "id") == postId;
+        return opened && textOf(opened->myDict().raw, "id") == postId;
     }));
     ASSERT_EQ(run(shot("reactions-post")), 0) << messages.str();
     // Back from the post to the list, and from the list to 动态, by the back arrows.

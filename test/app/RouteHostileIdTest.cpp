@@ -186,7 +186,7 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          prefix + "1001/json/join/classcode/", ""},
         {"post report page",
          [](const std::string& id) {
-             return postReportAddress(nlohmann::json{{"id", id}, {"uid", "2002"}, {"type", "feed"}}, "1001");
+             return postReportAddress(Post::fromJson(nlohmann::json{{"id", id}, {"uid", "2002"}, {"type", "feed"}}), "1001");
          },
          base + "report/", "?targetUid=2002&uid=1001"},
         {"queued post publish, account id", [](const std::string& id) { return routes::publishPost.url({id}); },

@@ -59,7 +59,7 @@ protected:
     }
     std::shared_ptr<MVTChatViewController> makeChat() {
         auto chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict(Json{{"uid", "2001"}, {"name", "李明"}, {"unreadCount", 3}});
+        chat->setMyDict(ConversationRow::fromJson(Json{{"uid", "2001"}, {"name", "李明"}, {"unreadCount", 3}}));
         chat->setMsgType("person");
         chat->setTitle("李明");
         return chat;

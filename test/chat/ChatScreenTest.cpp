@@ -100,7 +100,7 @@ protected:
     }
     std::shared_ptr<MVTChatViewController> open(const Json& person = {{"uid", "2001"}, {"name", "李明"}}) {
         chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict(person);
+        chat->setMyDict(ConversationRow::fromJson(person));
         chat->setMsgType("person");
         chat->setTitle("李明");
         return showRoot(chat);
@@ -108,7 +108,7 @@ protected:
     // The chat of group 501 (三年级一班) in field `field`.
     std::shared_ptr<MVTChatViewController> openGroup(const std::string& field) {
         chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict(Json{{"uid", "7"}, {"name", "三年级一班"}});
+        chat->setMyDict(ConversationRow::fromJson(Json{{"uid", "7"}, {"name", "三年级一班"}}));
         chat->setMsgType("forum");
         chat->setForumid(std::string("501"));
         chat->setFieldid(field);
@@ -987,7 +987,7 @@ TEST_F(ChatScreenTest, AForwardedMessageIsSentAsTheScreenLoads) {
         service().setReply("POST", std::string("/") + kSend, Reply::json({{"id", 9500}, {"time", "1767000900"}}));
         service().clearRequests();
         chat = std::make_shared<MVTChatViewController>();
-        chat->setMyDict(Json{{"uid", "2001"}, {"name", "李明"}});
+        chat->setMyDict(ConversationRow::fromJson(Json{{"uid", "2001"}, {"name", "李明"}}));
         chat->setMsgType("person");
         chat->setForwardDictionary(ChatMessage::forwarded(c.forwarded));
         showRoot(chat);

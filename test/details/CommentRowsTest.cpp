@@ -190,7 +190,7 @@ TEST_F(CommentRowsTest, ACommentWithoutTextShowsNoText) {
             comment.erase("content");
         else
             comment["content"] = c.content;
-        cell->reloadDataWithDic(comment, "0");
+        cell->reloadDataWithDic(Post::fromJson(comment), "0");
         EXPECT_EQ(!cell->commentTextView()->isHidden(), c.shown);
     }
 }

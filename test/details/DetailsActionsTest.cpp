@@ -116,7 +116,7 @@ TEST_F(DetailsActionsTest, OpenersAreLeftAndToldByTheirContract) {
         driver->show(stack);
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(samplePost(7));
+        details->setMyDict(Post::fromJson(samplePost(7)));
         details->setModelName("feed");
         details->setModelID("7");
         details->view()->setTag(c.tag);
@@ -397,7 +397,7 @@ TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsR
                            sample_service::Reply::json({{"success", 1}, {"commentCount", "0"}, {"likeCount", "0"}, {"love", "0"}}));
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(Json{{"id", c.id}, {"commentCount", "0"}, {"type", "lesson"}});
+        details->setMyDict(Post::fromJson(Json{{"id", c.id}, {"commentCount", "0"}, {"type", "lesson"}}));
         details->setModelName("micro");
         details->setModelID(c.id);
         driver->show(myNavigationController::withRoot(details));

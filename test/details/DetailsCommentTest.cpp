@@ -206,7 +206,7 @@ TEST_F(DetailsCommentTest, EmptyTextIsRefusedAndSpacesAreSent) {
 TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
     details = std::make_shared<MVTDetailsViewController>();
     details->setDelegate(opener);
-    details->setMyDict(Json{{"id", 77}, {"commentCount", "2"}, {"type", "lesson"}});
+    details->setMyDict(Post::fromJson(Json{{"id", 77}, {"commentCount", "2"}, {"type", "lesson"}}));
     details->setModelName("micro");
     details->setModelID("77");
     service().setReply("GET", "/services/norvo/user/1001/feed/77/stateCount",

@@ -72,7 +72,7 @@ protected:
                                                    bool wait = true) {
         details = std::make_shared<MVTDetailsViewController>();
         details->setDelegate(opener);
-        details->setMyDict(record);
+        details->setMyDict(Post::fromJson(record));
         details->setModelName("feed");
         details->setModelID(platform::textOf(record, "id"));
         details->setSelfIndexStr(row);
@@ -138,8 +138,8 @@ protected:
     // The item the screen shows, as the posts' store keeps it.
     struct ShownItem {
         const DetailsTest* test;
-        const platform::Json& operator*() const { return test->details->myDict(); }
-        const platform::Json* operator->() const { return &test->details->myDict(); }
+        const platform::Json& operator*() const { return test->details->myDict().raw; }
+        const platform::Json* operator->() const { return &test->details->myDict().raw; }
     };
 
     std::shared_ptr<SpyOpener> opener;

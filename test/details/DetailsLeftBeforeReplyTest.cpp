@@ -64,7 +64,7 @@ protected:
         const Point centre = driver->centerOf(*cell);
         const Rect frame = cell->frame();
         ASSERT_TRUE(driver->tapPoint({centre.x + frame.width() / 2 - 30, centre.y - frame.height() / 2 + 25}));
-        ASSERT_TRUE(pumpUntil([&] { return shownDetails() && textOf(shownDetails()->myDict(), "id") == std::to_string(id); }));
+        ASSERT_TRUE(pumpUntil([&] { return shownDetails() && textOf(shownDetails()->myDict().raw, "id") == std::to_string(id); }));
         details = shownDetails();
         settle();
     }

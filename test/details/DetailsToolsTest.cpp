@@ -36,7 +36,7 @@ protected:
     }
     std::shared_ptr<MVTForwardViewController> openForward(const Json& record) {
         auto forward = std::make_shared<MVTForwardViewController>();
-        forward->initWithDic(record);
+        forward->initWithDic(Post::fromJson(record));
         forward->setModelName("feed");
         forward->setModelID(textOf(record, "id"));
         forward->setDelegate(opener);
@@ -50,16 +50,16 @@ TEST_F(DetailsToolsTest, TheShareLinkDependsOnTheIdAlone) {
     EXPECT_EQ(PostShare::keyFor("42"), "29ED0A7B1C7229461C882E83A0249F92");
     Json record = post(42, "今天<b>很好</b>");
     record["title"] = nullptr;
-    Json share = PostShare::of(Post::fromJson(record), "今天很好").dictionary();
-    EXPECT_EQ(share["title"], "岚溪校讯动态");
-    EXPECT_EQ(share["content"], "今天很好");
-    EXPECT_EQ(share["whereFrom"], "feed");
-    EXPECT_EQ(share["url"], baseUrl() + "feed/share/42?key=29ED0A7B1C7229461C882E83A0249F92");
+    PostShare share = PostShare::of(Post::fromJson(record), "今天很好");
+    EXPECT_EQ(share.title, "岚溪校讯动态");
+    EXPECT_EQ(share.content, "今天很好");
+    EXPECT_EQ(share.whereFrom, "feed");
+    EXPECT_EQ(share.url, baseUrl() + "feed/share/42?key=29ED0A7B1C7229461C882E83A0249F92");
     record["title"] = "运动会";
     record["content"] = "";
-    share = PostShare::of(Post::fromJson(record), "").dictionary();
-    EXPECT_EQ(share["title"], "运动会");
-    EXPECT_EQ(share["content"], "来自岚溪校讯的分享");
+    share = PostShare::of(Post::fromJson(record), "");
+    EXPECT_EQ(share.title, "运动会");
+    EXPECT_EQ(share.content, "来自岚溪校讯的分享");
     EXPECT_EQ(PostShare::of(Post::fromJson(post(42, "[em:1:]")), "").content, "来自岚溪校讯的分享");
 }
 
@@ -68,7 +68,7 @@ TEST_F(DetailsToolsTest, AFailedShareShowsAsAToast) {
     ASSERT_TRUE(driver->tap(toolButton("分享")));
     settle();
     ASSERT_TRUE(details->lastShare());
-    EXPECT_FALSE(textOf(details->lastShare()->dictionary(), "image").empty());
+    EXPECT_FALSE(details->lastShare()->picture.empty());
     auto& kit = ShareKit::shared();
     if (kit.hasWaitingShare()) kit.choosePlatform(kit.platforms().front());
     settle();
@@ -78,7 +78,7 @@ TEST_F(DetailsToolsTest, AFailedShareShowsAsAToast) {
 TEST_F(DetailsToolsTest, TheReportAddressKeepsEachValueWhole) {
     Json record = post(42, "x", "2001");
     record["name"] = "A&B=C 李";
-    const std::string address = postReportAddress(record, "1001");
+    const std::string address = postReportAddress(Post::fromJson(record), "1001");
     EXPECT_EQ(address.rfind(baseUrl() + "report/42?targetUid=2001&uid=1001&name=", 0), 0u) << address;
     EXPECT_NE(address.find("&name=A%26B%3DC%20%E6%9D%8E&type=essay&token="), std::string::npos) << address;
     EXPECT_NE(address.find("&mobile=1"), std::string::npos);
@@ -283,14 +283,14 @@ TEST_F(DetailsToolsTest, TheForwardedPostViewShowsUpToNinePicturesAndOwnVisibili
         if (auto picture = std::dynamic_pointer_cast<ImageView>(view); picture && picture->frame().width() == side) ++shown;
     EXPECT_EQ(shown, 9);
     EXPECT_TRUE(driver->byText("全校老师可见"));
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "parent"), "");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "parent"), "");
     record["perm"] = -1;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "teacher"), "");
     record["perm"] = 0;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "student"), "班级可见");
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "我的关系可见");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "student"), "班级可见");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "teacher"), "我的关系可见");
     record["perm"] = 7;
-    EXPECT_EQ(MVTForwardViewController::visibilityLabelFor(Post::fromJson(record), "1001", "teacher"), "");
+    EXPECT_EQ(postVisibilityLabel(Post::fromJson(record), "1001", "teacher"), "");
 }
 
 TEST_F(DetailsToolsTest, CommentCellSizes) {
@@ -312,7 +312,7 @@ TEST_F(DetailsToolsTest, CommentCellSizes) {
     };
     auto cell = MVTCommentCell::make();
     for (const auto& c : cases) {
-        cell->reloadDataWithDic(c.comment, "0");
+        cell->reloadDataWithDic(Post::fromJson(c.comment), "0");
         EXPECT_EQ(cell->duraLa()->text(), c.duration);
         EXPECT_FALSE(cell->videoBtn()->isHidden());
         EXPECT_TRUE(cell->commentTextView()->isHidden());
@@ -324,13 +324,14 @@ TEST_F(DetailsToolsTest, CommentCellSizes) {
     }
     // The same cell then shows texts: nothing of the voice stays.
     for (const char* empty : {"", "<null>"}) {
-        cell->reloadDataWithDic(Json{{"id", 2}, {"name", "李明"}, {"content", empty}, {"showTime", "01-02 08:00"}}, "0");
+        cell->reloadDataWithDic(Post::fromJson(Json{{"id", 2}, {"name", "李明"}, {"content", empty}, {"showTime", "01-02 08:00"}}),
+                                "0");
         EXPECT_TRUE(cell->videoBtn()->isHidden());
         EXPECT_TRUE(cell->commentTextView()->isHidden());
         EXPECT_DOUBLE_EQ(cell->frame().height(), 50);
         EXPECT_EQ(cell->timelb()->text(), "01-02 08:00");
     }
-    cell->reloadDataWithDic(Json{{"id", 3}, {"name", "李明"}, {"content", "好"}, {"replyName", "王老师"}}, "0");
+    cell->reloadDataWithDic(Post::fromJson(Json{{"id", 3}, {"name", "李明"}, {"content", "好"}, {"replyName", "王老师"}}), "0");
     EXPECT_FALSE(cell->commentTextView()->isHidden());
     EXPECT_GE(cell->frame().height(), 65);
     EXPECT_EQ(cell->whoLabel()->text(), "回复 王老师 ");

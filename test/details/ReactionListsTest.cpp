@@ -303,7 +303,7 @@ TEST_F(ReactionListsTest, ARowOpensItsPostWithTheListAsDelegate) {
     ASSERT_TRUE(details);
     EXPECT_EQ(details->modelID(), textOf(list->dataArray().at(0).raw, "feedId"));
     EXPECT_EQ(details->delegate().get(), static_cast<MVTDetailsViewControllerDelegate*>(list.get()));
-    EXPECT_EQ(textOf(details->myDict(), "type"), textOf(list->dataArray().at(0).raw, "feedType"));
+    EXPECT_EQ(textOf(details->myDict().raw, "type"), textOf(list->dataArray().at(0).raw, "feedType"));
 }
 
 // A row opens the post it reacted to as the service sends it, shown as the row's kind (a
@@ -351,8 +351,8 @@ TEST_F(ReactionListsTest, ARowOpensThePostAsItsKindOrNothingWhenThereIsNone) {
         EXPECT_EQ(label ? label->text() : std::string(), c.banner);
         if (!details) continue;
         EXPECT_EQ(details->modelID(), "9");
-        EXPECT_EQ(textOf(details->myDict(), "type"), c.feedType);
-        EXPECT_EQ(details->myDict().value("decoration", Json()), c.decoration);
+        EXPECT_EQ(textOf(details->myDict().raw, "type"), c.feedType);
+        EXPECT_EQ(details->myDict().raw.value("decoration", Json()), c.decoration);
     }
 }
 

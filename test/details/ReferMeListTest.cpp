@@ -148,7 +148,7 @@ TEST_F(ReferMeListTest, AMentionKeepsItsOwnTextAfterItsItemWasOpened) {
     ASSERT_EQ(stack->viewControllers().size(), 2u);
     auto detail = std::dynamic_pointer_cast<MVTDetailsViewController>(stack->viewControllers().back());
     ASSERT_TRUE(detail);
-    ASSERT_NE(textOf(detail->myDict(), "content"), "@你 看看这条") << "the item's own text differs from the mention's";
+    ASSERT_NE(textOf(detail->myDict().raw, "content"), "@你 看看这条") << "the item's own text differs from the mention's";
     stack->popViewController(false);
     settle();
     ASSERT_EQ(list->dataArray().size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(ReferMeListTest, AMentionKeepsItsOwnTextAfterItsItemWasOpened) {
     };
     collect(cell);
     EXPECT_NE(texts.find("看看这条"), std::string::npos) << texts;
-    EXPECT_EQ(texts.find(textOf(detail->myDict(), "content")), std::string::npos) << texts;
+    EXPECT_EQ(texts.find(textOf(detail->myDict().raw, "content")), std::string::npos) << texts;
 }
 
 TEST_F(ReferMeListTest, RowsWithoutCountsShowZeroAndNoNullText) {

@@ -280,7 +280,7 @@ TEST_F(FeedActionsTest, TheDetailScreenShowsTheRowsOwnRecordAndTheRowFollowsItsC
     settle();
     auto details = std::dynamic_pointer_cast<MVTDetailsViewController>(presentedRoot());
     ASSERT_TRUE(details);
-    EXPECT_EQ(details->myDict(), home->dataArray().at(1).raw);
+    EXPECT_EQ(details->myDict().raw, home->dataArray().at(1).raw);
     EXPECT_EQ(details->modelName(), "feed");
     EXPECT_EQ(details->modelID(), "81");
     EXPECT_EQ(details->selfIndexStr(), "1");

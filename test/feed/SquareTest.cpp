@@ -413,6 +413,18 @@ TEST_F(SquareTest, AReportNameWithAmpersandAndChineseStaysOneValue) {
     EXPECT_EQ(request->queryValue("uid"), "1001");
     EXPECT_EQ(request->queryValue("type"), "essay");
     EXPECT_EQ(request->queryValue("mobile"), "1");
+
+    // A sheet for a row the list no longer has reports no author of the sheet before it.
+    home->dismissViewController(false);
+    settle(0.5);
+    square->deleteDynamicWith("71", 5, 0);
+    ASSERT_TRUE(driver->sheet());
+    driver->pressSheetButton(1);
+    settle(0.5);
+    auto unlisted = service().lastRequest("/report/71");
+    ASSERT_TRUE(unlisted);
+    EXPECT_EQ(unlisted->queryValue("targetUid"), "");
+    EXPECT_EQ(unlisted->queryValue("name"), "");
 }
 
 }  // namespace

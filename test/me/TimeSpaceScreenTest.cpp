@@ -89,7 +89,7 @@ TEST_F(TimeSpaceScreenTest, EveryTimelinePostOpensNamingTheOwnerAsItsAuthor) {
         driver->pump();
         auto details = std::dynamic_pointer_cast<MVTDetailsViewController>(navigation->topViewController());
         ASSERT_TRUE(details);
-        const Person author = Post::fromJson(details->myDict()).author;
+        const Person author = details->myDict().author;
         EXPECT_EQ(author.uid, "1001");
         EXPECT_EQ(author.name, "王老师");
         EXPECT_EQ(author.role, "teacher");

@@ -139,7 +139,7 @@ void openPost(FaultTable& road, const std::string& postId) {
     ASSERT_TRUE(road.driver->tapPoint({centre.x + frame.width() / 2 - 30, centre.y - frame.height() / 2 + 25}));
     ASSERT_TRUE(road.pumpUntil([&road, postId] {
         auto details = shownDetails(road);
-        return details && textOf(details->myDict(), "id") == postId;
+        return details && textOf(details->myDict().raw, "id") == postId;
     }));
     // Its header (the count, the comment button) is made once its first page of comments came.
     ASSERT_TRUE(road.pumpUntil([&road] {
@@ -342,8 +342,8 @@ void itemPraiseRow(faults::Row& row, const std::string& module, const std::strin
         openItem(road, itemId);
         auto details = itemDetails(road);
         ASSERT_TRUE(details);
-        EXPECT_EQ(textOf(details->myDict(), "likeCount"), textOf(item, "likeCount")) << "the item opened again";
-        EXPECT_EQ(textOf(details->myDict(), "love"), love) << "the item opened again";
+        EXPECT_EQ(textOf(details->myDict().raw, "likeCount"), textOf(item, "likeCount")) << "the item opened again";
+        EXPECT_EQ(textOf(details->myDict().raw, "love"), love) << "the item opened again";
         road.backToTheTabs();
     };
 }

@@ -1,0 +1,18 @@
+#include "details/RelevantReaction.h"
+
+using namespace platform;
+
+RelevantReaction RelevantReaction::of(const Post& row) {
+    auto text = [&](const char* key) { return visibleTextOf(row.raw, key); };
+    RelevantReaction reaction;
+    reaction.comment = text("comment");
+    if (reaction.comment == "null") reaction.comment.clear();
+    reaction.voiceComment = text("commentAudoResourceId");
+    reaction.message = text("message");
+    reaction.quotedAuthor = text("fname");
+    reaction.resourceId = text("resourceId");
+    reaction.honourPath = text("decorationPicPath");
+    const Json& isImage = valueFor(row.raw, "isImage");
+    reaction.resourceIsPicture = isImage.is_null() || integerValue(Json(textOf(isImage))) == 1;
+    return reaction;
+}
