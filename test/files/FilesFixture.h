@@ -23,11 +23,6 @@ protected:
         platform::DocumentInteraction::clearOffers();
     }
     void TearDown() override {
-        // A push still under way holds its navigation stack until its timer fires, and the
-        // run loop drops that timer between tests: a viewer left so would outlive the test
-        // and answer the next test's memory warning with an alert of its own. The screens
-        // leave the stack as a person leaving them would.
-        if (navigation) navigation->setViewControllers({}, false);
         MVTDownLoadViewController::resetForTesting();
         MVTDownloadTask::setIdleTimeout(5);
         HomeworkTest::TearDown();
