@@ -9,8 +9,8 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
-#include "support/ServiceFixture.h"
 #include "support/BannerTakedown.h"
+#include "support/ServiceFixture.h"
 
 #include "platform/Application.h"
 #include "platform/ShareKit.h"
