@@ -5,6 +5,7 @@
 // without the network banner, and a way to open step 1 over the login screen.
 
 #include "support/ServiceFixture.h"
+#include "support/BannerTakedown.h"
 
 #include "account/MVTLoginViewController.h"
 #include "account/MVTRegisterViewController.h"
@@ -36,7 +37,7 @@ protected:
         driver_ = std::make_unique<platform::UiDriver>();
         app_ = MVTAppDelegate::sharedAppDelegate();
         app_->setWindow(driver_->windowRef());
-        if (auto banner = app_->netWorkLa()) banner->removeFromSuperview();
+        takeDownNetworkBanner();
     }
     void TearDown() override {
         platform::AlertView::clearVisible();

@@ -4,6 +4,7 @@
 // sample service behind it, and helpers to open a composer the way its openers do.
 
 #include "shell/TabBarFixture.h"
+#include "support/BannerTakedown.h"
 #include "composer/PostQueue.h"
 #include "shell/StoreAction.h"
 
@@ -48,7 +49,7 @@ protected:
         service().clearReplies();
         service().setReply("POST", "services/norvo/postMessage/essay/12/publish", sample_service::Reply::silent(30));
         service().clearRequests();
-        clearBanner();
+        takeDownNetworkBanner();
     }
     void TearDown() override {
         platform::BackgroundQueue::shared().waitIdle();
@@ -107,13 +108,6 @@ protected:
         return alert ? alert->message() : "";
     }
     void setRole(const std::string& role) { MVTAccount::sharedInstance().setRole(role); }
-    // Takes down a network banner shown so far, so the next one can show.
-    void clearBanner() {
-        if (auto banner = app_->netWorkLa()) {
-            banner->removeFromSuperview();
-            banner->setAlpha(0);
-        }
-    }
     // The picture stamp of now: whole seconds since 2001.
     std::string stampNow() const { return std::to_string(static_cast<long long>(clock_->now() - 978307200)); }
 

@@ -95,7 +95,7 @@ TEST_F(MentionTest, ARefreshWhileOneRunsAsksOnceAndOfflineKeepsTheList) {
 
     service().clearRequests();
     platform::Reachability::setOverride(platform::ReachabilityState::offline());
-    clearBanner();
+    testing_support::takeDownNetworkBanner();
     picker->refreshPostlist();
     driver_->pump();
     EXPECT_EQ(recipientRequests(), 0u);

@@ -149,7 +149,7 @@ TEST_F(SendTest, OfflineShowsTheBannerAndKeepsEverything) {
     auto composer = open<AddFeedViewController>();
     composer->mytextView->setText("kept");
     platform::Reachability::setOverride(platform::ReachabilityState::offline());
-    clearBanner();
+    testing_support::takeDownNetworkBanner();
     composer->sendBtnClicked(composer->sendControl().get());
     EXPECT_TRUE(queued().empty());
     ASSERT_TRUE(app_->netWorkLa());

@@ -18,6 +18,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/UiDriver.h"
 
+#include "support/ScreenStack.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ protected:
         driver = std::make_unique<platform::UiDriver>();
     }
     void TearDown() override {
+        leaveScreens(navigation);
         platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
         platform::AlertView::clearVisible();
         driver.reset();
@@ -57,6 +60,7 @@ protected:
     }
     template <class Screen>
     std::shared_ptr<Screen> showRoot(std::shared_ptr<Screen> screen) {
+        leaveScreens(navigation);
         navigation = myNavigationController::withRoot(screen);
         driver->show(navigation);
         driver->pump();

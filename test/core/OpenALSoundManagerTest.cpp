@@ -7,6 +7,7 @@
 #include "platform/RunLoop.h"
 #include "platform/SoundContext.h"
 #include "support/AppTest.h"
+#include "support/FreshProcess.h"
 #include "support/LoadedLibraries.h"
 
 #include <AL/al.h>
@@ -108,6 +109,7 @@ TEST_F(OpenALSoundManagerTest, StartsWithOpenALRunningAndTheAudioConfigurationAc
 }
 
 TEST_F(OpenALSoundManagerTest, OpenALLoadsWithTheFirstSoundNotWithTheProgram) {
+    if (testing_support::ranInAFreshProcess()) return;
     using testing_support::libraryMapped;
     ASSERT_FALSE(libraryMapped("libopenal"));
     ASSERT_FALSE(libraryMapped("libsndfile"));

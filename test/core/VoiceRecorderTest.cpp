@@ -8,6 +8,7 @@
 #include "platform/AudioSession.h"
 #include "platform/Files.h"
 #include "support/AppTest.h"
+#include "support/FreshProcess.h"
 #include "support/LoadedLibraries.h"
 
 #include <sndfile.h>
@@ -184,6 +185,7 @@ TEST_F(VoiceTest, ToneSurvivesTheRoundTripThroughAmr) {
 }
 
 TEST_F(VoiceTest, SoundFileAndAmrLibrariesLoadWithTheirFirstUseNotWithTheProgram) {
+    if (testing_support::ranInAFreshProcess()) return;
     using testing_support::libraryMapped;
     ASSERT_FALSE(libraryMapped("libsndfile"));
     ASSERT_FALSE(libraryMapped("libopencore-amrnb"));

@@ -2,6 +2,7 @@
 // replies of the wrong shape; the input bar's sizing and the return key.
 
 #include "details/DetailsFixture.h"
+#include "support/BannerTakedown.h"
 
 #include "core/MVTPublicMethod.h"
 #include "details/PostStore.h"
@@ -129,7 +130,7 @@ TEST_F(DetailsCommentTest, OfflineTheCommentStaysInTheInputAndNothingIsSent) {
     openSample();
     service().clearRequests();
     platform::Reachability::setOverride(platform::ReachabilityState::offline());
-    if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) banner->removeFromSuperview();
+    testing_support::takeDownNetworkBanner();
     send("等网络");
     EXPECT_FALSE(service().lastRequest(kCommentPath));
     auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();

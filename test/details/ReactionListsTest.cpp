@@ -8,6 +8,7 @@
 #include "details/MVTRelevantMeViewController.h"
 #include "shell/MVTAppDelegate.h"
 #include "support/ListScrolling.h"
+#include "support/BannerTakedown.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -103,7 +104,7 @@ TEST_F(ReactionListsTest, ARefreshThatBringsNoListKeepsTheRowsAndSaysItFailed) {
     for (const auto& reply : {sample_service::Reply::json({{"list", reactions(3)}}), sample_service::Reply::text(""),
                               sample_service::Reply::text("<html>busy</html>", "text/html")}) {
         service().setReply("GET", pagePath(1), reply);
-        if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) banner->removeFromSuperview();
+        testing_support::takeDownNetworkBanner();
         const std::size_t asked = service().requests().size();
         testing_support::pullDown(*driver, list->myTable());
         ASSERT_TRUE(pumpUntil([&] {

@@ -6,6 +6,7 @@
 // home screen on a window inside its navigation stack, as the first tab has it.
 
 #include "support/ServiceFixture.h"
+#include "support/BannerTakedown.h"
 
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
@@ -61,12 +62,7 @@ protected:
         driver.reset();
         home.reset();
         platform::AlertView::clearVisible();
-        // The banner is the app's one label: one a test left showing would keep the next
-        // test's message off the screen.
-        if (auto banner = app->netWorkLa()) {
-            banner->removeFromSuperview();
-            banner->setAlpha(0);
-        }
+        takeDownNetworkBanner();
         platform::Application::shared().reset();
         MVTAccount::resetSharedInstanceForTests();
         ServiceTest::TearDown();

@@ -2,6 +2,7 @@
 // leave the folder (skipped), links, size bounds, corrupt data and a stop half-way; RAR 4 and RAR 5
 // from the store-only writer; parts of archives split into volumes, told as such.
 #include "support/AppTest.h"
+#include "support/FreshProcess.h"
 #include "support/LoadedLibraries.h"
 #include "support/PeerPrograms.h"
 #include "support/RarWriter.h"
@@ -321,6 +322,7 @@ TEST_F(ArchiveTest, RarFourAndFiveUnpackWithChineseNamesFoldersAndTimes) {
 }
 
 TEST_F(ArchiveTest, LibarchiveLoadsWithTheFirstRarNotWithTheProgram) {
+    if (testing_support::ranInAFreshProcess()) return;
     ASSERT_FALSE(testing_support::libraryMapped("libarchive"));
     auto archive = file(testing_support::rar5Archive({{"作业答案.txt", "答案"}}), "a.rar");
     EXPECT_FALSE(testing_support::libraryMapped("libarchive"));

@@ -22,6 +22,8 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UiDriver.h"
 
+#include "support/ScreenStack.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ protected:
     }
     void TearDown() override {
         markUpsideToken.reset();
+        leaveScreens(navigation);
         platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
         platform::AlertView::clearVisible();
         driver.reset();
@@ -78,6 +81,7 @@ protected:
     // The screen as the root of a navigation stack on the driver's window.
     template <class Screen>
     std::shared_ptr<Screen> showRoot(std::shared_ptr<Screen> screen) {
+        leaveScreens(navigation);
         navigation = myNavigationController::withRoot(screen);
         driver->show(navigation);
         driver->pump();
@@ -87,6 +91,7 @@ protected:
     template <class Screen>
     std::shared_ptr<Screen> showPushed(std::shared_ptr<Screen> screen) {
         auto root = std::make_shared<ViewViewController>();
+        leaveScreens(navigation);
         navigation = myNavigationController::withRoot(root);
         driver->show(navigation);
         navigation->pushViewController(screen, false);

@@ -21,6 +21,8 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/UiDriver.h"
 
+#include "support/ScreenStack.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@ protected:
         signIn("2001");
     }
     void TearDown() override {
+        leaveScreens(navigation);
         platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
         platform::AlertView::clearVisible();
         driver.reset();
@@ -75,6 +78,7 @@ protected:
     std::shared_ptr<MVTTimeSpaceViewController> openSpace(const std::string& id, bool waitForPage = true) {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
         space->setUserDict(owner(id));
+        leaveScreens(navigation);
         navigation = myNavigationController::withRoot(space);
         driver->show(navigation);
         driver->pump();
@@ -91,6 +95,7 @@ protected:
         profile->setUserDict(user);
         profile->setFromWhere(from);
         auto root = std::make_shared<ViewViewController>();
+        leaveScreens(navigation);
         navigation = myNavigationController::withRoot(root);
         driver->show(navigation);
         profile->view()->setAccessibilityValue("push");

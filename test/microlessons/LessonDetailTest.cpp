@@ -254,9 +254,10 @@ TEST_F(LessonDetailTest, OpenLessonRecommendationRebuildsTheDescription) {
     driver->pump();
     EXPECT_TRUE(driver->byTextContaining("推荐后的说明"));
     EXPECT_EQ(detail->movieDic().raw["description"], "推荐后的说明");
-    auto log = requestsTo("coursemicro/viewlog/" + user() + "/1");
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front().queryValue("moduleType"), "global_micro");
+    // The view is told on its own request, which need not have arrived before the other.
+    const std::string viewed = "coursemicro/viewlog/" + user() + "/1";
+    ASSERT_TRUE(pumpUntil([&] { return !requestsTo(viewed).empty(); }));
+    EXPECT_EQ(requestsTo(viewed).front().queryValue("moduleType"), "global_micro");
 }
 
 TEST_F(LessonDetailTest, ALessonWhoseIdsCannotBePathSegmentsSendsNothingOutsideItsRoutes) {

@@ -7,6 +7,7 @@
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "shell/myTableView.h"
+#include "support/BannerTakedown.h"
 #include "support/ListScrolling.h"
 
 #include "platform/ui/InterfaceLanguage.h"
@@ -44,13 +45,6 @@ protected:
     std::shared_ptr<View> rowView(int row, int tag) {
         auto cell = centre->cellForRowAtIndexPath(*centre->mytableview(), {0, row});
         return cell->contentView()->viewWithTag(tag);
-    }
-    // Takes the banner away at once, so the next one shows.
-    void clearBanner() {
-        if (auto banner = app->netWorkLa()) {
-            banner->removeFromSuperview();
-            banner->setAlpha(0);
-        }
     }
     void serveList(std::function<Reply(int page)> reply) {
         service().route("GET", "services/norvo/%@/course/notification/list", [reply](const RecordedRequest& r) {
@@ -190,7 +184,7 @@ TEST_F(NewsCenterTest, BadRepliesShowTheFailureBannerAndKeepTheRows) {
         EXPECT_EQ(centre->dataArray().size(), 10u);
         advance(MVTNewsCenterViewController::kEndLoadingDelay);
         EXPECT_TRUE(pumpUntil([&] { return !centre->reloading(); }));
-        clearBanner();
+        testing_support::takeDownNetworkBanner();
     }
     Reachability::setOverride(ReachabilityState::offline());
     centre->reloadTableViewDataSource();
@@ -290,12 +284,7 @@ TEST_F(NewsCenterTest, ASwipedRowsDeleteButtonReadsInTheInterfaceLanguage) {
         InternationalControl::setUserlanguage(c.language, false);
         signIn("student");
         open();
-        auto table = centre->mytableview();
-        const Rect row = table->rectForRowAtIndexPath({0, 0});
-        const Point from = table->convertPointTo({row.maxX() - 20, row.midY()}, nullptr);
-        driver->drag(from, {from.x - 120, from.y});
-        driver->settle();
-        auto cell = table->cellForRowAtIndexPath({0, 0});
+        auto cell = testing_support::swipeRowLeft(*driver, *centre->mytableview(), {0, 0});
         ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
         EXPECT_EQ(cell->deleteConfirmationButton()->currentTitle(), c.title);
         EXPECT_NE(driver->dump().find(std::string("\"") + c.title + "\""), std::string::npos);

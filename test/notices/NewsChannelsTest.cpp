@@ -2,6 +2,7 @@
 // service: what a reply with rows, an empty reply and a failed one leave on screen, the
 // article rows and pages, thread paging, the thread rows and pages, and bad replies.
 #include "NoticeFixture.h"
+#include "support/BannerTakedown.h"
 #include "support/ListScrolling.h"
 
 #include "notices/MVTChannelListViewController.h"
@@ -64,12 +65,6 @@ protected:
     bool labelShown(const std::shared_ptr<MVTSubscriptionViewController>& screen) {
         return screen->movieInfoLabel() && screen->movieInfoLabel()->superview() == screen->view() &&
                screen->movieInfoLabel()->text() == "暂无数据";
-    }
-    void clearBanner() {
-        if (auto banner = app->netWorkLa()) {
-            banner->removeFromSuperview();
-            banner->setAlpha(0);
-        }
     }
     std::shared_ptr<MVTWebViewController> presentedPage(const std::shared_ptr<ViewController>& opener) {
         auto presented = std::dynamic_pointer_cast<NavigationController>(opener->presentedViewController());
@@ -209,7 +204,7 @@ TEST_F(NewsChannelsTest, EveryOutcomeOfAPullEndsItAndAPullDuringALoadIsDropped) 
         advance(MVTSubscriptionViewController::kEndPullDelay);
         EXPECT_TRUE(pumpUntil([&] { return !channels->reloading(); })) << c.what;
         EXPECT_EQ(channels->dataArr().size(), 3u) << c.what;
-        clearBanner();
+        testing_support::takeDownNetworkBanner();
     }
     EXPECT_EQ(requestsTo("rss/1001/list").size(), asked);
 
@@ -336,7 +331,7 @@ TEST_F(NewsChannelsTest, BadThreadRepliesShowTheFailureBannerAndKeepRowsAndPage)
         EXPECT_EQ(threads->dataArr().size(), 20u);
         EXPECT_EQ(threads->currentPage(), 2);
         EXPECT_TRUE(threads->isHaveMore());
-        clearBanner();
+        testing_support::takeDownNetworkBanner();
     }
     // A failed pull ends 0.1 s later.
     threads->reloadTableViewDataSource();
@@ -344,7 +339,7 @@ TEST_F(NewsChannelsTest, BadThreadRepliesShowTheFailureBannerAndKeepRowsAndPage)
     EXPECT_TRUE(threads->reloading());
     advance(MVTChannelListViewController::kFailedPullDelay);
     EXPECT_TRUE(pumpUntil([&] { return !threads->reloading(); }));
-    clearBanner();
+    testing_support::takeDownNetworkBanner();
 
     Reachability::setOverride(ReachabilityState::offline());
     showLastThread();

@@ -100,12 +100,7 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
 
     // A finger swipes the first row of the centre on top and taps its delete button.
     service().clearRequests();
-    auto table = above->mytableview();
-    const Rect row = table->rectForRowAtIndexPath({0, 0});
-    const Point from = table->convertPointTo({row.maxX() - 20, row.midY()}, nullptr);
-    driver->drag(from, {from.x - 120, from.y});
-    driver->settle();
-    auto cell = table->cellForRowAtIndexPath({0, 0});
+    auto cell = testing_support::swipeRowLeft(*driver, *above->mytableview(), {0, 0});
     ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
     ASSERT_TRUE(driver->tap(cell->deleteConfirmationButton()));
     ASSERT_TRUE(pumpUntil([&] { return !NoticeStore::shared().running("remove event", removed); }));

@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 #include "platform/HttpEngine.h"
 #include "platform/RunLoop.h"
+#include "support/FreshProcess.h"
 #include "support/LoadedLibraries.h"
 #include "support/ServiceFixture.h"
 
@@ -108,6 +109,7 @@ TEST_F(HttpOperationTest, JsonGetDeliversTheListOnTheMainThreadWithStatusAndHead
 }
 
 TEST_F(HttpOperationTest, CurlLoadsWithTheFirstRequestNotWithTheProgram) {
+    if (testing_support::ranInAFreshProcess()) return;
     ASSERT_FALSE(testing_support::libraryMapped("libcurl"));
     service().setReply("GET", "services/norvo/feed/12/list/1", Reply::json(posts(2)));
     // Making the request resolves its path against the base without curl.

@@ -9,6 +9,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
+#include "support/BannerTakedown.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Application.h"
@@ -37,12 +38,7 @@ protected:
         MVTAppDelegate::setBundleShortVersionString("1.0.0");
         app = MVTAppDelegate::sharedAppDelegate();
         platform::Application::shared().setDelegate(app);
-        // A banner of an earlier test may still be up: the run loop that would take it
-        // down was reset.
-        if (auto banner = app->netWorkLa()) {
-            banner->removeFromSuperview();
-            banner->setAlpha(0);
-        }
+        takeDownNetworkBanner();
     }
 
     void TearDown() override {

@@ -1,3 +1,4 @@
+#include "support/BannerTakedown.h"
 #include "support/ServiceFixture.h"
 
 #include "shell/InternationalControl.h"
@@ -30,7 +31,7 @@ protected:
         driver_ = std::make_unique<UiDriver>();
         screen_ = std::make_shared<ViewViewController>();
         driver_->show(screen_);
-        clearBanner();
+        testing_support::takeDownNetworkBanner();
     }
     void TearDown() override {
         screen_.reset();
@@ -38,14 +39,6 @@ protected:
         ServiceTest::TearDown();
     }
 
-    // Takes the network banner away at once, so that the next one shows.
-    static void clearBanner() {
-        if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) {
-            banner->removeFromSuperview();
-            banner->setAlpha(0);
-            banner->setText("");
-        }
-    }
     // The network banner's text while it is on the screen, empty otherwise.
     std::string bannerShown() const {
         auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
@@ -128,7 +121,7 @@ TEST_F(ScreenRequestTest, FailuresReachTheScreenWithTheBannersItAskedFor) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply.body.substr(0, 40));
-        clearBanner();
+        testing_support::takeDownNetworkBanner();
         service().setReply("GET", "/services/norvo/class/list", c.reply);
         RequestOptions options;
         options.maxBytes = c.maxBytes;
@@ -144,7 +137,7 @@ TEST_F(ScreenRequestTest, FailuresReachTheScreenWithTheBannersItAskedFor) {
 TEST_F(ScreenRequestTest, WithoutANetworkNothingIsSentAndTheBannerSaysSoWhenAsked) {
     Reachability::setOverride(ReachabilityState::offline());
     for (bool offlineBanner : {true, false}) {
-        clearBanner();
+        testing_support::takeDownNetworkBanner();
         service().clearRequests();
         RequestOptions options;
         options.offlineBanner = offlineBanner;
@@ -155,7 +148,7 @@ TEST_F(ScreenRequestTest, WithoutANetworkNothingIsSentAndTheBannerSaysSoWhenAske
     }
     // No address is no request either, and says nothing about the network.
     Reachability::setOverride(ReachabilityState::viaWifi());
-    clearBanner();
+    testing_support::takeDownNetworkBanner();
     EXPECT_FALSE(screen_->sendRequest("GET", "", Json::object(), {}, [](const ServiceReply&) { FAIL(); }));
     EXPECT_EQ(bannerShown(), "");
 }

@@ -4,6 +4,7 @@
 // reused: drags up to the end, down to the top, and a pull past the top.
 
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/UiDriver.h"
 
 #include <algorithm>
@@ -62,6 +63,17 @@ inline bool scrollToEndAndBack(platform::UiDriver& driver, const std::shared_ptr
 inline void pullDown(platform::UiDriver& driver, const std::shared_ptr<platform::ScrollView>& list,
                      double distance = 300) {
     strokeList(driver, list, distance);
+}
+
+// A finger swipes the row at `path` to the left, as a person does to bring up its delete
+// button, and the row comes to rest; answers the row's cell then.
+inline std::shared_ptr<platform::TableViewCell> swipeRowLeft(platform::UiDriver& driver, platform::TableView& table,
+                                                             const platform::IndexPath& path) {
+    const platform::Rect row = table.rectForRowAtIndexPath(path);
+    const platform::Point from = table.convertPointTo({row.maxX() - 20, row.midY()}, nullptr);
+    driver.drag(from, {from.x - 120, from.y});
+    driver.settle();
+    return table.cellForRowAtIndexPath(path);
 }
 
 }  // namespace testing_support

@@ -1,8 +1,10 @@
 #include "support/ServiceFixture.h"
 
+#include "platform/BackgroundQueue.h"
 #include "platform/HttpEngine.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/Reachability.h"
+#include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/UrlRequest.h"
 
@@ -25,6 +27,13 @@ void ServiceTest::SetUp() {
 }
 
 void ServiceTest::TearDown() {
+    // What the test's last steps put on the run loop or the background queue runs first: a
+    // request it starts is then on its way and is cancelled with the others. One started
+    // after the cancelling would have its answer dropped with the run loop's tasks and would
+    // count as running in every later test of the program.
+    platform::BackgroundQueue::writer().waitIdle();
+    platform::BackgroundQueue::shared().waitIdle();
+    platform::RunLoop::main().pump();
     platform::HttpRequestOperation::cancelAllOperations();
     if (service_) service_->stop();
     unsetenv("TIRRA_BASE_URL");
