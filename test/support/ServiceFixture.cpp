@@ -27,15 +27,17 @@ void ServiceTest::SetUp() {
 }
 
 void ServiceTest::TearDown() {
-    // What the test's last steps put on the run loop or the background queue runs first: a
-    // request it starts is then on its way and is cancelled with the others. One started
-    // after the cancelling would have its answer dropped with the run loop's tasks and would
-    // count as running in every later test of the program.
+    // The requests on their way are cancelled and the service stops first, so that a fetch
+    // held on a slow answer ends at once. Then what the test's last steps put on the run
+    // loop or the background queue runs: a request it starts fails at once and is cancelled
+    // with the others. One started after the cancelling would have its answer dropped with
+    // the run loop's tasks and would count as running in every later test of the program.
+    platform::HttpRequestOperation::cancelAllOperations();
+    if (service_) service_->stop();
     platform::BackgroundQueue::writer().waitIdle();
     platform::BackgroundQueue::shared().waitIdle();
     platform::RunLoop::main().pump();
     platform::HttpRequestOperation::cancelAllOperations();
-    if (service_) service_->stop();
     unsetenv("TIRRA_BASE_URL");
     platform::Reachability::setOverride(std::nullopt);
     AppTest::TearDown();
