@@ -2,6 +2,7 @@
 // what a reply of the wrong shape does.
 
 #include "details/DetailsFixture.h"
+#include "support/BannerTakedown.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -179,15 +180,23 @@ TEST_F(DetailsLoadingTest, AGonePostIsDroppedEverywhere) {
 // Only a definite no deletes: an answer that says neither yes nor no keeps the post, says
 // the request failed and still shows the comments.
 TEST_F(DetailsLoadingTest, AnUnclearStateAnswerKeepsThePostAndSaysTheRequestFailed) {
+    // 2 says yes as 1 does (any number but 0): the item is there and nothing failed.
+    const struct {
+        Json success;
+        const char* banner;
+    } cases[] = {{nullptr, "请求失败,请稍后再试"},
+                 {"deleted?", "请求失败,请稍后再试"},
+                 {Json::array(), "请求失败,请稍后再试"},
+                 {2, ""}};
     long long id = 650;
-    for (const Json& unclear : {Json(nullptr), Json("deleted?"), Json(2), Json::array()}) {
-        SCOPED_TRACE(unclear.dump());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.success.dump());
         Json record = post(++id);
         MVTtirraDataBase::insertDynamicWithArr(Json::array({record}), "1001");
-        answerFor(id, {{"success", unclear}}, comments(20, 2));
+        answerFor(id, {{"success", c.success}}, comments(20, 2));
         AlertView::clearVisible();
         opener->deleted.clear();
-        if (auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa()) banner->removeFromSuperview();
+        testing_support::takeDownNetworkBanner();
         open(record, "3");
         EXPECT_FALSE(AlertView::topAlert());
         EXPECT_TRUE(opener->deleted.empty());
@@ -195,7 +204,7 @@ TEST_F(DetailsLoadingTest, AnUnclearStateAnswerKeepsThePostAndSaysTheRequestFail
         EXPECT_EQ(details->dataArray().size(), 2u);
         auto banner = MVTAppDelegate::sharedAppDelegate()->netWorkLa();
         ASSERT_TRUE(banner);
-        EXPECT_EQ(banner->text(), "请求失败,请稍后再试");
+        EXPECT_EQ(banner->text(), c.banner);
     }
 }
 
