@@ -242,18 +242,19 @@ private:
 void BM_GridRowFromCachedThumbnails(benchmark::State& state) {
     AlbumBench bench;
     // Three thumbnails of 240 x 180 points in their cache files, as the grid left them.
-    Json photos = Json::array();
+    std::vector<AlbumPhoto> photos;
     for (int i = 0; i < 3; ++i) {
         const std::string id = std::to_string(990001 + i);
         auto ctx = makeImageContext({240, 180}, 1, true);
         ctx->fillRect({0, 0, 240, 180}, Color::rgb255(40 * i, 120, 200));
         ctx->fillRect({30, 40, 120, 80}, Color::rgb255(230, 180, 60));
         writeFileAtomically(albums::thumbnailFile(id), ctx->image()->jpegData(0.8));
-        photos.push_back({{"id", 880001 + i}, {"resourceId", id}, {"resourceModuleId", std::to_string(995001 + i)}});
+        photos.push_back(
+            AlbumPhoto::fromJson({{"id", 880001 + i}, {"resourceId", id}, {"resourceModuleId", std::to_string(995001 + i)}}));
     }
     auto cell = MVTAlbumDetailsCell::make();
     for (auto _ : state) {
-        cell->reloadDataWith(photos);
+        cell->reloadDataWith(photos, std::vector<bool>(photos.size(), false));
         benchmark::DoNotOptimize(cell.get());
     }
 }
@@ -265,7 +266,7 @@ void BM_PhotoGridFrame(benchmark::State& state) {
     grid->setAlbumId("502");
     grid->setNameStr("春游");
     grid->setIsmanagerStr("1");
-    grid->setAlbumDic(std::make_shared<Json>(Json{{"id", "502"}, {"name", "春游"}}));
+    grid->setAlbum(Album::fromJson(Json{{"id", "502"}, {"name", "春游"}}));
     bench.show(grid);
     AlbumBench::settle([&] { return grid->picDataArr().size() == 15; });
     bench_support::timeWindowFrames(state, bench.window());

@@ -1,11 +1,10 @@
 // The group screens under load. Timed: one full-screen frame of the forward picker with a
 // full page of recent rows, of the member list of the sample user group and of its profile
-// (320 x 568 points at scale 2), all loaded from the sample service, and the receiver list's
-// sort and letter sections for 3,000 people. The aims are 8 ms, 8 ms, 8 ms and 30 ms.
+// (320 x 568 points at scale 2), all loaded from the sample service. The aims are 8 ms each.
+// The receiver list's sort and letter sections are timed with the contact list (contacts).
 #include "support/ScreenBench.h"
 
 #include "chat/MVTForwardMsgViewController.h"
-#include "contacts/MVTAllListViewController.h"
 #include "contacts/MVTGroupDetailViewController.h"
 #include "contacts/MVTGroupMemberViewController.h"
 #include "shell/myNavigationController.h"
@@ -78,22 +77,6 @@ void BM_GroupProfileFrame(benchmark::State& state) {
     bench_support::timeWindowFrames(state, app.window());
 }
 BENCHMARK(BM_GroupProfileFrame)->Unit(benchmark::kMillisecond);
-
-void BM_ReceiverLetterSections(benchmark::State& state) {
-    const char* surnames[] = {"张", "李", "王", "赵", "陈", "刘", "孙", "周", "吴", "郑", "安", "Tom", "zoe", "5"};
-    const char* given[] = {"小明", "芳", "磊", "悦", "Anna", "bob", "5号", "雨", "洋", "Zoe"};
-    Json people = Json::array();
-    for (int n = 0; n < 3000; ++n)
-        people.push_back({{"userId", 10000 + n},
-                          {"name", std::string(surnames[n % 14]) + given[(n / 14) % 10] + std::to_string(n % 7)},
-                          {"role", "student"}});
-    for (auto _ : state) {
-        Json sorted = MVTAllListViewController::sortedPeople(people);
-        Json sections = MVTAllListViewController::letterSections(sorted);
-        benchmark::DoNotOptimize(sections.size());
-    }
-}
-BENCHMARK(BM_ReceiverLetterSections)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
