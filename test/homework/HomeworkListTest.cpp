@@ -249,9 +249,14 @@ TEST_F(HomeworkListTest, ReadMarkersGoIntoTheDetailsScreenOnlyForUnreadRows) {
         {"student", "0", "one un read"}, {"teacher", "0", "one have submit"}, {"admin", "false", "one have submit"},
         {"parent", "0", ""},             {"student", "1", ""},                {"student", nullptr, ""},
     };
+    // Each case opens a homework of its own: the content an earlier case's details asked for
+    // may come late, and it reads that homework for the account (teacher and administrator
+    // are one account here).
+    int id = 76;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.role) + " " + (c.readed ? c.readed : "none"));
-        Json row = {{"id", "77"}, {"content", "背诵"}, {"star", "1"}, {"stdCount", "5"}};
+        const std::string hwId = std::to_string(++id);
+        Json row = {{"id", hwId}, {"content", "背诵"}, {"star", "1"}, {"stdCount", "5"}};
         if (c.readed) row["readed"] = c.readed;
         service().setReply("GET", "/services/norvo/homework/list/" + userIdOf(c.role), Reply::json(Json::array({row})));
         open(c.role);
@@ -261,7 +266,7 @@ TEST_F(HomeworkListTest, ReadMarkersGoIntoTheDetailsScreenOnlyForUnreadRows) {
         auto details = std::dynamic_pointer_cast<MVTNHWDetailsViewController>(top());
         ASSERT_NE(details, nullptr);
         EXPECT_EQ(details->view()->accessibilityValue(), c.marker);
-        EXPECT_EQ(details->hwId(), "77");
+        EXPECT_EQ(details->hwId(), hwId);
         EXPECT_EQ(details->subCount(), std::optional<std::string>("5"));
         EXPECT_TRUE(details->isStar());
         EXPECT_EQ(details->delegate().get(), static_cast<MVTNHWDetailsViewDelegate*>(list.get()));
