@@ -320,6 +320,13 @@ std::vector<RememberedAccount> AccountStore::rememberedAccounts() {
     return accounts;
 }
 
+bool AccountStore::isRemembered(const std::string& userId) {
+    const long long id = integerValue(userId);
+    for (const RememberedAccount& remembered : rememberedAccounts())
+        if (remembered.person.uidNumber() == id) return true;
+    return false;
+}
+
 RememberedAccount AccountStore::rememberSignedIn(const Json& reply, const std::string& userName,
                                                  const std::string& password) {
     // A key the reply lacks stands as the table's default; any value it gives, as its text.

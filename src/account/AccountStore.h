@@ -74,6 +74,8 @@ public:
     static void rememberAccount(const platform::Json& row);
     // The remembered accounts, in the order they were remembered.
     static std::vector<RememberedAccount> rememberedAccounts();
+    // Whether an account of the user `userId` is remembered ("12" and 12 are one user).
+    static bool isRemembered(const std::string& userId);
     // Remembers the account a sign-in `reply` names, with the credentials it was checked
     // with; the account as stored.
     static RememberedAccount rememberSignedIn(const platform::Json& reply, const std::string& userName,

@@ -137,12 +137,9 @@ void MVTAddAccountViewController::accountChecked(const Json& reply, const std::s
         return;
     }
     const std::string userId = textOf(reply, "userId");
-    const long long id = integerValue(userId);
-    for (const RememberedAccount& remembered : AccountStore::rememberedAccounts()) {
-        if (remembered.person.uidNumber() == id) {
-            AlertView::make("", localized("已添加该用户"), {}, localized("知道了"))->show();
-            return;
-        }
+    if (AccountStore::isRemembered(userId)) {
+        AlertView::make("", localized("已添加该用户"), {}, localized("知道了"))->show();
+        return;
     }
 
     const RememberedAccount row = AccountStore::rememberSignedIn(reply, userName, password);

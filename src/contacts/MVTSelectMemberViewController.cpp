@@ -358,8 +358,7 @@ void MVTSelectMemberViewController::addNewGroup() {
     const std::string uids = selection_.uids();
     // The group of these people keeps its draft until it is made: a second 确定 after a
     // failure looks the first one up before it goes.
-    if (groupDraft_.first != uids) groupDraft_ = {uids, store_action::newDraftId()};
-    const std::string draftId = groupDraft_.second;
+    const std::string draftId = groupDraft_.idFor({uids});
     if (ContactsStore::shared().running("create group", draftId)) return;
     if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
     isSuccess_ = true;
@@ -381,7 +380,7 @@ void MVTSelectMemberViewController::addNewGroup() {
             return;
         }
         if (!self) return;
-        self->groupDraft_ = {};
+        self->groupDraft_.clear();
         const shell::ChatOpening opening = groups::newGroupChat(outcome);
         auto chat = shell::openChat(opening);
         if (!chat) return;

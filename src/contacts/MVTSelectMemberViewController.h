@@ -166,7 +166,7 @@ private:
     std::optional<Person> selectDict_;
     bool isSuccess_ = false;
     // The people of the group being made and the draft id it goes under until it is made.
-    std::pair<std::string, std::string> groupDraft_;
+    store_action::Draft groupDraft_;
     bool noticLoading_ = false;
     std::shared_ptr<platform::ScrollView> selectedManagerView_;
     std::shared_ptr<platform::Button> confirmButton_;

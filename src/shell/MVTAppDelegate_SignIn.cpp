@@ -5,6 +5,7 @@
 #include "shell/StoreAction.h"
 #include "shell/SignOut.h"
 
+#include "account/AccountStore.h"
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTLoginViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -313,11 +314,7 @@ void MVTAppDelegate::userGetLogin() {
     const std::string userId = platform::textOfOptional(account.userId());
     MVTtirraDataBase::ensureUserNewsSetting(userId);
 
-    const long long id = platform::integerValue(userId);
-    bool remembered = false;
-    for (const auto& row : MVTtirraDataBase::selectUsersTableData())
-        if (Person::fromJson(row).uidNumber() == id) remembered = true;
-    if (!remembered) MVTtirraDataBase::insertUsersTableWithDic(rememberedAccountRow(account));
+    if (!AccountStore::isRemembered(userId)) AccountStore::rememberAccount(rememberedAccountRow(account));
 
     if (auto tabs = tabBarOf(window_)) markOutgoingHome(tabs);
     buildTabBar();

@@ -95,6 +95,30 @@ protected:
             if (platform::textOf(row, "issuccess") == std::to_string(state)) ++count;
         return count;
     }
+    // `text` sent from the chat while the service acts and drops the connection, the chat
+    // left before the reply, and the lookup that follows meeting an error page: the message's
+    // outcome is unknown.
+    void sendWhoseOutcomeIsUnknown(const std::string& text) {
+        auto chat = openChat();
+        ASSERT_TRUE(chat);
+        service().clearRequests();
+        service().setFault("POST", kSendRoute, Fault(Fault::Outcome::ActThenClose, 1.0, 1));
+        ASSERT_TRUE(driver->tap(chat->messageTextView()));
+        ASSERT_TRUE(driver->type(text + "\n"));
+        ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/send/2001").size() == 1; }));
+        leave();
+        service().setFault("GET", "services/norvo/pm/%@/conversation/%@", Fault(Fault::Outcome::ServerError));
+        ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+    }
+    // The resend mark of the chat's last row, scrolled into view; none when it shows none.
+    std::shared_ptr<platform::View> lastResendMark(MVTChatViewController& chat) {
+        chat.tableView()->scrollToRowAtIndexPath({0, static_cast<int>(chat.dataArray().size()) - 1},
+                                                 platform::TableViewScrollPosition::Bottom, false);
+        driver->settle();
+        return driver->find([](const platform::View& view) {
+            return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
+        });
+    }
     bool failedMarkShown() const {
         return static_cast<bool>(driver->find([](const platform::View& view) {
             return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
@@ -241,19 +265,10 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
 // and once the service shows the message the row becomes it: sent once.
 TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsResendSendsAnything) {
     const std::string text = "不知道到了没有";
-    const char* conversationRoute = "services/norvo/pm/%@/conversation/%@";
-    auto chat = openChat();
-    ASSERT_TRUE(chat);
-    service().clearRequests();
-    service().setFault("POST", kSendRoute, Fault(Fault::Outcome::ActThenClose, 1.0, 1));
-    ASSERT_TRUE(driver->tap(chat->messageTextView()));
-    ASSERT_TRUE(driver->type(text + "\n"));
-    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/send/2001").size() == 1; }));
-    leave();
-    chat.reset();
     // The service acted; the lookup that follows meets its error page.
-    service().setFault("GET", conversationRoute, Fault(Fault::Outcome::ServerError));
-    ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+    sendWhoseOutcomeIsUnknown(text);
+    if (HasFatalFailure()) return;
+    std::shared_ptr<MVTChatViewController> chat;
     EXPECT_EQ(onService(text), 1u);
     EXPECT_EQ(bannerText(), "暂时无法确认是否已送达,稍后将自动确认");
     EXPECT_EQ(driver->alert(), nullptr) << "not told as failed";
@@ -266,12 +281,7 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
         auto opened = openChat();
         EXPECT_TRUE(opened);
         if (!opened) return opened;
-        opened->tableView()->scrollToRowAtIndexPath({0, static_cast<int>(opened->dataArray().size()) - 1},
-                                                    platform::TableViewScrollPosition::Bottom, false);
-        driver->settle();
-        auto mark = driver->find([](const platform::View& view) {
-            return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
-        });
+        auto mark = lastResendMark(*opened);
         if (markShown) {
             EXPECT_TRUE(mark) << driver->dump();
         }
@@ -314,28 +324,14 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
 
 TEST_F(ChatActionsRoadTest, AResendAskedForWhileAFetchFindsTheMessageSendsNothing) {
     const std::string text = "问的时候已经到了";
-    auto chat = openChat();
-    ASSERT_TRUE(chat);
-    service().clearRequests();
-    service().setFault("POST", kSendRoute, Fault(Fault::Outcome::ActThenClose, 1.0, 1));
-    ASSERT_TRUE(driver->tap(chat->messageTextView()));
-    ASSERT_TRUE(driver->type(text + "\n"));
-    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/send/2001").size() == 1; }));
-    leave();
-    chat.reset();
-    service().setFault("GET", "services/norvo/pm/%@/conversation/%@", Fault(Fault::Outcome::ServerError));
-    ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+    sendWhoseOutcomeIsUnknown(text);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(rowsInState(0), 1u);
 
     // The resend question is up when the chat's own fetch finds the message on the service.
-    chat = openChat();
+    auto chat = openChat();
     ASSERT_TRUE(chat);
-    chat->tableView()->scrollToRowAtIndexPath({0, static_cast<int>(chat->dataArray().size()) - 1},
-                                              platform::TableViewScrollPosition::Bottom, false);
-    driver->settle();
-    auto mark = driver->find([](const platform::View& view) {
-        return view.tag() >= MVTChatCell::kFailedMarkTagBase && platform::UiDriver::isOnScreen(view);
-    });
+    auto mark = lastResendMark(*chat);
     ASSERT_TRUE(mark) << driver->dump();
     ASSERT_TRUE(driver->tap(mark));
     ASSERT_TRUE(driver->alert());
