@@ -8,7 +8,17 @@ ChosenEntry ChosenEntry::fromJson(const Json& entry) {
     chosen.id = platform::visibleTextOf(entry, "id");
     chosen.uid = platform::visibleTextOf(entry, "uid");
     chosen.name = platform::visibleTextOf(entry, "name");
+    chosen.count = platform::visibleTextOf(entry, "count");
+    chosen.classId = platform::visibleTextOf(entry, "classId");
     return chosen;
+}
+
+ChosenEntry ChosenEntry::wholeClass(const std::string& id, const std::string& count) {
+    return fromJson(Json{{"id", id}, {"count", count}});
+}
+
+ChosenEntry ChosenEntry::pupil(const std::string& uid, const std::string& classId) {
+    return fromJson(Json{{"uid", uid}, {"classId", classId}});
 }
 
 ListChoice ListChoice::of(const Json& entries) {
@@ -23,6 +33,12 @@ ListChoice ListChoice::of(const Json& entries, const Json& roles) {
     if (!roles.is_array()) return choice;
     choice.roles.emplace();
     for (const Json& role : roles) choice.roles->push_back(platform::textOf(role));
+    return choice;
+}
+
+ListChoice ListChoice::of(std::vector<ChosenEntry> entries) {
+    ListChoice choice;
+    choice.entries = std::move(entries);
     return choice;
 }
 

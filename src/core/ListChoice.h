@@ -17,9 +17,17 @@ struct ChosenEntry {
     std::string id;
     std::string uid;
     std::string name;
+    // From the homework recipients picker: a whole class's size as text ("count"), and the
+    // class a pupil was chosen in ("classId").
+    std::string count;
+    std::string classId;
     platform::Json raw;
 
     static ChosenEntry fromJson(const platform::Json& entry);
+    // A class chosen whole with its size, and a pupil chosen in a class; raw is the entry as
+    // the picker hands it over ({"id", "count"}, {"uid", "classId"}).
+    static ChosenEntry wholeClass(const std::string& id, const std::string& count);
+    static ChosenEntry pupil(const std::string& uid, const std::string& classId);
 };
 
 // What a picker hands back as it leaves: the chosen entries in the order they were chosen
@@ -33,6 +41,7 @@ struct ListChoice {
     // picker that chooses roles, its list of role labels.
     static ListChoice of(const platform::Json& entries);
     static ListChoice of(const platform::Json& entries, const platform::Json& roles);
+    static ListChoice of(std::vector<ChosenEntry> entries);
     // The entries as they came, as one list.
     platform::Json entriesAsTheyCame() const;
 };

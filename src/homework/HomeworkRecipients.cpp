@@ -4,8 +4,6 @@
 #include <climits>
 #include <map>
 
-using platform::Json;
-using platform::textOf;
 
 bool HomeworkRecipients::hasWhole(const std::string& classId) const {
     return std::any_of(chosen_.begin(), chosen_.end(), [&](const Chosen& c) { return c.whole && c.classId == classId; });
@@ -78,24 +76,22 @@ HomeworkRecipients::WholeClasses HomeworkRecipients::wholeClassMap() const {
     return map;
 }
 
-HomeworkRecipients HomeworkRecipients::fromEntries(const Json& entries) {
+HomeworkRecipients HomeworkRecipients::fromChoice(const ListChoice& choice) {
     HomeworkRecipients chosen;
-    if (!entries.is_array()) return chosen;
-    for (const auto& entry : entries) {
-        if (!entry.is_object()) continue;
-        if (entry.contains("uid"))
-            chosen.addPupil(textOf(entry, "classId"), textOf(entry, "uid"));
-        else
-            chosen.addWhole(textOf(entry, "id"), textOf(entry, "count"));
+    for (const ChosenEntry& entry : choice.entries) {
+        if (!entry.uid.empty())
+            chosen.addPupil(entry.classId, entry.uid);
+        else if (!entry.id.empty())
+            chosen.addWhole(entry.id, entry.count);
     }
     return chosen;
 }
 
-Json HomeworkRecipients::entries() const {
-    Json list = Json::array();
+ListChoice HomeworkRecipients::choice() const {
+    std::vector<ChosenEntry> entries;
     for (const auto& c : chosen_)
-        list.push_back(c.whole ? Json{{"id", c.classId}, {"count", c.value}} : Json{{"uid", c.value}, {"classId", c.classId}});
-    return list;
+        entries.push_back(c.whole ? ChosenEntry::wholeClass(c.classId, c.value) : ChosenEntry::pupil(c.value, c.classId));
+    return ListChoice::of(std::move(entries));
 }
 
 std::string HomeworkRecipients::classIds() const {

@@ -6,6 +6,7 @@
 // publish sends are made here: class ids in the order of their texts, pupils class by
 // class in that order and, within a class, in the order they were chosen.
 
+#include "core/ListChoice.h"
 #include "core/Pupil.h"
 #include "core/SchoolClass.h"
 
@@ -24,10 +25,10 @@ public:
     static HomeworkRecipients fromMaps(const WholeClasses& wholeClasses, const PupilsByClass& pupils);
     WholeClasses wholeClassMap() const;
     PupilsByClass pupilMap() const { return pupilsByClass(); }
-    // The list a picker hands back ("完成"): whole classes as {"id", "count"} and pupils as
-    // {"uid", "classId"}, in the order chosen.
-    static HomeworkRecipients fromEntries(const platform::Json& entries);
-    platform::Json entries() const;
+    // What the picker hands back ("完成"): whole classes (id and count) and pupils (uid and
+    // classId), in the order chosen. An entry that names neither a pupil nor a class is none.
+    static HomeworkRecipients fromChoice(const ListChoice& choice);
+    ListChoice choice() const;
 
     bool empty() const { return chosen_.empty(); }
     void clear() { chosen_.clear(); }

@@ -133,17 +133,3 @@ std::shared_ptr<Button> HomeworkScreen::setRightTextButton(const std::string& ti
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(button));
     return button;
 }
-
-ScreenRequest HomeworkScreen::sendRequest(const std::string& method, const std::optional<std::string>& path,
-                                          const Json& parameters, Reply reply, Failure failure, bool overlay,
-                                          double timeout, bool outlivesScreen) {
-    if (!path) return {};
-    RequestOptions options;
-    options.overlay = overlay;
-    options.timeout = timeout;
-    options.outlivesScreen = outlivesScreen;
-    options.offlineBanner = false;
-    return ViewViewController::sendRequest(
-        method, homework::serviceUrl(*path), parameters, options,
-        [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); }, std::move(failure));
-}

@@ -2,10 +2,8 @@
 
 // What every homework screen shares: the colours, the signed-in user's id and role, the
 // progress overlay in its field HUD, the standard back button and a text button on the
-// right of the bar, and the service requests that run under that overlay (the lesson,
-// album and test screens built on it send theirs so; the homework screens ask their store).
+// right of the bar. The homework screens ask their store for what they show.
 
-#include "core/ServiceId.h"  // routePath, for the paths of sendRequest
 #include "shell/PagedListFooter.h"
 #include "shell/ViewViewController.h"
 
@@ -77,24 +75,10 @@ public:
     // NO hides the current one.
     void showHUDWithBool(bool show);
     std::shared_ptr<platform::ProgressHUD> HUD() const { return waitingOverlay(); }
-    // Requests with their own options go the screens' one way.
-    using ViewViewController::sendRequest;
 
 protected:
     // The standard back button on the left of the bar.
     std::shared_ptr<platform::Button> setBackButton(std::function<void()> action);
     // A 44 x 44 title button in the accent colour, system font 14, on the right of the bar.
     std::shared_ptr<platform::Button> setRightTextButton(const std::string& title, std::function<void()> action);
-
-    using Reply = std::function<void(const platform::Json& reply)>;
-    using Failure = std::function<void()>;
-    // Sends a request to the service path with a 20-second timeout (or `timeout`) under
-    // the overlay (when `overlay`), which hides again when it ends. Answers nothing, and sends
-    // nothing, while the network is down or without a path (a routePath whose value cannot
-    // be one segment). Handlers run only while the screen lives (or, with `outlivesScreen`,
-    // also after it closed: they then hold the screen weakly) and the request is not
-    // cancelled; a reply that is not JSON, or comes with an error status, goes to `failure`.
-    ScreenRequest sendRequest(const std::string& method, const std::optional<std::string>& path,
-                              const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true,
-                              double timeout = homework::kRequestTimeout, bool outlivesScreen = false);
 };

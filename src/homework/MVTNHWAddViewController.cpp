@@ -319,7 +319,7 @@ void MVTNHWAddViewController::didSelectStudentsWith(const std::string& classIds,
 }
 
 void MVTNHWAddViewController::returnList(const ListChoice& choice) {
-    const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
+    const auto chosen = HomeworkRecipients::fromChoice(choice);
     didSelectStudentsWith(chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(),
                           chosen.pupilMap());
 }

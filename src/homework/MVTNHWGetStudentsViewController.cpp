@@ -541,7 +541,7 @@ void MVTNHWGetStudentsViewController::toDone() {
         AlertView::make(localized("请选择学生"), "", {}, localized("知道了"))->show();
         return;
     }
-    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(chosen_.entries()));
+    if (auto delegate = delegate_.lock()) delegate->returnList(chosen_.choice());
     goback();
 }
 

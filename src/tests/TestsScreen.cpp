@@ -87,3 +87,15 @@ void showFilterChips(View& head, const std::vector<std::string>& texts, const Ch
 }
 
 }  // namespace quiz
+
+ScreenRequest TestsScreen::sendTestRequest(const std::string& method, const std::optional<std::string>& path,
+                                           const Json& parameters, Reply reply, Failure failure, bool overlay) {
+    if (!path) return {};
+    RequestOptions options;
+    options.overlay = overlay;
+    options.timeout = quiz::kRequestTimeout;
+    options.offlineBanner = false;
+    return ViewViewController::sendRequest(
+        method, homework::serviceUrl(*path), parameters, options,
+        [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); }, std::move(failure));
+}

@@ -3,6 +3,7 @@
 // What the test screens share: the 15-second requests, the network banner, the look of
 // the paged lists' footer and the course group headers.
 
+#include "core/ServiceId.h"  // routePath, for the paths of sendTestRequest
 #include "homework/HomeworkScreen.h"
 #include "shell/PagedListFooter.h"
 
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,9 +66,13 @@ double courseNameHeight(const std::string& name);
 // test requests' 15-second timeout.
 class TestsScreen : public HomeworkScreen {
 protected:
+    using Reply = std::function<void(const platform::Json& reply)>;
+    using Failure = std::function<void()>;
+    // Sends a request to the service path with the tests' 15-second timeout under the overlay
+    // (when `overlay`), which hides again when it ends. Answers nothing, and sends nothing,
+    // while the network is down or without a path (a routePath whose value cannot be one
+    // segment). Handlers run only while the screen lives and the request is not cancelled; a
+    // reply that is not JSON, or comes with an error status, goes to `failure`.
     ScreenRequest sendTestRequest(const std::string& method, const std::optional<std::string>& path,
-                                  const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true) {
-        return sendRequest(method, path, parameters, std::move(reply), std::move(failure), overlay,
-                           quiz::kRequestTimeout);
-    }
+                                  const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true);
 };

@@ -29,7 +29,7 @@ public:
     };
     void returnList(const ListChoice& choice) override {
         EXPECT_FALSE(choice.roles);
-        const auto chosen = HomeworkRecipients::fromEntries(choice.entriesAsTheyCame());
+        const auto chosen = HomeworkRecipients::fromChoice(choice);
         results.push_back(
             {chosen.classIds(), chosen.pupilIds(), chosen.count(), chosen.wholeClassMap(), chosen.pupilMap()});
     }
