@@ -21,8 +21,6 @@ class ViewController;
 
 namespace notices {
 
-using platform::Json;
-
 // Light green of bands and chips, dark grey of labels, grey of screen backgrounds.
 inline const platform::Color kBandGreen = platform::Color::rgba(0.976, 0.992, 0.969);
 inline const platform::Color kLabelGrey = platform::Color::white(0.333);
