@@ -1,8 +1,7 @@
 #pragma once
 
-// What the notice screens share: the signed-in user, service addresses, the reading of
-// list replies, the notice body's markup, file icons and the thumbnail cache in the
-// defaults store.
+// What the notice screens share: the signed-in user, service addresses, the notice body's
+// markup, file icons and the thumbnail cache in the defaults store.
 
 #include "core/ServiceAddress.h"  // serviceRoute, for the screens' addresses
 
