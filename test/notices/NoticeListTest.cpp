@@ -190,12 +190,27 @@ TEST_F(NoticeListTest, AFilesButtonShowsItsNameAndTypeWithoutPlaceholders) {
 
 TEST_F(NoticeListTest, WithoutADictionaryTheTitleIsClassNoticesAndClassZeroIsAsked) {
     signIn("parent");
-    open(std::nullopt);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(list->title(), "班级通知");
-    EXPECT_TRUE(service().lastRequest("/services/norvo/user/3001/class/0/notice/1"));
-    // The sample service answers class 0 with the parent's own class.
-    EXPECT_EQ(list->myArray().size(), 15u);
+    struct Case {
+        const char* what;
+        std::optional<NoticeClass> dic;
+        const char* title;
+    } const cases[] = {
+        {"no class", std::nullopt, "班级通知"},
+        {"id and name null", NoticeClass::fromJson({{"id", nullptr}, {"name", nullptr}}), "班级通知"},
+        {"id <null>, name (null)", NoticeClass::fromJson({{"id", "<null>"}, {"name", "(null)"}}), "班级通知"},
+        {"id missing, name a number", NoticeClass::fromJson({{"name", 5}}), "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearRequests();
+        open(c.dic);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(list->title(), c.title);
+        EXPECT_EQ(list->classID(), "0");
+        EXPECT_TRUE(service().lastRequest("/services/norvo/user/3001/class/0/notice/1"));
+        // The sample service answers class 0 with the parent's own class.
+        EXPECT_EQ(list->myArray().size(), 15u);
+    }
 }
 
 TEST_F(NoticeListTest, AnAdministratorsListUsesTheGradePathWithThePickedId) {
