@@ -31,7 +31,7 @@ const bench_support::BenchUser kTeacher{"1001", "teacher", "11,12", "王老师"}
 class NoticeBench {
 public:
     std::shared_ptr<NotiViewController> showList(benchmark::State& state) {
-        list_ = NotiViewController::initWithClassDic(Json{{"id", "11"}, {"name", "三年级一班"}});
+        list_ = NotiViewController::initWithClassDic(NoticeClass::named("11", "三年级一班"));
         app_.window().setRootViewController(myNavigationController::withRoot(list_));
         if (!RunLoop::main().runUntil([&] { return list_->myArray().size() >= 15 && !list_->isloading(); }, 10)) {
             state.SkipWithError("the notices did not load");

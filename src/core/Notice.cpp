@@ -9,8 +9,8 @@ NoticeReceiver NoticeReceiver::fromJson(const Json& row) {
     receiver.raw = row;
     if (!row.is_object()) return receiver;
     receiver.person = Person::fromJson(row);
-    receiver.dateline = textOf(row, "dateline");
-    receiver.reminded = textOf(row, "smsType");
+    receiver.dateline = records::textOrEmpty(valueFor(row, "dateline"));
+    receiver.reminded = records::textOrEmpty(valueFor(row, "smsType"));
     return receiver;
 }
 
@@ -59,11 +59,18 @@ NoticeClass NoticeClass::fromJson(const Json& row) {
     NoticeClass group;
     group.raw = row;
     if (!row.is_object()) return group;
-    group.id = textOf(row, "id");
+    group.id = records::textOrEmpty(valueFor(row, "id"));
     group.level = visibleTextOf(row, "level");
     group.name = visibleTextOf(row, "name");
     group.newNotice = boolValue(textOf(row, "newNotice"));
     group.firstName = textOf(row, "firstName");
+    return group;
+}
+
+NoticeClass NoticeClass::named(const std::string& id, const std::string& name) {
+    NoticeClass group;
+    group.id = id;
+    group.name = name;
     return group;
 }
 

@@ -78,7 +78,7 @@ struct Notice {
 // shows it, made once from its row. The row stays as it came (what opening it leaves since
 // written in).
 struct NoticeClass {
-    // "id" as text.
+    // "id" as text; empty for none.
     std::string id;
     // "level" and "name" as visible text.
     std::string level;
@@ -91,6 +91,8 @@ struct NoticeClass {
 
     // A value that is not an object is no class: every field empty.
     static NoticeClass fromJson(const platform::Json& row);
+    // A class known only by its id and name (one the account names, not a listed row).
+    static NoticeClass named(const std::string& id, const std::string& name);
     // The class once opened: only what names it is kept, the new-notice mark gone.
     NoticeClass opened() const;
 };

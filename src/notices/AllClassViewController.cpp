@@ -218,7 +218,7 @@ void AllClassViewController::didSelectRowAtIndexPath(TableView& tableView, const
     if (indexPath.row < 0 || indexPath.row >= int(classes_->size())) return;
     const NoticeClass row = classes_->at(std::size_t(indexPath.row));
     NoticeStore::shared().classOpened(row.id);
-    auto list = NotiViewController::initWithClassDic(row.raw);
+    auto list = NotiViewController::initWithClassDic(row);
     list->setFromWhere(true);
     if (row.newNotice) {
         --unreadNum_;

@@ -71,8 +71,8 @@ public:
                                                                    const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const NoticeClassList& classes() const { return *classes_; }
-    platform::Json myArray() const { return classes_->rows(); }
+    // The classes (receiver groups) listed, as the notices' store holds them.
+    const NoticeClassList& myArray() const { return *classes_; }
     int unreadNum() const { return unreadNum_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Button> addButton() const { return addBtn_; }

@@ -42,8 +42,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // ---- State, for tests.
-    const ChannelThreadList& threads() const { return *threads_; }
-    platform::Json dataArr() const { return threads_->rows(); }
+    // The threads listed, as the notices' store holds them.
+    const ChannelThreadList& dataArr() const { return *threads_; }
     int currentPage() const { return currentPage_; }
     bool isHaveMore() const { return isHaveMore_; }
     bool isLoading() const { return isLoading_; }

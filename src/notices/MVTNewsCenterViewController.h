@@ -83,8 +83,7 @@ public:
 
     // ---- State, for tests and the benchmark.
     // The rows, as the notices' store holds them.
-    const CourseEventList& events() const { return *events_; }
-    platform::Json dataArray() const { return events_->rows(); }
+    const CourseEventList& dataArray() const { return *events_; }
     int currentPage() const { return currentPage_; }
     bool isHaveMore() const { return isHaveMore_; }
     bool isLoading() const { return isLoading_; }

@@ -194,7 +194,7 @@ void MVTPersonListViewController::netGetData() {
 void MVTPersonListViewController::selecteBtnClick(Button& button) {
     const std::size_t index = std::size_t(button.tag() - kRoleButtonTag);
     if (index >= roleArray_.size()) return;
-    const Json role = roleArray_[index];
+    const std::string& role = roleArray_[index];
     button.setSelected(!button.isSelected());
     if (button.isSelected()) {
         button.setImage(Image::imageNamed("img_r22_c3"));

@@ -57,8 +57,8 @@ public:
     std::vector<std::string> sectionIndexTitlesForTableView(platform::TableView& tableView) override;
     int sectionForSectionIndexTitle(platform::TableView& tableView, const std::string& title, int index) override;
 
-    const ReceiverGroupList& groups() const { return *groups_; }
-    platform::Json myArray() const { return groups_->rows(); }
+    // The receiver groups listed, in section order, as the notices' store holds them.
+    const ReceiverGroupList& myArray() const { return *groups_; }
     // A section of the list: its letter and how many groups it holds.
     struct Section {
         std::string title;

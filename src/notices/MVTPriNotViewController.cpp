@@ -35,8 +35,6 @@ const Color kPriSeparator = Color::rgba(0.851, 0.871, 0.847);
 
 double priScreenWidth() { return Screen::mainScreen().bounds().width(); }
 
-bool priIsBlankText(const std::string& text) { return text.empty() || text == "<null>" || text == "(null)"; }
-
 }  // namespace
 
 // ---- Receiver row
@@ -110,8 +108,7 @@ void MVTPriNotCell::initViewWithIndex(int position, const NoticeReceiver& receiv
                                       const std::vector<std::string>& choices, int readType) {
     statusName_ = statusPicture(receiver, readType);
     messImageView_->setImage(Image::imageNamed(statusName_));
-    const std::string& dateline = receiver.dateline;
-    dataLabel_->setText(priIsBlankText(dateline) ? "" : shell::getDateWith(dateline));
+    dataLabel_->setText(shell::getDateWith(receiver.dateline));
     checkBtn_->setTag(position);
     if (position >= 0 && position < int(choices.size()))
         setCheckPicture(choices[std::size_t(position)] == "1" ? "did_more.png" : "un_more.png");
@@ -408,19 +405,6 @@ const NoticeReceivers& MVTPriNotViewController::receivers() const {
     static const NoticeReceivers none;
     return receivers_ ? *receivers_ : none;
 }
-
-namespace {
-
-Json rowsOf(const std::vector<NoticeReceiver>& receivers) {
-    Json rows = Json::array();
-    for (const auto& receiver : receivers) rows.push_back(receiver.raw);
-    return rows;
-}
-
-}  // namespace
-
-Json MVTPriNotViewController::readList() const { return rowsOf(receivers().read); }
-Json MVTPriNotViewController::unreadList() const { return rowsOf(receivers().unread); }
 
 void MVTPriNotViewController::showHUDWithBool(bool show) {
     if (show) {

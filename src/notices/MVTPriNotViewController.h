@@ -112,9 +112,9 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // ---- State, for tests.
-    // The receivers as the store holds them, as they came (with reminders since).
-    platform::Json readList() const;
-    platform::Json unreadList() const;
+    // The receivers as the store holds them (with reminders since).
+    const std::vector<NoticeReceiver>& readList() const { return receivers().read; }
+    const std::vector<NoticeReceiver>& unreadList() const { return receivers().unread; }
     const std::vector<std::string>& choseArray() const { return choseArray_; }
     const std::map<std::string, std::string>& uidDict() const { return uidDict_; }
     bool isLeak() const { return isLeak_; }

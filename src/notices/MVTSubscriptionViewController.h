@@ -22,8 +22,8 @@ public:
 
     std::shared_ptr<platform::Label> movieInfoLabel() const { return movieInfoLabel_; }
     // ---- State, for tests.
-    const NewsItemList& items() const { return *items_; }
-    platform::Json dataArr() const { return items_->rows(); }
+    // The channels or articles listed, as the notices' store holds them.
+    const NewsItemList& dataArr() const { return *items_; }
 
 protected:
     void makeInfoLabel();

@@ -35,12 +35,12 @@ NotiViewController::~NotiViewController() {
     listOperation_.cancel();
 }
 
-std::shared_ptr<NotiViewController> NotiViewController::initWithClassDic(const std::optional<Json>& classDic) {
+std::shared_ptr<NotiViewController> NotiViewController::initWithClassDic(const std::optional<NoticeClass>& classDic) {
     auto screen = std::make_shared<NotiViewController>();
-    const Json dic = classDic && classDic->is_object() ? *classDic : Json::object();
-    screen->title_ = dic.contains("name") && !MVTPublicMethod::stringIsClassNull(dic["name"]) ? visibleTextOf(dic, "name")
-                                                                                             : localized("班级通知");
-    screen->classID_ = dic.contains("id") && !MVTPublicMethod::stringIsClassNull(dic["id"]) ? textOf(dic, "id") : "0";
+    const NoticeClass none;
+    const NoticeClass& dic = classDic ? *classDic : none;
+    screen->title_ = !dic.name.empty() ? dic.name : localized("班级通知");
+    screen->classID_ = !dic.id.empty() ? dic.id : "0";
     screen->setTitle(screen->title_);
     screen->view();
     MVTPublicMethod::showWaitAnimation(screen->view(), true);

@@ -43,8 +43,9 @@ public:
     ~NotiViewController() override;
     std::string className() const override { return "NotiViewController"; }
 
-    // initWithClassDic: {"id", "name"} or nothing: loads the view and asks the first page.
-    static std::shared_ptr<NotiViewController> initWithClassDic(const std::optional<platform::Json>& classDic);
+    // initWithClassDic: the class (its id and name) or nothing: loads the view and asks the
+    // first page. Without a name the title is "班级通知"; without an id the class is "0".
+    static std::shared_ptr<NotiViewController> initWithClassDic(const std::optional<NoticeClass>& classDic);
 
     void setFromWhere(bool pushed) { fromWhere_ = pushed; }
     bool fromWhere() const { return fromWhere_; }
@@ -85,8 +86,8 @@ public:
 
     // ---- State, for tests and the benchmark.
     const std::string& classID() const { return classID_; }
-    const NoticeList& notices() const { return *notices_; }
-    platform::Json myArray() const { return notices_->rows(); }
+    // The notices listed, as the notices' store holds them.
+    const NoticeList& myArray() const { return *notices_; }
     int currentpage() const { return currentpage_; }
     bool isMoring() const { return isMoring_; }
     bool isloading() const { return isloading_; }

@@ -32,7 +32,7 @@ private:
     std::weak_ptr<ViewController> from_;
 };
 
-void presentList(ViewController& from, const std::optional<Json>& classDic) {
+void presentList(ViewController& from, const std::optional<NoticeClass>& classDic) {
     auto list = NotiViewController::initWithClassDic(classDic);
     list->setFromWhere(false);
     from.presentViewController(myNavigationController::withRoot(list), true);
@@ -64,7 +64,7 @@ void presentNoticesFromApps(ViewController& from) {
 
 void presentNoticesFromMessages(ViewController& from, bool list, const std::string& classId) {
     if (list) {
-        presentList(from, Json{{"id", classId.empty() ? "0" : classId}, {"name", localized("班级通知")}});
+        presentList(from, NoticeClass::named(classId, localized("班级通知")));
         return;
     }
     presentPicker(from);

@@ -56,7 +56,7 @@ std::string noticeBodyMarkup(const std::string& content) {
     // conversion then turns the codes into pictures and the lines into list items.
     post::TextConversion conversion;
     conversion.faceSize = 16;
-    return post::convertText(replaceMedalPictures(content), Json::object(), conversion);
+    return post::convertText(replaceMedalPictures(content), false, conversion);
 }
 
 HtmlTextOptions noticeTextOptions() {
@@ -86,7 +86,8 @@ namespace {
 struct ThumbnailWrites {
     bool pending = false;
     int writes = 0;
-    Json values = Json::object();
+    // The bytes not written yet, by picture id.
+    std::map<std::string, std::string> values;
 };
 
 ThumbnailWrites& thumbnailState() {
@@ -97,9 +98,11 @@ ThumbnailWrites& thumbnailState() {
 }  // namespace
 
 std::optional<std::string> cachedThumbnail(const std::string& pictureId) {
-    auto& state = thumbnailState();
-    if (state.values.contains(pictureId)) return base64Decode(state.values[pictureId]["$data"].get<std::string>());
-    auto bytes = UserDefaults::standard().dataForKey(pictureId);
+    // Bytes not written yet are read as the defaults store will give them.
+    const auto& pending = thumbnailState().values;
+    const auto waiting = pending.find(pictureId);
+    std::optional<std::string> bytes =
+        waiting != pending.end() ? waiting->second : UserDefaults::standard().dataForKey(pictureId);
     if (bytes && bytes->empty()) return std::nullopt;
     return bytes;
 }
@@ -164,13 +167,13 @@ void rememberDecodedThumbnail(const std::string& pictureId, const platform::Imag
 void storeThumbnail(const std::string& pictureId, const std::string& bytes) {
     forgetDecodedThumbnail(pictureId);
     auto& state = thumbnailState();
-    state.values[pictureId] = Json{{"$data", base64Encode(bytes)}};
+    state.values[pictureId] = bytes;
     if (state.pending) return;
     state.pending = true;
     dispatchMain([] {
         auto& pending = thumbnailState();
-        UserDefaults::standard().setObjects(pending.values);
-        pending.values = Json::object();
+        UserDefaults::standard().setDataForKeys(pending.values);
+        pending.values.clear();
         pending.pending = false;
         ++pending.writes;
     });

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the notice screens share: the signed-in user, service addresses, the reading of
-// list replies, the notice body's markup, file icons and the thumbnail cache in the
-// defaults store.
+// What the notice screens share: the signed-in user, service addresses, the notice body's
+// markup, file icons and the thumbnail cache in the defaults store.
 
 #include "core/ServiceAddress.h"  // serviceRoute, for the screens' addresses
 
@@ -20,8 +19,6 @@ class ViewController;
 }
 
 namespace notices {
-
-using platform::Json;
 
 // Light green of bands and chips, dark grey of labels, grey of screen backgrounds.
 inline const platform::Color kBandGreen = platform::Color::rgba(0.976, 0.992, 0.969);

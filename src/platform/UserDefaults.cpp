@@ -104,6 +104,13 @@ void UserDefaults::setData(const std::string& key, const std::string& bytes) {
     setObject(key, json{{"$data", base64Encode(bytes)}});
 }
 
+void UserDefaults::setDataForKeys(const std::map<std::string, std::string>& bytesByKey) {
+    if (bytesByKey.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, bytes] : bytesByKey) values_[key] = json{{"$data", base64Encode(bytes)}};
+    writeLocked();
+}
+
 std::optional<std::string> UserDefaults::dataForKey(const std::string& key) const {
     auto v = objectForKey(key);
     if (v.is_object() && v.contains("$data") && v["$data"].is_string())

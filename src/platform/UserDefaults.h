@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ public:
     void setDouble(const std::string& key, double value) { setObject(key, value); }
     void setString(const std::string& key, const std::string& value) { setObject(key, value); }
     void setData(const std::string& key, const std::string& bytes);
+    // Each of the bytes as data under its key, with one write of the file.
+    void setDataForKeys(const std::map<std::string, std::string>& bytesByKey);
 
     bool synchronize();
     const std::filesystem::path& file() const { return file_; }

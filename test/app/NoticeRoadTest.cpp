@@ -142,7 +142,7 @@ TEST_F(NoticeRoadTest, TheHeadmasterPublishesASchoolNoticeThatHeadsTheGradesList
         return list && !list->isloading() && !list->myArray().empty();
     })) << messages.str();
     auto list = onTabPresentedTop<NotiViewController>();
-    EXPECT_EQ(textOf(list->myArray()[0], "title"), "运动会安排");
+    EXPECT_EQ(list->myArray().at(0).title, "运动会安排");
     ASSERT_EQ(run("wait 1\nexpect 运动会安排\n" + shot("school-notice-listed")), 0) << messages.str();
 }
 

@@ -261,7 +261,7 @@ TEST_F(NewsCenterTest, ATeacherOpensTheHandInsAndAQuizOpensNothing) {
     centre->didSelectRowAtIndexPath(*centre->mytableview(), {0, 2});  // quiz 5101
     driver->pump();
     EXPECT_EQ(top(), centre);
-    EXPECT_EQ(textOf(centre->dataArray()[2], "readed"), "1");
+    EXPECT_TRUE(centre->dataArray().at(2).read);
 
     centre->didSelectRowAtIndexPath(*centre->mytableview(), {0, 4});  // homework 5003
     auto handIns = std::dynamic_pointer_cast<MVTNHWSubmitStudentsListViewController>(top());
@@ -295,7 +295,7 @@ TEST_F(NewsCenterTest, ASwipedRowsDeleteButtonReadsInTheInterfaceLanguage) {
 TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered) {
     signIn("teacher");
     open();
-    const Json first = centre->dataArray()[0];
+    const std::string first = centre->dataArray().idAt(0);
 
     Reachability::setOverride(ReachabilityState::offline());
     centre->commitEditingStyle(*centre->mytableview(), TableViewCellEditingStyle::Delete, {0, 0});
@@ -324,8 +324,8 @@ TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered
     centre->reloadTableViewDataSource();
     ASSERT_TRUE(pumpUntil([&] { return centre->dataArray().size() == 2; }));
     ASSERT_TRUE(pumpUntil([&] { return centre->dataArray().size() == 1; }));
-    EXPECT_EQ(textOf(centre->dataArray()[0], "id"), "1");
-    EXPECT_EQ(requestsTo("1001/remove/notification").back().queryValue("ids"), textOf(first, "id"));
+    EXPECT_EQ(centre->dataArray().idAt(0), "1");
+    EXPECT_EQ(requestsTo("1001/remove/notification").back().queryValue("ids"), first);
     EXPECT_FALSE(driver->alert());
     EXPECT_FALSE(centre->waitingOverlay());
 }

@@ -238,7 +238,7 @@ TEST_F(NewsChannelsTest, TwentyFiveTeacherThreadsComeInAFullPageAndAShortOne) {
     EXPECT_EQ(threadRequests()[1].queryValue("page"), "2");
     EXPECT_EQ(threads->dataArr().size(), 25u);
     EXPECT_FALSE(threads->isHaveMore());
-    EXPECT_EQ(textOf(threads->dataArr()[20], "subject"), "教学反思如何写");
+    EXPECT_EQ(threads->dataArr().at(20).subject, "教学反思如何写");
 
     showLastThread();
     driver->pump();
@@ -246,10 +246,10 @@ TEST_F(NewsChannelsTest, TwentyFiveTeacherThreadsComeInAFullPageAndAShortOne) {
 
     // A finger scrolls to the end and back: the rows' cells are cleared and filled again.
     ASSERT_TRUE(testing_support::scrollToEndAndBack(*driver, threads->mytableview()));
-    EXPECT_TRUE(driver->byText(textOf(threads->dataArr()[0], "subject")));
+    EXPECT_TRUE(driver->byText(threads->dataArr().at(0).subject));
     threads->mytableview()->reloadData();
     driver->pump();
-    EXPECT_TRUE(driver->byText(textOf(threads->dataArr()[0], "subject")));
+    EXPECT_TRUE(driver->byText(threads->dataArr().at(0).subject));
 }
 
 TEST_F(NewsChannelsTest, AnEmptyPageAfterAFullOneAndAnEmptyRefreshKeepTheRows) {

@@ -88,10 +88,10 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
             EXPECT_FALSE(driver->alert());
         }
         // The class's notice list, opened now, shows what the service holds.
-        auto list = NotiViewController::initWithClassDic(Json{{"id", "11"}, {"name", "一班"}});
+        auto list = NotiViewController::initWithClassDic(NoticeClass::named("11", "一班"));
         showPushed(list);
         ASSERT_TRUE(pumpUntil([&] { return !list->isloading(); }));
-        const bool first = !list->myArray().empty() && textOf(list->myArray()[0], "title") == title;
+        const bool first = !list->myArray().empty() && list->myArray().at(0).title == title;
         EXPECT_EQ(first, row.published);
         EXPECT_EQ(driver->byText(title) != nullptr, row.published);
     }

@@ -173,6 +173,9 @@ TEST_F(NoticeCellTest, ThumbnailsThatArriveTogetherWriteTheDefaultsFileOnce) {
         key += std::to_string(i);
         notices::storeThumbnail(key, "bytes");
     }
+    // Read back before the file is written, then from the file.
+    EXPECT_EQ(notices::cachedThumbnail("t44"), "bytes");
+    EXPECT_EQ(notices::thumbnailWrites(), before);
     driver->pump();
     EXPECT_EQ(notices::thumbnailWrites(), before + 1);
     UserDefaults::reloadStandard();

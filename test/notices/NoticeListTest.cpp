@@ -38,7 +38,7 @@ protected:
             return Reply::json(noticeRows(std::max(0, std::min(15, total - first)), 100 + first));
         });
     }
-    std::shared_ptr<NotiViewController> open(const std::optional<Json>& dic = Json{{"id", "11"}, {"name", "一班"}}) {
+    std::shared_ptr<NotiViewController> open(const std::optional<NoticeClass>& dic = NoticeClass::named("11", "一班")) {
         list = NotiViewController::initWithClassDic(dic);
         showPushed(list);
         return list;
@@ -190,17 +190,32 @@ TEST_F(NoticeListTest, AFilesButtonShowsItsNameAndTypeWithoutPlaceholders) {
 
 TEST_F(NoticeListTest, WithoutADictionaryTheTitleIsClassNoticesAndClassZeroIsAsked) {
     signIn("parent");
-    open(std::nullopt);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(list->title(), "班级通知");
-    EXPECT_TRUE(service().lastRequest("/services/norvo/user/3001/class/0/notice/1"));
-    // The sample service answers class 0 with the parent's own class.
-    EXPECT_EQ(list->myArray().size(), 15u);
+    struct Case {
+        const char* what;
+        std::optional<NoticeClass> dic;
+        const char* title;
+    } const cases[] = {
+        {"no class", std::nullopt, "班级通知"},
+        {"id and name null", NoticeClass::fromJson({{"id", nullptr}, {"name", nullptr}}), "班级通知"},
+        {"id <null>, name (null)", NoticeClass::fromJson({{"id", "<null>"}, {"name", "(null)"}}), "班级通知"},
+        {"id missing, name a number", NoticeClass::fromJson({{"name", 5}}), "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().clearRequests();
+        open(c.dic);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(list->title(), c.title);
+        EXPECT_EQ(list->classID(), "0");
+        EXPECT_TRUE(service().lastRequest("/services/norvo/user/3001/class/0/notice/1"));
+        // The sample service answers class 0 with the parent's own class.
+        EXPECT_EQ(list->myArray().size(), 15u);
+    }
 }
 
 TEST_F(NoticeListTest, AnAdministratorsListUsesTheGradePathWithThePickedId) {
     signInNotices("admin");
-    open(Json{{"id", 21}, {"name", "高一年级"}});
+    open(NoticeClass::fromJson({{"id", 21}, {"name", "高一年级"}}));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(service().lastRequest("/services/norvo/admin/1101/grade/21/notice/1"));
     EXPECT_EQ(list->myArray().size(), 2u);
@@ -216,7 +231,7 @@ TEST_F(NoticeListTest, AFileOpensFromItsCopyWithoutARequestAlsoFromAnotherList) 
     driver->pump();
 
     service().clearRequests();
-    auto other = NotiViewController::initWithClassDic(Json{{"id", "12"}});
+    auto other = NotiViewController::initWithClassDic(NoticeClass::named("12", ""));
     showPushed(other);
     ASSERT_TRUE(pumpUntil([&] { return !other->isloading(); }));
     service().clearRequests();
@@ -269,7 +284,7 @@ TEST_F(NoticeListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedNotices) {
     servePages(15);
     open();
     ASSERT_TRUE(settled());
-    const Json shown = list->myArray();
+    const std::vector<std::string> shown = list->myArray().ids();
     ASSERT_EQ(shown.size(), 15u);
     Json mixed = Json::array({{{"id", nullptr}, {"title", "<null>"}}});
     for (const auto& row : noticeRows(2, 900)) mixed.push_back(row);
@@ -295,9 +310,9 @@ TEST_F(NoticeListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedNotices) {
         ASSERT_EQ(list->myArray().size(), c.rows);
         EXPECT_EQ(list->failed(), c.failed);
         if (c.failed) {
-            EXPECT_EQ(list->myArray(), shown);
+            EXPECT_EQ(list->myArray().ids(), shown);
         }
-        for (const auto& row : list->myArray()) EXPECT_FALSE(MVTPublicMethod::stringIsClassNull(valueFor(row, "id")));
+        for (const auto& id : list->myArray().ids()) EXPECT_FALSE(id.empty());
         EXPECT_FALSE(driver->alert());
         EXPECT_FALSE(driver->byTextContaining("<null>"));
     }

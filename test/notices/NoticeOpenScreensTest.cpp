@@ -85,7 +85,7 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
     auto loaded = [this](MVTNewsCenterViewController& centre) {
         return pumpUntil([&] {
             auto hud = ProgressHUD::HUDForView(centre.view());
-            return !centre.isLoading() && !centre.events().empty() && (!hud || !hud->isShowing());
+            return !centre.isLoading() && !centre.dataArray().empty() && (!hud || !hud->isShowing());
         });
     };
     auto below = showRoot(std::make_shared<MVTNewsCenterViewController>());
@@ -94,9 +94,9 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
     navigation->pushViewController(above, false);
     ASSERT_TRUE(loaded(*above));
     driver->settle();
-    const std::size_t listed = below->events().size();
-    const std::string removed = above->events().idAt(0);
-    ASSERT_EQ(below->events().idAt(0), removed);
+    const std::size_t listed = below->dataArray().size();
+    const std::string removed = above->dataArray().idAt(0);
+    ASSERT_EQ(below->dataArray().idAt(0), removed);
 
     // A finger swipes the first row of the centre on top and taps its delete button.
     service().clearRequests();
@@ -109,7 +109,7 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
 
     // The tables themselves hold one row less: they were drawn again.
     for (auto* centre : {above.get(), below.get()}) {
-        EXPECT_EQ(centre->events().rowOf(removed), -1);
+        EXPECT_EQ(centre->dataArray().rowOf(removed), -1);
         EXPECT_EQ(centre->mytableview()->numberOfRowsInSection(0), int(listed - 1));
     }
     // The centre on top goes; the one below shows what it drew.
@@ -133,9 +133,9 @@ TEST_F(NoticeOpenScreensTest, ANoticeReadAfreshOnOneOpenListIsSeenOnTheOtherWith
             {{{"id", 501}, {"uid", 1001}, {"name", "王老师"}, {"title", title}, {"dateline", 1767500000}},
              {{"id", 502}, {"uid", 1001}, {"name", "王老师"}, {"title", "家长会"}, {"dateline", 1767400000}}}));
     });
-    const Json classDic = {{"id", "11"}, {"name", "一班"}};
+    const NoticeClass classDic = NoticeClass::named("11", "一班");
     auto loaded = [this](NotiViewController& list) {
-        return pumpUntil([&] { return !list.isloading() && list.notices().size() == 2; });
+        return pumpUntil([&] { return !list.isloading() && list.myArray().size() == 2; });
     };
     auto below = showRoot(NotiViewController::initWithClassDic(classDic));
     ASSERT_TRUE(loaded(*below));

@@ -63,7 +63,7 @@ TEST_F(NoticeScreensTest, ATeachersRowsReadLevelAndNameAndTheLastMarkedRowPostsM
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "选择班级");
     ASSERT_EQ(picker->myArray().size(), 2u);
-    EXPECT_EQ(MVTClassCell::rowText(picker->classes().at(0), false), " 三年级  一班");
+    EXPECT_EQ(MVTClassCell::rowText(picker->myArray().at(0), false), " 三年级  一班");
     EXPECT_EQ(picker->unreadNum(), 1);
     ASSERT_TRUE(picker->addButton());
 
@@ -71,7 +71,7 @@ TEST_F(NoticeScreensTest, ATeachersRowsReadLevelAndNameAndTheLastMarkedRowPostsM
     driver->pump();
     EXPECT_EQ(markUpsides, 1);
     EXPECT_FALSE(MVTAccount::sharedInstance().newNoti());
-    EXPECT_FALSE(picker->myArray()[0].contains("newNotice"));
+    EXPECT_FALSE(picker->myArray().at(0).newNotice);
     EXPECT_EQ(top()->className(), "NotiViewController");
     navigation->popViewController(false);
     picker->didSelectRowAtIndexPath(*picker->mytableview(), {0, 0});
@@ -86,7 +86,7 @@ TEST_F(NoticeScreensTest, AnAdministratorSeesTheReceiverGroupsUnderSchoolNotices
     auto picker = openPicker();
     EXPECT_EQ(picker->title(), "学校通知");
     EXPECT_TRUE(service().lastRequest("/services/norvo/admin/1101/notice/receiver"));
-    EXPECT_EQ(MVTClassCell::rowText(picker->classes().at(0), true), " 高一年级");
+    EXPECT_EQ(MVTClassCell::rowText(picker->myArray().at(0), true), " 高一年级");
 }
 
 TEST_F(NoticeScreensTest, ATeacherWithoutAClassIsAskedToJoinOneFirstAndAnAdministratorWritesAtOnce) {
@@ -123,7 +123,7 @@ TEST_F(NoticeScreensTest, ATeacherWithoutAClassIsAskedToJoinOneFirstAndAnAdminis
 TEST_F(NoticeScreensTest, PublishingReloadsThePickerAndAWrongReplyLeavesItStanding) {
     signIn("teacher");
     auto picker = openPicker();
-    const Json classes = picker->myArray();
+    const std::vector<std::string> classes = picker->myArray().ids();
     ASSERT_FALSE(classes.empty());
     service().setReply("GET", "/services/norvo/teacher/1001/classes", Reply::json({{"list", 1}}));
     const auto asked = service().requestCount();
@@ -132,10 +132,44 @@ TEST_F(NoticeScreensTest, PublishingReloadsThePickerAndAWrongReplyLeavesItStandi
     ASSERT_TRUE(waitForReplies());
     ASSERT_TRUE(pumpUntil([&] { return !MVTPublicMethod::isShowingAnimation(picker->view()); }));
     // The reply is no list of classes: the classes shown stay, and still open.
-    EXPECT_EQ(picker->myArray(), classes);
+    EXPECT_EQ(picker->myArray().ids(), classes);
     EXPECT_FALSE(MVTPublicMethod::isShowingAnimation(picker->view()));
     picker->didSelectRowAtIndexPath(*picker->mytableview(), {0, 0});
     EXPECT_NE(top(), picker);
+}
+
+// A class row whose name is missing, null, a placeholder or a number opens its notices under
+// "班级通知" or the number, asked for by the class's id: no placeholder on either screen.
+TEST_F(NoticeScreensTest, AClassWithoutAUsableNameOpensItsNoticesUnderClassNoticesAndItsId) {
+    signIn("teacher");
+    service().setReply("GET", "/services/norvo/teacher/1001/classes",
+                       Reply::json(Json::array({{{"id", 11}, {"level", "三年级"}, {"name", nullptr}},
+                                                {{"id", "12"}, {"level", "三年级"}},
+                                                {{"id", 13}, {"level", 3}, {"name", 5}},
+                                                {{"id", 14}, {"level", nullptr}, {"name", "<null>"}, {"newNotice", 0}},
+                                                {{"id", 15}, {"level", "三年级"}, {"name", "(null)"}}})));
+    auto picker = openPicker();
+    struct Case {
+        const char* title;
+        const char* classId;
+    } const cases[] = {{"班级通知", "11"}, {"班级通知", "12"}, {"5", "13"}, {"班级通知", "14"}, {"班级通知", "15"}};
+    ASSERT_EQ(picker->myArray().size(), std::size(cases));
+    driver->settle();
+    for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    for (int row = 0; row < int(std::size(cases)); ++row) {
+        SCOPED_TRACE(row);
+        picker->didSelectRowAtIndexPath(*picker->mytableview(), {0, row});
+        auto list = std::dynamic_pointer_cast<NotiViewController>(top());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->title(), cases[row].title);
+        EXPECT_EQ(list->classID(), cases[row].classId);
+        ASSERT_TRUE(pumpUntil([&] { return !list->isloading(); }));
+        EXPECT_TRUE(service().lastRequest(std::string("/services/norvo/user/1001/class/") + cases[row].classId + "/notice/1"));
+        driver->settle();
+        for (const auto& text : driver->visibleTexts()) EXPECT_EQ(text.find("null"), std::string::npos) << text;
+        navigation->popViewController(false);
+        driver->pump();
+    }
 }
 
 TEST_F(NoticeScreensTest, TheAuthorTicksAndRemindsByTextWhichMarksTheTickedRowsAndKeepsTheTicks) {
@@ -161,12 +195,10 @@ TEST_F(NoticeScreensTest, TheAuthorTicksAndRemindsByTextWhichMarksTheTickedRowsA
     EXPECT_EQ(sent->method, "POST");
     EXPECT_EQ(sent->formValue("uids"), "2001,2003,2005");
     EXPECT_FALSE(screen->isLeak());
-    EXPECT_EQ(textOf(screen->unreadList()[0], "smsType"), "mobile");
-    EXPECT_FALSE(screen->unreadList()[1].contains("smsType"));
-    EXPECT_EQ(MVTPriNotCell::statusPicture(NoticeReceiver::fromJson(screen->unreadList()[1]), MVTPriNotCell::kUnread),
-              "no_read");
-    EXPECT_EQ(MVTPriNotCell::statusPicture(NoticeReceiver::fromJson(screen->unreadList()[0]), MVTPriNotCell::kUnread),
-              "messaged");
+    EXPECT_EQ(screen->unreadList()[0].reminded, "mobile");
+    EXPECT_EQ(screen->unreadList()[1].reminded, "");
+    EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[1], MVTPriNotCell::kUnread), "no_read");
+    EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[0], MVTPriNotCell::kUnread), "messaged");
     EXPECT_EQ(screen->choseArray()[1], "0");
 }
 
@@ -186,11 +218,21 @@ TEST_F(NoticeScreensTest, ReadByAllHasOneReadSectionAndARemindingFindsNobody) {
 TEST_F(NoticeScreensTest, AReaderWithoutANameShowsNoPlaceholderAndOneNamedByUserIdKeepsTheId) {
     signIn("teacher");
     service().setReply("GET", "/services/norvo/class/notice/7201/read/user/list",
-                       Reply::json({{"read", Json::array({{{"userId", 2002}, {"name", nullptr}, {"role", "student"}},
+                       Reply::json({{"read", Json::array({{{"userId", 2002}, {"name", nullptr}, {"role", "student"},
+                                                           {"dateline", nullptr}},
                                                           {{"uid", 2003}, {"role", "parent"}},
-                                                          {{"uid", "2004"}, {"name", "<null>"}}})}}));
+                                                          {{"uid", "2004"}, {"name", "<null>"}, {"dateline", "<null>"}}})},
+                                    {"unread", Json::array({{{"uid", 2005}, {"name", "王芳"}, {"smsType", nullptr}},
+                                                            {{"uid", 2006}, {"name", "赵强"}, {"smsType", "(null)"}}})}}));
     auto screen = openReadStatus({{"id", 7201}, {"uid", 1001}});
     ASSERT_TRUE(pumpUntil([&] { return screen->readList().size() == 3; }));
+    // Without a time or a reminder the receiver has none: not read when, not reminded.
+    for (const auto& reader : screen->readList()) EXPECT_EQ(reader.dateline, "") << reader.person.uid;
+    ASSERT_EQ(screen->unreadList().size(), 2u);
+    for (const auto& unread : screen->unreadList()) {
+        EXPECT_EQ(unread.reminded, "") << unread.person.uid;
+        EXPECT_EQ(MVTPriNotCell::statusPicture(unread, MVTPriNotCell::kUnread), "no_read") << unread.person.uid;
+    }
     screen->priTableView()->layoutIfNeeded();
     driver->pump();
     for (const char* id : {"2002", "2003", "2004"})
@@ -228,8 +270,7 @@ TEST_F(NoticeScreensTest, AReopenedReadStatusShowsHowEachReceiverWasReminded) {
     const char* const pictures[] = {"lettered", "no_read", "lettered", "no_read", "messaged"};
     ASSERT_EQ(screen->unreadList().size(), 5u);
     for (std::size_t row = 0; row < 5; ++row)
-        EXPECT_EQ(MVTPriNotCell::statusPicture(NoticeReceiver::fromJson(screen->unreadList()[row]), MVTPriNotCell::kUnread),
-                  pictures[row])
+        EXPECT_EQ(MVTPriNotCell::statusPicture(screen->unreadList()[row], MVTPriNotCell::kUnread), pictures[row])
             << row;
 }
 
@@ -242,7 +283,7 @@ TEST_F(NoticeScreensTest, AFailedReminderKeepsTheModeAndTheTicks) {
     screen->sendPriOrMessageNotifinationWithType("pm");
     ASSERT_TRUE(pumpUntil([&] { return !screen->HUD() || !screen->HUD()->isShowing(); }));
     EXPECT_TRUE(screen->isLeak());
-    EXPECT_FALSE(screen->unreadList()[0].contains("smsType"));
+    EXPECT_EQ(screen->unreadList()[0].reminded, "");
 }
 
 TEST_F(NoticeScreensTest, OfflineAReminderEndsItsOverlayWithTheNoNetworkBannerAndSendsNothing) {
@@ -296,7 +337,7 @@ TEST_F(NoticeScreensTest, AGroupHandedInUnderAnotherNameIsToggledByItsIdNotChose
     table->scrollToRowAtIndexPath(row, TableViewScrollPosition::Top, false);
     driver->pump();
     auto checked = [&] { return table->cellForRowAtIndexPath(row)->accessoryView() != nullptr; };
-    ASSERT_EQ(textOf(picker->myArray()[3], "id"), "21");
+    ASSERT_EQ(picker->myArray().idAt(3), "21");
     EXPECT_TRUE(checked());
     ASSERT_TRUE(driver->tap(table->cellForRowAtIndexPath(row)));
     driver->pump();
@@ -368,9 +409,9 @@ TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAn
     EXPECT_EQ(part(*sent, "permissions"), "11,2001");
 
     // The class list now starts with the new notice.
-    auto list = NotiViewController::initWithClassDic(Json{{"id", "11"}});
+    auto list = NotiViewController::initWithClassDic(NoticeClass::named("11", ""));
     ASSERT_TRUE(pumpUntil([&] { return !list->isloading(); }));
-    EXPECT_EQ(textOf(list->myArray()[0], "title"), "期末考试");
+    EXPECT_EQ(list->myArray().at(0).title, "期末考试");
 }
 
 TEST_F(NoticeScreensTest, AnAdministratorsNoticeSendsRolesNameAndReceiversInAnyLanguage) {

@@ -53,10 +53,19 @@ void openReadStatus(FaultTable& road) {
     })) << road.messages.str();
 }
 
-// How each unread receiver of `lists` ({"unread": [...]}) was reminded, by uid.
+// How each unread receiver of the service's read status `lists` ({"unread": [...]}) was
+// reminded, by uid.
 std::map<std::string, std::string> remindedKinds(const Json& lists) {
     std::map<std::string, std::string> kinds;
-    for (const auto& receiver : valueFor(lists, "unread")) kinds[textOf(receiver, "uid")] = textOf(receiver, "smsType");
+    for (const auto& receiver : valueFor(lists, "unread"))
+        kinds[textOf(receiver, "uid")] = visibleTextOf(receiver, "smsType");
+    return kinds;
+}
+
+// The same, as the open read status shows them.
+std::map<std::string, std::string> remindedKinds(const MVTPriNotViewController& status) {
+    std::map<std::string, std::string> kinds;
+    for (const auto& receiver : status.unreadList()) kinds[receiver.person.uid] = receiver.reminded;
     return kinds;
 }
 
@@ -102,7 +111,7 @@ void publishedOnce(FaultTable& road, const std::string& path, const std::string&
     auto list = road.onTabPresentedTop<NotiViewController>();
     ASSERT_TRUE(list);
     int shown = 0;
-    for (const auto& notice : list->myArray()) shown += textOf(notice, "title") == title;
+    for (std::size_t row = 0; row < list->myArray().size(); ++row) shown += list->myArray().at(row).title == title;
     EXPECT_EQ(shown, onService) << "the notices of " << name;
 }
 
@@ -140,7 +149,7 @@ bool lists(const Json& rows, const std::string& id) {
 void removeFirstEvent(FaultTable& road) {
     auto centre = newsCentre(road);
     ASSERT_TRUE(centre);
-    ASSERT_EQ(textOf(centre->dataArray()[0], "id"), "5001");
+    ASSERT_EQ(centre->dataArray().idAt(0), "5001");
     auto table = centre->mytableview();
     const Rect row = table->rectForRowAtIndexPath(IndexPath::forRow(0, 0));
     const Point from = table->convertPointTo({row.maxX() - 20, row.midY()}, nullptr);
@@ -156,7 +165,7 @@ void removeFirstEvent(FaultTable& road) {
 void removalAgrees(FaultTable& road) {
     const bool kept = lists(road.serviceGet(FaultTable::me() + "/course/notification/list", {{"page", "1"}, {"limit", "50"}}), "5001");
     openNewsCentre(road);
-    EXPECT_EQ(lists(newsCentre(road)->dataArray(), "5001"), kept) << "the centre opened again";
+    EXPECT_EQ(newsCentre(road)->dataArray().rowOf("5001") >= 0, kept) << "the centre opened again";
 }
 
 void fillRemovalRow(faults::Row& row) {
@@ -166,7 +175,7 @@ void fillRemovalRow(faults::Row& row) {
         auto centre = newsCentre(road);
         if (!centre) return;
         const bool kept = lists(road.serviceGet(FaultTable::me() + "/course/notification/list", {{"page", "1"}, {"limit", "50"}}), "5001");
-        EXPECT_EQ(lists(centre->dataArray(), "5001"), kept) << "the open centre";
+        EXPECT_EQ(centre->dataArray().rowOf("5001") >= 0, kept) << "the open centre";
         if (!kept && road.moment() != FaultTable::Moment::SwitchedAccounts) {
             EXPECT_EQ(road.alertTexts().find("删除失败"), std::string::npos) << "a removal told as failed";
         }
@@ -191,7 +200,7 @@ FAULT_ROW(RemindTheUnreadBySmsOnTheReadStatus, routes::noticeRemind, "teacher") 
             EXPECT_NE(road.alertTexts().find("发送成功"), std::string::npos) << road.alertTexts();
         }
         if (auto status = road.onTabPresentedTop<MVTPriNotViewController>()) {
-            EXPECT_EQ(remindedKinds(Json{{"unread", status->unreadList()}}), service) << "the open read status";
+            EXPECT_EQ(remindedKinds(*status), service) << "the open read status";
         }
     };
     row.check = [](FaultTable& road) {
@@ -199,7 +208,7 @@ FAULT_ROW(RemindTheUnreadBySmsOnTheReadStatus, routes::noticeRemind, "teacher") 
         openReadStatus(road);
         auto status = road.onTabPresentedTop<MVTPriNotViewController>();
         ASSERT_TRUE(status);
-        EXPECT_EQ(remindedKinds(Json{{"unread", status->unreadList()}}), service) << "the read status opened again";
+        EXPECT_EQ(remindedKinds(*status), service) << "the read status opened again";
         for (const auto& [uid, kind] : service) EXPECT_EQ(kind == "mobile", road.acted() > 0) << uid;
     };
 }
