@@ -21,6 +21,9 @@ std::unique_ptr<UserDefaults>& standardSlot() {
     return slot;
 }
 fs::path standardFile() { return Paths::preferencesDirectory() / "defaults.json"; }
+// How bytes are kept in the defaults file.
+json dataValue(const std::string& bytes) { return json{{"$data", base64Encode(bytes)}}; }
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
@@ -65,18 +68,6 @@ void UserDefaults::setObject(const std::string& key, const json& value) {
     writeLocked();
 }
 
-void UserDefaults::setObjects(const json& values) {
-    if (!values.is_object() || values.empty()) return;
-    std::lock_guard lock(mutex_);
-    for (const auto& [key, value] : values.items()) {
-        if (value.is_null())
-            values_.erase(key);
-        else
-            values_[key] = value;
-    }
-    writeLocked();
-}
-
 void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, nullptr); }
 
 bool UserDefaults::boolForKey(const std::string& key) const { return boolValue(objectForKey(key)); }
@@ -100,14 +91,12 @@ json UserDefaults::dictionaryForKey(const std::string& key) const {
     return v.is_object() && !v.contains("$data") ? v : json();
 }
 
-void UserDefaults::setData(const std::string& key, const std::string& bytes) {
-    setObject(key, json{{"$data", base64Encode(bytes)}});
-}
+void UserDefaults::setData(const std::string& key, const std::string& bytes) { setObject(key, dataValue(bytes)); }
 
 void UserDefaults::setDataForKeys(const std::map<std::string, std::string>& bytesByKey) {
     if (bytesByKey.empty()) return;
     std::lock_guard lock(mutex_);
-    for (const auto& [key, bytes] : bytesByKey) values_[key] = json{{"$data", base64Encode(bytes)}};
+    for (const auto& [key, bytes] : bytesByKey) values_[key] = dataValue(bytes);
     writeLocked();
 }
 
