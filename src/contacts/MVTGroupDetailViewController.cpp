@@ -16,9 +16,6 @@
 #include "shell/InternationalControl.h"
 #include "shell/AppTabBar.h"
 
-#include "platform/HttpClient.h"
-#include "platform/HttpMultipartForm.h"
-#include "platform/HttpRequestOperation.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
