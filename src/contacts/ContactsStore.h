@@ -445,7 +445,8 @@ public:
     // ---- What the contacts screens ask the service for: the user search, a group's member
     // list and profile, and whether the user may create groups
 
-    // What became of such a request; `done` hears it once, on a later turn of the run loop.
+    // What became of such a request; `done` hears it once, on a later turn of the run loop
+    // (nothing is told when it was not sent).
     enum class Asked {
         Read,      // a reply of the route's shape, read (a group's members or profile held and published)
         Unusable,  // a reply of another shape: nothing was taken
