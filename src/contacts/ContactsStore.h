@@ -442,6 +442,35 @@ public:
     static constexpr const char* kMemberListChanged = "memberListChaged";
     static constexpr const char* kNoticesChanged = "toReloadCurrentGongGaoData";
 
+    // ---- What the contacts screens ask the service for: the user search, a group's member
+    // list and profile, and whether the user may create groups
+
+    // What became of such a request; `done` hears it once, on a later turn of the run loop
+    // (nothing is told when it was not sent).
+    enum class Asked {
+        Read,      // a reply of the route's shape, read (a group's members or profile held and published)
+        Unusable,  // a reply of another shape: nothing was taken
+        Failed,    // the request failed on the way
+        Earlier,   // the reply came when the user who asked was no longer signed in: nothing was taken
+    };
+    // Searches the users by `text` (sent trimmed) for the signed-in user. Read: a list with
+    // rows, and the people in it (parents are never offered, so there may be nobody);
+    // Unusable: an empty list or anything else.
+    FetchSent searchUsers(const std::string& text,
+                          std::function<void(Asked, std::vector<std::shared_ptr<const FoundPerson>>)> done);
+    // Asks for the member list of `groupId`, listed by the service under its forum and field
+    // (`userGroup`: a group users made themselves). Read: the list, held and published as
+    // membersFetched does.
+    FetchSent fetchMembers(const std::string& groupId, const std::string& forumId, const std::string& fieldId,
+                           bool userGroup, std::function<void(Asked, std::shared_ptr<const GroupMemberList>)> done);
+    // Asks for the profile of `groupId` (of field `groupType`) as the signed-in user sees it.
+    // Read: the profile, held and published as profileFetched does.
+    FetchSent fetchProfile(const std::string& groupId, const std::string& groupType,
+                           std::function<void(Asked, std::shared_ptr<const GroupProfile>)> done);
+    // Asks the service, by signing in again with the remembered account, whether the user may
+    // create groups now. Read: `allowed` is true only when its "configs" say "createForum" yes.
+    FetchSent fetchCreateGroupAllowed(std::function<void(Asked, bool allowed)> done);
+
 private:
     ContactsStore() = default;
     void publish(const ActionSession& session, ContactsChange change);

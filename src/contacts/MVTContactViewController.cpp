@@ -2,17 +2,15 @@
 
 #include "account/MVTAddToClassViewController.h"
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTSearchFriendViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
-#include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
-#include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/UrlRequest.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/BarButtonItem.h"
@@ -221,23 +219,13 @@ void MVTContactViewController::addNewFriend() {
 }
 
 void MVTContactViewController::addNewGroup() {
-    auto& account = MVTAccount::sharedInstance();
-    // The sign-in request escapes each credential as one path segment; the URL holds the
-    // password, so it is never logged. Its address already carries the query.
-    auto request = AccountSession::signInRequest(account.userName().value_or(""), account.password().value_or(""));
-    if (!request) {
-        contacts::showBanner(0);
-        return;
-    }
-    RequestOptions options;
-    options.overlay = false;
     auto weak = weakAs<MVTContactViewController>();
-    // A failed question opens nothing and says nothing.
-    sendRequest(request->httpMethod(), request->url(), nullptr, options, [weak](const ServiceReply& answer) {
+    using Asked = ContactsStore::Asked;
+    const auto sent = ContactsStore::shared().fetchCreateGroupAllowed([weak](Asked outcome, bool allowed) {
         auto self = weak.lock();
-        if (!self) return;
-        const Json& allowed = valueFor(valueFor(answer.json(), "configs"), "createForum");
-        if (allowed.is_discarded() || !boolValue(allowed)) {
+        // A failed question opens nothing and says nothing.
+        if (!self || outcome != Asked::Read) return;
+        if (!allowed) {
             // Shown as it stands in every language.
             self->showNews(kCreateGroupClosed);
             return;
@@ -251,6 +239,7 @@ void MVTContactViewController::addNewGroup() {
         picker->setIspresent(true);
         contacts::presentInNavigation(*self, picker);
     });
+    if (sent != ContactsStore::FetchSent::Sent) contacts::showBanner(0);
 }
 
 void MVTContactViewController::addToClass() {

@@ -16,9 +16,6 @@
 #include "shell/InternationalControl.h"
 #include "shell/AppTabBar.h"
 
-#include "platform/HttpClient.h"
-#include "platform/HttpMultipartForm.h"
-#include "platform/HttpRequestOperation.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -86,30 +83,23 @@ std::string MVTGroupDetailViewController::groupUrl(const Route& route, const std
 void MVTGroupDetailViewController::netGetData() {
     if (isLoadIng_) return;
     isLoadIng_ = true;
-    const std::string url = groupUrl(routes::groupData, contacts::accountUserId(), groupId_, groupType_);
-    if (url.empty()) {
-        // A group without a usable id or type fails as a failed request.
-        isLoadIng_ = false;
-        return contacts::showBanner(2);
-    }
-    RequestOptions options;
-    options.failureBanner = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
-    const bool sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak](const ServiceReply& answer) {
+    using Asked = ContactsStore::Asked;
+    // The store holds and publishes the profile (an open page of the group draws it from the
+    // change); here the end of the load.
+    const auto sent = ContactsStore::shared().fetchProfile(
+        groupId_, groupType_, [weak](Asked outcome, std::shared_ptr<const GroupProfile> profile) {
             auto self = weak.lock();
             if (!self) return;
-            // An error reply, or anything but a dictionary, is no group data: nothing changes.
-            // (An open page drew it already from the store's change.)
-            auto profile = ContactsStore::shared().profileFetched(self->groupId_, answer.json());
+            self->showWaitingOverlay(false);
+            if (outcome == Asked::Failed) contacts::showBanner(2);
             if (profile && profile != self->profile_) self->showProfile(profile);
             self->isLoadIng_ = false;
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->isLoadIng_ = false;
         });
-    if (!sent) isLoadIng_ = false;
+    if (sent == ContactsStore::FetchSent::Sent) return showWaitingOverlay(true);
+    isLoadIng_ = false;
+    // A group without a usable id or type fails as a failed request.
+    contacts::showBanner(sent == ContactsStore::FetchSent::NoAddress ? 2 : 0);
 }
 
 void MVTGroupDetailViewController::showProfile(std::shared_ptr<const GroupProfile> profile) {

@@ -19,7 +19,6 @@
 
 namespace platform {
 class Button;
-class HttpRequestOperation;
 class Label;
 class ProgressHUD;
 class View;

@@ -106,16 +106,24 @@ void MVTGroupMemberViewController::showHUDWithBool(bool show) {
 }
 
 void MVTGroupMemberViewController::netGetData() {
-    const std::string url = routes::groupMembers.url({forumId_, fieldId_});
-    if (url.empty()) return contacts::showBanner(2);  // as a failed request
+    // A list asked for before the screen shows has no overlay.
+    const bool overlay = isViewLoaded();
     auto weak = weakAs<MVTGroupMemberViewController>();
-    sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply& answer) {
-        auto self = weak.lock();
-        if (!self) return;
-        // Only a dictionary with keys is a list; anything else changes nothing.
-        auto members = ContactsStore::shared().membersFetched(self->groupId_, self->isUserGroup_, answer.json());
-        if (members && members != self->members_) self->showMembers(members);
-    });
+    using Asked = ContactsStore::Asked;
+    // The store holds and publishes the list (an open list of the group draws it from the
+    // change); here the list drawn for the first time.
+    const auto sent = ContactsStore::shared().fetchMembers(
+        groupId_, forumId_, fieldId_, isUserGroup_,
+        [weak, overlay](Asked outcome, std::shared_ptr<const GroupMemberList> members) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (overlay) self->showWaitingOverlay(false);
+            if (outcome == Asked::Failed) return contacts::showBanner(2);
+            if (members && members != self->members_) self->showMembers(members);
+        });
+    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
+    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    if (overlay) showWaitingOverlay(true);
 }
 
 void MVTGroupMemberViewController::showMembers(std::shared_ptr<const GroupMemberList> members) {

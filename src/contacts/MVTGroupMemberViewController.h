@@ -19,7 +19,6 @@
 class myTableView;
 
 namespace platform {
-class HttpJsonRequestOperation;
 class ProgressHUD;
 }  // namespace platform
 

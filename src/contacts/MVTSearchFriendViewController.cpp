@@ -1,6 +1,5 @@
 #include "contacts/MVTSearchFriendViewController.h"
 #include "contacts/ContactsStore.h"
-#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
@@ -107,16 +106,17 @@ void MVTSearchFriendViewController::searchFriend() {
         AlertView::make(localized("提示"), localized("输入内容不能为空"), {}, localized("确定"))->show();
         return;
     }
-    const std::string url = routes::userSearch.url({contacts::accountUserId()});
     auto weak = weakAs<MVTSearchFriendViewController>();
-    const bool sent = sendRequest(
-        "POST", url, Json{{"search", trimmed(text)}}, RequestOptions{},
-        [weak](const ServiceReply& answer) {
+    using Asked = ContactsStore::Asked;
+    const auto sent = ContactsStore::shared().searchUsers(
+        text, [weak](Asked outcome, std::vector<std::shared_ptr<const FoundPerson>> people) {
             auto self = weak.lock();
             if (!self) return;
-            // A list with rows is a search that found (whether or not anyone is offered).
-            if (answer.json().is_array() && !answer.json().empty()) {
-                self->searchedFriendArray_ = FoundPerson::listOf(answer.json());
+            self->showWaitingOverlay(false);
+            // A failure, or an answer for someone signed out since, shows nothing.
+            if (outcome == Asked::Failed || outcome == Asked::Earlier) return;
+            if (outcome == Asked::Read) {
+                self->searchedFriendArray_ = std::move(people);
             } else {
                 AlertView::make(localized("提示"), localized("查无此人，请确定您的输入正确"), {}, localized("确定"))
                     ->show();
@@ -124,7 +124,8 @@ void MVTSearchFriendViewController::searchFriend() {
             self->initmytableview();
         });
     // Without an address nothing goes out either, as when offline.
-    if (!sent && url.empty()) contacts::showBanner(0);
+    if (sent != ContactsStore::FetchSent::Sent) return contacts::showBanner(0);
+    showWaitingOverlay(true);
 }
 
 void MVTSearchFriendViewController::initmytableview() {

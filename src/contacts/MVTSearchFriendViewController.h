@@ -9,6 +9,7 @@
 // back button dismisses that stack; pushed by the friend requests ("newFriend") its back
 // button pops it.
 
+#include "core/Contact.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"

@@ -8,6 +8,7 @@
 #include "contacts/ContactsStore.h"
 #include "contacts/MVTSearchFriendViewController.h"
 #include "me/MVTPersonDetailViewController.h"
+#include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
@@ -147,6 +148,55 @@ TEST_F(AddFriendTest, MisshapenSearchRepliesListNobodyAndEndTheWait) {
         driver->pump();
         EXPECT_TRUE(screen->searchedFriendArray().empty()) << c.name;
         EXPECT_EQ(platform::AlertView::topAlert() != nullptr, c.noHitAlert) << c.name;
+    }
+}
+
+// A search's answer reaches only the screen and the user that asked: one that comes after
+// the screen was left, or after another user signed in, shows nothing (not even that nobody
+// was found); offline nothing is sent and the banner says so.
+TEST_F(AddFriendTest, ASearchAnswerReachesOnlyTheScreenAndTheUserThatAsked) {
+    enum class Moment { Left, SignedOut, Offline };
+    struct Case {
+        const char* name;
+        Moment moment;
+        const char* banner;
+    };
+    for (const Case& c : {Case{"the screen was left", Moment::Left, ""},
+                          Case{"another user signed in", Moment::SignedOut, ""},
+                          Case{"offline", Moment::Offline, "没有网络,请检查网络连接"}}) {
+        SCOPED_TRACE(c.name);
+        signIn("1001", "teacher", "11,12");
+        platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        open();
+        platform::AlertView::clearVisible();
+        // An empty list says nobody was found, were it taken.
+        Reply answer = Reply::json(Json::array());
+        answer.delay = 0.3;
+        service().setReply("POST", kSearchPath, answer);
+        if (c.moment == Moment::Offline) setOffline();
+        const std::size_t before = requestsTo("1001/search/users").size();
+        screen->searchFiled()->setText("张");
+        screen->searchFriend();
+        std::weak_ptr<MVTSearchFriendViewController> asked = screen;
+        if (c.moment == Moment::Left) {
+            screen.reset();
+            showRoot(std::make_shared<ViewViewController>());
+            ASSERT_TRUE(waitFor([&] { return asked.expired(); }));
+        }
+        if (c.moment == Moment::SignedOut) signIn("2001", "student");
+        if (c.moment != Moment::Offline) {
+            ASSERT_TRUE(waitFor([&] { return requestsTo("1001/search/users").size() > before; }));
+        }
+        ASSERT_TRUE(waitForReplies());
+        driver->pump();
+        EXPECT_EQ(requestsTo("1001/search/users").size(), before + (c.moment == Moment::Offline ? 0 : 1));
+        EXPECT_FALSE(platform::AlertView::topAlert());
+        EXPECT_EQ(bannerText(), c.banner);
+        if (auto still = asked.lock()) {
+            EXPECT_FALSE(still->mytableview());
+            EXPECT_FALSE(still->HUD() && still->HUD()->isShowing());
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "contacts/MVTSearchFriendViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "me/MVTPersonDetailViewController.h"
+#include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
@@ -185,6 +186,36 @@ TEST_F(ContactsTabTest, ARefusalShowsTheBannerAndFailuresOpenNothing) {
     tab->addNewGroup();
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_EQ(service().requestCount(), before);
+}
+
+// The create-group question is the tab's and its user's: a yes that comes after another user
+// signed in, or after the tab was left, opens nothing and says nothing.
+TEST_F(ContactsTabTest, AYesForAnEarlierUserOrALeftTabOpensNothing) {
+    for (const bool signedOut : {true, false}) {
+        SCOPED_TRACE(signedOut ? "another user signed in" : "the tab was left");
+        signInAs("teacher", "teacher123", "1001", "teacher", "11,12");
+        Reply allowed = Reply::json({{"role", "teacher"}, {"configs", {{"createForum", true}}}});
+        allowed.delay = 0.3;
+        service().setReply("GET", "/services/norvo/auth/teacher/teacher123", allowed);
+        open();
+        platform::AlertView::clearVisible();
+        std::weak_ptr<MVTContactViewController> asked = tab;
+        const std::size_t before = requestsTo("auth/teacher/teacher123").size();
+        tab->addNewGroup();
+        if (signedOut) {
+            signInAs("student", "student123", "2001", "student", "11");
+        } else {
+            tab.reset();
+            showRoot(std::make_shared<ViewViewController>());
+            ASSERT_TRUE(waitFor([&] { return asked.expired(); }));
+        }
+        ASSERT_TRUE(waitFor([&] { return requestsTo("auth/teacher/teacher123").size() > before; }));
+        ASSERT_TRUE(waitForReplies());
+        driver->pump();
+        EXPECT_FALSE(navigation->presentedViewController());
+        EXPECT_FALSE(platform::AlertView::topAlert());
+        if (auto still = asked.lock()) EXPECT_TRUE(!still->bannerLabel() || still->bannerLabel()->text().empty());
+    }
 }
 
 TEST_F(ContactsTabTest, WithoutAClassTheAllowedGroupAsksToJoinFirst) {

@@ -325,6 +325,60 @@ TEST_F(GroupDetailTest, OfflineNothingIsSentAndTheOverlayGoes) {
     EXPECT_TRUE(requestsTo("forum/601/user/1001/cancel").empty());
 }
 
+// The profile is the store's: one that comes after the page that asked was left is drawn by
+// another open page of the group, without it asking; one that comes after another user
+// signed in is not taken; a failed read says so. Each time the load ends with its overlay.
+TEST_F(GroupDetailTest, AProfileAnswerReachesTheGroupsPagesOnlyForTheUserThatAsked) {
+    const Json renamed{{"name", "读书会"}, {"total", 3}, {"members", groupMembers(3)}, {"memberType", 2}};
+    enum class Moment { Left, SignedOut, Failed };
+    struct Case {
+        const char* name;
+        Moment moment;
+        Reply reply;
+        const char* shown;  // the name the open page shows then
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"the asking page was left", Moment::Left, Reply::json(renamed), "读书会", ""},
+        {"another user signed in", Moment::SignedOut, Reply::json(renamed), "读书兴趣小组", ""},
+        {"the read failed", Moment::Failed, Reply::text("busy", "text/plain", 503), "读书兴趣小组", "请求失败,请稍后再试"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn("1001", "teacher", "11,12");
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        replyData("601", "3", {{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"memberType", 2}});
+        open("601", "3");
+        ASSERT_EQ(profile->groupNameLabel()->text(), "读书兴趣小组");
+        Reply late = c.reply;
+        late.delay = 0.3;
+        service().setReply("GET", dataPath("601", "3"), late);
+        const std::size_t before = requestsTo("1001/forum/601/3/data").size();
+        if (c.moment == Moment::Left) {
+            // Another page of the group asks, and is left before the answer.
+            auto asking = std::make_shared<MVTGroupDetailViewController>();
+            asking->setGroupId("601");
+            asking->setGroupType("3");
+            asking->view();
+            std::weak_ptr<MVTGroupDetailViewController> left = asking;
+            asking.reset();
+            ASSERT_TRUE(left.expired());
+        } else {
+            profile->netGetData();
+            EXPECT_TRUE(profile->HUD());
+        }
+        if (c.moment == Moment::SignedOut) signIn("2001", "student");
+        ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() > before; }));
+        ASSERT_TRUE(waitForReplies());
+        driver->pump();
+        EXPECT_EQ(requestsTo("1001/forum/601/3/data").size(), before + 1);
+        EXPECT_EQ(profile->groupNameLabel()->text(), c.shown);
+        EXPECT_FALSE(profile->HUD());
+        EXPECT_FALSE(profile->isLoadIng());
+        EXPECT_EQ(bannerText(), c.banner);
+    }
+}
+
 TEST_F(GroupDetailTest, TheEntriesMakeTheirScreenOnceAndTheRowIsNotPlaced) {
     replyData("601", "3", {{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"memberType", 1}});
     open("601", "3");

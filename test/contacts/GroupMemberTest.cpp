@@ -346,6 +346,62 @@ TEST_F(GroupMemberTest, BadMemberListsChangeNothing) {
     EXPECT_EQ(list->deleteArray().size(), 1u);
 }
 
+// The member list is the store's: one that comes after the list that asked was left is
+// drawn by another open list of the group, without it asking; one that comes after another
+// user signed in is not taken; a failed read says so. Each time the overlay goes.
+TEST_F(GroupMemberTest, AMemberListAnswerReachesTheGroupsListsOnlyForTheUserThatAsked) {
+    const Json fewer{{"creater", kUserGroup["creater"]}, {"admin", Json::array()}, {"ordinary", Json::array()}};
+    enum class Moment { Left, SignedOut, Failed };
+    struct Case {
+        const char* name;
+        Moment moment;
+        Reply reply;
+        std::vector<std::string> headers;  // what the open list shows then
+        const char* banner;
+    };
+    const std::vector<std::string> all{"  群主", "  群管理员", "  群成员"};
+    const Case cases[] = {
+        {"the asking list was left", Moment::Left, Reply::json(fewer), {"  群主"}, ""},
+        {"another user signed in", Moment::SignedOut, Reply::json(fewer), all, ""},
+        {"the read failed", Moment::Failed, Reply::text("busy", "text/plain", 503), all, "请求失败,请稍后再试"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn("1001", "teacher", "11,12");
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        service().setReply("GET", kMembersPath, Reply::json(kUserGroup));
+        open("system");
+        ASSERT_EQ(headers(), all);
+        Reply late = c.reply;
+        late.delay = 0.3;
+        service().setReply("GET", kMembersPath, late);
+        const std::size_t before = requestsTo("forum/601/3/member").size();
+        if (c.moment == Moment::Left) {
+            // Another list of the group asks, and is left before the answer.
+            auto asking = std::make_shared<MVTGroupMemberViewController>();
+            asking->setForumId("601");
+            asking->setFieldId("3");
+            asking->setGroupId("601");
+            asking->setIsUserGroup(true);
+            asking->view();
+            std::weak_ptr<MVTGroupMemberViewController> left = asking;
+            asking.reset();
+            ASSERT_TRUE(left.expired());
+        } else {
+            list->netGetData();
+            EXPECT_TRUE(list->HUD());
+        }
+        if (c.moment == Moment::SignedOut) signIn("2001", "student");
+        ASSERT_TRUE(waitFor([&] { return requestsTo("forum/601/3/member").size() > before; }));
+        ASSERT_TRUE(waitForReplies());
+        driver->pump();
+        EXPECT_EQ(requestsTo("forum/601/3/member").size(), before + 1);
+        EXPECT_EQ(headers(), c.headers);
+        EXPECT_FALSE(list->HUD());
+        EXPECT_EQ(bannerText(), c.banner);
+    }
+}
+
 TEST_F(GroupMemberTest, ARowOutsideTheModesOpensTheProfileWithTheSectionRole) {
     service().setReply("GET", kMembersPath, Reply::json(kUserGroup));
     open("");
