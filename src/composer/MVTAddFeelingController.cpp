@@ -124,7 +124,7 @@ void MVTAddFeelingController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(sendButton_));
 
     feelingNum = 0;
-    postListArray = nlohmann::json::array();
+    postListArray.clear();
     initMyView();
 }
 
@@ -316,11 +316,11 @@ void MVTAddFeelingController::sendMessage() {
 
 void MVTAddFeelingController::postOther() { composer_text::pushMentionPicker(*this); }
 
-void MVTAddFeelingController::returnList(const nlohmann::json& entry) {
-    composer_text::insertMention(*mytextView, visibleTextOf(entry, "name"));
+void MVTAddFeelingController::returnList(const Recipient& recipient) {
+    composer_text::insertMention(*mytextView, recipient.name);
     placeholder_->setText("");
     const Range caret = mytextView->selectedRange();
-    postListArray.push_back(entry);
+    postListArray.push_back(recipient);
     fitTheText();
     mytextView->setSelectedRange(caret);
     scrollToCaret();

@@ -81,7 +81,7 @@ public:
     void sendMessage() override;
     void postOther();
     using MVTPostListDelegate::returnList;
-    void returnList(const nlohmann::json& entry) override;
+    void returnList(const Recipient& recipient) override;
     void textViewDidBeginEditing();
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);
     void textViewDidEndEditing();
@@ -95,7 +95,8 @@ public:
 
     // ---- Fields -------------------------------------------------------------------------------
     std::shared_ptr<platform::Button> tempBtn;
-    nlohmann::json postListArray = nlohmann::json::array();
+    // The people mentioned, in the order they were picked.
+    std::vector<Recipient> postListArray;
     nlohmann::json imageArray = nlohmann::json::array();
     std::shared_ptr<platform::ScrollView> myView;
     std::shared_ptr<platform::View> hidKeyBoardView;

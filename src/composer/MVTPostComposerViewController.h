@@ -168,7 +168,7 @@ public:
     void selectedFacialView(const std::string& token) override;
     void sendMessage() override;
     using MVTPostListDelegate::returnList;
-    void returnList(const nlohmann::json& entry) override;
+    void returnList(const Recipient& recipient) override;
     void textViewDidBeginEditing();
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);
     void textViewDidEndEditing();
@@ -231,7 +231,8 @@ public:
     static constexpr int kRecordingPictureTag = PressToTalk::kRecordingPictureTag;
 
     // ---- Fields ---------------------------------------------------------------------------
-    nlohmann::json postListArray = nlohmann::json::array();
+    // The people mentioned, in the order they were picked.
+    std::vector<Recipient> postListArray;
     std::shared_ptr<platform::Button> tempBtn;
     std::shared_ptr<platform::ScrollView> myView;
     std::shared_ptr<platform::View> permissionView;

@@ -108,7 +108,7 @@ TEST_F(SendTest, ChecksByComposerAndRole) {
 TEST_F(SendTest, ThePostNamesTheMentionsOnlyWithAText) {
     auto composer = open<AddFeedViewController>();
     composer->mytextView->setText("看 @王老师 @Alice ");
-    composer->postListArray = Json::parse(R"([{"name": "王老师", "user": "7"}, {"name": "Alice", "user": 8}])");
+    composer->postListArray = recipientsOf(Json::parse(R"([{"name": "王老师", "user": "7"}, {"name": "Alice", "user": 8}])"));
     const Json post = composer->pendingPost();
     EXPECT_EQ(post["relative"], "@王老师 :7,@Alice :8");
     EXPECT_EQ(post["permission"], "-1");
