@@ -68,7 +68,7 @@ TEST_F(MoodTest, OpensOnTheFirstMoodWithThePhraseOfTheRole) {
         closePresented();
     }
     setRole("parent");
-    EXPECT_EQ(MVTAddFeelingController::moodRecords("parent")[1]["text"], "要有一颗争当学霸的奋进之心！");
+    EXPECT_EQ(MVTAddFeelingController::moodRecords("parent")[1].text, "要有一颗争当学霸的奋进之心！");
 }
 
 TEST_F(MoodTest, AChosenMoodReplacesTheTextAndIsSentAsItsNumberPlusFifty) {
