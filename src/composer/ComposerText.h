@@ -20,8 +20,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
 #include <string>

@@ -244,8 +244,7 @@ TEST_F(MentionTest, ANameWithAnAmpersandStaysAsItIs) {
     ASSERT_TRUE(driver_->tapText("Tom & Jerry"));
     driver_->settle();
     EXPECT_EQ(composer_->mytextView->text(), "@Tom & Jerry ");
-    const Json post = composer_->pendingPost();
-    EXPECT_EQ(post["relative"], "@Tom & Jerry :7");
+    EXPECT_EQ(composer_->pendingPost().relative, "@Tom & Jerry :7");
 }
 
 TEST_F(MentionTest, ATypedAtOpensThePickerAndThePickedNameFollowsIt) {
