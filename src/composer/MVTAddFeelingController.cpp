@@ -398,8 +398,7 @@ void MVTAddFeelingController::sendBtnClicked() {
             self->dismissViewController(true);
             return;
         }
-        const std::string body = outcome.reply.is_string() ? trimmed(outcome.reply.get<std::string>()) : std::string();
-        if (outcome.kind == StoreOutcome::Kind::Refused && body == "-1") {
+        if (PostQueue::moodOfTodayThere(outcome)) {
             AlertView::make(localized("提示"), localized("今天你已经发布过心情"), {}, localized("确定"))->show();
             recordToday(userId);
         } else if (outcome.kind == StoreOutcome::Kind::Refused) {

@@ -506,3 +506,8 @@ void PostQueue::publishMood(const std::string& content, const std::string& relat
     };
     store_action::send(composer_actions::publish, std::move(request), &publishAnswered, std::move(done));
 }
+
+bool PostQueue::moodOfTodayThere(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && outcome.reply.is_string() &&
+           trimmed(outcome.reply.get<std::string>()) == "-1";
+}

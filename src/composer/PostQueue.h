@@ -118,6 +118,8 @@ public:
     // it; Refused: its reply ("-1" once a day, "0" refused) in `reply`.
     void publishMood(const std::string& content, const std::string& relative, const std::string& mood,
                      const std::string& draftId, store_action::Done done);
+    // The service refused the mood because the user published one today already ("-1").
+    static bool moodOfTodayThere(const StoreOutcome& outcome);
 
     // ---- The listener (the home feed), held weakly
     void setListener(std::weak_ptr<PostQueueListener> listener) { listener_ = std::move(listener); }
