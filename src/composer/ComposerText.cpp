@@ -92,14 +92,14 @@ void appendToken(TextView& textView, const std::string& token) {
     textView.setSelectedRange({static_cast<long>(utf16Length(textView.text())), 0});
 }
 
-std::string mentionsText(const nlohmann::json& picked) {
+std::string mentionsText(const std::vector<Recipient>& picked) {
     std::string text;
-    for (const auto& entry : picked) {
+    for (const auto& recipient : picked) {
         if (!text.empty()) text.push_back(',');
         text.push_back('@');
-        text.append(visibleTextOf(entry, "name"));
+        text.append(recipient.name);
         text.append(" :");
-        text.append(textOf(entry, "user"));
+        text.append(recipient.user);
     }
     return text;
 }

@@ -20,8 +20,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,7 +86,7 @@ void deleteRange(platform::TextView& textView, platform::Range range);
 // Appends a face's token at the end of the text, the caret after it.
 void appendToken(platform::TextView& textView, const std::string& token);
 // The "relative" text of a post: each picked person as "@<name> :<user>", joined by ",".
-std::string mentionsText(const nlohmann::json& picked);
+std::string mentionsText(const std::vector<Recipient>& picked);
 // The offset that keeps the caret line at `caretTop` (in the page) above a keyboard or
 // panel of 216 points in a view `viewHeight` high.
 double caretScrollOffset(double caretTop, double viewHeight);
@@ -208,7 +206,7 @@ template <class Owner>
 void pushMentionPicker(Owner& owner) {
     auto picker = std::make_shared<MVTPostListViewController>();
     picker->init();
-    picker->setDelegate(std::dynamic_pointer_cast<AllListDelegate>(owner.shared_from_this()));
+    picker->setDelegate(std::dynamic_pointer_cast<MVTPostListDelegate>(owner.shared_from_this()));
     if (auto stack = owner.navigationController()) stack->pushViewController(picker, true);
 }
 

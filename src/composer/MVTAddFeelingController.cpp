@@ -86,16 +86,13 @@ void MVTAddFeelingController::recordToday(const std::string& userId) {
     defaults.synchronize();
 }
 
-nlohmann::json MVTAddFeelingController::moodRecords(const std::string& role) {
-    nlohmann::json records = nlohmann::json::array();
+std::vector<MoodRecord> MVTAddFeelingController::moodRecords(const std::string& role) {
+    std::vector<MoodRecord> records;
     for (int i = 0; i < kMoodCount; ++i) {
         const Mood& mood = kMoods[i];
         std::string phrase = role == "student" ? mood.studentPhrase : mood.teacherPhrase;
         if (role != "student" && role != "teacher" && i == 0) phrase = kParentFirstPhrase;
-        records.push_back({{"image", std::to_string(i + 1) + ".png"},
-                           {"text", localized(phrase)},
-                           {"num", std::to_string(i + 1)},
-                           {"feeling", localized(mood.name)}});
+        records.push_back({std::to_string(i + 1) + ".png", localized(phrase), std::to_string(i + 1), localized(mood.name)});
     }
     return records;
 }
@@ -124,7 +121,7 @@ void MVTAddFeelingController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(sendButton_));
 
     feelingNum = 0;
-    postListArray = nlohmann::json::array();
+    postListArray.clear();
     initMyView();
 }
 
@@ -184,18 +181,18 @@ void MVTAddFeelingController::picView() {
         const double x = (d + 25) * (i % 3) + 10, y = (d + 25) * (i / 3) + 5;
         // The name goes under the picture, so the picture is what a name finds.
         auto name = std::make_shared<Label>(Rect(x, y + d + 5, d, 15));
-        name->setText(visibleTextOf(imageArray[i], "feeling"));
+        name->setText(imageArray[i].feeling);
         name->setFont(Font::systemFontOfSize(14));
         name->setTextAlignment(TextAlignment::Center);
         name->setBackgroundColor(Color::clear());
         allPicView->addSubview(name);
         auto picture = std::make_shared<ImageView>(Rect(x, y, d, d));
-        picture->setImage(MVTPublicMethod::ScaleImage(Image::imageNamed("feeling_" + textOf(imageArray[i], "image"))));
+        picture->setImage(MVTPublicMethod::ScaleImage(Image::imageNamed("feeling_" + imageArray[i].image)));
         picture->setTag(i + 1);
         // Round like the faces, so the chosen mood's shadow follows the face.
         picture->setCornerRadius(d / 2);
         picture->setUserInteractionEnabled(true);
-        picture->setAccessibilityLabel(visibleTextOf(imageArray[i], "feeling"));
+        picture->setAccessibilityLabel(imageArray[i].feeling);
         picture->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
             if (auto self = weak.lock())
                 if (tap.view()) self->selectFeeling(tap.view()->tag());
@@ -216,13 +213,13 @@ void MVTAddFeelingController::selectFeeling(int tag) {
     if (tag < 1 || tag > kMoodCount || tag > static_cast<int>(imageArray.size())) return;
     placeholder_->setText("");
     feelingNum = tag;
-    mytextView->setText(visibleTextOf(imageArray[tag - 1], "text"));
+    mytextView->setText(imageArray[tag - 1].text);
     fitTheText();
     for (int i = 1; i <= kMoodCount; ++i) {
         auto picture = moodPicture(i);
         if (!picture) continue;
         const bool chosen = i == tag;
-        const std::string image = textOf(imageArray[i - 1], "image");
+        const std::string& image = imageArray[i - 1].image;
         picture->setImage(MVTPublicMethod::ScaleImage(Image::imageNamed((chosen ? "feeling_hover_" : "feeling_") + image)));
         picture->setUserInteractionEnabled(!chosen);
         Shadow shadow;
@@ -316,11 +313,11 @@ void MVTAddFeelingController::sendMessage() {
 
 void MVTAddFeelingController::postOther() { composer_text::pushMentionPicker(*this); }
 
-void MVTAddFeelingController::returnList(const nlohmann::json& entry) {
-    composer_text::insertMention(*mytextView, visibleTextOf(entry, "name"));
+void MVTAddFeelingController::returnList(const Recipient& recipient) {
+    composer_text::insertMention(*mytextView, recipient.name);
     placeholder_->setText("");
     const Range caret = mytextView->selectedRange();
-    postListArray.push_back(entry);
+    postListArray.push_back(recipient);
     fitTheText();
     mytextView->setSelectedRange(caret);
     scrollToCaret();
@@ -401,8 +398,7 @@ void MVTAddFeelingController::sendBtnClicked() {
             self->dismissViewController(true);
             return;
         }
-        const std::string body = outcome.reply.is_string() ? trimmed(outcome.reply.get<std::string>()) : std::string();
-        if (outcome.kind == StoreOutcome::Kind::Refused && body == "-1") {
+        if (PostQueue::moodOfTodayThere(outcome)) {
             AlertView::make(localized("提示"), localized("今天你已经发布过心情"), {}, localized("确定"))->show();
             recordToday(userId);
         } else if (outcome.kind == StoreOutcome::Kind::Refused) {

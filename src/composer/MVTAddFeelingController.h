@@ -13,8 +13,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +28,18 @@ class TextViewDelegate;
 class View;
 }  // namespace platform
 class EmojView;
+
+// A mood as the composer offers it.
+struct MoodRecord {
+    // The picture's name, "%d.png" by the mood's number.
+    std::string image;
+    // The phrase for the user's role.
+    std::string text;
+    // The mood's number, "1" to "9".
+    std::string num;
+    // The mood's name.
+    std::string feeling;
+};
 
 // Posted when a mood was accepted: the home feed fetches its newest posts.
 inline constexpr const char* kToGetNewDataNotification = "toGetNewData";
@@ -61,9 +71,8 @@ public:
     static bool sentToday(const std::string& userId);
     // Stores today as the user's mood day, written at once.
     static void recordToday(const std::string& userId);
-    // The nine moods for a role: "image" ("%d.png"), "text" (the phrase), "num" and
-    // "feeling" (the name).
-    static nlohmann::json moodRecords(const std::string& role);
+    // The nine moods for a role, in order.
+    static std::vector<MoodRecord> moodRecords(const std::string& role);
 
     // ---- Screen -----------------------------------------------------------------------------
     void initMyView();
@@ -81,7 +90,7 @@ public:
     void sendMessage() override;
     void postOther();
     using MVTPostListDelegate::returnList;
-    void returnList(const nlohmann::json& entry) override;
+    void returnList(const Recipient& recipient) override;
     void textViewDidBeginEditing();
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);
     void textViewDidEndEditing();
@@ -95,8 +104,9 @@ public:
 
     // ---- Fields -------------------------------------------------------------------------------
     std::shared_ptr<platform::Button> tempBtn;
-    nlohmann::json postListArray = nlohmann::json::array();
-    nlohmann::json imageArray = nlohmann::json::array();
+    // The people mentioned, in the order they were picked.
+    std::vector<Recipient> postListArray;
+    std::vector<MoodRecord> imageArray;
     std::shared_ptr<platform::ScrollView> myView;
     std::shared_ptr<platform::View> hidKeyBoardView;
     std::shared_ptr<EmojView> myFaceView;

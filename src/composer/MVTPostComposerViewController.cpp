@@ -106,7 +106,7 @@ void MVTPostComposerViewController::viewDidLoad() {
         navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(sendButton_));
     }
 
-    postListArray = nlohmann::json::array();
+    postListArray.clear();
     permissionNum = kind() != Kind::Pic && composer_screen::role() != "teacher" ? 0 : -1;
     picPathArr->clear();
 }

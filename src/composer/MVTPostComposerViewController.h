@@ -13,6 +13,7 @@
 
 #include "composer/MVTFacePanel.h"
 #include "composer/MVTPostListViewController.h"
+#include "composer/PostQueue.h"
 #include "composer/PressToTalk.h"
 #include "composer/ShowPicViewController.h"
 #include "composer/WaitingSend.h"
@@ -25,8 +26,6 @@
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <set>
@@ -114,7 +113,7 @@ public:
     void sendBtnClicked(platform::Button* sender);
     void wavToAmrComplete() override;
     // The post as it would be handed over now.
-    nlohmann::json pendingPost() const;
+    ComposedPost pendingPost() const;
     // The send control (publish button or the bar's "发送").
     std::shared_ptr<platform::Button> sendControl() const { return sendButton_; }
 
@@ -168,7 +167,7 @@ public:
     void selectedFacialView(const std::string& token) override;
     void sendMessage() override;
     using MVTPostListDelegate::returnList;
-    void returnList(const nlohmann::json& entry) override;
+    void returnList(const Recipient& recipient) override;
     void textViewDidBeginEditing();
     bool textViewShouldChangeText(platform::Range range, const std::string& replacement);
     void textViewDidEndEditing();
@@ -231,7 +230,8 @@ public:
     static constexpr int kRecordingPictureTag = PressToTalk::kRecordingPictureTag;
 
     // ---- Fields ---------------------------------------------------------------------------
-    nlohmann::json postListArray = nlohmann::json::array();
+    // The people mentioned, in the order they were picked.
+    std::vector<Recipient> postListArray;
     std::shared_ptr<platform::Button> tempBtn;
     std::shared_ptr<platform::ScrollView> myView;
     std::shared_ptr<platform::View> permissionView;

@@ -29,16 +29,15 @@ constexpr std::uintmax_t kShortestAmr = 7;
 
 }  // namespace
 
-nlohmann::json MVTPostComposerViewController::pendingPost() const {
-    const std::string content = text();
-    nlohmann::json post = nlohmann::json::object();
-    post["content"] = content;
-    if (!content.empty()) post["relative"] = composer_text::mentionsText(postListArray);
-    post["permission"] = std::to_string(permissionNum);
-    post["imagePath"] = *picPathArr;
-    post["vedioPath"] = vedioPath;
-    post["vedioBg"] = backMusic.empty() ? "" : std::filesystem::path(backMusic).replace_extension().string();
-    post["dynamicId"] = nextDynamicId();
+ComposedPost MVTPostComposerViewController::pendingPost() const {
+    ComposedPost post;
+    post.content = text();
+    if (!post.content.empty()) post.relative = composer_text::mentionsText(postListArray);
+    post.permission = std::to_string(permissionNum);
+    post.pictures = *picPathArr;
+    post.voiceFile = vedioPath;
+    post.voiceTrack = backMusic.empty() ? "" : std::filesystem::path(backMusic).replace_extension().string();
+    post.dynamicId = nextDynamicId();
     return post;
 }
 

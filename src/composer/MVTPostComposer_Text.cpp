@@ -63,12 +63,12 @@ void MVTPostComposerViewController::sendMessage() {
     if (myFaceView) myFaceView->setHidden(true);
 }
 
-void MVTPostComposerViewController::returnList(const nlohmann::json& entry) {
+void MVTPostComposerViewController::returnList(const Recipient& recipient) {
     if (!mytextView) return;
-    composer_text::insertMention(*mytextView, visibleTextOf(entry, "name"));
+    composer_text::insertMention(*mytextView, recipient.name);
     if (placeholder_) placeholder_->setText("");
     const Range caret = mytextView->selectedRange();
-    postListArray.push_back(entry);
+    postListArray.push_back(recipient);
     fitTheText();
     if (myFaceView && !myFaceView->isHidden())
         keyboardBarTo(view()->bounds().height() - myFaceView->frame().height() - kKeyboardBarHeight);

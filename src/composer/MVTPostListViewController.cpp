@@ -1,18 +1,11 @@
 #include "composer/MVTPostListViewController.h"
-#include "core/Routes.h"
 #include "composer/ComposerScreen.h"
 
-#include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/RecipientList.h"
-#include "core/Records.h"
-#include "core/ServiceAddress.h"
-#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -45,11 +38,6 @@ const std::vector<std::string>& sectionLetters() {
         return list;
     }();
     return letters;
-}
-
-std::string nameOf(const Json& entry) {
-    const Json& name = valueFor(entry, "name");
-    return name.is_string() || name.is_number() ? textOf(name) : "";
 }
 
 }  // namespace
@@ -100,8 +88,11 @@ void MVTPostListViewController::viewDidLoad() {
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(refreshButton_));
 
     MVTPublicMethod::showWaitAnimation(view(), true);
-    titleArray_ = Json::array();
-    myArray_ = Json::array();
+    titleArray_.clear();
+    // A newer list the store takes while the screen shows is shown at once.
+    listObserver_ = ComposerStore::observeRecipients([weak](const RecipientsChange&) {
+        if (auto self = weak.lock()) self->showList();
+    });
 
     indexBar_ = std::make_shared<MVTIndexBar>(
         Rect(composer_screen::width() - 20, 30, 20, view()->bounds().height() - 44 - SDH - 50));
@@ -113,47 +104,26 @@ void MVTPostListViewController::viewDidLoad() {
 }
 
 void MVTPostListViewController::getData() {
-    // Keys and order are made again from the names, so a list kept by an older version (or
-    // edited by hand) still falls into its sections.
-    const Json cached = recipientListFromReply(readRecipientCache(composer_screen::userId()));
-    if (!cached.empty()) {
-        myArray_ = cached;
-        refreshTitleArray();
-        initmytableview();
+    if (ComposerStore::openRecipients()) {
+        showList();
         return;
     }
     refreshPostlist();
+}
+
+void MVTPostListViewController::showList() {
+    refreshTitleArray();
+    initmytableview();
 }
 
 void MVTPostListViewController::refreshPostlist() {
     if (refresh_.isRunning()) return;
     view()->setUserInteractionEnabled(false);
     std::weak_ptr<MVTPostListViewController> weak = weakAs<MVTPostListViewController>();
-    const std::string userId = composer_screen::userId();
-    refresh_ = sendRequest(
-        "GET", routes::postRecipients.url({userId}), nullptr,
-        ownFeedbackOptions(0, 0),
-        [weak, userId](const ServiceReply& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->endRefresh();
-            const Json list = recipientListFromReply(reply.json());
-            if (list.empty()) {
-                self->showEmptyAlert();
-            } else if (list != self->myArray_) {
-                self->myArray_ = list;
-                writeRecipientCache(userId, list);
-            }
-            self->refreshTitleArray();
-            self->initmytableview();
-        },
-        [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            self->endRefresh();
-            self->showEmptyAlert();
-            self->initmytableview();
-        });
+    // The reply is the store's whether or not the screen is still there to hear it.
+    refresh_ = ComposerStore::fetchRecipients([weak](ComposerStore::RecipientsFetch outcome) {
+        if (auto self = weak.lock()) self->refreshEnded(outcome);
+    });
     if (!refresh_) {
         MVTPublicMethod::stopWaitAnimation(view());
         initmytableview();
@@ -165,6 +135,14 @@ void MVTPostListViewController::refreshPostlist() {
     // fades out), so the list is usable at once. The reply comes later on the main loop.
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
     hud_->setLabelText(localized("正在刷新"));
+}
+
+void MVTPostListViewController::refreshEnded(ComposerStore::RecipientsFetch outcome) {
+    endRefresh();
+    if (outcome != ComposerStore::RecipientsFetch::Listed) showEmptyAlert();
+    // A failed refresh keeps the sections as they were.
+    if (outcome != ComposerStore::RecipientsFetch::Failed) refreshTitleArray();
+    initmytableview();
 }
 
 void MVTPostListViewController::endRefresh() {
@@ -183,18 +161,18 @@ void MVTPostListViewController::showEmptyAlert() {
 int MVTPostListViewController::seqencingmyArray(const std::string& letter) const {
     int count = 0;
     const char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(letter.at(0))));
-    for (const auto& entry : myArray_) {
-        const std::string key = textOf(entry, "firstName");
+    for (const auto& recipient : myArray()) {
+        const std::string& key = recipient.firstName;
         if (!key.empty() && std::tolower(static_cast<unsigned char>(key[0])) == wanted) ++count;
     }
     return count;
 }
 
 void MVTPostListViewController::refreshTitleArray() {
-    titleArray_ = Json::array();
+    titleArray_.clear();
     for (const auto& letter : sectionLetters()) {
         const int count = seqencingmyArray(letter);
-        if (count > 0) titleArray_.push_back({{"title", letter}, {"num", count}});
+        if (count > 0) titleArray_.push_back({letter, count});
     }
 }
 
@@ -223,12 +201,13 @@ void MVTPostListViewController::goback() {
     if (auto stack = navigationController()) stack->popViewController(true);
 }
 
-Json MVTPostListViewController::recipientAt(const IndexPath& indexPath) const {
+const Recipient* MVTPostListViewController::recipientAt(const IndexPath& indexPath) const {
     long position = indexPath.row;
     for (int s = 0; s < indexPath.section && s < static_cast<int>(titleArray_.size()); ++s)
-        position += integerValue(valueFor(titleArray_[s], "num"));
-    if (position < 0 || position >= static_cast<long>(myArray_.size())) return Json::object();
-    return myArray_[static_cast<size_t>(position)];
+        position += titleArray_[s].num;
+    const auto& list = myArray();
+    if (position < 0 || position >= static_cast<long>(list.size())) return nullptr;
+    return &list[static_cast<size_t>(position)];
 }
 
 int MVTPostListViewController::numberOfSectionsInTableView(TableView&) {
@@ -238,18 +217,18 @@ int MVTPostListViewController::numberOfSectionsInTableView(TableView&) {
 
 void MVTPostListViewController::showIndexes() {
     std::vector<std::string> letters;
-    for (const auto& section : titleArray_) letters.push_back(visibleTextOf(section, "title"));
+    for (const auto& section : titleArray_) letters.push_back(section.title);
     if (indexBar_) indexBar_->setIndexes(letters);
 }
 
 int MVTPostListViewController::numberOfRowsInSection(TableView&, int section) {
     if (section < 0 || section >= static_cast<int>(titleArray_.size())) return 0;
-    return static_cast<int>(integerValue(valueFor(titleArray_[section], "num")));
+    return titleArray_[section].num;
 }
 
 std::string MVTPostListViewController::titleForHeaderInSection(TableView&, int section) {
     if (section < 0 || section >= static_cast<int>(titleArray_.size())) return "";
-    return visibleTextOf(titleArray_[section], "title");
+    return titleArray_[section].title;
 }
 
 double MVTPostListViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
@@ -265,7 +244,8 @@ std::shared_ptr<TableViewCell> MVTPostListViewController::cellForRowAtIndexPath(
     cell->setAccessoryType(TableViewCellAccessoryType::None);
     cell->setBackgroundColor(Color::clear());
 
-    const std::string name = nameOf(recipientAt(indexPath));
+    const Recipient* recipient = recipientAt(indexPath);
+    const std::string name = recipient ? recipient->name : "";
     const Font font = Font::boldSystemFontOfSize(16);
     auto label = std::make_shared<Label>(Rect(30, 12.5, TextMeasure::sizeWithFont(name, font).width, 20));
     label->setBackgroundColor(Color::clear());
@@ -283,10 +263,11 @@ std::shared_ptr<TableViewCell> MVTPostListViewController::cellForRowAtIndexPath(
 
 void MVTPostListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const Json entry = recipientAt(indexPath);
-    if (entry.empty()) return;
+    const Recipient* found = recipientAt(indexPath);
+    if (!found) return;
+    const Recipient recipient = *found;
     // Kept alive past the pop, which lets go of the screen.
     auto self = shared_from_this();
     goback();
-    if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(Json::array({entry})));
+    if (auto delegate = delegate_.lock()) delegate->returnList(recipient);
 }

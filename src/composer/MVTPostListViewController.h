@@ -3,15 +3,16 @@
 // The mention picker: the people the user may mention, in sections "#" and "A" to "Z" by
 // the initials of their names, with an index bar down the right edge. It shows the list
 // kept in the user's cache file and asks the service only when there is none or when the
-// user taps "刷新". A tap on a name pops the screen and hands the entry, as the one entry
-// of the list, to the delegate (AllListDelegate, without roles).
+// user taps "刷新"; the list, its cache file and the request are the composer store's. A
+// tap on a name pops the screen and hands the person to the delegate.
 
+#include "composer/ComposerStore.h"
+#include "core/RecipientList.h"
 #include "shell/AllListDelegate.h"
+#include "shell/ServiceRequest.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/TableView.h"
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>
@@ -24,13 +25,14 @@ class ProgressHUD;
 }  // namespace platform
 class myTableView;
 
-// A composer that takes mentions: each entry the picker hands back comes to returnList.
+// A composer that takes mentions: each person the picker hands back comes to returnList.
 class MVTPostListDelegate : public AllListDelegate {
 public:
-    // returnList: the chosen entry ("name", "user", "firstName" and whatever else it has).
-    virtual void returnList(const nlohmann::json& entry) = 0;
+    // returnList: the chosen person.
+    virtual void returnList(const Recipient& recipient) = 0;
+    // A choice handed back as a list: each of its entries in turn.
     void returnList(const ListChoice& choice) final {
-        for (const auto& entry : choice.entries) returnList(entry.raw);
+        for (const auto& entry : choice.entries) returnList(Recipient::fromJson(entry.raw));
     }
 };
 
@@ -57,9 +59,15 @@ class MVTPostListViewController : public ViewViewController,
 public:
     std::string className() const override { return "MVTPostListViewController"; }
 
+    // A section of the list: its letter and how many people it holds.
+    struct Section {
+        std::string title;
+        int num = 0;
+    };
+
     void init() {}
-    void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
-    std::shared_ptr<AllListDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<MVTPostListDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<MVTPostListDelegate> delegate() const { return delegate_.lock(); }
 
     void viewDidLoad() override;
     // getData: the cached list, or the service when there is none.
@@ -76,8 +84,8 @@ public:
     void tableViewIndexBarDidSelectSectionAtIndex(int index);
     void goback();
 
-    // The person of a row.
-    nlohmann::json recipientAt(const platform::IndexPath& indexPath) const;
+    // The person of a row; nullptr for a row the list does not hold.
+    const Recipient* recipientAt(const platform::IndexPath& indexPath) const;
 
     int numberOfSectionsInTableView(platform::TableView& tableView) override;
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
@@ -87,25 +95,30 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const nlohmann::json& titleArray() const { return titleArray_; }
-    const nlohmann::json& myArray() const { return myArray_; }
+    const std::vector<Section>& titleArray() const { return titleArray_; }
+    // The list shown: the store's.
+    const std::vector<Recipient>& myArray() const { return ComposerStore::recipients(); }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<MVTIndexBar> indexBar() const { return indexBar_; }
     std::shared_ptr<platform::Button> refreshButton() const { return refreshButton_; }
 
 private:
     void endRefresh();
+    // The store's answer to the refresh this screen asked for.
+    void refreshEnded(ComposerStore::RecipientsFetch outcome);
+    // Sections and table again from the store's list.
+    void showList();
     // The index bar shows the letters of the sections.
     void showIndexes();
     void showEmptyAlert();
 
     std::shared_ptr<platform::Button> leftBtn_;
     std::shared_ptr<platform::Button> refreshButton_;
-    nlohmann::json titleArray_ = nlohmann::json::array();
-    nlohmann::json myArray_ = nlohmann::json::array();
+    std::vector<Section> titleArray_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<MVTIndexBar> indexBar_;
-    std::weak_ptr<AllListDelegate> delegate_;
+    std::weak_ptr<MVTPostListDelegate> delegate_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    ScreenRequest refresh_;
+    ServiceRequest refresh_;
+    std::shared_ptr<void> listObserver_;
 };

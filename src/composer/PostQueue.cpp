@@ -261,6 +261,20 @@ void PostQueue::getOneDynamicWith(const Json& post) {
     if (waiting_.size() == 1) willToUpOneDynamic();
 }
 
+Json PostQueue::entryOf(const ComposedPost& post) {
+    Json entry = Json::object();
+    entry["content"] = post.content;
+    if (post.relative) entry["relative"] = *post.relative;
+    entry["permission"] = post.permission;
+    entry["imagePath"] = post.pictures;
+    entry["vedioPath"] = post.voiceFile;
+    entry["vedioBg"] = post.voiceTrack;
+    entry["dynamicId"] = post.dynamicId;
+    return entry;
+}
+
+void PostQueue::getOneDynamicWith(const ComposedPost& post) { getOneDynamicWith(entryOf(post)); }
+
 void PostQueue::resumeFor(const std::string& userId) {
     if (userId.empty()) return;
     const bool wasEmpty = waiting_.empty();
@@ -491,4 +505,9 @@ void PostQueue::publishMood(const std::string& content, const std::string& relat
         form.appendPart("mood", mood);
     };
     store_action::send(composer_actions::publish, std::move(request), &publishAnswered, std::move(done));
+}
+
+bool PostQueue::moodOfTodayThere(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && outcome.reply.is_string() &&
+           trimmed(outcome.reply.get<std::string>()) == "-1";
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,22 @@ public:
     virtual void postSendDidEnd(bool sent, bool queueEmpty) = 0;
 };
 
+// A post as a composer hands it over.
+struct ComposedPost {
+    // The key of its unsent row: a second no other post of the user uses.
+    std::string dynamicId;
+    std::string content;
+    // The mentions, "@<name> :<user>" joined by ","; none for a post without a text.
+    std::optional<std::string> relative;
+    // The audience's code.
+    std::string permission;
+    // The picture files, in order.
+    std::vector<std::string> pictures;
+    // The voice take's name (empty without one) and its tune's (empty without one).
+    std::string voiceFile;
+    std::string voiceTrack;
+};
+
 // The action that publishes a post (the queue's, the box's and the mood composer's).
 namespace composer_actions {
 extern const store_action::Action publish;
@@ -54,6 +71,10 @@ public:
     // and starts it when it is the only one. Also offline: the composer has closed, so the
     // post is kept; its turn ends as not sent and it waits in the box.
     void getOneDynamicWith(const nlohmann::json& post);
+    // The same for a composer's post, as its entry (entryOf).
+    void getOneDynamicWith(const ComposedPost& post);
+    // The queue's entry of a composer's post, as it is stored and sent.
+    static nlohmann::json entryOf(const ComposedPost& post);
     // The waiting posts; the first is being sent.
     const nlohmann::json& upDynamicArr() const { return waiting_; }
     // True while a post of the queue is on its way.
@@ -97,6 +118,8 @@ public:
     // it; Refused: its reply ("-1" once a day, "0" refused) in `reply`.
     void publishMood(const std::string& content, const std::string& relative, const std::string& mood,
                      const std::string& draftId, store_action::Done done);
+    // The service refused the mood because the user published one today already ("-1").
+    static bool moodOfTodayThere(const StoreOutcome& outcome);
 
     // ---- The listener (the home feed), held weakly
     void setListener(std::weak_ptr<PostQueueListener> listener) { listener_ = std::move(listener); }

@@ -78,6 +78,30 @@ nlohmann::json recipientListFromReply(const nlohmann::json& reply) {
     return list;
 }
 
+Recipient Recipient::fromJson(const nlohmann::json& entry) {
+    Recipient recipient;
+    recipient.name = platform::visibleTextOf(entry, "name");
+    recipient.user = platform::textOf(entry, "user");
+    const nlohmann::json& key = platform::valueFor(entry, "firstName");
+    if (key.is_string()) recipient.firstName = key.get<std::string>();
+    recipient.raw = entry;
+    return recipient;
+}
+
+std::vector<Recipient> recipientsOf(const nlohmann::json& list) {
+    std::vector<Recipient> recipients;
+    if (!list.is_array()) return recipients;
+    recipients.reserve(list.size());
+    for (const auto& entry : list) recipients.push_back(Recipient::fromJson(entry));
+    return recipients;
+}
+
+nlohmann::json recipientEntries(const std::vector<Recipient>& recipients) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& recipient : recipients) list.push_back(recipient.raw);
+    return list;
+}
+
 std::filesystem::path recipientCachePath(const std::string& userId) {
     return platform::Paths::documentsDirectory() / (userId + "_postList.txt");
 }

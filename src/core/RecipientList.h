@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The sort key of a name: the name in lower case, each Chinese character replaced by the
 // first letter of its Mandarin reading, so that the names fall into the sections "#" and
@@ -29,6 +30,24 @@ std::string contactFirstName(const std::string& name);
 // Anything but a list gives an empty list; entries that are not dictionaries, and those
 // without a name (missing, null, blank), are left out.
 nlohmann::json recipientListFromReply(const nlohmann::json& reply);
+
+// A person the user may mention, read once from an entry of the list. It keeps the entry
+// as it came, so that the cache file is written back byte for byte.
+struct Recipient {
+    // The name as shown and written after "@".
+    std::string name;
+    // The "%@" text of "user", as a post's mentions name the person.
+    std::string user;
+    // The sort key; empty when the entry has none.
+    std::string firstName;
+    nlohmann::json raw;
+
+    static Recipient fromJson(const nlohmann::json& entry);
+};
+// The entries of a list as records, in order; anything but a list holds none.
+std::vector<Recipient> recipientsOf(const nlohmann::json& list);
+// The records' entries as one list, as they came.
+nlohmann::json recipientEntries(const std::vector<Recipient>& recipients);
 
 // "<documents>/<user id>_postList.txt".
 std::filesystem::path recipientCachePath(const std::string& userId);

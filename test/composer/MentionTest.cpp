@@ -31,9 +31,13 @@ protected:
     }
     std::vector<std::string> sections(const MVTPostListViewController& picker) {
         std::vector<std::string> list;
-        for (const auto& s : picker.titleArray())
-            list.push_back(platform::textOf(s, "title") + ":" + platform::textOf(s, "num"));
+        for (const auto& s : picker.titleArray()) list.push_back(s.title + ":" + std::to_string(s.num));
         return list;
+    }
+    // The name of a row, "" for a row the list does not hold.
+    static std::string nameAt(const MVTPostListViewController& picker, platform::IndexPath row) {
+        const Recipient* recipient = picker.recipientAt(row);
+        return recipient ? recipient->name : "";
     }
     size_t recipientRequests() { return requestsTo(std::string("/") + kRecipients); }
     std::shared_ptr<AddFeedViewController> composer_;
@@ -47,8 +51,9 @@ TEST_F(MentionTest, NamesFallIntoSectionsAndTheListIsKept) {
     ASSERT_TRUE(picker);
     pumpUntil([&] { return !picker->myArray().empty(); });
     EXPECT_EQ(sections(*picker), (std::vector<std::string>{"#:2", "A:1", "W:1", "Z:1"}));
-    EXPECT_EQ(platform::textOf(picker->recipientAt({0, 1}), "name"), "Émile");
-    EXPECT_EQ(platform::textOf(picker->recipientAt({3, 0}), "name"), "张三");
+    EXPECT_EQ(nameAt(*picker, {0, 1}), "Émile");
+    EXPECT_EQ(nameAt(*picker, {3, 0}), "张三");
+    EXPECT_EQ(nameAt(*picker, {3, 1}), "");
     EXPECT_EQ(picker->indexBar()->indexes(), (std::vector<std::string>{"#", "A", "W", "Z"}));
     const auto bytes = platform::readFile(recipientCachePath("12"));
     ASSERT_TRUE(bytes);
@@ -88,7 +93,7 @@ TEST_F(MentionTest, ARefreshWhileOneRunsAsksOnceAndOfflineKeepsTheList) {
     EXPECT_TRUE(platform::ProgressHUD::HUDForView(picker->view()));
     picker->refreshPostlist();
     pumpUntil([&] { return picker->myArray().size() == 1 && picker->view()->isUserInteractionEnabled() &&
-                           platform::textOf(picker->myArray()[0], "name") == "Bob"; });
+                           picker->myArray()[0].name == "Bob"; });
     driver_->pump();
     EXPECT_EQ(recipientRequests(), 1u);
     EXPECT_FALSE(platform::ProgressHUD::HUDForView(picker->view()));
@@ -146,6 +151,102 @@ TEST_F(MentionTest, BadRepliesAndBrokenFilesLeaveAUsableList) {
     }
 }
 
+// The list is the store's: a reply that comes after the picker was left still replaces the
+// kept list, and the next picker shows it without asking.
+TEST_F(MentionTest, AReplyAfterThePickerWasLeftIsKeptForTheNextPicker) {
+    Reply late = Reply::json(Json::parse(R"([{"name": "Bob", "user": "6"}, {"name": "Amy", "user": "2"}])"));
+    late.delay = 0.3;
+    service().setReply("GET", kRecipients, late);
+    auto picker = openPicker();
+    ASSERT_TRUE(picker);
+    pumpUntil([&] { return recipientRequests() == 1; });
+    picker->goback();
+    driver_->settle();
+    EXPECT_EQ(composer_->navigationController()->topViewController(), composer_);
+    picker.reset();
+    pumpUntil([&] { return readRecipientCache("12").size() == 2; });
+    driver_->pump();
+    EXPECT_EQ(alertMessage(), "");
+
+    service().clearRequests();
+    closePresented();
+    auto again = openPicker();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(recipientRequests(), 0u);
+    EXPECT_EQ(sections(*again), (std::vector<std::string>{"A:1", "B:1"}));
+}
+
+// A reply that comes once another person has signed in is nobody's: it is kept for neither,
+// and the new person's own list is the one shown.
+TEST_F(MentionTest, AReplyForAnEarlierAccountIsKeptForNobody) {
+    Reply early = Reply::json(Json::parse(R"([{"name": "Amy", "user": "2"}])"));
+    early.delay = 0.2;
+    service().setReply("GET", kRecipients, early);
+    Reply own = Reply::json(Json::parse(R"([{"name": "Zoe", "user": "9"}])"));
+    own.delay = 0.6;
+    service().setReply("GET", "services/norvo/postMessage/essay/13/recipient", own);
+    auto picker = openPicker();
+    ASSERT_TRUE(picker);
+    pumpUntil([&] { return recipientRequests() == 1; });
+    closePresented();
+    picker.reset();
+    MVTAccount::sharedInstance().setUserId("13");
+
+    // Sent after the earlier one and answered later, so that the earlier reply is in first.
+    auto theirs = openPicker();
+    ASSERT_TRUE(theirs);
+    pumpUntil([&] { return theirs->view()->isUserInteractionEnabled(); });
+    driver_->pump();
+    EXPECT_EQ(sections(*theirs), (std::vector<std::string>{"Z:1"}));
+    EXPECT_FALSE(std::filesystem::exists(recipientCachePath("12")));
+    const Json kept = readRecipientCache("13");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["name"], "Zoe");
+    EXPECT_EQ(alertMessage(), "");
+}
+
+// A refresh that brings nothing usable leaves the kept list shown and its file as it was.
+TEST_F(MentionTest, ARefreshThatBringsNobodyKeepsTheCachedList) {
+    const std::string kept = R"([ {"name": "Amy", "user": "2", "firstName": "amy"} ])";
+    const std::pair<const char*, Reply> cases[] = {
+        {"an error status", Reply::json(Json{{"success", false}}, 500)},
+        {"an empty list", Reply::json(Json::array())},
+        {"not JSON", Reply::text("<html>oops</html>", "text/html")},
+    };
+    for (const auto& [name, reply] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(platform::writeFileAtomically(recipientCachePath("12"), kept));
+        auto picker = openPicker();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(recipientRequests(), 0u);
+        service().setReply("GET", kRecipients, reply);
+        driver_->tap(picker->refreshButton());
+        pumpUntil([&] { return recipientRequests() == 1 && picker->view()->isUserInteractionEnabled(); });
+        driver_->pump();
+        EXPECT_EQ(alertMessage(), "暂时没有可以@的联系人");
+        EXPECT_EQ(sections(*picker), (std::vector<std::string>{"A:1"}));
+        EXPECT_EQ(nameAt(*picker, {0, 0}), "Amy");
+        EXPECT_EQ(platform::readFile(recipientCachePath("12")), kept);
+        service().clearRequests();
+        closePresented();
+    }
+}
+
+// A name with "&" is shown, kept and written into the post as it is.
+TEST_F(MentionTest, ANameWithAnAmpersandStaysAsItIs) {
+    service().setReply("GET", kRecipients, Reply::json(Json::parse(R"([{"name": "Tom & Jerry", "user": "7"}])")));
+    auto picker = openPicker();
+    ASSERT_TRUE(picker);
+    pumpUntil([&] { return picker->view()->isUserInteractionEnabled() && !picker->myArray().empty(); });
+    const auto bytes = platform::readFile(recipientCachePath("12"));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, R"([{"firstName":"tom & jerry","name":"Tom & Jerry","user":"7"}])");
+    ASSERT_TRUE(driver_->tapText("Tom & Jerry"));
+    driver_->settle();
+    EXPECT_EQ(composer_->mytextView->text(), "@Tom & Jerry ");
+    EXPECT_EQ(composer_->pendingPost().relative, "@Tom & Jerry :7");
+}
+
 TEST_F(MentionTest, ATypedAtOpensThePickerAndThePickedNameFollowsIt) {
     writeRecipientCache("12", recipientListFromReply(Json::parse(R"([{"name": "张三", "user": "3"}])")));
     composer_ = open<AddFeedViewController>();
@@ -164,7 +265,8 @@ TEST_F(MentionTest, ATypedAtOpensThePickerAndThePickedNameFollowsIt) {
     EXPECT_EQ(text->text(), "hi @@张三 ");
     EXPECT_EQ(text->selectedRange().location, 8);
     ASSERT_EQ(composer_->postListArray.size(), 1u);
-    EXPECT_EQ(composer_->postListArray[0]["firstName"], "zs");
+    EXPECT_EQ(composer_->postListArray[0].firstName, "zs");
+    EXPECT_EQ(composer_->postListArray[0].user, "3");
     // A face goes to the end, wherever the caret is.
     text->setSelectedRange({0, 0});
     composer_->selectedFacialView("[em:3:]");

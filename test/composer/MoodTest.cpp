@@ -68,7 +68,7 @@ TEST_F(MoodTest, OpensOnTheFirstMoodWithThePhraseOfTheRole) {
         closePresented();
     }
     setRole("parent");
-    EXPECT_EQ(MVTAddFeelingController::moodRecords("parent")[1]["text"], "要有一颗争当学霸的奋进之心！");
+    EXPECT_EQ(MVTAddFeelingController::moodRecords("parent")[1].text, "要有一颗争当学霸的奋进之心！");
 }
 
 TEST_F(MoodTest, AChosenMoodReplacesTheTextAndIsSentAsItsNumberPlusFifty) {
@@ -93,8 +93,8 @@ TEST_F(MoodTest, AChosenMoodReplacesTheTextAndIsSentAsItsNumberPlusFifty) {
 TEST_F(MoodTest, MentionsGoAsOnePart) {
     service().setReply("POST", kPublish, Reply::text("9"));
     auto mood = openMood();
-    mood->returnList({{"name", "王老师"}, {"user", "7"}});
-    mood->returnList({{"name", "李明"}, {"user", "8"}});
+    mood->returnList(Recipient::fromJson({{"name", "王老师"}, {"user", "7"}}));
+    mood->returnList(Recipient::fromJson({{"name", "李明"}, {"user", "8"}}));
     send(*mood);
     auto request = service().lastRequest(kPublish);
     ASSERT_TRUE(request);

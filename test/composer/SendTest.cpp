@@ -108,17 +108,15 @@ TEST_F(SendTest, ChecksByComposerAndRole) {
 TEST_F(SendTest, ThePostNamesTheMentionsOnlyWithAText) {
     auto composer = open<AddFeedViewController>();
     composer->mytextView->setText("看 @王老师 @Alice ");
-    composer->postListArray = Json::parse(R"([{"name": "王老师", "user": "7"}, {"name": "Alice", "user": 8}])");
-    const Json post = composer->pendingPost();
-    EXPECT_EQ(post["relative"], "@王老师 :7,@Alice :8");
-    EXPECT_EQ(post["permission"], "-1");
-    EXPECT_EQ(post["imagePath"], Json::array());
-    EXPECT_EQ(post["vedioPath"], "");
-    EXPECT_EQ(post["vedioBg"], "");
-    EXPECT_EQ(post["dynamicId"], std::to_string(static_cast<long long>(clock_->now())));
+    composer->postListArray = recipientsOf(Json::parse(R"([{"name": "王老师", "user": "7"}, {"name": "Alice", "user": 8}])"));
+    const std::string now = std::to_string(static_cast<long long>(clock_->now()));
+    // The queue's entry, as it is stored and sent.
+    EXPECT_EQ(PostQueue::entryOf(composer->pendingPost()).dump(),
+              R"({"content":"看 @王老师 @Alice ","dynamicId":")" + now +
+                  R"(","imagePath":[],"permission":"-1","relative":"@王老师 :7,@Alice :8","vedioBg":"","vedioPath":""})");
 
     composer->mytextView->setText("");
-    EXPECT_FALSE(composer->pendingPost().contains("relative"));
+    EXPECT_FALSE(PostQueue::entryOf(composer->pendingPost()).contains("relative"));
 }
 
 TEST_F(SendTest, TwoPressesHandOverOnePostAndTheScreenCloses) {
@@ -142,7 +140,7 @@ TEST_F(SendTest, AnIdAlreadyUsedByAQueuedOrUnsentPostMovesToTheNextSecond) {
     MVTtirraDataBase::insertSaveDynamicWithDic(Json{{"content", "old"}, {"dynamicId", std::to_string(now + 1)}},
                                                std::to_string(now + 1), "12");
     PostQueue::shared().setUpDynamicArr(Json::array({Json{{"content", "waiting"}, {"dynamicId", std::to_string(now)}}}));
-    EXPECT_EQ(composer->pendingPost()["dynamicId"], std::to_string(now + 2));
+    EXPECT_EQ(composer->pendingPost().dynamicId, std::to_string(now + 2));
 }
 
 TEST_F(SendTest, OfflineShowsTheBannerAndKeepsEverything) {
@@ -173,6 +171,7 @@ TEST_F(SendTest, ATakeWithoutSoundIsRemovedAndTheControlWorksAgain) {
 TEST_F(SendTest, ASendWaitsForTheConversionAndGoesOnWithoutAnotherPress) {
     auto composer = open<AddRecordViewController>();
     composer->vedioPath = take(40);
+    composer->backMusic = "2.mp3";
     composer->audioRecord = std::make_shared<MVTAudioRecordAndTransCoding>();
     composer->audioRecord->setIsWavToAmrCompleted(false);
     composer->sendBtnClicked(composer->sendControl().get());
@@ -182,6 +181,8 @@ TEST_F(SendTest, ASendWaitsForTheConversionAndGoesOnWithoutAnotherPress) {
     composer->wavToAmrComplete();
     ASSERT_EQ(queued().size(), 1u);
     EXPECT_EQ(queued()[0]["vedioPath"], "20260105080000");
+    // The tune goes by its name without the extension.
+    EXPECT_EQ(queued()[0]["vedioBg"], "2");
 }
 
 TEST_F(SendTest, ASendWaitsForEveryPictureFile) {

@@ -90,7 +90,7 @@ TEST_F(VisibilityTest, ThePictureComposerSendsWholeSchoolAndShowsTheRowToTeacher
         const bool shown = composer->permissionView && composer->permissionView->superview();
         EXPECT_EQ(shown, std::string(role) == "teacher");
         composer->mytextView->setText("hi");
-        EXPECT_EQ(composer->pendingPost()["permission"], "-1");
+        EXPECT_EQ(composer->pendingPost().permission, "-1");
         closePresented();
     }
 }
