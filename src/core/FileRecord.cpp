@@ -9,7 +9,12 @@ using platform::valueFor;
 
 std::optional<long long> MVTFIleInfo::wholeNumber(const Json& value) {
     if (value.is_number_integer()) return value.get<long long>();
-    if (value.is_number_float()) return static_cast<long long>(value.get<double>());
+    if (value.is_number_float()) {
+        // A number beyond what 64 bits hold is no size or id at all (and cannot be cast).
+        const double number = value.get<double>();
+        if (!(number > -9.2e18 && number < 9.2e18)) return std::nullopt;
+        return static_cast<long long>(number);
+    }
     if (!value.is_string()) return std::nullopt;
     const std::string text = value.get<std::string>();
     try {

@@ -464,3 +464,26 @@ FileStore::ReadSent FileStore::readLibrary(const Library& library, const std::op
         });
     return sent ? ReadSent::Sent : ReadSent::Offline;
 }
+
+// ---- The classes an upload may be shown to
+
+std::shared_ptr<FileStore::UploadClasses> FileStore::makeUploadClasses() { return std::make_shared<UploadClasses>(); }
+
+FileStore::ReadSent FileStore::readUploadClasses(const std::shared_ptr<UploadClasses>& list,
+                                                 std::function<void()> listed, ServiceRequest* sent) {
+    const ActionSession session;
+    const std::string url = routes::teacherClasses.url({session.userId()});
+    if (url.empty()) return ReadSent::NoAddress;
+    std::weak_ptr<UploadClasses> weak = list;
+    const ServiceRequest request = sendService(
+        "GET", url, Json::object(), {},
+        [session, weak, listed = std::move(listed)](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current() || !reply.json().is_array()) return;
+            held->rows_ = SchoolClass::listFromJson(reply.json());
+            if (listed) listed();
+        },
+        [](RequestFailure) {});
+    if (sent) *sent = request;
+    return request ? ReadSent::Sent : ReadSent::Offline;
+}
