@@ -82,3 +82,23 @@ FinishedTransfer FinishedTransfer::fromJson(const platform::Json& record) {
 
 std::string FinishedTransfer::storedName() const { return std::filesystem::path(fileName).filename().string(); }
 
+
+UploadFields UploadFields::fromJson(const platform::Json& value) {
+    UploadFields fields;
+    if (value.is_object()) fields.raw = value;
+    return fields;
+}
+
+UploadFields UploadFields::forClasses(const std::string& classIds) {
+    UploadFields fields;
+    fields.raw["classIds"] = classIds;
+    return fields;
+}
+
+int KeptUpload::type() const { return static_cast<int>(platform::integerValue(platform::valueFor(entry, "type"))); }
+std::string KeptUpload::url() const { return platform::textOf(entry, "url"); }
+std::string KeptUpload::fileName() const { return platform::textOf(entry, "fileName"); }
+UploadFields KeptUpload::fields() const { return UploadFields::fromJson(platform::valueFor(entry, "parms")); }
+std::string KeptUpload::draft() const { return platform::visibleTextOf(entry, "draft"); }
+std::string KeptUpload::content() const { return platform::visibleTextOf(entry, "content"); }
+bool KeptUpload::unknown() const { return platform::valueFor(entry, "unknown") == true; }

@@ -230,9 +230,9 @@ void MVTUpLoadViewController::cancelBtnClick() {
 }
 
 void MVTUpLoadViewController::toPostFiles() {
-    Json parms = Json::object();
+    UploadFields parms;
     if (whereFrom_ != "group" && !classIdArray_.empty() && classIdArray_.size() < dataArray().size())
-        parms["classIds"] = dealWithClassIdArray();
+        parms = UploadFields::forClasses(dealWithClassIdArray());
     if (picks_.empty()) {
         AlertView::make("", localized("您还未选择文件，无法上传"), {}, localized("知道了"))->show();
         return;

@@ -48,7 +48,7 @@ protected:
     }
     void queuePhoto(const char* name = kName) {
         manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(30, 140, 60), {8, 8}), "", 1, name, {},
-                                Json::object(), serviceUrl(kClassSave));
+                                UploadFields{}, serviceUrl(kClassSave));
     }
     // The program ends: its queue and its requests with it; what it stored stays.
     void quit() {

@@ -136,7 +136,7 @@ TEST_F(UploadScreenTest, ClassIdsGoOnlyWhenSomeButNotAllClassesAreTickedInTickin
         upload->addNewPicWith({PickedAsset{picked}});
         upload->toPostFiles();
         ASSERT_EQ(manager().tasks().size(), 1u) << c.what;
-        const Json parms = uploadTask(0)->parms();
+        const Json parms = uploadTask(0)->parms().raw;
         advance(1);
         if (c.classIds)
             EXPECT_EQ(parms, Json({{"classIds", *c.classIds}})) << c.what;
@@ -162,7 +162,7 @@ TEST_F(UploadScreenTest, ClassIdsGoOnlyWhenSomeButNotAllClassesAreTickedInTickin
     group->addNewPicWith({PickedAsset{picked}});
     group->toPostFiles();
     ASSERT_EQ(manager().tasks().size(), 1u);
-    EXPECT_EQ(uploadTask(0)->parms(), Json::object());
+    EXPECT_EQ(uploadTask(0)->parms().raw, Json::object());
     settleCopies();
     EXPECT_EQ(requestsTo(kClasses).size(), asked);
 }
@@ -362,7 +362,7 @@ TEST_F(UploadScreenTest, VideosAreCopiedWholeIntoTheTemporaryFolderSentAndTheirC
         const std::string bytes = patterned(size);
         const fs::path video = fileOfBytes("clip" + std::to_string(size) + ".MOV", bytes);
         const std::size_t sent = requestsTo(kClassSave).size();
-        manager().addUpLoadTask(nullptr, video.string(), type, "来自iPhone的1视频.mov", spy, Json::object(),
+        manager().addUpLoadTask(nullptr, video.string(), type, "来自iPhone的1视频.mov", spy, UploadFields{},
                                 serviceUrl(kClassSave));
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); })) << size;
         ASSERT_EQ(requestsTo(kClassSave).size(), sent + 1) << size;
@@ -407,9 +407,9 @@ TEST_F(UploadScreenTest, AnUploadThatCannotStartCopyOrSucceedReportsFailureAndSt
         const std::size_t sent = requestsTo(kClassSave).size();
         if (c.video)
             manager().addUpLoadTask(nullptr, (library / "gone.mov").string(), 2, "来自iPhone的1视频.mov", spy,
-                                    Json::object(), serviceUrl(kClassSave));
+                                    UploadFields{}, serviceUrl(kClassSave));
         else
-            manager().addUpLoadTask(picture, "", 1, "来自iPhone的1照片.png", spy, Json::object(),
+            manager().addUpLoadTask(picture, "", 1, "来自iPhone的1照片.png", spy, UploadFields{},
                                     serviceUrl(kClassSave));
         ASSERT_TRUE(pumpUntil([&] { return !spy->seen.empty() && spy->seen.back() < 0; })) << c.what;
         EXPECT_EQ(spy->seen.back(), -1.0f) << c.what;
@@ -427,7 +427,7 @@ TEST_F(UploadScreenTest, AVideoTaskDeletedWhileItCopiesIsNeverSentAndItsCopyGoes
     const fs::path video = fileOfBytes("long.mov", patterned(64 * 8192));
     for (bool keepInList : {true, false}) {
         MVTDownLoadViewController::resetForTesting();
-        manager().addUpLoadTask(nullptr, video.string(), 2, "来自iPhone的1视频.mov", spy, Json::object(),
+        manager().addUpLoadTask(nullptr, video.string(), 2, "来自iPhone的1视频.mov", spy, UploadFields{},
                                 serviceUrl(kClassSave));
         auto task = uploadTask(0);
         ASSERT_FALSE(task->isWaitting());  // started: its copy runs
@@ -438,7 +438,7 @@ TEST_F(UploadScreenTest, AVideoTaskDeletedWhileItCopiesIsNeverSentAndItsCopyGoes
     }
     // The next upload goes, and it is the only one the service sees.
     manager().addUpLoadTask(Image::imageWithColor(Color::red(), {8, 8}), "", 1, "来自iPhone的1照片.png", spy,
-                            Json::object(), serviceUrl(kClassSave));
+                            UploadFields{}, serviceUrl(kClassSave));
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     ASSERT_EQ(requestsTo(kClassSave).size(), 1u);
     EXPECT_TRUE(Image::isPicture(requestsTo(kClassSave)[0].parts.at(0).bytes));
