@@ -176,11 +176,11 @@ void MVTMicroLessonViewController::toSelect() {
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
-void MVTMicroLessonViewController::getLevel(const Json& level, const Json& subject, const Json& teacher) {
+void MVTMicroLessonViewController::getLevel(const FilterPicks& picks) {
     if (showsSchoolSegment())
-        applyFilters(LessonFilters::of(level, subject, teacher));
+        applyFilters(picks);
     else
-        openMicro_->getLevelForOpen(LessonFilters::of(level, subject, teacher));
+        openMicro_->getLevelForOpen(picks);
 }
 
 // ---- Opening lessons.

@@ -57,7 +57,7 @@ public:
     void recommendButtonClick(int tag);
     bool showsSchoolSegment() const;
     void toSelect() override;
-    void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) override;
+    void getLevel(const FilterPicks& picks) override;
 
     // ---- Opening lessons.
     // The lesson `index` of `lessons`, after the network check.
