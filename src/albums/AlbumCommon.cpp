@@ -33,8 +33,6 @@ constexpr double kAlbumPictureTimeout = 30;
 std::string documentsFile(const std::string& name) { return (Paths::documentsDirectory() / name).string(); }
 }  // namespace
 
-std::string text(const Json& record, const std::string& key) { return visibleTextOf(record, key); }
-
 std::string thumbnailFile(const std::string& resourceId) {
     return isPlainServiceId(resourceId) ? documentsFile("album" + resourceId) : std::string();
 }

@@ -19,9 +19,6 @@ class View;
 
 namespace albums {
 
-// The text a record's value shows as (platform::visibleTextOf): empty when it has none.
-std::string text(const platform::Json& record, const std::string& key);
-
 // Documents/"album"<id>: the size-m thumbnail of a cover or grid photo. "" for an id that
 // may not name a file.
 std::string thumbnailFile(const std::string& resourceId);

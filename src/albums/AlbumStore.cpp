@@ -84,8 +84,8 @@ store_action::ListQuery photosOf(const AlbumPlace& place, const std::string& use
 
 void removeCachedPictures(const Json& photos) {
     for (const auto& photo : photos)
-        for (const std::string& file : {albums::thumbnailFile(albums::text(photo, "resourceId")),
-                                        albums::fullPictureFile(albums::text(photo, "resourceModuleId"))}) {
+        for (const std::string& file : {albums::thumbnailFile(visibleTextOf(photo, "resourceId")),
+                                        albums::fullPictureFile(visibleTextOf(photo, "resourceModuleId"))}) {
             std::error_code ec;
             if (!file.empty() && fileExists(file)) std::filesystem::remove(file, ec);
         }
@@ -241,7 +241,7 @@ void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId
         [this, place, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            StoreOutcome told = named(AlbumChange::Kind::Created, session, place, albums::text(reply.json(), place.group ? "id" : "albumId"), name,
+            StoreOutcome told = named(AlbumChange::Kind::Created, session, place, visibleTextOf(reply.json(), place.group ? "id" : "albumId"), name,
                                         description, true);
             told.reply = reply.json();
             finish(std::move(told));
@@ -257,16 +257,16 @@ void AlbumStore::lookUpCreated(const Lookup& lookup, Finish finish) {
     // The user's album newer than the newest before the send, with the name, the description
     // and (a class album) the class it was sent to.
     auto matches = [place, wire, userId](const Json& album) {
-        if (albums::text(album, "uid") != userId || albums::text(album, "name") != textOf(wire, "name") ||
-            albums::text(album, "description") != textOf(wire, "description"))
+        if (visibleTextOf(album, "uid") != userId || visibleTextOf(album, "name") != textOf(wire, "name") ||
+            visibleTextOf(album, "description") != textOf(wire, "description"))
             return false;
         const std::string classId = textOf(wire, "classId");
-        return place.group || classId == "-1" || albums::text(album, "classId") == classId;
+        return place.group || classId == "-1" || visibleTextOf(album, "classId") == classId;
     };
     findNewer(albumsOf(place, userId), lookup.entry.baseline(), matches, [this, lookup, place, wire, finish](const Found& found) {
         if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
         if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
-        finish(named(AlbumChange::Kind::Created, lookup.session, place, albums::text(found.row, "id"), textOf(wire, "name"),
+        finish(named(AlbumChange::Kind::Created, lookup.session, place, visibleTextOf(found.row, "id"), textOf(wire, "name"),
                        textOf(wire, "description"), !lookup.overtaken()));
     });
 }
@@ -314,12 +314,12 @@ void AlbumStore::lookUpEdited(const Lookup& lookup, Finish finish) {
     const std::string albumId = textOf(lookup.entry.record, "album");
     const Json wire = lookup.entry.wire(), before = valueFor(lookup.entry.record, "before");
     findInPages(albumsOf(place, lookup.session.userId()),
-                [albumId](const Json& album) { return albums::text(album, "id") == albumId; },
+                [albumId](const Json& album) { return visibleTextOf(album, "id") == albumId; },
                 [this, lookup, place, albumId, wire, before, finish](bool read, const Json* album) {
                     if (!read) return finish(unknown(lookup.session));
                     // The album is gone: the service holds no edit of it.
                     if (!album) return finish(notTaken(lookup.session));
-                    const std::string name = albums::text(*album, "name"), description = albums::text(*album, "description");
+                    const std::string name = visibleTextOf(*album, "name"), description = visibleTextOf(*album, "description");
                     if (name == textOf(wire, "name") && description == textOf(wire, "description"))
                         return finish(named(AlbumChange::Kind::Edited, lookup.session, place, albumId, name, description, !lookup.overtaken()));
                     if (name == textOf(before, "name") && description == textOf(before, "description"))
@@ -410,7 +410,7 @@ void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumI
     std::string joined;
     for (const AlbumPhoto& photo : chosen) {
         photos.push_back(photo.raw);
-        joined += (joined.empty() ? "" : ",") + albums::text(photo.raw, deleteKeyOf(place));
+        joined += (joined.empty() ? "" : ",") + visibleTextOf(photo.raw, deleteKeyOf(place));
     }
     Request request;
     // The album and the photos asked for: a deletion of other photos is an action of its own.
@@ -444,7 +444,7 @@ void AlbumStore::lookUpDeleted(const Lookup& lookup, Finish finish) {
     const std::string albumId = textOf(lookup.entry.record, "album");
     const Json photos = valueFor(lookup.entry.record, "photos");
     std::set<std::string> asked;
-    for (const auto& photo : photos) asked.insert(albums::text(photo, deleteKeyOf(place)));
+    for (const auto& photo : photos) asked.insert(visibleTextOf(photo, deleteKeyOf(place)));
     if (asked.empty()) return finish(unknown(lookup.session));
     // The album's photos to their end: the service deletes every photo asked for that it
     // holds in one go, so one of them still listed means the request was not taken.
@@ -456,7 +456,7 @@ void AlbumStore::lookUpDeleted(const Lookup& lookup, Finish finish) {
     findInPages(photosOf(place, lookup.session.userId(), albumId),
                 [walk, asked, place](const Json& photo) {
                     // A photo without the key it is deleted by says nothing of the others.
-                    const std::string key = albums::text(photo, deleteKeyOf(place));
+                    const std::string key = visibleTextOf(photo, deleteKeyOf(place));
                     if (key.empty()) walk->wellFormed = false;
                     walk->listed += asked.count(key);
                     return key.empty();
@@ -493,7 +493,7 @@ void AlbumStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
     const AlbumPlace place = placeOf(lookup.entry.record);
     const std::string albumId = textOf(lookup.entry.record, "album");
     findInPages(albumsOf(place, lookup.session.userId()),
-                [albumId](const Json& album) { return albums::text(album, "id") == albumId; },
+                [albumId](const Json& album) { return visibleTextOf(album, "id") == albumId; },
                 [this, lookup, place, albumId, finish](bool read, const Json* album) {
                     if (!read) return finish(unknown(lookup.session));
                     if (album) return finish(notTaken(lookup.session));
@@ -600,7 +600,7 @@ bool AlbumStore::loadChoices(bool classes, double timeout, ChoicesLoaded loaded)
             std::vector<Choice> rows;
             if (reply.json().is_array())
                 for (const Json& row : reply.json())
-                    if (row.is_object()) rows.push_back({albums::text(row, "id"), albums::text(row, "name")});
+                    if (row.is_object()) rows.push_back({visibleTextOf(row, "id"), visibleTextOf(row, "name")});
             (*told)(rows);
         },
         [session, told](RequestFailure) {
@@ -694,7 +694,7 @@ bool AlbumStore::loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFir
 void AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId, const Json& photos) {
     const char* key = deleteKeyOf(place);
     std::set<std::string> gone;
-    for (const auto& photo : photos.is_array() ? photos : Json::array()) gone.insert(albums::text(photo, key));
+    for (const auto& photo : photos.is_array() ? photos : Json::array()) gone.insert(visibleTextOf(photo, key));
     const auto rows = photos_.find(scopeOf(place, albumId));
     if (rows == photos_.end()) return;
     for (const auto& entry : photoLists_) {
@@ -703,7 +703,7 @@ void AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId,
         if (!list) continue;
         std::erase_if(list->ids_, [&](const std::string& id) {
             const auto found = rows->second.find(id);
-            return found != rows->second.end() && gone.count(albums::text(found->second->raw, key)) > 0;
+            return found != rows->second.end() && gone.count(visibleTextOf(found->second->raw, key)) > 0;
         });
     }
     prunePhotos();

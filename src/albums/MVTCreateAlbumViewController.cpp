@@ -351,7 +351,7 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
         if (!toldNotDone(form, outcome)) tell(form, outcome, localized("创建相册失败"));
         return;
     }
-    const std::string albumId = albums::text(outcome.fields, "id");
+    const std::string albumId = Album::fromJson(outcome.fields).id;
     // The upload screen below hears of the new album whether or not the form is still
     // open; the form's own steps (its button, the photo question, the way back) only while
     // it is.

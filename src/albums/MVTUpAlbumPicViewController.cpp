@@ -219,7 +219,9 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
     });
 
     newAlbumObserver_ = NotificationCenter::defaultCenter().addObserver(kNewAlbumNotification, [weak](const Notification& note) {
-        if (auto self = weak.lock()) self->whichSelectdWith(albums::text(note.object, "name"), albums::text(note.object, "id"));
+        // The new album as the form names it: its name and id.
+        const Album album = Album::fromJson(note.object);
+        if (auto self = weak.lock()) self->whichSelectdWith(album.name, album.id);
     });
 }
 

@@ -9,7 +9,12 @@ using platform::valueFor;
 
 std::optional<long long> MVTFIleInfo::wholeNumber(const Json& value) {
     if (value.is_number_integer()) return value.get<long long>();
-    if (value.is_number_float()) return static_cast<long long>(value.get<double>());
+    if (value.is_number_float()) {
+        // A number beyond what 64 bits hold is no size or id at all (and cannot be cast).
+        const double number = value.get<double>();
+        if (!(number > -9.2e18 && number < 9.2e18)) return std::nullopt;
+        return static_cast<long long>(number);
+    }
     if (!value.is_string()) return std::nullopt;
     const std::string text = value.get<std::string>();
     try {
@@ -77,3 +82,23 @@ FinishedTransfer FinishedTransfer::fromJson(const platform::Json& record) {
 
 std::string FinishedTransfer::storedName() const { return std::filesystem::path(fileName).filename().string(); }
 
+
+UploadFields UploadFields::fromJson(const platform::Json& value) {
+    UploadFields fields;
+    if (value.is_object()) fields.raw = value;
+    return fields;
+}
+
+UploadFields UploadFields::forClasses(const std::string& classIds) {
+    UploadFields fields;
+    fields.raw["classIds"] = classIds;
+    return fields;
+}
+
+int KeptUpload::type() const { return static_cast<int>(platform::integerValue(platform::valueFor(entry, "type"))); }
+std::string KeptUpload::url() const { return platform::textOf(entry, "url"); }
+std::string KeptUpload::fileName() const { return platform::textOf(entry, "fileName"); }
+UploadFields KeptUpload::fields() const { return UploadFields::fromJson(platform::valueFor(entry, "parms")); }
+std::string KeptUpload::draft() const { return platform::visibleTextOf(entry, "draft"); }
+std::string KeptUpload::content() const { return platform::visibleTextOf(entry, "content"); }
+bool KeptUpload::unknown() const { return platform::valueFor(entry, "unknown") == true; }

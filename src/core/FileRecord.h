@@ -7,6 +7,7 @@
 
 #include "platform/Values.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -71,3 +72,33 @@ struct FinishedTransfer {
     std::string storedName() const;
 };
 
+
+// The form fields an upload goes with beside its file, as they are sent and kept: "classIds",
+// the classes a class upload is shown to, by their ids joined with "," (none: all of them).
+struct UploadFields {
+    platform::Json raw = platform::Json::object();
+
+    // A value that is no object gives no fields.
+    static UploadFields fromJson(const platform::Json& value);
+    static UploadFields forClasses(const std::string& classIds);
+};
+
+// An upload as the files' store keeps it until its outcome is known: its row of the upload
+// table (-1 while it runs in memory only) and its entry as the table holds it: "url",
+// "fileName", "type", "parms" (its fields), "draft" (its draft id), "content" (the file of
+// its content), "size", and the store's marks.
+struct KeptUpload {
+    std::int64_t rowId = -1;
+    platform::Json entry = platform::Json::object();
+
+    int type() const;
+    std::string url() const;
+    std::string fileName() const;
+    UploadFields fields() const;
+    // Empty for an entry an earlier version kept without one.
+    std::string draft() const;
+    // Empty when its content was not kept.
+    std::string content() const;
+    // Its outcome was not known when it was last kept.
+    bool unknown() const;
+};

@@ -37,6 +37,13 @@ Lesson Lesson::withDescription(const std::string& text) const {
     return fromJson(record);
 }
 
+std::vector<Lesson> Lesson::listOf(const Json& list) {
+    std::vector<Lesson> lessons;
+    if (!list.is_array()) return lessons;
+    for (const auto& item : list) lessons.push_back(fromJson(item));
+    return lessons;
+}
+
 std::optional<RelatedLessons> RelatedLessons::fromReply(const Json& reply) {
     if (!reply.is_object()) return std::nullopt;
     RelatedLessons related;
@@ -54,7 +61,7 @@ LessonCourse LessonCourse::fromJson(const Json& record) {
     course.raw = record;
     course.id = lessonText(record, "id");
     course.name = platform::visibleTextOf(record, "courseName");
-    if (const Json& lessons = valueFor(record, "resList"); lessons.is_array()) course.lessons = lessons;
+    course.lessons = Lesson::listOf(valueFor(record, "resList"));
     return course;
 }
 

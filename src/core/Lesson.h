@@ -39,6 +39,9 @@ struct Lesson {
     long long resourceNumber() const;
     // The lesson with another description (its JSON too).
     Lesson withDescription(const std::string& text) const;
+    // The lessons of a list as a row of them shows it: one for every element, in order (an
+    // element that is no object is an empty lesson); none for a value that is no list.
+    static std::vector<Lesson> listOf(const platform::Json& list);
 };
 
 // What the service recommends beside an open lesson: a description of it, when it gives
@@ -57,9 +60,8 @@ struct LessonCourse {
     std::string id;
     // "courseName" as it shows; empty when it holds none.
     std::string name;
-    // "resList", its lessons as they came (the strip cell takes them so); an empty list
-    // when it holds none.
-    platform::Json lessons = platform::Json::array();
+    // "resList", its lessons (Lesson::listOf); none when it holds none.
+    std::vector<Lesson> lessons;
     platform::Json raw = platform::Json::object();
 
     static LessonCourse fromJson(const platform::Json& record);

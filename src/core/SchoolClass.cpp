@@ -8,6 +8,7 @@ SchoolClass SchoolClass::fromJson(const Json& row) {
     if (!row.is_object()) return schoolClass;
     schoolClass.id = records::textOrEmpty(valueFor(row, "id"));
     schoolClass.name = visibleTextOf(row, "name");
+    schoolClass.level = visibleTextOf(row, "level");
     return schoolClass;
 }
 

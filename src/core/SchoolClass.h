@@ -14,6 +14,8 @@ struct SchoolClass {
     std::string id;
     // "name" as visible text; empty for none.
     std::string name;
+    // "level", the grade, as visible text; empty for none.
+    std::string level;
     // The row as it came.
     platform::Json raw;
 

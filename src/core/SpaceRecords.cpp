@@ -22,10 +22,16 @@ Person SpaceOwner::asAuthor() const {
     return author;
 }
 
-Json SpaceOwner::asProfileUser() const {
+SpaceOwner SpaceOwner::of(const Person& person) { return fromJson(person.asSpaceUser()); }
+
+SpaceOwner SpaceOwner::named(const std::string& id, const std::string& name, const std::string& role) {
+    return fromJson(Json{{"id", id}, {"name", name}, {"role", role}});
+}
+
+ProfileUser SpaceOwner::asProfileUser() const {
     Json user = raw;
     if (!user.contains("uid")) user["uid"] = valueFor(raw, "id");
-    return user;
+    return ProfileUser::fromJson(user);
 }
 
 SpaceInfo SpaceInfo::fromJson(const Json& info) {
@@ -97,11 +103,11 @@ ProfileInfo ProfileInfo::unfriended() const {
     return fromJson(reply);
 }
 
-Json ProfileInfo::spaceOwner() const {
+SpaceOwner ProfileInfo::spaceOwner() const {
     const Json& id = valueFor(raw, "id");
-    return Json{{"id", id.is_discarded() ? valueFor(raw, "uid") : id},
-                {"name", valueFor(raw, "name")},
-                {"role", valueFor(raw, "role")}};
+    return SpaceOwner::fromJson(Json{{"id", id.is_discarded() ? valueFor(raw, "uid") : id},
+                                     {"name", valueFor(raw, "name")},
+                                     {"role", valueFor(raw, "role")}});
 }
 
 Json ProfileInfo::friendFor(const ProfileUser& user) const {
@@ -154,10 +160,10 @@ std::optional<HonourWall> HonourWall::fromReply(const Json& reply) {
     return wall;
 }
 
-std::string HonourWall::ownerOf(const Json& user) {
-    const std::string id = platform::textOf(user, "id");
+std::string HonourWall::ownerOf(const ProfileUser& user) {
+    const std::string id = platform::textOf(user.raw, "id");
     const bool none = id.empty() || id == "<null>" || id == "(null)";
-    return none ? platform::textOf(user, "uid") : id;
+    return none ? platform::textOf(user.raw, "uid") : id;
 }
 
 Privacy Privacy::fromJson(const Json& record) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct ProfileUser;
+
 // The owner of a space as an opener names them: {"id", "name", "role"}, and "uid" when the
 // opener says whose space it is for the own-space check.
 struct SpaceOwner {
@@ -23,11 +25,15 @@ struct SpaceOwner {
     platform::Json raw = platform::Json::object();
 
     static SpaceOwner fromJson(const platform::Json& record);
+    // A post's writer (or a list's person) whose space opens: "id", "name" and "role".
+    static SpaceOwner of(const Person& person);
+    // The owner by id, name and role, each as text (the signed-in user's own space).
+    static SpaceOwner named(const std::string& id, const std::string& name, const std::string& role);
     // The owner as a post names its writer: uid, name and role.
     Person asAuthor() const;
     // The owner as a profile page is opened with: the record with "uid" given ("id" when
     // the opener gave none).
-    platform::Json asProfileUser() const;
+    ProfileUser asProfileUser() const;
 };
 
 // The "spaceInfo" of a timeline page.
@@ -97,12 +103,13 @@ struct ProfileInfo {
     // The same once the two are no longer friends.
     ProfileInfo unfriended() const;
     // The user as their personal space opens: "id" (else "uid"), "name" and "role".
-    platform::Json spaceOwner() const;
+    SpaceOwner spaceOwner() const;
     // The friend a removal takes out, as the contacts know them: the info with the id,
     // name and role the page's user gives where the info gives none.
     platform::Json friendFor(const ProfileUser& user) const;
     // The id of that friend: "id", else "uid".
     static std::string friendId(const platform::Json& person);
+    std::string friendIdFor(const ProfileUser& user) const { return friendId(friendFor(user)); }
 };
 
 // A profile's info as it was read: `Failed` on the way or with a reply that is no
@@ -137,7 +144,7 @@ struct HonourWall {
     static std::optional<HonourWall> fromReply(const platform::Json& reply);
     // The user whose wall it is, as the profile page names them: "id" when it has a text,
     // else "uid".
-    static std::string ownerOf(const platform::Json& user);
+    static std::string ownerOf(const ProfileUser& user);
 };
 
 // Who may see the user's space and who may write to them, as the privacy route gives it:

@@ -114,7 +114,7 @@ void forget(std::int64_t rowId, const Json& entry) {
 
 // The task's stored entry as it now reads, on disk.
 void rewrite(MVTUpLoadTask& task) {
-    if (task.storedRowId() >= 0) MVTtirraDataBase::updateUploadQueueEntry(task.storedRowId(), task.storedEntry());
+    if (task.kept().rowId >= 0) MVTtirraDataBase::updateUploadQueueEntry(task.kept().rowId, task.kept().entry);
 }
 
 std::string uploadsFolder(const std::string& userId) { return Paths::documentsPath() + "/" + userId + "Uploads"; }
@@ -171,7 +171,7 @@ void FileStore::keep(MVTUpLoadTask& task) {
     Json entry{{"url", task.upFileUrl()},
                {"fileName", task.fileName()},
                {"type", task.fileType()},
-               {"parms", task.parms()},
+               {"parms", task.parms().raw},
                {"draft", task.draftId()}};
     Json files = Json::array();
     if (task.fileType() == 1) {
@@ -197,7 +197,7 @@ void FileStore::keep(MVTUpLoadTask& task) {
     const std::int64_t rowId = entry.contains("content")
                                    ? MVTtirraDataBase::insertUploadQueueEntry(kUploadKind, task.userId(), entry, files)
                                    : -1;
-    task.setStored(rowId, entry);
+    task.setKept({rowId, entry});
 }
 
 void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string bytes) {
@@ -210,7 +210,7 @@ void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string b
     request.userId = task->userId();
     request.item = task->draftId();
     request.url = action ? url : std::string();
-    request.param = task->parms();
+    request.param = task->parms().raw;
     request.options.timeout = MVTUpLoadTask::kUploadTimeout;
     // What the library's row of it shows: the name it went with and its size.
     request.record = {{"url", url}, {"wire", {{"fileName", name}, {"size", bytes.size()}}}};
@@ -255,7 +255,7 @@ StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::str
             const Json entry = valueFor(stored, "entry");
             if (visibleTextOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);
         }
-        if (auto task = queuedUpload(session.userId(), draft)) task->setStored(-1, Json::object());
+        if (auto task = queuedUpload(session.userId(), draft)) task->setKept({});
     }
     return store_action::outcome(StoreOutcome::Kind::Done, session, Json{{"fileName", fileName}});
 }
@@ -289,12 +289,12 @@ void FileStore::uploadFoundLater(const ActionSession& session, const store_actio
 }
 
 void FileStore::dropped(MVTUpLoadTask& task) {
-    forget(task.storedRowId(), task.storedEntry());
-    task.setStored(-1, Json::object());
+    forget(task.kept().rowId, task.kept().entry);
+    task.setKept({});
 }
 
 void FileStore::retried(MVTUpLoadTask& task) {
-    Json& entry = task.storedEntry();
+    Json& entry = task.kept().entry;
     entry.erase(kFailed);
     entry.erase(kUnknown);
     entry.erase(kSendBegan);
@@ -302,14 +302,14 @@ void FileStore::retried(MVTUpLoadTask& task) {
 }
 
 void FileStore::failed(MVTUpLoadTask& task) {
-    Json& entry = task.storedEntry();
+    Json& entry = task.kept().entry;
     entry.erase(kUnknown);
     entry[kFailed] = true;
     rewrite(task);
 }
 
 void FileStore::unconfirmed(MVTUpLoadTask& task) {
-    Json& entry = task.storedEntry();
+    Json& entry = task.kept().entry;
     entry.erase(kFailed);
     entry[kUnknown] = true;
     rewrite(task);
@@ -327,16 +327,19 @@ void FileStore::resume(const std::string& userId) {
         // Queued in this run already (perhaps held while another account was signed in).
         bool queued = false;
         for (const auto& task : manager->allTasks())
-            if (auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task); upload && upload->storedRowId() == rowId)
+            if (auto upload = std::dynamic_pointer_cast<MVTUpLoadTask>(task); upload && upload->kept().rowId == rowId)
                 queued = true;
         if (queued) continue;
-        auto task = MVTUpLoadTask::restored(rowId, entry);
+        auto task = MVTUpLoadTask::restored({rowId, entry});
         if (!task) {
             forget(rowId, entry);
             continue;
         }
         // The draft id an entry of an earlier version was given goes with it from now on.
-        if (!entry.contains("draft")) rewrite(*task);
+        if (!entry.contains("draft")) {
+            task->kept().entry["draft"] = task->draftId();
+            rewrite(*task);
+        }
         if (entry.contains(kFailed)) {
             task->markFailed();
             manager->addTask(task);
@@ -361,7 +364,7 @@ void FileStore::resumeBegun(const std::shared_ptr<MVTUpLoadTask>& task) {
     entry.item = task->draftId();
     entry.userId = task->userId();
     entry.record = {{"url", task->upFileUrl()},
-                    {"wire", {{"fileName", task->fileName()}, {"size", valueFor(task->storedEntry(), "size")}}}};
+                    {"wire", {{"fileName", task->fileName()}, {"size", valueFor(task->kept().entry, "size")}}}};
     task->markUnknown();
     MVTDownLoadViewController::shareDownLoadViewController()->addTask(task);
     std::weak_ptr<MVTUpLoadTask> weak = task;
@@ -463,4 +466,27 @@ FileStore::ReadSent FileStore::readLibrary(const Library& library, const std::op
             if (session.current()) (*tell)(FilesPage{});
         });
     return sent ? ReadSent::Sent : ReadSent::Offline;
+}
+
+// ---- The classes an upload may be shown to
+
+std::shared_ptr<FileStore::UploadClasses> FileStore::makeUploadClasses() { return std::make_shared<UploadClasses>(); }
+
+FileStore::ReadSent FileStore::readUploadClasses(const std::shared_ptr<UploadClasses>& list,
+                                                 std::function<void()> listed, ServiceRequest* sent) {
+    const ActionSession session;
+    const std::string url = routes::teacherClasses.url({session.userId()});
+    if (url.empty()) return ReadSent::NoAddress;
+    std::weak_ptr<UploadClasses> weak = list;
+    const ServiceRequest request = sendService(
+        "GET", url, Json::object(), {},
+        [session, weak, listed = std::move(listed)](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held || !session.current() || !reply.json().is_array()) return;
+            held->rows_ = SchoolClass::listFromJson(reply.json());
+            if (listed) listed();
+        },
+        [](RequestFailure) {});
+    if (sent) *sent = request;
+    return request ? ReadSent::Sent : ReadSent::Offline;
 }

@@ -16,6 +16,7 @@
 // sends, retries, cancels nor finishes them.
 
 #include "core/FileRecord.h"
+#include "core/SchoolClass.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -128,6 +129,28 @@ public:
 
     // The stored kind of the upload entries.
     static constexpr const char* kUploadKind = "libraryFile";
+
+    // ---- The classes an upload may be shown to
+
+    // The signed-in teacher's classes as one upload screen lists them, in the service's
+    // order; empty until they are read.
+    class UploadClasses {
+    public:
+        const std::vector<SchoolClass>& rows() const { return rows_; }
+
+    private:
+        friend class FileStore;
+        std::vector<SchoolClass> rows_;
+    };
+    // A new list, empty.
+    static std::shared_ptr<UploadClasses> makeUploadClasses();
+    // Reads the classes into `list`. A reply that is a list of them replaces its rows (what
+    // is no class left out) and `listed` is told, on the main thread; a failed request or a
+    // reply of another shape keeps the rows as they were and tells nothing. Nor is anything
+    // told or changed once the list is gone (its screen was left) or another user has
+    // signed in. `sent`, when given, gets the request.
+    ReadSent readUploadClasses(const std::shared_ptr<UploadClasses>& list, std::function<void()> listed,
+                               ServiceRequest* sent = nullptr);
 
 private:
     FileStore() = default;

@@ -82,13 +82,13 @@ void downLodingCell::updatecell() {
     }
     showUnconfirmed();
     std::weak_ptr<downLodingCell> weak = std::static_pointer_cast<downLodingCell>(shared_from_this());
-    myTask_->receiveObject([weak, download](const Json& value) {
+    myTask_->receiveObject([weak, download](const TransferRelay& value) {
         auto row = weak.lock();
         if (!row) return;
         if (download)
-            row->updateCellData(std::stof(textOf(value, "progr")), textOf(value, "bytesProgress"));
+            row->updateCellData(std::stof(value.progress), value.bytesProgress);
         else
-            row->updateCellData(std::stof(textOf(value)));
+            row->updateCellData(std::stof(value.progress));
     });
 }
 
@@ -247,7 +247,7 @@ std::shared_ptr<MVTDownloadTask> MVTDownLoadViewController::downFileUrl(const st
 
 void MVTDownLoadViewController::addUpLoadTask(std::shared_ptr<Image> image, const std::string& video, int type,
                                               const std::string& fileName, std::weak_ptr<MVTUploadFileDelegate> delegate,
-                                              const Json& parms, const std::string& fileUpUrl) {
+                                              const UploadFields& parms, const std::string& fileUpUrl) {
     auto task = MVTUpLoadTask::initWithData(std::move(image), video, type, fileName, parms, fileUpUrl);
     task->setDelegateFile(std::move(delegate));
     // Kept with its author from now on, until its outcome is known.

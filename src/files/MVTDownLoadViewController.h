@@ -104,7 +104,7 @@ public:
                                                  std::optional<std::uintmax_t> listedSize = std::nullopt);
     void addUpLoadTask(std::shared_ptr<platform::Image> image, const std::string& video, int type,
                        const std::string& fileName, std::weak_ptr<MVTUploadFileDelegate> delegate,
-                       const platform::Json& parms, const std::string& fileUpUrl);
+                       const UploadFields& parms, const std::string& fileUpUrl);
     bool isHaveThisTask(const std::string& url) const;
     // Appends a task (and its row) and starts it when it is the only one.
     void addTask(const std::shared_ptr<MVTTransferTask>& task);

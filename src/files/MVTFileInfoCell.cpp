@@ -125,8 +125,8 @@ std::string MVTFileInfoCell::iconName(const std::optional<std::string>& suffix) 
     return "171";
 }
 
-std::string MVTFileInfoCell::sizeText(const Json& size) {
-    const long long bytes = MVTFIleInfo::wholeNumber(size).value_or(0);
+std::string MVTFileInfoCell::sizeText(const MVTFIleInfo& file) {
+    const long long bytes = MVTFIleInfo::wholeNumber(file.size).value_or(0);
     char text[64];
     if (bytes >= 1048576)
         std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(static_cast<float>(bytes / 1048576.0)));
@@ -160,7 +160,7 @@ void MVTFileInfoCell::initCell() {
     nameLabel_->setText(shownName(fileInfo_.resName, fileInfo_.suffixText()));
     content->addSubview(nameLabel_);
 
-    myFilesSize_ = sizeText(fileInfo_.size);
+    myFilesSize_ = sizeText(fileInfo_);
     sizeLabel_ = std::make_shared<Label>(Rect(70, 30, 80, 20));
     sizeLabel_->setFont(Font::systemFontOfSize(12));
     sizeLabel_->setTextColor(Color::white(0.467));

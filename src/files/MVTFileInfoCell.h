@@ -56,7 +56,9 @@ public:
     void fileDown(platform::Button& button);
 
     static std::string iconName(const std::optional<std::string>& suffix);
-    static std::string sizeText(const platform::Json& size);
+    // The listed size as the row shows it: "未知" for a size that is no whole number of
+    // bytes above 0.
+    static std::string sizeText(const MVTFIleInfo& file);
     static std::string shownName(const std::string& resName, const std::optional<std::string>& suffix);
 
     std::shared_ptr<platform::Button> button() const { return button_; }

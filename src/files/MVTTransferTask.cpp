@@ -31,10 +31,10 @@ namespace {
 
 double gDownloadIdleTimeout = 5.0;
 
-std::string transferRelayNumber(float progress) {
+TransferRelay transferRelayNumber(float progress, const std::string& bytes = {}) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(progress));
-    return text;
+    return {text, bytes};
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ void MVTDownloadTask::updateFileMangeView(float progress, const std::string& byt
 }
 
 void MVTDownloadTask::updateCell(float progress, const std::string& bytesPro) {
-    sendObject({{"progr", transferRelayNumber(progress)}, {"bytesProgress", bytesPro}});
+    sendObject(transferRelayNumber(progress, bytesPro));
     if (progress == 1.0f && !isCompleted_) complete();
 }
 
@@ -182,14 +182,14 @@ void MVTDownloadTask::complete() {
 // ---- Uploads ----------------------------------------------------------------------------
 
 std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::initWithData(std::shared_ptr<Image> image, std::filesystem::path video,
-                                                           int type, const std::string& fileName, const Json& parms,
+                                                           int type, const std::string& fileName, const UploadFields& parms,
                                                            const std::string& fileUpUrl) {
     auto task = std::make_shared<MVTUpLoadTask>();
     task->image_ = std::move(image);
     task->video_ = std::move(video);
     task->fileType_ = type;
     task->fileName_ = fileName;
-    task->parms_ = parms.is_object() ? parms : Json::object();
+    task->parms_ = parms;
     task->upFileUrl_ = fileUpUrl;
     task->draftId_ = store_action::newDraftId();
     task->isWaitting_ = true;
@@ -248,18 +248,17 @@ void MVTUpLoadTask::complete() {
                                                          std::static_pointer_cast<MVTTransferTask>(shared_from_this()));
 }
 
-std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::restored(std::int64_t rowId, const Json& entry) {
-    const int type = static_cast<int>(integerValue(valueFor(entry, "type")));
-    const std::string content = visibleTextOf(entry, "content");
+std::shared_ptr<MVTUpLoadTask> MVTUpLoadTask::restored(const KeptUpload& kept) {
+    const int type = kept.type();
+    const std::string content = kept.content();
     if (content.empty()) return nullptr;
     auto task = initWithData(nullptr, type == 1 ? std::filesystem::path() : std::filesystem::path(content), type,
-                             textOf(entry, "fileName"), valueFor(entry, "parms"), textOf(entry, "url"));
-    task->setStored(rowId, entry);
-    // An entry an earlier version kept has no draft id: it is given one (the files' store
-    // keeps it with the entry).
-    if (const std::string draft = visibleTextOf(entry, "draft"); !draft.empty()) task->draftId_ = draft;
-    else task->storedEntry_["draft"] = task->draftId_;
-    task->unknown_ = valueFor(entry, "unknown") == true;
+                             kept.fileName(), kept.fields(), kept.url());
+    task->setKept(kept);
+    // An entry an earlier version kept has no draft id: it keeps the one just made (the
+    // files' store writes it with the entry).
+    if (const std::string draft = kept.draft(); !draft.empty()) task->draftId_ = draft;
+    task->unknown_ = kept.unknown();
     return task;
 }
 
@@ -338,7 +337,7 @@ void MVTUpLoadTask::start() {
     isWaitting_ = false;
     if (fileType_ == 1) {
         // A kept picture goes as it was kept; one the store could not keep, as it is now.
-        const std::string kept = visibleTextOf(storedEntry_, "content");
+        const std::string kept = kept_.content();
         auto bytes = !kept.empty() ? readFile(kept)
                      : image_      ? std::optional<std::string>(MVTPublicMethod::imageData(image_))
                                    : std::nullopt;

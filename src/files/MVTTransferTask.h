@@ -5,7 +5,7 @@
 // its progress to the library screen that queued it and, through the relay, to its row on
 // the transfer screen; the manager learns of an end by "downComplete" / "upLoadComplete".
 
-#include "platform/Values.h"
+#include "core/FileRecord.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +40,13 @@ public:
     virtual void updateCellData(float progress, const std::string& fileName) = 0;
 };
 
+// What a task's relay hands its row: the progress as its "%f" text (below 0: failed) and,
+// from a download, the bytes text.
+struct TransferRelay {
+    std::string progress;
+    std::string bytesProgress;
+};
+
 // What the manager and the rows use of either kind of task.
 class MVTTransferTask : public std::enable_shared_from_this<MVTTransferTask> {
 public:
@@ -64,8 +71,8 @@ public:
     const std::string& userId() const { return userId_; }
 
     // The relay: one handler kept on the task (the row that registered last).
-    void receiveObject(std::function<void(const platform::Json&)> handler) { relay_ = std::move(handler); }
-    void sendObject(const platform::Json& value) {
+    void receiveObject(std::function<void(const TransferRelay&)> handler) { relay_ = std::move(handler); }
+    void sendObject(const TransferRelay& value) {
         if (auto handler = relay_) handler(value);
     }
     bool hasRelay() const { return static_cast<bool>(relay_); }
@@ -80,7 +87,7 @@ protected:
     bool isWaitting_ = true;
     bool isCompleted_ = false;
     bool failed_ = false;
-    std::function<void(const platform::Json&)> relay_;
+    std::function<void(const TransferRelay&)> relay_;
 };
 
 class MVTDownloadTask : public MVTTransferTask {
@@ -138,7 +145,7 @@ public:
     // of the photo library by its file (`video`).
     static std::shared_ptr<MVTUpLoadTask> initWithData(std::shared_ptr<platform::Image> image,
                                                        std::filesystem::path video, int type,
-                                                       const std::string& fileName, const platform::Json& parms,
+                                                       const std::string& fileName, const UploadFields& parms,
                                                        const std::string& fileUpUrl);
 
     bool isDownload() const override { return false; }
@@ -151,7 +158,7 @@ public:
     int fileType() const { return fileType_; }
     const std::shared_ptr<platform::Image>& image() const { return image_; }
     const std::filesystem::path& video() const { return video_; }
-    const platform::Json& parms() const { return parms_; }
+    const UploadFields& parms() const { return parms_; }
     const std::string& upFileUrl() const { return upFileUrl_; }
     std::shared_ptr<MVTUploadFileDelegate> delegateFile() const { return delegateFile_.lock(); }
     void setDelegateFile(std::weak_ptr<MVTUploadFileDelegate> delegate) { delegateFile_ = std::move(delegate); }
@@ -167,18 +174,12 @@ public:
     void upFileProess(float progress, const std::string& fileName);
     void upCellProess(float progress);
 
-    // The upload as the files' store keeps it across quits: the stored entry's row (-1 while
-    // it runs in memory only) and the entry (its address, name, form fields, draft id, the
-    // file of its content and its marks).
-    std::int64_t storedRowId() const { return storedRowId_; }
-    const platform::Json& storedEntry() const { return storedEntry_; }
-    void setStored(std::int64_t rowId, platform::Json entry) {
-        storedRowId_ = rowId;
-        storedEntry_ = std::move(entry);
-    }
-    platform::Json& storedEntry() { return storedEntry_; }
-    // The task of a stored entry, taken up after a quit; nothing for an entry it cannot send.
-    static std::shared_ptr<MVTUpLoadTask> restored(std::int64_t rowId, const platform::Json& entry);
+    // The upload as the files' store keeps it across quits (nothing kept: row -1).
+    const KeptUpload& kept() const { return kept_; }
+    KeptUpload& kept() { return kept_; }
+    void setKept(KeptUpload kept) { kept_ = std::move(kept); }
+    // The task of a kept upload, taken up after a quit; nothing for one it cannot send.
+    static std::shared_ptr<MVTUpLoadTask> restored(const KeptUpload& kept);
     // Shown failed (an entry that a quit left failed).
     void markFailed();
     // A failed or unconfirmed upload sent again at the user's request (or, unconfirmed, once
@@ -203,13 +204,12 @@ private:
     std::shared_ptr<platform::Image> image_;
     std::filesystem::path video_;
     std::filesystem::path tempFile_;
-    platform::Json parms_;
+    UploadFields parms_;
     std::string upFileUrl_;
     std::string draftId_;
     bool stopped_ = false;
     bool unknown_ = false;
-    std::int64_t storedRowId_ = -1;
-    platform::Json storedEntry_ = platform::Json::object();
+    KeptUpload kept_;
     std::weak_ptr<MVTUploadFileDelegate> delegateFile_;
 };
 

@@ -1,12 +1,9 @@
 #include "files/MVTUpLoadViewController.h"
-#include "core/Routes.h"
 
 #include "files/MVTDownLoadViewController.h"
 
-#include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "parts/ScreenRequest.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -102,24 +99,21 @@ void MVTUpLoadViewController::showHUDWithBool(bool show) {
 }
 
 void MVTUpLoadViewController::getCourseData() {
-    dataArray_ = Json::array();
-    const std::string url = routes::teacherClasses.url({MVTAccount::sharedInstance().userId().value_or("")});
+    dataArray_ = FileStore::makeUploadClasses();
     auto weak = weakAs<MVTUpLoadViewController>();
     // The class list loads quietly: no overlay, and a failure leaves the list empty.
-    const bool sent = sendRequest("GET", url, Json::object(), ownFeedbackOptions(0, 0), [weak](const ServiceReply& reply) {
+    const auto sent = FileStore::shared().readUploadClasses(dataArray_, [weak] {
         auto self = weak.lock();
-        if (!self || !reply.json().is_array()) return;
-        for (const auto& item : reply.json())
-            if (item.is_object()) self->dataArray_.push_back(item);
+        if (!self) return;
         self->selectAllClass();
         self->mytableview_->reloadData();
     });
-    if (!sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    if (sent != FileStore::ReadSent::Sent) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTUpLoadViewController::selectAllClass() {
     classIdArray_.clear();
-    for (const auto& item : dataArray_) classIdArray_.push_back(textOf(item.value("id", Json())));
+    for (const auto& item : dataArray()) classIdArray_.push_back(item.id);
 }
 
 std::string MVTUpLoadViewController::dealWithClassIdArray() const {
@@ -236,9 +230,9 @@ void MVTUpLoadViewController::cancelBtnClick() {
 }
 
 void MVTUpLoadViewController::toPostFiles() {
-    Json parms = Json::object();
-    if (whereFrom_ != "group" && !classIdArray_.empty() && classIdArray_.size() < dataArray_.size())
-        parms["classIds"] = dealWithClassIdArray();
+    UploadFields parms;
+    if (whereFrom_ != "group" && !classIdArray_.empty() && classIdArray_.size() < dataArray().size())
+        parms = UploadFields::forClasses(dealWithClassIdArray());
     if (picks_.empty()) {
         AlertView::make("", localized("您还未选择文件，无法上传"), {}, localized("知道了"))->show();
         return;
@@ -282,7 +276,7 @@ void MVTUpLoadViewController::alertViewClickedButtonAtIndex(AlertView& alert, lo
 int MVTUpLoadViewController::numberOfSectionsInTableView(TableView&) { return 1; }
 
 int MVTUpLoadViewController::numberOfRowsInSection(TableView&, int) {
-    return isShowClass_ ? static_cast<int>(dataArray_.size()) : 0;
+    return isShowClass_ ? static_cast<int>(dataArray().size()) : 0;
 }
 
 double MVTUpLoadViewController::heightForHeaderInSection(TableView&, int) { return 30; }
@@ -327,22 +321,21 @@ std::shared_ptr<TableViewCell> MVTUpLoadViewController::cellForRowAtIndexPath(Ta
         cell->initWithStyle(TableViewCellStyle::Default, "Cell");
     }
     cell->contentView()->removeAllSubviews();
-    const Json& item = dataArray_.at(static_cast<std::size_t>(indexPath.row));
+    const SchoolClass& item = dataArray().at(static_cast<std::size_t>(indexPath.row));
     auto label = std::make_shared<Label>(Rect(30, 0, 230, 25));
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(Color::white(0.333));
     label->setBackgroundColor(Color::clear());
-    label->setText(visibleTextOf(item, "level") + visibleTextOf(item, "name"));
+    label->setText(item.level + item.name);
     cell->contentView()->addSubview(label);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    const std::string id = textOf(item.value("id", Json()));
-    const bool ticked = std::find(classIdArray_.begin(), classIdArray_.end(), id) != classIdArray_.end();
+    const bool ticked = std::find(classIdArray_.begin(), classIdArray_.end(), item.id) != classIdArray_.end();
     cell->setAccessoryType(ticked ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
     return cell;
 }
 
 void MVTUpLoadViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
-    if (static_cast<std::size_t>(indexPath.row) >= dataArray_.size()) return;
-    tickClass(textOf(dataArray_.at(static_cast<std::size_t>(indexPath.row)).value("id", Json())));
+    if (static_cast<std::size_t>(indexPath.row) >= dataArray().size()) return;
+    tickClass(dataArray().at(static_cast<std::size_t>(indexPath.row)).id);
     tableView.reloadRowsAtIndexPaths({indexPath}, TableViewRowAnimation::None);
 }

@@ -5,6 +5,7 @@
 // see them (all ticked at first), and "上传", which hands every pick as one upload task to
 // the transfer manager and closes the screen. The opening library gets the tasks' progress.
 
+#include "files/FileStore.h"
 #include "files/MVTTransferTask.h"
 
 #include "shell/ViewViewController.h"
@@ -79,7 +80,8 @@ public:
     std::size_t pickCount() const { return picks_.size(); }
     // The preview of pick i once loaded (nullptr while it is still only the asset).
     std::shared_ptr<platform::Image> pickImage(std::size_t index) const { return picks_.at(index).image; }
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The teacher's classes as the store read them.
+    const std::vector<SchoolClass>& dataArray() const { return dataArray_->rows(); }
     const std::vector<std::string>& classIdArray() const { return classIdArray_; }
     bool isShowClass() const { return isShowClass_; }
     std::shared_ptr<platform::View> picBgView() const { return picBgView_; }
@@ -103,7 +105,7 @@ private:
     std::string fileUpUrl_;
     std::vector<Pick> picks_;
     unsigned long nextSerial_ = 1;
-    platform::Json dataArray_ = platform::Json::array();
+    std::shared_ptr<FileStore::UploadClasses> dataArray_ = FileStore::makeUploadClasses();
     std::vector<std::string> classIdArray_;
     bool isShowClass_ = false;
     std::size_t currentIndex_ = 0;

@@ -28,7 +28,7 @@ public:
     std::string className() const override { return "MVTHonorWallViewController"; }
 
     // The owner as the profile page names them.
-    void setUserDict(const platform::Json& user) { ownerId_ = HonourWall::ownerOf(user); }
+    void setUserDict(const ProfileUser& user) { ownerId_ = HonourWall::ownerOf(user); }
 
     void viewDidLoad() override;
     void netGetData();

@@ -316,12 +316,11 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
     if (!routes::friendRemove.path({space::currentUserId(), valueFor(user_.raw, "uid")})) return failed();
     // The contacts store takes the friend out of the contacts cache and tells the lists,
     // whether or not this page is still open; the page shows its own outcome.
-    const Json person = myDict_.friendFor(user_);
     // One removal until its outcome.
-    if (ContactsStore::shared().running("remove friend", ProfileInfo::friendId(person))) return;
+    if (ContactsStore::shared().running("remove friend", myDict_.friendIdFor(user_))) return;
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     showHUDWithBool(true);
-    ContactsStore::shared().removeFriend(person, [weak, failed](const StoreOutcome& outcome) {
+    ContactsStore::shared().removeFriend(myDict_.friendFor(user_), [weak, failed](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         auto self = weak.lock();
         if (outcome.done() || groups::answeredNo(outcome)) {
@@ -428,7 +427,7 @@ void MVTPersonDetailViewController::didSelectRowAtIndexPath(TableView& tableView
         if (navigation) navigation->pushViewController(space, true);
     } else if (kind == RowKind::Honor && !decorationError_) {
         auto wall = std::make_shared<MVTHonorWallViewController>();
-        wall->setUserDict(user_.raw);
+        wall->setUserDict(user_);
         if (navigation) navigation->pushViewController(wall, true);
     }
 }

@@ -60,8 +60,8 @@ public:
     static constexpr int kAddFriendButtonTag = 1122;
 
     // The person as the opener named them.
-    const platform::Json& userDict() const { return user_.raw; }
-    void setUserDict(const platform::Json& user) { user_ = ProfileUser::fromJson(user); }
+    const ProfileUser& userDict() const { return user_; }
+    void setUserDict(const ProfileUser& user) { user_ = user; }
     const std::string& fromWhere() const { return fromWhere_; }
     void setFromWhere(const std::string& from) { fromWhere_ = from; }
     std::shared_ptr<MVTPathView> headView() const { return headView_; }

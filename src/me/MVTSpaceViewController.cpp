@@ -162,7 +162,7 @@ void MVTSpaceViewController::storeChanged(const PostChange& change) {
 
 void MVTSpaceViewController::chooseNamed(const Person& user) {
     auto next = std::make_shared<MVTSpaceViewController>();
-    next->setUserDic(user.asSpaceUser());
+    next->setUserDic(SpaceOwner::of(user));
     if (auto* navigation = navigationController()) navigation->pushViewController(next, true);
 }
 

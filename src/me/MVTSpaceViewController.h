@@ -37,7 +37,7 @@ public:
     static const char* moodText();
 
     // {"id", "name"}: whose posts are listed, and the title.
-    void setUserDic(const platform::Json& user) { owner_ = SpaceOwner::fromJson(user); }
+    void setUserDic(const SpaceOwner& user) { owner_ = user; }
     const SpaceOwner& owner() const { return owner_; }
 
     void viewDidLoad() override;

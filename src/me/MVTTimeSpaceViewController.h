@@ -68,8 +68,8 @@ public:
     static constexpr double kCoverUploadTimeout = 30;
 
     // The owner as the opener named them.
-    const platform::Json& userDict() const { return owner_.raw; }
-    void setUserDict(const platform::Json& user) { owner_ = SpaceOwner::fromJson(user); }
+    const SpaceOwner& userDict() const { return owner_; }
+    void setUserDict(const SpaceOwner& user) { owner_ = user; }
     const SpaceOwner& owner() const { return owner_; }
     // Cover preview, set by the cover chooser before it pops back here.
     bool isScanBackGround() const { return isScanBackGround_; }

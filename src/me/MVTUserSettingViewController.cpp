@@ -266,7 +266,7 @@ void MVTUserSettingViewController::openOwnSpace() {
     const std::string role = account.role().value_or("");
     if (role == "system") return;
     auto space = std::make_shared<MVTTimeSpaceViewController>();
-    space->setUserDict({{"id", account.userId().value_or("")}, {"name", account.name().value_or("")}, {"role", role}});
+    space->setUserDict(SpaceOwner::named(account.userId().value_or(""), account.name().value_or(""), role));
     present(space);
 }
 

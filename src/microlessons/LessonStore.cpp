@@ -321,22 +321,6 @@ Json LessonStore::commentsQuery(bool openLesson) {
 
 // ---- The lesson lists
 
-LessonFilters LessonFilters::of(const Json& level, const Json& subject, const Json& third) {
-    LessonFilters filters;
-    if (quiz::isFilterSet(level)) filters.level = level;
-    if (quiz::isFilterSet(subject)) filters.subject = subject;
-    if (quiz::isFilterSet(third)) filters.third = third;
-    return filters;
-}
-
-bool LessonFilters::any() const {
-    return quiz::isFilterSet(level) || quiz::isFilterSet(subject) || quiz::isFilterSet(third);
-}
-
-std::vector<std::string> LessonFilters::chipTexts(const char* thirdKey) const {
-    return quiz::filterChipTexts(level, subject, third, visibleTextOf(third, thirdKey));
-}
-
 namespace {
 
 // The key a list row is held under: a lesson's id; a course, which may name none, its place.

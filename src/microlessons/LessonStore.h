@@ -20,6 +20,7 @@
 #include "core/Lesson.h"
 #include "core/RecordList.h"
 #include "shell/StoreAction.h"
+#include "tests/FilterPicks.h"
 
 #include "platform/Values.h"
 
@@ -60,24 +61,10 @@ private:
 using LessonList = LessonRecordList<Lesson>;
 using LessonCourseList = LessonRecordList<LessonCourse>;
 
-// The filter picker's choices for a lesson list, as the picker hands them over: a grade and
-// level, a subject and a third (the school list's teacher, the open list's topic). A choice
-// that is no dictionary is none.
-struct LessonFilters {
-    platform::Json level;
-    platform::Json subject;
-    platform::Json third;
-
-    static LessonFilters of(const platform::Json& level, const platform::Json& subject, const platform::Json& third);
-    bool any() const;
-    // The chips' texts in the order level, subject, third (its text read at `thirdKey`).
-    std::vector<std::string> chipTexts(const char* thirdKey) const;
-};
-
 // What a page of a lesson list asks for.
 struct LessonQuery {
     int page = 1;
-    LessonFilters filters;
+    FilterPicks filters;
     // The search text while a search is on.
     std::optional<std::string> search;
 };

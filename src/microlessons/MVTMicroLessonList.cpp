@@ -176,11 +176,11 @@ void MVTMicroLessonViewController::toSelect() {
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
-void MVTMicroLessonViewController::getLevel(const Json& level, const Json& subject, const Json& teacher) {
+void MVTMicroLessonViewController::getLevel(const FilterPicks& picks) {
     if (showsSchoolSegment())
-        applyFilters(LessonFilters::of(level, subject, teacher));
+        applyFilters(picks);
     else
-        openMicro_->getLevelForOpen(LessonFilters::of(level, subject, teacher));
+        openMicro_->getLevelForOpen(picks);
 }
 
 // ---- Opening lessons.
@@ -192,20 +192,14 @@ void MVTMicroLessonViewController::showAlert(const std::string& title, const std
     lastAlert_->show();
 }
 
-void MVTMicroLessonViewController::showMicroLesson(const Json& lessons, int index, const std::string& microType) {
-    if (!lessons.is_array() || index < 0 || std::size_t(index) >= lessons.size()) return;
-    std::vector<Lesson> read;
-    for (const auto& lesson : lessons) read.push_back(Lesson::fromJson(lesson));
-    showMicroLesson(read, std::size_t(index), microType);
-}
-
 void MVTMicroLessonViewController::showMicroLesson(const Lesson& lesson, const std::string& microType) {
     showMicroLesson(std::vector<Lesson>{lesson}, 0, microType);
 }
 
-void MVTMicroLessonViewController::showMicroLesson(const std::vector<Lesson>& lessons, std::size_t index,
+void MVTMicroLessonViewController::showMicroLesson(const std::vector<Lesson>& lessons, int at,
                                                    const std::string& microType) {
-    if (index >= lessons.size()) return;
+    if (at < 0 || std::size_t(at) >= lessons.size()) return;
+    const std::size_t index = std::size_t(at);
     movieDictionary_ = lessons[index];
     switch (MVTPublicMethod::netWorkConnectType()) {
     case 1:
@@ -226,7 +220,7 @@ void MVTMicroLessonViewController::showMicroLesson(const std::vector<Lesson>& le
     }
 }
 
-void MVTMicroLessonViewController::showMicroLesson(const Json& lesson) { showLessonAlone(Lesson::fromJson(lesson)); }
+void MVTMicroLessonViewController::showMicroLesson(const Lesson& lesson) { showLessonAlone(lesson); }
 
 void MVTMicroLessonViewController::showLessonAlone(const Lesson& lesson) {
     movieDictionary_ = lesson;
@@ -261,9 +255,9 @@ void MVTMicroLessonViewController::openDetail(const Lesson& movieDic, const std:
         MVTLessionMovieDetailViewController::openFromList(*this, movieDic, aboutArray, moduleType);
 }
 
-void MVTMicroLessonViewController::toGotoDidSearchedExamWith(const Json& lesson) {
+void MVTMicroLessonViewController::toGotoDidSearchedExamWith(const Lesson& picked) {
     auto weak = weakAs<MVTMicroLessonViewController>();
-    RunLoop::main().performAfter(kSearchedOpenDelay, [weak, picked = Lesson::fromJson(lesson)] {
+    RunLoop::main().performAfter(kSearchedOpenDelay, [weak, picked] {
         if (auto self = weak.lock()) self->showLessonAlone(picked);
     });
 }

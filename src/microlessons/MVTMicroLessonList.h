@@ -57,20 +57,18 @@ public:
     void recommendButtonClick(int tag);
     bool showsSchoolSegment() const;
     void toSelect() override;
-    void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) override;
+    void getLevel(const FilterPicks& picks) override;
 
-    // ---- Opening lessons. What a lesson cell and the search screen hand over is read into
-    // lessons here.
-    void showMicroLesson(const platform::Json& lessons, int index, const std::string& microType) override;
-    void showMicroLesson(const platform::Json& lesson) override;
-    void showMicroLesson(const Lesson& lesson, const std::string& microType) override;
+    // ---- Opening lessons.
     // The lesson `index` of `lessons`, after the network check.
-    void showMicroLesson(const std::vector<Lesson>& lessons, std::size_t index, const std::string& microType);
+    void showMicroLesson(const std::vector<Lesson>& lessons, int index, const std::string& microType) override;
+    void showMicroLesson(const Lesson& lesson) override;
+    void showMicroLesson(const Lesson& lesson, const std::string& microType) override;
     void sureToShowMovie(const std::vector<Lesson>& lessons, std::size_t index, const std::string& microType);
     // A lesson opened alone (from a search screen), after the network check.
     void showLessonAlone(const Lesson& lesson);
     void sureToShowMovie();
-    void toGotoDidSearchedExamWith(const platform::Json& lesson) override;
+    void toGotoDidSearchedExamWith(const Lesson& lesson) override;
 
     // ---- Upload.
     void toUpMicro();

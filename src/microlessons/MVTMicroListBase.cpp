@@ -93,7 +93,7 @@ void MVTMicroListScreen::toGetSelectData() {
     getCourseData();
 }
 
-void MVTMicroListScreen::applyFilters(const LessonFilters& filters) {
+void MVTMicroListScreen::applyFilters(const FilterPicks& filters) {
     filters_ = filters;
     // A page still on its way belongs to the filters before.
     restartLoads();

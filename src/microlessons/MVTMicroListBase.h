@@ -52,7 +52,7 @@ public:
     // A new filter: the rows go at once, page 1 loads.
     void toGetSelectData();
     // Keeps the choices, shows or drops the chips and loads page 1 after a moment.
-    void applyFilters(const LessonFilters& filters);
+    void applyFilters(const FilterPicks& filters);
     void cancelSearchBar();
 
     void searchBarTextDidBeginEditing(platform::SearchBar& bar) override;
@@ -66,7 +66,7 @@ public:
     const std::optional<std::string>& searchString() const { return searchString_; }
     bool ishaveSearch() const { return ishaveSearch_; }
     bool reloading() const { return reloading_; }
-    const LessonFilters& filters() const { return filters_; }
+    const FilterPicks& filters() const { return filters_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::View> myheadView() const { return myheadView_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
@@ -92,7 +92,7 @@ protected:
     void initmytableview(const platform::Rect& frame);
     std::optional<std::string> searchString_;
     bool ishaveSearch_ = false;
-    LessonFilters filters_;
+    FilterPicks filters_;
 
 private:
     void finishLoad();

@@ -27,7 +27,7 @@ public:
     void setDelegate(std::weak_ptr<openMicroDelegate> delegate) { delegate_ = std::move(delegate); }
     void viewDidLoad() override;
     // The filter picker's choices for this list: level, subject and topic.
-    void getLevelForOpen(const LessonFilters& filters) { applyFilters(filters); }
+    void getLevelForOpen(const FilterPicks& filters) { applyFilters(filters); }
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,

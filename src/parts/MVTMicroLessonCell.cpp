@@ -1,6 +1,5 @@
 #include "parts/MVTMicroLessonCell.h"
 
-#include "core/FileRecord.h"
 #include "core/ServiceAddress.h"
 #include "shell/ResourceToken.h"
 
@@ -44,19 +43,19 @@ void MVTMicroLessonCell::loadThumbnailsInView() {
 
 void MVTMicroLessonCell::cleanView() {
     strip_->removeSubviewsWhere([&](const View& sub) { return sub.tag() >= kThumbnailTagBase; });
-    lessons_ = Json::array();
+    lessons_.clear();
     strip_->setContentSize({15, kRowHeight});
 }
 
-void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
-    lessons_ = lessons.is_array() ? lessons : Json::array();
+void MVTMicroLessonCell::reuseCellWithArray(const std::vector<Lesson>& lessons) {
+    lessons_ = lessons;
     std::weak_ptr<MVTMicroLessonCell> weak = std::static_pointer_cast<MVTMicroLessonCell>(shared_from_this());
     const Font font = Font::systemFontOfSize(14);
     for (std::size_t i = 0; i < lessons_.size(); ++i) {
-        const Json& lesson = lessons_[i];
+        const Lesson& lesson = lessons_[i];
         const double x = 10 + double(i) * kPitch;
         const int tag = int(kThumbnailTagBase) + int(i);
-        const std::string resource = textOf(lesson, "resourceId");
+        const std::string& resource = lesson.resourceId;
         auto picture = std::make_shared<LazyImageView>(Rect(x, 10, kThumbnailWidth, kThumbnailHeight));
         picture->setTag(tag);
         picture->setUserInteractionEnabled(true);
@@ -64,7 +63,7 @@ void MVTMicroLessonCell::reuseCellWithArray(const Json& lessons) {
         picture->setLoadsInWindow(false);
         picture->setUrl(ServiceAddress::resourceThumbnailUrl(resource, "m", shell::getTokenWith(resource)));
         // A null title shows as an empty one.
-        const std::string name = MVTFIleInfo::fromJson(lesson).fileName;
+        const std::string& name = lesson.fileName;
         const bool wraps = TextMeasure::sizeWithFont(name, font).width > kThumbnailWidth;
         auto title = std::make_shared<Label>(Rect(x, 115, kThumbnailWidth, wraps ? 40 : 20));
         title->setTag(tag);

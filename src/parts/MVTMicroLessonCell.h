@@ -1,25 +1,27 @@
 #pragma once
 
-#include "platform/Values.h"
+#include "core/Lesson.h"
+
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // What a lesson row reports. Both operations are optional.
 class microLessonDelegate {
 public:
     virtual ~microLessonDelegate() = default;
-    virtual void showMicroLesson(const platform::Json& lesson) { (void)lesson; }
-    virtual void showMicroLesson(const platform::Json& lessons, int index, const std::string& microType) {
+    virtual void showMicroLesson(const Lesson& lesson) { (void)lesson; }
+    virtual void showMicroLesson(const std::vector<Lesson>& lessons, int index, const std::string& microType) {
         (void)lessons;
         (void)index;
         (void)microType;
     }
 };
 
-// A row of lessons: one 158 x 99 thumbnail per lesson (its picture, its "resourceName"
+// A row of lessons: one 158 x 99 thumbnail per lesson (its picture, its file name
 // below), left to right in a strip as wide as the screen and 160 points high, scrolling
 // sideways to 10 points past the last one. A tap on a thumbnail
 // hands the row's lessons, the thumbnail's index and "micro" to the delegate. A thumbnail's
@@ -41,13 +43,13 @@ public:
     static std::shared_ptr<MVTMicroLessonCell> make(const std::string& reuseIdentifier);
 
     // reuseCellWithArray: keeps the list and builds its thumbnails.
-    void reuseCellWithArray(const platform::Json& lessons);
+    void reuseCellWithArray(const std::vector<Lesson>& lessons);
     // Removes every thumbnail before the cell is used again.
     void cleanView();
 
     std::shared_ptr<microLessonDelegate> delegate() const { return microLessonDelegate_.lock(); }
     void setDelegate(std::weak_ptr<microLessonDelegate> delegate) { microLessonDelegate_ = std::move(delegate); }
-    const platform::Json& lessons() const { return lessons_; }
+    const std::vector<Lesson>& lessons() const { return lessons_; }
     std::shared_ptr<platform::ScrollView> strip() const { return strip_; }
 
     void scrollViewDidScroll(platform::ScrollView& scrollView) override;
@@ -57,6 +59,6 @@ private:
     void loadThumbnailsInView();
 
     std::weak_ptr<microLessonDelegate> microLessonDelegate_;
-    platform::Json lessons_ = platform::Json::array();
+    std::vector<Lesson> lessons_;
     std::shared_ptr<platform::ScrollView> strip_;
 };

@@ -12,12 +12,12 @@ void MVTAppDelegate::fillScreenOpeners() {
     shell::ScreenOpeners openers;
     openers.timeSpace = [](const Person& user) {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict(user.asSpaceUser());
+        space->setUserDict(SpaceOwner::of(user));
         return std::shared_ptr<platform::ViewController>(space);
     };
     openers.personDetail = [](const ProfileUser& user, const std::string& fromWhere) {
         auto page = std::make_shared<MVTPersonDetailViewController>();
-        page->setUserDict(user.raw);
+        page->setUserDict(user);
         if (!fromWhere.empty()) page->setFromWhere(fromWhere);
         return std::shared_ptr<platform::ViewController>(page);
     };

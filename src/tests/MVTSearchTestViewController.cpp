@@ -22,11 +22,6 @@ const Color kSearchGrey = Color::rgb255(242, 242, 242);
 const std::vector<std::string> kSearchLoadingFrames = {"2", "3", "4", "5", "6", "7", "8", "1"};
 constexpr double kSearchFocusDelay = 0.1;
 
-const Json& searchNone() {
-    static const Json none = Json::array();
-    return none;
-}
-
 }  // namespace
 
 int MVTSearchTestViewController::mode() { return view()->tag(); }
@@ -159,11 +154,14 @@ void MVTSearchTestViewController::pick(const Json& picked) {
     dismissViewController(false);
 }
 
-void MVTSearchTestViewController::showMicroLesson(const Json& lesson) { pick(lesson); }
+void MVTSearchTestViewController::showMicroLesson(const Lesson& lesson) {
+    if (auto delegate = this->delegate()) delegate->toGotoDidSearchedExamWith(lesson);
+    dismissViewController(false);
+}
 
-void MVTSearchTestViewController::showMicroLesson(const Json& lessons, int index, const std::string&) {
-    if (!lessons.is_array() || index < 0 || std::size_t(index) >= lessons.size()) return;
-    pick(lessons[std::size_t(index)]);
+void MVTSearchTestViewController::showMicroLesson(const std::vector<Lesson>& lessons, int index, const std::string&) {
+    if (index < 0 || std::size_t(index) >= lessons.size()) return;
+    showMicroLesson(lessons[std::size_t(index)]);
 }
 
 // ---- The table.
@@ -189,8 +187,7 @@ std::shared_ptr<TableViewCell> MVTSearchTestViewController::cellForRowAtIndexPat
             cell = MVTMicroLessonCell::make("microLessonSearchCell");
         }
         cell->setDelegate(weakAs<microLessonDelegate>());
-        const Json& lessons = valueFor(group, "resList");
-        cell->reuseCellWithArray(lessons.is_array() ? lessons : searchNone());
+        cell->reuseCellWithArray(Lesson::listOf(valueFor(group, "resList")));
         cell->setBackgroundColor(Color::clear());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         return cell;

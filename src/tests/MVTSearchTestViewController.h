@@ -18,7 +18,8 @@ class MVTSearchTestViewDelegate {
 public:
     virtual ~MVTSearchTestViewDelegate() = default;
     // The picked test (test mode) or lesson (lesson mode), just before the search closes.
-    virtual void toGotoDidSearchedExamWith(const platform::Json& picked) = 0;
+    virtual void toGotoDidSearchedExamWith(const platform::Json& test) { (void)test; }
+    virtual void toGotoDidSearchedExamWith(const Lesson& lesson) { (void)lesson; }
 };
 
 // A full-screen search over tests (view tag 0) or school lessons (view tag 1), within the
@@ -54,8 +55,8 @@ public:
 
     void searchBarSearchButtonClicked(platform::SearchBar& searchBar) override;
     void searchBarCancelButtonClicked(platform::SearchBar& searchBar) override;
-    void showMicroLesson(const platform::Json& lesson) override;
-    void showMicroLesson(const platform::Json& lessons, int index, const std::string& microType) override;
+    void showMicroLesson(const Lesson& lesson) override;
+    void showMicroLesson(const std::vector<Lesson>& lessons, int index, const std::string& microType) override;
 
     int numberOfSectionsInTableView(platform::TableView& tableView) override;
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;

@@ -284,10 +284,10 @@ void MVTTestCourseViewController::toSelect() {
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
-void MVTTestCourseViewController::getLevel(const Json& level, const Json& subject, const Json& teacher) {
-    levelDic_ = quiz::isFilterSet(level) ? level : Json();
-    subjectDic_ = quiz::isFilterSet(subject) ? subject : Json();
-    teacherDic_ = quiz::isFilterSet(teacher) ? teacher : Json();
+void MVTTestCourseViewController::getLevel(const FilterPicks& picks) {
+    levelDic_ = picks.level;
+    subjectDic_ = picks.subject;
+    teacherDic_ = picks.third;
     // A page still on its way belongs to the filters before.
     restartLoads();
     if (quiz::isFilterSet(levelDic_) || quiz::isFilterSet(subjectDic_) || quiz::isFilterSet(teacherDic_)) {

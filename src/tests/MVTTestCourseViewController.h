@@ -52,7 +52,7 @@ public:
     void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
 
-    void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) override;
+    void getLevel(const FilterPicks& picks) override;
     void toGotoDidSearchedExamWith(const platform::Json& test) override;
     // The test `examId` has one more student who completed it (the homework store's change).
     void updateCompletePerson(const std::string& examId);

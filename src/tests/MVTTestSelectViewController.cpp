@@ -96,7 +96,7 @@ void MVTTestSelectViewController::goback() {
 }
 
 void MVTTestSelectViewController::toDone() {
-    if (auto delegate = this->delegate()) delegate->getLevel(levelDic_, subjectDic_, teacherDic_);
+    if (auto delegate = this->delegate()) delegate->getLevel(FilterPicks::of(levelDic_, subjectDic_, teacherDic_));
     goback();
 }
 

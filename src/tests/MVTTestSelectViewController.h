@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/FilterPicks.h"
 #include "tests/TestsScreen.h"
 
 #include "platform/Values.h"
@@ -17,8 +18,8 @@ class Label;
 class MVTTestSelectViewDelegate {
 public:
     virtual ~MVTTestSelectViewDelegate() = default;
-    // The three choices on "完成" (each a dictionary, or null for none).
-    virtual void getLevel(const platform::Json& level, const platform::Json& subject, const platform::Json& teacher) = 0;
+    // The three choices on "完成".
+    virtual void getLevel(const FilterPicks& picks) = 0;
 };
 
 // An option row of the filter picker: its text between two thin lines (the top one only

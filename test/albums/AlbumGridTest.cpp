@@ -147,8 +147,8 @@ TEST_F(AlbumGridTest, BatchDeleteSendsTheMarkedModuleIdsAndDropsTheirFiles) {
     ASSERT_TRUE(waitForPage(1));
     ASSERT_TRUE(waitForQuiet());  // the thumbnails fetched, so that none lands after the delete
     const Json first = grid->picDataArr().at(0).raw, third = grid->picDataArr().at(2).raw;
-    const std::string thumb = albums::thumbnailFile(albums::text(first, "resourceId"));
-    const std::string whole = albums::fullPictureFile(albums::text(first, "resourceModuleId"));
+    const std::string thumb = albums::thumbnailFile(visibleTextOf(first, "resourceId"));
+    const std::string whole = albums::fullPictureFile(visibleTextOf(first, "resourceModuleId"));
     // Pictures in the cache files, so that no row fetches its own again meanwhile.
     auto picture = makeImageContext({4, 3}, 1, true);
     picture->fillRect({0, 0, 4, 3}, Color::blue());
@@ -172,7 +172,7 @@ TEST_F(AlbumGridTest, BatchDeleteSendsTheMarkedModuleIdsAndDropsTheirFiles) {
     const auto request = requestsTo(deletePath).back();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.formValue("moduleTypeIds"),
-              albums::text(first, "resourceModuleId") + "," + albums::text(third, "resourceModuleId"));
+              visibleTextOf(first, "resourceModuleId") + "," + visibleTextOf(third, "resourceModuleId"));
     EXPECT_EQ(grid->picDataArr().size(), 13u);
     EXPECT_FALSE(fileExists(thumb));
     EXPECT_FALSE(fileExists(whole));

@@ -341,7 +341,7 @@ protected:
                                            Reply::json({{"spaceInfo", {{"dateline", 1767600000 + ++coverVersion_}}},
                                                         {"list", nlohmann::json::array()}}));
                                        space_ = std::make_shared<MVTTimeSpaceViewController>();
-                                       space_->setUserDict({{"id", "991009"}, {"name", "李明"}});
+                                       space_->setUserDict(SpaceOwner::fromJson({{"id", "991009"}, {"name", "李明"}}));
                                        driver->show(myNavigationController::withRoot(space_));
                                    },
                                    idle));

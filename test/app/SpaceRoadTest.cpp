@@ -53,7 +53,7 @@ TEST_F(SpaceRoadTest, LiMingVisitsWangsSpaceVotesAndOpensHerProfile) {
         return space && !space->isLoading() && space->dataArray().size() >= 20;
     })) << messages.str() << " presented: " << (home()->presentedViewController() ? home()->presentedViewController()->className() : "none")
         << " space: " << (space ? std::to_string(space->dataArray().size()) + (space->isLoading() ? " loading" : "") : "none");
-    EXPECT_EQ(textOf(space->userDict(), "id"), "1001");
+    EXPECT_EQ(textOf(space->userDict().raw, "id"), "1001");
     ASSERT_EQ(run("expect 个人动态\nexpect 王老师\nexpect 认真备课中\n"), 0) << messages.str();
     const auto spaceShot = home_ / "space.png";
     ASSERT_EQ(run("screenshot " + spaceShot.string() + "\n"), 0) << messages.str();

@@ -1230,9 +1230,9 @@ TEST_F(ChatScreenTest, ATappedHeadOpensThePersonItShows) {
         ASSERT_EQ(navigation->viewControllers().size(), 2u);
         auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->viewControllers().back());
         ASSERT_TRUE(page);
-        EXPECT_EQ(platform::textOf(page->userDict(), "uid"), c.uid);
-        EXPECT_EQ(platform::textOf(page->userDict(), "role"), c.role);
-        EXPECT_EQ(platform::textOf(page->userDict(), "name"), c.name);
+        EXPECT_EQ(platform::textOf(page->userDict().raw, "uid"), c.uid);
+        EXPECT_EQ(platform::textOf(page->userDict().raw, "role"), c.role);
+        EXPECT_EQ(platform::textOf(page->userDict().raw, "name"), c.name);
     }
 }
 
@@ -1256,8 +1256,8 @@ TEST_F(ChatScreenTest, AHeadOpensThePersonsPageExceptTheSystems) {
         if (!c.opens) continue;
         auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->viewControllers().back());
         ASSERT_TRUE(page);
-        EXPECT_EQ(platform::textOf(page->userDict(), "uid"), c.head.uid);
-        EXPECT_EQ(platform::textOf(page->userDict(), "name"), c.head.name);
+        EXPECT_EQ(platform::textOf(page->userDict().raw, "uid"), c.head.uid);
+        EXPECT_EQ(platform::textOf(page->userDict().raw, "name"), c.head.name);
         EXPECT_EQ(page->view()->accessibilityValue(), "push");
     }
 }

@@ -221,7 +221,7 @@ TEST_F(MessageCentreSearchTest, AHeadOpensThePersonsSpaceExceptTheSystems) {
     centre->clickedHeadImage(head);
     auto space = presented<MVTTimeSpaceViewController>();
     ASSERT_TRUE(space);
-    EXPECT_EQ(space->userDict(), Json({{"id", 31}, {"name", "李明"}, {"role", "student"}}));
+    EXPECT_EQ(space->userDict().raw, Json({{"id", 31}, {"name", "李明"}, {"role", "student"}}));
 }
 
 }  // namespace

@@ -358,7 +358,7 @@ TEST_F(ContactsTabTest, TheListPresentsFromTheTab) {
     auto profile = presented<MVTPersonDetailViewController>();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->fromWhere(), "linkMan");
-    EXPECT_EQ(profile->userDict()["uid"], 2201);
+    EXPECT_EQ(profile->userDict().raw["uid"], 2201);
     EXPECT_EQ(profile->view()->accessibilityValue(), "push");
     tab->dismissViewController(false);
     driver->pump();

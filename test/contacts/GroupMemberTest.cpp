@@ -112,7 +112,7 @@ TEST_F(GroupMemberTest, SectionsFollowTheReplyShape) {
     driver->settle();
     auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->userDict(), (Json{{"name", "陈小雨"}, {"uid", 2003}, {"role", "parent"}}));
+    EXPECT_EQ(page->userDict().raw, (Json{{"name", "陈小雨"}, {"uid", 2003}, {"role", "parent"}}));
 }
 
 TEST_F(GroupMemberTest, MarksShowByModeAndRankButEveryRowSelects) {
@@ -410,7 +410,7 @@ TEST_F(GroupMemberTest, ARowOutsideTheModesOpensTheProfileWithTheSectionRole) {
     driver->settle();
     auto page = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->userDict(), (Json{{"name", "李明"}, {"uid", 2001}, {"role", "student"}}));
+    EXPECT_EQ(page->userDict().raw, (Json{{"name", "李明"}, {"uid", 2001}, {"role", "student"}}));
     EXPECT_EQ(page->view()->accessibilityValue(), "push");
 }
 

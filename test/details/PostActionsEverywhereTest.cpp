@@ -168,14 +168,14 @@ public:
         switch (screen) {
         case Screen::Space: {
             auto space = std::make_shared<MVTTimeSpaceViewController>();
-            space->setUserDict({{"id", "1001"}, {"uid", "1001"}, {"name", "王老师"}, {"role", "teacher"}});
+            space->setUserDict(SpaceOwner::fromJson({{"id", "1001"}, {"uid", "1001"}, {"name", "王老师"}, {"role", "teacher"}}));
             space->view()->setAccessibilityValue("push");
             return space;
         }
         case Screen::EarlySpace: {
             // As a name tapped in a post opens it: the posts the user sees, read once.
             auto early = std::make_shared<MVTSpaceViewController>();
-            early->setUserDic({{"id", "1001"}, {"name", "王老师"}});
+            early->setUserDic(SpaceOwner::fromJson({{"id", "1001"}, {"name", "王老师"}}));
             return early;
         }
         case Screen::ClassAlbum: return std::make_shared<MVTClassAlbumViewController>();

@@ -312,8 +312,8 @@ TEST_F(ReferMeListTest, AnAvatarOpensItsAuthorsSpaceWhateverTheRole) {
         settle();
         auto space = std::dynamic_pointer_cast<MVTTimeSpaceViewController>(list->navigationController()->topViewController());
         ASSERT_TRUE(space);
-        EXPECT_EQ(space->userDict()["id"], 10);
-        EXPECT_EQ(space->userDict()["name"], "系统消息");
+        EXPECT_EQ(space->userDict().raw["id"], 10);
+        EXPECT_EQ(space->userDict().raw["name"], "系统消息");
     }
 }
 

@@ -310,9 +310,9 @@ TEST_F(FeedActionsTest, PeopleLinksAndCopying) {
     settle();
     auto space = std::dynamic_pointer_cast<MVTTimeSpaceViewController>(presentedRoot());
     ASSERT_TRUE(space);
-    EXPECT_EQ(space->userDict()["name"], "李明");
+    EXPECT_EQ(space->userDict().raw["name"], "李明");
     // The id reaches the space as the record gave it.
-    EXPECT_EQ(space->userDict()["id"], 2001);
+    EXPECT_EQ(space->userDict().raw["id"], 2001);
     EXPECT_EQ(space->title(), "个人动态");
     space->goback();
     settle();

@@ -79,8 +79,14 @@ TEST_F(ClassFilesTest, RowIconSizeAndNameFollowTheirRules) {
         Json size;
         const char* text;
     } sizes[] = {{0, "未知"},          {1, "1B"},           {1024, "1024B"},  {1025, "1.0KB"},
-                 {1048576, "1.0MB"},   {"2097152", "2.0MB"}, {"abc", "未知"},   {nullptr, "未知"}};
-    for (const auto& c : sizes) EXPECT_EQ(MVTFileInfoCell::sizeText(c.size), c.text) << c.size;
+                 {1048576, "1.0MB"},   {"2097152", "2.0MB"}, {"abc", "未知"},   {nullptr, "未知"},
+                 // Sizes of other shapes: texts that are no number, a fraction, beyond 64 bits.
+                 {"NaN", "未知"},       {"<null>", "未知"},   {"(null)", "未知"}, {"", "未知"},
+                 {"1.5e3", "未知"},     {2.5, "2B"},         {-5, "未知"},     {true, "未知"},
+                 {Json::array(), "未知"}, {Json::object(), "未知"}, {1e300, "未知"}, {-1e300, "未知"},
+                 {"99999999999999999999", "未知"}, {1099511627776LL, "1048576.0MB"}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(MVTFileInfoCell::sizeText(MVTFIleInfo::fromJson({{"size", c.size}})), c.text) << c.size;
     EXPECT_EQ(MVTFileInfoCell::shownName("7^一二三四五六七八九十", std::string("doc")), "一二三四五六七八九十.doc");
     EXPECT_EQ(MVTFileInfoCell::shownName("7^一二三四五六七八九十一", std::string("doc")), "一二三···六七八九十一.doc");
     EXPECT_EQ(MVTFileInfoCell::shownName("7^没有后缀", std::nullopt), "没有后缀");

@@ -114,7 +114,7 @@ protected:
         int made = 0;
         auto queue = [&](const std::string& name) {
             manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(30, 140, 60), {8, 8}), "", 1, name, {},
-                                    Json::object(), serviceUrl(url));
+                                    UploadFields{}, serviceUrl(url));
         };
         for (const auto& c : cases(true)) {
             SCOPED_TRACE(c.what);

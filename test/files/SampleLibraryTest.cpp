@@ -103,7 +103,7 @@ TEST_F(SampleLibraryTest, AFileSentWithoutLengthAndAnEmptyFileBothDownloadWhole)
 TEST_F(SampleLibraryTest, AnUploadedPhotoIsListedOnTheNextFirstPage) {
     auto screen = openClassFiles();
     manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(200, 60, 60), {40, 30}), "", 1, "来自iPhone的1照片.png",
-                            screen, Json::object(), ServiceAddress::servicePrefix() + "user/1001/class/lib/save");
+                            screen, UploadFields{}, ServiceAddress::servicePrefix() + "user/1001/class/lib/save");
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     // (The upload read the list's newest file before it went.)
     const std::size_t read = requestsTo(kClassList).size();

@@ -48,7 +48,7 @@ protected:
     }
     void queuePhoto(const char* name = kName) {
         manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(30, 140, 60), {8, 8}), "", 1, name, {},
-                                Json::object(), serviceUrl(kClassSave));
+                                UploadFields{}, serviceUrl(kClassSave));
     }
     // The program ends: its queue and its requests with it; what it stored stays.
     void quit() {
@@ -297,6 +297,48 @@ TEST_F(StoredUploadTest, UploadsAnEarlierVersionKeptStillShowAndNoneGoesTwice) {
     // The one left is kept, now with an id of its own that every later send of it goes by.
     ASSERT_EQ(kept().size(), 1u);
     for (const auto& stored : kept()) EXPECT_FALSE(textOf(stored["entry"], "draft").empty());
+}
+
+// A kept upload goes with the form fields it was kept with; fields kept as anything but a
+// record go as none, and the picture alone goes.
+TEST_F(StoredUploadTest, AKeptUploadGoesWithTheFieldsItWasKeptWith) {
+    const std::string bytes = Image::imageWithColor(Color::rgb255(20, 90, 160), {6, 6})->pngData();
+    struct Case {
+        const char* name;
+        Json parms;
+        std::vector<std::pair<std::string, std::string>> fields;
+    } cases[] = {
+        {"班级.png", {{"classIds", "12,11"}}, {{"classIds", "12,11"}}},
+        {"全部.png", Json::object(), {}},
+        {"空.png", nullptr, {}},
+        {"列表.png", Json::array({"12"}), {}},
+        {"文字.png", "classIds=12", {}},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        const std::string content = (Paths::documentsPath() + "/1001Uploads/kept-") + std::to_string(++made) + ".jpg";
+        ASSERT_TRUE(writeFileAtomically(content, bytes));
+        const Json entry{{"url", serviceUrl(kClassSave)}, {"fileName", c.name}, {"type", 1}, {"parms", c.parms},
+                         {"content", content}, {"size", bytes.size()}};
+        ASSERT_GE(MVTtirraDataBase::insertUploadQueueEntry(FileStore::kUploadKind, "1001", entry, Json::array({content})), 0);
+    }
+    store_action::signedIn("1001");
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == std::size(cases) && manager().tasks().empty(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sent = requestsTo(kClassSave);
+        const auto request = std::find_if(sent.begin(), sent.end(), [&](const auto& r) {
+            return !r.parts.empty() && percentDecode(r.parts.back().fileName) == c.name;
+        });
+        ASSERT_NE(request, sent.end());
+        std::vector<std::pair<std::string, std::string>> fields;
+        for (std::size_t i = 0; i + 1 < request->parts.size(); ++i)
+            fields.emplace_back(request->parts[i].name, request->parts[i].bytes);
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(request->parts.back().name, "image");
+        EXPECT_TRUE(request->parts.back().bytes == bytes);
+    }
+    EXPECT_TRUE(kept().empty());
 }
 
 // A picture that cannot be kept on the disk (its folder cannot be made) still goes, from

@@ -143,7 +143,7 @@ TEST_F(TransferManagerTest, AReplyWithoutLengthCompletesAtTheEndWithoutFailureTe
     serve("6609", chunked);
     auto task = manager().downFileUrl(address("6609"), local("6609^无长度.txt"));
     std::vector<std::string> relayed;
-    task->receiveObject([&](const Json& value) { relayed.push_back(textOf(value, "progr")); });
+    task->receiveObject([&](const TransferRelay& value) { relayed.push_back(value.progress); });
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_EQ(relayed, std::vector<std::string>({"1.000000"}));
     EXPECT_EQ(readFile(local("6609^无长度.txt")), "no length here");
@@ -190,7 +190,7 @@ TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfe
     // The teacher's download under way, an upload of his waiting behind it.
     manager().downFileUrl(address("6630"), local("6630^慢.bin"));
     manager().addUpLoadTask(Image::imageWithColor(Color::rgb255(10, 200, 30), {20, 20}), "", 1, "来自iPhone的1照片.png",
-                            {}, Json::object(), serviceUrl(save));
+                            {}, UploadFields{}, serviceUrl(save));
     ASSERT_TRUE(pumpUntil([&] { return writing(); }));
 
     // The student signs in on the same app (账号管理): his sign-in takes up his own transfers.
@@ -328,8 +328,8 @@ TEST_F(TransferManagerTest, AnUploadIsMultipartAndCountsOnlyOnATrueSuccess) {
     });
     const std::string url = serviceUrl(path);
     auto picture = Image::imageWithColor(Color::rgb255(10, 200, 30), {20, 20});
-    manager().addUpLoadTask(picture, "", 1, "来自iPhone的1照片.png", spy, {{"classIds", "12,11"}}, url);
-    manager().addUpLoadTask(picture, "", 1, "来自iPhone的2照片.png", spy, Json::object(), url);
+    manager().addUpLoadTask(picture, "", 1, "来自iPhone的1照片.png", spy, UploadFields::forClasses("12,11"), url);
+    manager().addUpLoadTask(picture, "", 1, "来自iPhone的2照片.png", spy, UploadFields{}, url);
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(path).size() == 2 && !spy->seen.empty() && spy->seen.back() < 0; }));
     const auto first = requestsTo(path).front();
     ASSERT_EQ(first.parts.size(), 2u);

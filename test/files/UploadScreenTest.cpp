@@ -22,6 +22,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 #include <atomic>
 #include <fstream>
@@ -135,7 +136,7 @@ TEST_F(UploadScreenTest, ClassIdsGoOnlyWhenSomeButNotAllClassesAreTickedInTickin
         upload->addNewPicWith({PickedAsset{picked}});
         upload->toPostFiles();
         ASSERT_EQ(manager().tasks().size(), 1u) << c.what;
-        const Json parms = uploadTask(0)->parms();
+        const Json parms = uploadTask(0)->parms().raw;
         advance(1);
         if (c.classIds)
             EXPECT_EQ(parms, Json({{"classIds", *c.classIds}})) << c.what;
@@ -161,9 +162,91 @@ TEST_F(UploadScreenTest, ClassIdsGoOnlyWhenSomeButNotAllClassesAreTickedInTickin
     group->addNewPicWith({PickedAsset{picked}});
     group->toPostFiles();
     ASSERT_EQ(manager().tasks().size(), 1u);
-    EXPECT_EQ(uploadTask(0)->parms(), Json::object());
+    EXPECT_EQ(uploadTask(0)->parms().raw, Json::object());
     settleCopies();
     EXPECT_EQ(requestsTo(kClasses).size(), asked);
+}
+
+// The classes an upload screen lists are read by the files' store into the screen's list:
+// only a list reply for the user who asked, while the list is held, changes it; a row's
+// missing grade or name shows as nothing.
+TEST_F(UploadScreenTest, TheClassListChangesOnlyByAListReplyForItsAskerWhileItIsHeld) {
+    const std::string path = "/services/norvo/" + std::string(kClasses);
+    const Json classes = {{{"id", 7}, {"level", "高一"}, {"name", "一班"}},
+                          5,
+                          {{"id", "12"}, {"level", nullptr}, {"name", "<null>"}},
+                          nullptr};
+    auto& store = FileStore::shared();
+    int told = 0;
+    auto read = [&](const std::shared_ptr<FileStore::UploadClasses>& list) {
+        ServiceRequest request;
+        EXPECT_EQ(store.readUploadClasses(list, [&told] { ++told; }, &request), FileStore::ReadSent::Sent);
+        EXPECT_TRUE(pumpUntil([&] { return !request.isRunning(); }));
+    };
+    auto ids = [](const FileStore::UploadClasses& list) {
+        std::vector<std::string> seen;
+        for (const auto& row : list.rows()) seen.push_back(row.id);
+        return seen;
+    };
+    service().setReply("GET", path, Reply::json(classes));
+    auto list = FileStore::makeUploadClasses();
+    read(list);
+    ASSERT_EQ(told, 1);
+    ASSERT_EQ(ids(*list), std::vector<std::string>({"7", "12"}));
+
+    // A failed read, or a reply that is no list, keeps the rows and tells nothing.
+    const std::pair<const char*, Reply> kept[] = {
+        {"service error", Reply::json(Json::array({{{"id", 30}}}), 500)},
+        {"not JSON", Reply::text("<html>", "text/html")},
+        {"an object", Reply::json({{"success", false}})},
+        {"null", Reply::json(nullptr)},
+    };
+    for (const auto& [what, reply] : kept) {
+        service().setReply("GET", path, reply);
+        read(list);
+        EXPECT_EQ(told, 1) << what;
+        EXPECT_EQ(ids(*list), std::vector<std::string>({"7", "12"})) << what;
+    }
+
+    // A reply that comes after another user signed in, or after the list was let go (its
+    // screen left), changes nothing and tells nobody.
+    Reply late = Reply::json(classes);
+    late.delay = 0.3;
+    service().setReply("GET", path, late);
+    auto other = FileStore::makeUploadClasses();
+    {
+        ServiceRequest request;
+        ASSERT_EQ(store.readUploadClasses(other, [&told] { ++told; }, &request), FileStore::ReadSent::Sent);
+        signIn("parent");
+        ASSERT_TRUE(pumpUntil([&] { return !request.isRunning(); }));
+        EXPECT_TRUE(other->rows().empty());
+        signIn("teacher");
+    }
+    {
+        ServiceRequest request;
+        auto left = FileStore::makeUploadClasses();
+        std::weak_ptr<FileStore::UploadClasses> gone = left;
+        ASSERT_EQ(store.readUploadClasses(left, [&told] { ++told; }, &request), FileStore::ReadSent::Sent);
+        left.reset();
+        ASSERT_TRUE(gone.expired());
+        ASSERT_TRUE(pumpUntil([&] { return !request.isRunning(); }));
+    }
+    EXPECT_EQ(told, 1);
+
+    // The screen shows the rows read, grade and name, and no "<null>" for a missing value.
+    service().setReply("GET", path, Reply::json(classes));
+    auto upload = openUpload(1);
+    ASSERT_TRUE(pumpUntil([&] { return upload->classIdArray().size() == 2; }));
+    auto table = upload->mytableview();
+    upload->btnClick();
+    ASSERT_EQ(upload->numberOfRowsInSection(*table, 0), 2);
+    std::vector<std::string> shown;
+    for (int row = 0; row < 2; ++row) {
+        auto cell = upload->cellForRowAtIndexPath(*table, {0, row});
+        for (const auto& sub : cell->contentView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<Label>(sub)) shown.push_back(label->text());
+    }
+    EXPECT_EQ(shown, std::vector<std::string>({"高一一班", ""}));
 }
 
 TEST_F(UploadScreenTest, TheGridGrowsByRowsOfFourAndTheAddButtonLeavesAtNine) {
@@ -279,7 +362,7 @@ TEST_F(UploadScreenTest, VideosAreCopiedWholeIntoTheTemporaryFolderSentAndTheirC
         const std::string bytes = patterned(size);
         const fs::path video = fileOfBytes("clip" + std::to_string(size) + ".MOV", bytes);
         const std::size_t sent = requestsTo(kClassSave).size();
-        manager().addUpLoadTask(nullptr, video.string(), type, "来自iPhone的1视频.mov", spy, Json::object(),
+        manager().addUpLoadTask(nullptr, video.string(), type, "来自iPhone的1视频.mov", spy, UploadFields{},
                                 serviceUrl(kClassSave));
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); })) << size;
         ASSERT_EQ(requestsTo(kClassSave).size(), sent + 1) << size;
@@ -324,9 +407,9 @@ TEST_F(UploadScreenTest, AnUploadThatCannotStartCopyOrSucceedReportsFailureAndSt
         const std::size_t sent = requestsTo(kClassSave).size();
         if (c.video)
             manager().addUpLoadTask(nullptr, (library / "gone.mov").string(), 2, "来自iPhone的1视频.mov", spy,
-                                    Json::object(), serviceUrl(kClassSave));
+                                    UploadFields{}, serviceUrl(kClassSave));
         else
-            manager().addUpLoadTask(picture, "", 1, "来自iPhone的1照片.png", spy, Json::object(),
+            manager().addUpLoadTask(picture, "", 1, "来自iPhone的1照片.png", spy, UploadFields{},
                                     serviceUrl(kClassSave));
         ASSERT_TRUE(pumpUntil([&] { return !spy->seen.empty() && spy->seen.back() < 0; })) << c.what;
         EXPECT_EQ(spy->seen.back(), -1.0f) << c.what;
@@ -344,7 +427,7 @@ TEST_F(UploadScreenTest, AVideoTaskDeletedWhileItCopiesIsNeverSentAndItsCopyGoes
     const fs::path video = fileOfBytes("long.mov", patterned(64 * 8192));
     for (bool keepInList : {true, false}) {
         MVTDownLoadViewController::resetForTesting();
-        manager().addUpLoadTask(nullptr, video.string(), 2, "来自iPhone的1视频.mov", spy, Json::object(),
+        manager().addUpLoadTask(nullptr, video.string(), 2, "来自iPhone的1视频.mov", spy, UploadFields{},
                                 serviceUrl(kClassSave));
         auto task = uploadTask(0);
         ASSERT_FALSE(task->isWaitting());  // started: its copy runs
@@ -355,7 +438,7 @@ TEST_F(UploadScreenTest, AVideoTaskDeletedWhileItCopiesIsNeverSentAndItsCopyGoes
     }
     // The next upload goes, and it is the only one the service sees.
     manager().addUpLoadTask(Image::imageWithColor(Color::red(), {8, 8}), "", 1, "来自iPhone的1照片.png", spy,
-                            Json::object(), serviceUrl(kClassSave));
+                            UploadFields{}, serviceUrl(kClassSave));
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     ASSERT_EQ(requestsTo(kClassSave).size(), 1u);
     EXPECT_TRUE(Image::isPicture(requestsTo(kClassSave)[0].parts.at(0).bytes));

@@ -138,7 +138,7 @@ TEST_F(HiddenScreensTest, SignatureFailuresAndLeaving) {
 
 TEST_F(HiddenScreensTest, EarlySpaceRowsDetailsNamesAndVoiceLock) {
     auto page = std::make_shared<MVTSpaceViewController>();
-    page->setUserDic({{"id", "1001"}, {"name", "王老师"}});
+    page->setUserDic(SpaceOwner::fromJson({{"id", "1001"}, {"name", "王老师"}}));
     push(page);
     ASSERT_TRUE(pumpUntil([&] { return page->essayTable() != nullptr; }));
     EXPECT_EQ(page->title(), "王老师");
@@ -181,7 +181,7 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsDetailsNamesAndVoiceLock) {
 // a post gone from the service leaves the page, without the list being asked for again.
 TEST_F(HiddenScreensTest, EarlySpaceRowsFollowTheStore) {
     auto page = std::make_shared<MVTSpaceViewController>();
-    page->setUserDic({{"id", "1001"}, {"name", "王老师"}});
+    page->setUserDic(SpaceOwner::fromJson({{"id", "1001"}, {"name", "王老师"}}));
     push(page);
     ASSERT_TRUE(pumpUntil([&] { return page->essayTable() != nullptr; }));
     const auto asked = requestsTo("feed/1001/list/1");
@@ -231,7 +231,7 @@ TEST_F(HiddenScreensTest, EarlySpaceWithoutPostsOrService) {
         SCOPED_TRACE(c.name);
         service().setReply("GET", "services/norvo/feed/2002/list/1", c.reply);
         auto page = std::make_shared<MVTSpaceViewController>();
-        page->setUserDic({{"id", "2002"}, {"name", "张新"}});
+        page->setUserDic(SpaceOwner::fromJson({{"id", "2002"}, {"name", "张新"}}));
         const std::size_t before = countTo("feed/2002/list/1");
         push(page);
         ASSERT_TRUE(pumpUntil([&] { return countTo("feed/2002/list/1") == before + 1; }));

@@ -161,7 +161,7 @@ TEST_F(MeTabTest, EveryRowPresentsItsScreenAndASystemAccountHasNoSpace) {
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->className(), c.className);
         if (auto space = std::dynamic_pointer_cast<MVTTimeSpaceViewController>(screen)) {
-            EXPECT_EQ(space->userDict(), (Json{{"id", "2001"}, {"name", "李明"}, {"role", "student"}}));
+            EXPECT_EQ(space->userDict().raw, (Json{{"id", "2001"}, {"name", "李明"}, {"role", "student"}}));
         }
         me->dismissViewController(false);
         driver->pump();

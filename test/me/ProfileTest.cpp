@@ -89,7 +89,7 @@ TEST_F(ProfileTest, AnOwnerWhoseIdCannotBeAPathSendsNothingAndEndsAsAFailedLoad)
     auto profile = std::make_shared<MVTPersonDetailViewController>();
     Json user = owner("1001");
     user["uid"] = "10/01";
-    profile->setUserDict(user);
+    profile->setUserDict(ProfileUser::fromJson(user));
     profile->setFromWhere("linkMan");
     navigation = myNavigationController::withRoot(std::make_shared<ViewViewController>());
     driver->show(navigation);
@@ -128,9 +128,9 @@ TEST_F(ProfileTest, SendingAMessageOpensTheChatWithThePerson) {
     ASSERT_TRUE(navigation);
     auto chat = std::dynamic_pointer_cast<MVTChatViewController>(navigation->viewControllers().front());
     ASSERT_TRUE(chat);
-    EXPECT_EQ(chat->myDict().person.uid, textOf(page->userDict(), "uid"));
+    EXPECT_EQ(chat->myDict().person.uid, textOf(page->userDict().raw, "uid"));
     EXPECT_EQ(chat->msgType(), "person");
-    EXPECT_EQ(chat->title(), textOf(page->userDict(), "name"));
+    EXPECT_EQ(chat->title(), textOf(page->userDict().raw, "name"));
     EXPECT_EQ(navigation->modalTransitionStyle(), ModalTransitionStyle::CrossDissolve);
 }
 
@@ -200,7 +200,7 @@ TEST_F(ProfileTest, FeedRowOpensTheSpaceOrPopsBackAndIsShutByFeedError) {
     driver->pump();
     auto space = std::dynamic_pointer_cast<MVTTimeSpaceViewController>(navigation->topViewController());
     ASSERT_TRUE(space);
-    EXPECT_EQ(space->userDict()["id"], "1001");
+    EXPECT_EQ(space->userDict().raw["id"], "1001");
     EXPECT_EQ(space->view()->accessibilityHint(), "personalDetail");
     ASSERT_TRUE(pumpUntil([&] { return !space->isLoading(); }));
     // From that space the avatar pops back to this profile instead of stacking another.
@@ -242,7 +242,7 @@ TEST_F(ProfileTest, TheSignatureLineShowsTheServicesTextAndNeverItsNull) {
 TEST_F(ProfileTest, HonorWallCountsRowsAndOpensDescriptions) {
     signIn("2001");
     auto wall = std::make_shared<MVTHonorWallViewController>();
-    wall->setUserDict({{"id", ""}, {"uid", "1001"}});
+    wall->setUserDict(ProfileUser::fromJson({{"id", ""}, {"uid", "1001"}}));
     auto root = std::make_shared<ViewViewController>();
     navigation = myNavigationController::withRoot(root);
     driver->show(navigation);

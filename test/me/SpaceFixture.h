@@ -77,7 +77,7 @@ protected:
     // A space presented as the home feed opens it, once its first page has come.
     std::shared_ptr<MVTTimeSpaceViewController> openSpace(const std::string& id, bool waitForPage = true) {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict(owner(id));
+        space->setUserDict(SpaceOwner::fromJson(owner(id)));
         leaveScreens(navigation);
         navigation = myNavigationController::withRoot(space);
         driver->show(navigation);
@@ -92,7 +92,7 @@ protected:
         auto profile = std::make_shared<MVTPersonDetailViewController>();
         nlohmann::json user = owner(id);
         user["uid"] = user["id"];
-        profile->setUserDict(user);
+        profile->setUserDict(ProfileUser::fromJson(user));
         profile->setFromWhere(from);
         auto root = std::make_shared<ViewViewController>();
         leaveScreens(navigation);

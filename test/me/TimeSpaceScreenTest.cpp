@@ -446,7 +446,7 @@ TEST_F(TimeSpaceScreenTest, AvatarTapClimbsToTheSpaceButNotPastTheProfile) {
     driver->pump();
     auto profile = std::dynamic_pointer_cast<MVTPersonDetailViewController>(navigation->topViewController());
     ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->userDict()["uid"], "1001");
+    EXPECT_EQ(profile->userDict().raw["uid"], "1001");
     EXPECT_EQ(profile->view()->accessibilityHint(), "timeSpace");
     ASSERT_TRUE(pumpUntil([&] { return !hudShowing(profile->view()); }));
     // The profile's header answers nothing: its avatar does not open anything.

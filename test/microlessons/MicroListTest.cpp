@@ -6,6 +6,7 @@
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTMicroOpenList.h"
 #include "parts/MVTMicroLessonCell.h"
+#include "tests/MVTSearchTestViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
 
@@ -110,7 +111,7 @@ TEST_F(MicroListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(schoolPath()).back().queryValue("page") == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
-    list->applyFilters(LessonFilters::of(nullptr, math, nullptr));
+    list->applyFilters(FilterPicks::of(nullptr, math, nullptr));
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
@@ -216,7 +217,7 @@ TEST_F(MicroListTest, OpenListLoadsOnFirstShowOnlyAndSendsRawFields) {
 
     // A filter while the open segment shows changes only the open list.
     serveOpen(openLessons(14));
-    list->getLevel(Json(), {{"subjectId", "2"}, {"subjectName", "数学"}}, {{"id", "7"}, {"tagName", "古诗词"}});
+    list->getLevel(FilterPicks::of(Json(), {{"subjectId", "2"}, {"subjectName", "数学"}}, {{"id", "7"}, {"tagName", "古诗词"}}));
     advance(microlists::kFilterDelay);
     ASSERT_TRUE(waitForRequests("global/micro/resource/list", 2, open->view()));
     EXPECT_TRUE(list->filters().third.is_null());
@@ -246,18 +247,19 @@ TEST_F(MicroListTest, OpenRowTextsFillWhatTheRecordLacks) {
 TEST_F(MicroListTest, NetworkTypeDecidesHowALessonOpens) {
     auto list = openList();
     const Json lessons = openLessons(3);
+    const std::vector<Lesson> read = Lesson::listOf(lessons);
     using platform::Reachability;
     using platform::ReachabilityState;
 
     Reachability::setOverride(ReachabilityState::viaWifi());
-    list->showMicroLesson(lessons, 2, "micro");
+    list->showMicroLesson(read, 2, "micro");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].movieDic, lessons[2]);
     EXPECT_EQ(opened[0].aboutArray, lessons);
     EXPECT_EQ(opened[0].kind, "micro");
 
     Reachability::setOverride(ReachabilityState::offline());
-    list->showMicroLesson(lessons, 0, "micro");
+    list->showMicroLesson(read, 0, "micro");
     ASSERT_TRUE(list->lastAlert());
     EXPECT_EQ(list->lastAlert()->message(), "您现在的网络连接异常,无法访问视频资源");
     EXPECT_EQ(opened.size(), 1u);
@@ -265,7 +267,7 @@ TEST_F(MicroListTest, NetworkTypeDecidesHowALessonOpens) {
     // On a mobile network the confirmed lesson keeps its list and kind, so an open lesson
     // stays an open lesson.
     Reachability::setOverride(ReachabilityState::viaCellular());
-    list->showMicroLesson(Json::array({lessons[1]}), 0, "global_micro");
+    list->showMicroLesson(std::vector<Lesson>{read[1]}, 0, "global_micro");
     auto alert = list->lastAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), MVTMicroLessonViewController::kMobileListAlertTag);
@@ -277,7 +279,7 @@ TEST_F(MicroListTest, NetworkTypeDecidesHowALessonOpens) {
     EXPECT_EQ(opened[1].kind, "global_micro");
 
     // A single record (from a search screen) opens alone.
-    list->showMicroLesson(lessons[0]);
+    list->showMicroLesson(read[0]);
     ASSERT_EQ(list->lastAlert()->tag(), MVTMicroLessonViewController::kMobileSingleAlertTag);
     list->alertViewClickedButtonAtIndex(*list->lastAlert(), 1);
     ASSERT_EQ(opened.size(), 3u);
@@ -285,12 +287,37 @@ TEST_F(MicroListTest, NetworkTypeDecidesHowALessonOpens) {
     EXPECT_EQ(opened[2].kind, "");
 }
 
+// A lesson picked in the search (lesson mode) closes the search and opens on the list by
+// itself, as the lesson record it was listed as.
+TEST_F(MicroListTest, ALessonPickedInTheSearchOpensAloneOnTheList) {
+    auto list = openList();
+    platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
+    auto search = std::make_shared<MVTSearchTestViewController>();
+    search->view()->setTag(MVTSearchTestViewController::kLessonMode);
+    search->setDelegate(list);
+    list->presentViewController(search, false);
+    driver->pump();
+    const Json lessons = openLessons(3);
+    search->showMicroLesson(Lesson::listOf(lessons), 3, "micro");  // no such lesson: nothing
+    EXPECT_EQ(list->presentedViewController(), search);
+    search->showMicroLesson(Lesson::listOf(lessons), 1, "micro");
+    advance(0.1);
+    EXPECT_FALSE(list->presentedViewController());
+    EXPECT_TRUE(opened.empty());
+    advance(0.3);
+    driver->pump();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].movieDic, lessons[1]);
+    EXPECT_TRUE(opened[0].aboutArray.is_null());
+    EXPECT_EQ(opened[0].kind, "");
+}
+
 TEST_F(MicroListTest, LessonRowLaysOutThumbnailsAndReportsTheTappedOne) {
     struct Recorder : microLessonDelegate {
-        Json lessons;
+        std::vector<Lesson> lessons;
         int index = -1;
         std::string kind;
-        void showMicroLesson(const Json& l, int i, const std::string& k) override {
+        void showMicroLesson(const std::vector<Lesson>& l, int i, const std::string& k) override {
             lessons = l;
             index = i;
             kind = k;
@@ -302,7 +329,7 @@ TEST_F(MicroListTest, LessonRowLaysOutThumbnailsAndReportsTheTappedOne) {
                                       {{"resourceId", "3"}, {"resourceName", "短"}}});
     auto cell = MVTMicroLessonCell::make("microLessonCell");
     cell->setDelegate(recorder);
-    cell->reuseCellWithArray(lessons);
+    cell->reuseCellWithArray(Lesson::listOf(lessons));
     EXPECT_DOUBLE_EQ(cell->strip()->contentSize().width, 163 * 3 + 15);
     std::vector<std::shared_ptr<platform::Label>> titles;
     for (const auto& sub : cell->strip()->subviews())
@@ -319,13 +346,14 @@ TEST_F(MicroListTest, LessonRowLaysOutThumbnailsAndReportsTheTappedOne) {
     ASSERT_TRUE(button);
     button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(recorder->index, 2);
-    EXPECT_EQ(recorder->lessons, lessons);
+    ASSERT_EQ(recorder->lessons.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(recorder->lessons[i].raw, lessons[i]) << i;
     EXPECT_EQ(recorder->kind, "micro");
 
     // A reused row is emptied and starts at its first lesson.
     cell->strip()->setContentOffset({200, 0});
     cell->cleanView();
-    cell->reuseCellWithArray(Json::array());
+    cell->reuseCellWithArray({});
     EXPECT_DOUBLE_EQ(cell->strip()->contentSize().width, 15);
     EXPECT_DOUBLE_EQ(cell->strip()->contentOffset().x, 0);
     EXPECT_FALSE(cell->strip()->viewWithTag(int(MVTMicroLessonCell::kThumbnailTagBase)));
@@ -342,7 +370,7 @@ TEST_F(MicroListTest, AStripFetchesThePicturesOfTheLessonsItShows) {
     auto cell = MVTMicroLessonCell::make("microLessonCell");
     cell->setFrame({0, 100, cell->frame().width(), cell->frame().height()});
     screen->view()->addSubview(cell);
-    cell->reuseCellWithArray(lessons);
+    cell->reuseCellWithArray(Lesson::listOf(lessons));
     auto asked = [&](int i) {
         return service().lastRequest("/resource/view/img_thumb/" + std::to_string(950100 + i)).has_value();
     };

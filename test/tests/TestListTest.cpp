@@ -101,7 +101,7 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
-    list->getLevel(nullptr, math, nullptr);
+    list->getLevel(FilterPicks::of(nullptr, math, nullptr));
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
@@ -112,7 +112,7 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("subjectId"), "2");
 
     // Clearing every filter drops the chips and asks page 1 again.
-    list->getLevel(nullptr, nullptr, nullptr);
+    list->getLevel(FilterPicks::of(nullptr, nullptr, nullptr));
     EXPECT_FALSE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 15; }));
@@ -225,7 +225,7 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     signIn("student");
     struct Taken : MVTTestSelectViewDelegate {
         std::vector<Json> got;
-        void getLevel(const Json& l, const Json& s, const Json& t) override { got = {l, s, t}; }
+        void getLevel(const FilterPicks& picks) override { got = {picks.level, picks.subject, picks.third}; }
     };
     auto taken = std::make_shared<Taken>();
     auto picker = std::make_shared<MVTTestSelectViewController>();
