@@ -67,7 +67,7 @@ void MVTAddToClassViewController::addToClass() {
         showEmptyCodeAlert();
         return;
     }
-    offerClassWithCode(*this, code, weakAs<AlertViewDelegate>());
+    offerClassWithCode(code, weakAs<AlertViewDelegate>());
 }
 
 void MVTAddToClassViewController::sureToAddToClass() {
@@ -92,7 +92,8 @@ void MVTAddToClassViewController::sureToAddToClass() {
             successGetClassIdWith(self, AccountStore::recordedOf(outcome));
             return;
         }
-        showJoinFailed(outcome.reply, self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
+        showJoinFailed(AccountStore::answerOf(outcome).msg,
+                       self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
     });
 }
 

@@ -63,10 +63,13 @@ const std::vector<Row>& rows() {
         // A parent registers with the access code of a sample student.
         {"Register", "", "", "",
          [](store_action::Done done) {
-             AccountStore::shared().registerUser(
-                 "parent",
-                 Json{{"mobile", kNewMobile}, {"password", "secret12"}, {"name", "李雷爸爸"}, {"childCode", "LM2001"}},
-                 kNewMobile, "secret12", "draft-registration", std::move(done));
+             AccountStore::Registration parent;
+             parent.role = "parent";
+             parent.account = kNewMobile;
+             parent.password = "secret12";
+             parent.name = "李雷爸爸";
+             parent.childCode = "LM2001";
+             AccountStore::shared().registerUser(parent, "draft-registration", std::move(done));
          },
          &account_actions::registerUser, R"({"success": 1})",
          [](const StoreOutcome& last) { return textOf(last.reply, "name") == "李雷爸爸"; }, {}},

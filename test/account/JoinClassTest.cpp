@@ -53,7 +53,7 @@ protected:
         account.setRole("student");
         account.setSchoolId(school);
         account.setClassId(classes);
-        class_code_join::rewriteSavedUser();
+        rewriteSavedUserFromAccount();
     }
 
     // A feature screen that raised the join-a-class alert, answered with "确定".
@@ -200,14 +200,14 @@ TEST_F(JoinClassTest, TheClassListAfterAJoin) {
                    Case{"31,40", "40", "31,40", R::AlreadyJoined}, Case{"520,5", "52", "52,520,5", R::Joined},
                    Case{"31", nullptr, "31", R::NoClassId}}) {
         signedInStudent("1", c.before);
-        EXPECT_EQ(class_code_join::recordJoinedClass({{"classId", c.classId}, {"schoolId", "1"}}), c.result)
+        EXPECT_EQ(AccountStore::recordJoinedClass(JoinAnswer::fromJson({{"classId", c.classId}, {"schoolId", "1"}})), c.result)
             << c.before;
         EXPECT_EQ(MVTAccount::sharedInstance().classId(), c.after) << c.before;
         EXPECT_EQ(savedClasses(), c.after) << c.before;
     }
     // A reply without a school keeps the account's school.
     signedInStudent("1", "");
-    class_code_join::recordJoinedClass({{"classId", "52"}});
+    AccountStore::recordJoinedClass(JoinAnswer::fromJson({{"classId", "52"}}));
     EXPECT_EQ(MVTAccount::sharedInstance().schoolId(), "1");
 }
 

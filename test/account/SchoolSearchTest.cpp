@@ -29,8 +29,8 @@ constexpr const char* kSearchPath = "/services/norvo/school/search";
 // What registration would be told.
 class SpySchoolDelegate : public MVTSearchSchoolDelegate {
 public:
-    void didSelectedSchoolWith(const Json& school) override { chosen.push_back(school); }
-    std::vector<Json> chosen;
+    void didSelectedSchoolWith(const School& school) override { chosen.push_back(school); }
+    std::vector<School> chosen;
 };
 
 Json schools(int count, int firstId) {
@@ -118,7 +118,7 @@ protected:
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->tag(), 10086);
         EXPECT_EQ(alert->title(), "");
-        EXPECT_EQ(alert->message(), "确定加入【" + textOf(screen_->resultArr().at(row), "name") + "】？");
+        EXPECT_EQ(alert->message(), "确定加入【" + screen_->resultArr().at(row).name + "】？");
         ASSERT_EQ(alert->numberOfButtons(), 2);
         EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
         EXPECT_EQ(alert->buttonTitleAtIndex(1), "取消");
@@ -166,8 +166,8 @@ TEST_F(SchoolSearchTest, PagesOfTwentyFollowOneAnotherThroughTheFooter) {
     EXPECT_EQ(searches().back().formValue("query"), "实验");
     // The sample service knows 23 schools with "实验" in their names.
     ASSERT_EQ(screen_->resultArr().size(), 23u);
-    EXPECT_EQ(textOf(screen_->resultArr().at(0), "name"), "青禾实验小学");
-    EXPECT_EQ(textOf(screen_->resultArr().at(20), "name"), "银杏实验小学");
+    EXPECT_EQ(screen_->resultArr().at(0).name, "青禾实验小学");
+    EXPECT_EQ(screen_->resultArr().at(20).name, "银杏实验小学");
     EXPECT_EQ(footer(), "已加载全部");
     EXPECT_FALSE(footerEnabled());
     // A disabled footer sends nothing.
@@ -211,7 +211,7 @@ TEST_F(SchoolSearchTest, TheSearchKeyStartsAgainAtPageOneAndAnEmptyFieldIsSearch
     EXPECT_EQ(screen_->nowPage(), 2);
     search("qhsy");
     ASSERT_EQ(screen_->resultArr().size(), 2u);
-    EXPECT_EQ(textOf(screen_->resultArr().at(1), "name"), "青禾实验中学");
+    EXPECT_EQ(screen_->resultArr().at(1).name, "青禾实验中学");
     EXPECT_EQ(footer(), "已加载全部");
 }
 
@@ -269,7 +269,7 @@ TEST_F(SchoolSearchTest, PickerModeHandsTheChosenSchoolBackAndSendsNothing) {
 
     chooseRow(1, 0);
     ASSERT_EQ(spy_->chosen.size(), 1u);
-    EXPECT_EQ(spy_->chosen[0], Json({{"id", "25"}, {"name", "东城第一中学"}}));
+    EXPECT_EQ(spy_->chosen[0].raw, Json({{"id", "25"}, {"name", "东城第一中学"}}));
     driver_->settle();
     EXPECT_EQ(navigation_->topViewController(), opener_);
     EXPECT_EQ(service().requestCount(), sent);
