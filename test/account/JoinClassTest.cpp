@@ -3,6 +3,8 @@
 // sample service.
 #include "shell/DelegateFixture.h"
 
+#include "EarlierReplies.h"
+
 #include "account/ClassCodeJoin.h"
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTAddToClassViewController.h"
@@ -245,7 +247,10 @@ TEST_F(JoinClassTest, ARefusedJoinSaysWhyOrAtLeastThatItFailed) {
         const char* shown;
     };
     for (Case c : {Case{{{"success", 0}, {"msg", "该班级已满"}}, "该班级已满"},
-                   Case{{{"success", "2"}}, "加入班级失败,请重试"}, Case{{{"approve", "0"}}, "加入班级失败,请重试"}}) {
+                   Case{{{"success", "2"}}, "加入班级失败,请重试"}, Case{{{"approve", "0"}}, "加入班级失败,请重试"},
+                   // A reason of another shape: a number as its text, a null as none.
+                   Case{{{"success", 0}, {"msg", 403}}, "403"}, Case{{{"success", 0}, {"msg", nullptr}}, "加入班级失败,请重试"},
+                   Case{{{"success", 0}, {"msg", "<null>"}}, "加入班级失败,请重试"}}) {
         signedInStudent("1", "31");
         answerLookup();
         service().setReply("GET", kJoinPath, Reply::json(c.reply));
@@ -286,6 +291,62 @@ TEST_F(JoinClassTest, TheLookupTellsWhyAClassWasNotFoundAndWhenItCouldNotAsk) {
     driver_->settle();
     EXPECT_EQ(driver_->alert(), nullptr);
     EXPECT_EQ(requestsTo(kJoinPath), 0u);
+}
+
+TEST_F(JoinClassTest, TheLookupShowsNoNullForADescriptionOfAnotherShape) {
+    struct Case {
+        Json reply;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"success", 1}, {"message", nullptr}}, "确定加入该班级？", ""},
+        {{{"success", 1}, {"message", "(null)"}}, "确定加入该班级？", ""},
+        {{{"success", 1}}, "确定加入该班级？", ""},
+        {{{"success", 1}, {"message", 305}}, "确定加入该班级？", "305"},
+        {{{"success", 0}, {"message", nullptr}}, "提示", "查询班级信息失败"},
+        {{{"success", 0}, {"message", "<null>"}}, "提示", "查询班级信息失败"},
+    };
+    signedInStudent("1", "31");
+    auto join = openFromAlert();
+    ASSERT_NE(join, nullptr);
+    join->classIdTextField()->setText("8801");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        service().setReply("GET", kLookupPath, Reply::json(c.reply));
+        join->addToClass();
+        ASSERT_TRUE(waitForAlert(c.title));
+        EXPECT_EQ(driver_->alert()->message(), c.message);
+        AlertView::clearVisible();
+    }
+    EXPECT_EQ(requestsTo(kJoinPath), 0u);
+}
+
+// The lookup is the account store's: its answer may come after the join screen was closed,
+// and then nothing shows.
+TEST_F(JoinClassTest, ALookupAnsweredAfterTheScreenWasClosedShowsNothing) {
+    for (const Reply& reply : {Reply::json({{"success", 1}, {"message", "三年级五班"}}),
+                               Reply::json({{"success", 0}, {"message", "班级编号不存在"}}),
+                               Reply::json({{"error", "busy"}}, 500)}) {
+        SCOPED_TRACE(reply.body);
+        signedInStudent("1", "31");
+        Reply late = reply;
+        late.delay = 0.2;
+        service().setReply("GET", kLookupPath, late);
+        service().clearRequests();
+        auto join = openFromAlert();
+        ASSERT_NE(join, nullptr);
+        join->classIdTextField()->setText("8801");
+        join->addToClass();
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(kLookupPath) == 1; }));
+        join->dismissViewController(false);
+        join.reset();
+        driver_->settle();
+        ASSERT_TRUE(testing_support::earlierRepliesTold(service(), [this](const auto& c) { return pumpUntil(c); }));
+        driver_->settle();
+        EXPECT_EQ(driver_->alert(), nullptr);
+        EXPECT_EQ(requestsTo(kJoinPath), 0u);
+    }
 }
 
 TEST_F(JoinClassTest, AnEmptyCodeACancelAndNoNetworkSendNothing) {
