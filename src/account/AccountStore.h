@@ -8,6 +8,12 @@
 // it shows (its alerts, where it goes next). A reply lost on the way is answered by a
 // lookup, never by sending again: the service is asked what the account holds now, by
 // signing it in again.
+//
+// It also sends what the account's screens ask of the service before they act (the class a
+// code names, the stages, grades and classes to choose one by, the schools of a search,
+// whether an account text is free, the credentials of an account to remember) and reads
+// each reply once into records (core/AccountRecords.h) or a small answer; no screen sends
+// a request or reads a reply of its own.
 
 #include "account/ClassCodeJoin.h"
 #include "core/AccountRecords.h"

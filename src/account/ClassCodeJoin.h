@@ -1,8 +1,8 @@
 #pragma once
 
 // What the two join-by-class-code screens (the join-a-class-first screen and the in-app
-// join screen) share: the form, the two requests, reading their replies and recording
-// the joined class in the account and the saved user.
+// join screen) share: the form, the addresses of the lookup and the join, and what they
+// tell of the account store's answers.
 
 #include "platform/ui/Control.h"
 

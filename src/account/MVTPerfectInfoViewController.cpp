@@ -1,7 +1,6 @@
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/AccountStore.h"
 #include "shell/NetworkBanner.h"
-#include "core/Routes.h"
 
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
