@@ -252,13 +252,9 @@ TEST_F(JoinBySelectTest, AListAnsweredAfterTheScreenWasLeftShowsNothing) {
         const size_t before = requestsTo("/1/level/list");
         tapRow(screen_->lvlLabel());
         ASSERT_TRUE(pumpUntil([&] { return requestsTo("/1/level/list") == before + 1; }));
-        std::weak_ptr<MVTAddToClassBySelectViewController> left = screen_;
         navigation_->popViewController(false);
-        screen_.reset();
-        driver_->settle();
-        ASSERT_TRUE(testing_support::earlierRepliesTold(service(), [this](const auto& c) { return pumpUntil(c); }));
-        driver_->settle();
-        EXPECT_TRUE(left.expired());
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, service(),
+                                                                  [this](const auto& c) { return pumpUntil(c); }));
         EXPECT_EQ(driver_->alert(), nullptr);
         EXPECT_EQ(navigation_->topViewController(), opener_);
         screen_ = std::make_shared<MVTAddToClassBySelectViewController>();

@@ -340,10 +340,8 @@ TEST_F(JoinClassTest, ALookupAnsweredAfterTheScreenWasClosedShowsNothing) {
         join->addToClass();
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kLookupPath) == 1; }));
         join->dismissViewController(false);
-        join.reset();
-        driver_->settle();
-        ASSERT_TRUE(testing_support::earlierRepliesTold(service(), [this](const auto& c) { return pumpUntil(c); }));
-        driver_->settle();
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(join, *driver_, service(),
+                                                                  [this](const auto& c) { return pumpUntil(c); }));
         EXPECT_EQ(driver_->alert(), nullptr);
         EXPECT_EQ(requestsTo(kJoinPath), 0u);
     }

@@ -281,14 +281,10 @@ TEST_F(RegisterStepOneTest, ACheckAnsweredAfterTheRegistrationWasClosedLeadsNowh
         fill(screen, "13800138000", "secret1");
         ASSERT_TRUE(driver_->tap(screen->nextButton()));
         ASSERT_TRUE(pumpUntil([&] { return validateRequests() == before + 1; }));
-        std::weak_ptr<MVTRegisterViewController> left = screen;
         screen->goback();
-        screen.reset();
         stack_.reset();
-        driver_->settle();
-        ASSERT_TRUE(testing_support::earlierRepliesTold(*service_, [this](const auto& c) { return pumpUntil(c); }));
-        driver_->settle();
-        EXPECT_TRUE(left.expired());
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen, *driver_, *service_,
+                                                                  [this](const auto& c) { return pumpUntil(c); }));
         EXPECT_EQ(login_->presentedViewController(), nullptr);
         EXPECT_EQ(driver_->window().rootViewController(), login_);
     }

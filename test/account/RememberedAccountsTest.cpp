@@ -497,9 +497,8 @@ TEST_F(RememberedAccountsTest, LeavingTheAddScreenBeforeTheAnswerRemembersNothin
     ASSERT_TRUE(pumpUntil([&] { return authRequests() == before + 1; }));
     ASSERT_TRUE(add->HUD() && add->HUD()->isShowing());
     add->goback();
-    add.reset();
-    driver_->settle();
-    ASSERT_TRUE(testing_support::earlierRepliesTold(service(), [this](const auto& c) { return pumpUntil(c); }));
+    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(add, *driver_, service(),
+                                                              [this](const auto& c) { return pumpUntil(c); }));
     advance(MVTAddAccountViewController::kChangeUserDelay);
     driver_->settle();
     EXPECT_EQ(rememberedIds(), (std::vector<std::string>{"1001", "2001"}));

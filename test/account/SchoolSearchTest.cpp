@@ -314,13 +314,9 @@ TEST_F(SchoolSearchTest, APageAnsweredAfterTheScreenWasLeftShowsNothing) {
     screen_->searchField()->setText("青禾");
     screen_->textFieldShouldReturn(*screen_->searchField());
     ASSERT_TRUE(pumpUntil([&] { return searches().size() == 1; }));
-    std::weak_ptr<MVTSearchSchoolViewController> left = screen_;
     navigation_->popViewController(false);
-    screen_.reset();
-    driver_->settle();
-    ASSERT_TRUE(testing_support::earlierRepliesTold(service(), [this](const auto& c) { return pumpUntil(c); }));
-    driver_->settle();
-    EXPECT_TRUE(left.expired());
+    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, service(),
+                                                              [this](const auto& c) { return pumpUntil(c); }));
     EXPECT_EQ(navigation_->topViewController(), opener_);
     EXPECT_EQ(driver_->alert(), nullptr);
     EXPECT_TRUE(spy_->chosen.empty());
