@@ -1,12 +1,11 @@
 #include "account/AccountStore.h"
 
-#include "account/ClassCodeJoin.h"
-
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
 #include "core/SavedUser.h"
+#include "core/ServiceId.h"
 #include "shell/AccountSession.h"
 
 #include "platform/UrlEncoding.h"
@@ -170,29 +169,50 @@ void AccountStore::joinClassById(const std::string& classId, const std::string& 
 
 // ---- A class, by its code
 
+std::string AccountStore::classQueryUrl(const std::string& code) {
+    // A newcomer has no school yet: an empty school id is asked for as it is.
+    const std::string school = textOfOptional(MVTAccount::sharedInstance().schoolId());
+    if (school.empty()) {
+        const auto segment = pathSegment(code);
+        return segment ? routes::classCodeInfo.urlOfSegments({"", *segment}) : std::string();
+    }
+    return routes::classCodeInfo.url({school, code});
+}
+
+std::string AccountStore::joinCodeUrl(const std::string& code) {
+    return routes::joinClassByCode.url({textOfOptional(MVTAccount::sharedInstance().userId()), code});
+}
+
+std::string AccountStore::joinSchoolUrl(const std::string& userId, const std::string& schoolId) {
+    return routes::joinSchool.url({userId, schoolId});
+}
+
+std::string AccountStore::joinClassUrl(const std::string& userId, const std::string& classId) {
+    return routes::joinClassById.url({userId, classId});
+}
+
 JoinAnswer AccountStore::answerOf(const StoreOutcome& outcome) { return JoinAnswer::fromJson(outcome.reply); }
 
-class_code_join::Recorded AccountStore::recordJoinedClass(const JoinAnswer& answer) {
-    using class_code_join::Recorded;
-    if (answer.classId.empty()) return Recorded::NoClassId;
+JoinRecorded AccountStore::recordJoinedClass(const JoinAnswer& answer) {
+    if (answer.classId.empty()) return JoinRecorded::NoClassId;
     MVTAccount& account = MVTAccount::sharedInstance();
     const std::string old = textOfOptional(account.classId());
     if (MVTPublicMethod::stringIsClassNull(Json(old))) {
         account.setClassId(answer.classId);
     } else {
-        if (classesIn(old).count(answer.classId)) return Recorded::AlreadyJoined;
+        if (classesIn(old).count(answer.classId)) return JoinRecorded::AlreadyJoined;
         account.setClassId(answer.classId + "," + old);
     }
     // An answer without a school keeps the school the account had.
     if (!answer.schoolId.empty()) account.setSchoolId(answer.schoolId);
     rewriteSavedUserFromAccount();
-    return Recorded::Joined;
+    return JoinRecorded::Joined;
 }
 
-class_code_join::Recorded AccountStore::recordedOf(const StoreOutcome& outcome) {
+JoinRecorded AccountStore::recordedOf(const StoreOutcome& outcome) {
     const Json& recorded = valueFor(outcome.fields, "recorded");
-    return recorded.is_number_integer() ? static_cast<class_code_join::Recorded>(recorded.get<int>())
-                                        : class_code_join::Recorded::NoClassId;
+    return recorded.is_number_integer() ? static_cast<JoinRecorded>(recorded.get<int>())
+                                        : JoinRecorded::NoClassId;
 }
 
 StoreOutcome AccountStore::classJoined(const ActionSession& session, const Json& reply, bool apply) {
@@ -208,8 +228,8 @@ void AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, 
     using namespace store_action;
     Request request;
     request.item = code;
-    request.url = class_code_join::joinUrl(code);
-    request.options.timeout = class_code_join::kRequestTimeout;
+    request.url = joinCodeUrl(code);
+    request.options.timeout = kRequestTimeout;
     // The classes the account had before: a class it has after that it had not is the join's.
     std::vector<std::string> before;
     for (const auto& classId : classesIn(textOfOptional(MVTAccount::sharedInstance().classId()))) before.push_back(classId);

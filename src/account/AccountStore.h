@@ -15,7 +15,6 @@
 // each reply once into records (core/AccountRecords.h) or a small answer; no screen sends
 // a request or reads a reply of its own.
 
-#include "account/ClassCodeJoin.h"
 #include "core/AccountRecords.h"
 #include "core/SavedUser.h"
 #include "shell/StoreAction.h"
@@ -84,14 +83,24 @@ public:
     bool running(const std::string& action, const std::string& item) const;
 
     // How a class joined by its code went into the account record (Done, while current).
-    static class_code_join::Recorded recordedOf(const StoreOutcome& outcome);
+    static JoinRecorded recordedOf(const StoreOutcome& outcome);
     // The service's answer an outcome carries, read (nothing in it when none came).
     static JoinAnswer answerOf(const StoreOutcome& outcome);
     // Puts the class `answer` names first in the account's class list, takes the school it
     // names and rewrites the saved user. Tells nobody.
-    static class_code_join::Recorded recordJoinedClass(const JoinAnswer& answer);
+    static JoinRecorded recordJoinedClass(const JoinAnswer& answer);
     // The service answered with nothing to tell (an empty answer, a yes without the account).
     static bool isEmptyAnswer(const StoreOutcome& outcome);
+
+    // The addresses of the account's requests; "" when a value cannot be one segment of the
+    // path. The class a code names: the account's school id (an empty one leaves "//") and the
+    // code as typed, "<school>/classcode/<code>/info".
+    static std::string classQueryUrl(const std::string& code);
+    // The join by a class code: "<me>/json/join/classcode/<code>", the account's user id.
+    static std::string joinCodeUrl(const std::string& code);
+    // "<me>/join/school/<school>" and "<me>/join/classid/<class>".
+    static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
+    static std::string joinClassUrl(const std::string& userId, const std::string& classId);
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
     void lookUpSchool(const store_action::Lookup& lookup, store_action::Finish finish);

@@ -41,7 +41,7 @@ AccountStore::ReadSent AccountStore::lookUpClassCode(const std::string& code,
                                                      std::function<void(const ClassLookup& found)> told) {
     using Kind = ClassLookup::Kind;
     return sendRead(
-        "GET", class_code_join::classQueryUrl(code), nullptr, class_code_join::kRequestTimeout,
+        "GET", classQueryUrl(code), nullptr, kReadTimeout,
         [told](const Json& reply) {
             if (reply.is_null()) return told({Kind::NoAnswer, {}});
             const JoinAnswer answer = JoinAnswer::fromJson(reply);

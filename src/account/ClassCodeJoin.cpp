@@ -1,20 +1,16 @@
 #include "account/ClassCodeJoin.h"
 #include "account/AccountStore.h"
-#include "core/Routes.h"
 
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTZXingViewController.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/ServiceAddress.h"
-#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/UrlEncoding.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -54,9 +50,6 @@ std::shared_ptr<Button> makeLink(const std::string& title, double x, double y, C
     if (action) link->addTarget(ControlEventTouchUpInside, std::move(action));
     return link;
 }
-
-// The "%@" text of an account field: "(null)" when it was never set.
-std::string formatted(const MVTAccount::Text& text) { return platform::textOfOptional(text); }
 
 }  // namespace
 
@@ -131,20 +124,6 @@ std::string classCodeFromScan(const std::string& text) {
     static const std::string marker = "param=";
     const auto at = text.rfind(marker);
     return at == std::string::npos ? text : text.substr(at + marker.size());
-}
-
-std::string classQueryUrl(const std::string& code) {
-    // A newcomer has no school yet: an empty school id is asked for as it is.
-    const std::string school = formatted(MVTAccount::sharedInstance().schoolId());
-    if (school.empty()) {
-        const auto segment = pathSegment(code);
-        return segment ? routes::classCodeInfo.urlOfSegments({"", *segment}) : std::string();
-    }
-    return routes::classCodeInfo.url({school, code});
-}
-
-std::string joinUrl(const std::string& code) {
-    return routes::joinClassByCode.url({formatted(MVTAccount::sharedInstance().userId()), code});
 }
 
 void setUpNavigationBar(ViewController& screen, Control::Handler back, Control::Handler done) {

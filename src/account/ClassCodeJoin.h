@@ -4,6 +4,8 @@
 // join screen) share: the form, the addresses of the lookup and the join, and what they
 // tell of the account store's answers.
 
+#include "core/AccountRecords.h"
+
 #include "platform/ui/Control.h"
 
 #include <functional>
@@ -72,18 +74,7 @@ void showNotice(const std::string& message);
 // when there is none.
 std::string classCodeFromScan(const std::string& text);
 
-// "%@%@/classcode/%@/info": the account's school id (an empty one leaves "//") and the
-// code as typed, escaped as one path segment. "" when the code or a school id cannot be
-// one segment (a code with "/", "..", a missing school id).
-std::string classQueryUrl(const std::string& code);
-// "%@%@/json/join/classcode/%@": the account's user id and the code; "" as above.
-std::string joinUrl(const std::string& code);
-
-enum class Recorded {
-    Joined,         // the account and the saved user carry the class now
-    AlreadyJoined,  // the class was in the account: nothing changed
-    NoClassId,      // the reply named no class: nothing changed
-};
+using Recorded = JoinRecorded;
 
 // ---- Steps both screens take the same way ----------------------------------------------------
 

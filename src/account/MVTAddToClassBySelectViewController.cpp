@@ -184,10 +184,6 @@ void MVTAddToClassBySelectViewController::getClassData() {
     });
 }
 
-std::string MVTAddToClassBySelectViewController::joinClassUrl(const std::string& userId, const std::string& classId) {
-    return routes::joinClassById.url({userId, classId});
-}
-
 void MVTAddToClassBySelectViewController::loadList(
     const std::string& kind, std::function<AccountStore::ReadSent(AccountStore::ChoicesTold)> read) {
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
@@ -278,7 +274,7 @@ void MVTAddToClassBySelectViewController::addToClass() {
         alert("已经加入该班级，请勿重复申请");
         return;
     }
-    const std::string url = joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
+    const std::string url = AccountStore::joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
     if (url.empty()) return alert(kJoinFailed);
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
     // The application is sent whether or not this screen is still open: its outcome is

@@ -75,8 +75,6 @@ public:
     // True when `classId` is one of the comma-separated ids of `classIds` (whole ids
     // compared, surrounding blanks ignored): "12" is not in "123,7".
     static bool classListContains(const std::string& classIds, const std::string& classId);
-    // "<me>/join/classid/<class>"; "" when an id cannot be one segment of the path.
-    static std::string joinClassUrl(const std::string& userId, const std::string& classId);
 
 private:
     void takeRow(int row);

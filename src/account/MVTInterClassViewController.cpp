@@ -111,7 +111,7 @@ void MVTInterClassViewController::toDone() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
     // A code that cannot be one path segment names no class to join.
-    if (joinUrl(code).empty()) return;
+    if (AccountStore::joinCodeUrl(code).empty()) return;
     auto weak = weakAs<MVTInterClassViewController>();
     showHUDWithBool(true);
     AccountStore::shared().joinClassByCode(code, true, [weak](const StoreOutcome& outcome) {

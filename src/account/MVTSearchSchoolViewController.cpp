@@ -273,13 +273,9 @@ void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& ale
     }
 }
 
-std::string MVTSearchSchoolViewController::joinSchoolUrl(const std::string& userId, const std::string& schoolId) {
-    return routes::joinSchool.url({userId, schoolId});
-}
-
 void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string& schoolId) {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string url = joinSchoolUrl(userId, schoolId);
+    const std::string url = AccountStore::joinSchoolUrl(userId, schoolId);
     if (url.empty()) {
         // A school without a usable id cannot be joined: said as a refused join is.
         AlertView::make(localized("提示"), localized(kJoinFailed), std::weak_ptr<AlertViewDelegate>(), localized("确定"))

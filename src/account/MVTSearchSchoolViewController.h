@@ -91,8 +91,6 @@ public:
 
     // Told when a join reply carries neither an approval nor success, and no reason.
     static constexpr const char* kJoinFailed = "加入学校失败,请重试";
-    // "<me>/join/school/<school>"; "" when an id cannot be one segment of the path.
-    static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
 
 private:
     void handleJoinOutcome(const StoreOutcome& outcome);

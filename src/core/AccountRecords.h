@@ -40,6 +40,13 @@ struct ClassChoice {
     static std::vector<ClassChoice> listFromJson(Kind kind, const platform::Json& reply);
 };
 
+// How a class joined by its code went into the account record.
+enum class JoinRecorded {
+    Joined,         // the account and the saved user carry the class now
+    AlreadyJoined,  // the class was in the account: nothing changed
+    NoClassId,      // the answer named no class: nothing changed
+};
+
 // The service's answer to a join (a school, a class by its code) or a registration.
 struct JoinAnswer {
     // "approve" says yes: filed, and waiting for approval.

@@ -57,7 +57,7 @@ const std::vector<Row>& rows() {
          [](store_action::Done done) { AccountStore::shared().joinClassByCode("300201", false, std::move(done)); },
          &account_actions::joinClassByCode, R"({"name": "王老师", "userId": "1001", "role": "teacher"})",
          [](const StoreOutcome& last) {
-             return hasClass13() && AccountStore::recordedOf(last) == class_code_join::Recorded::Joined;
+             return hasClass13() && AccountStore::recordedOf(last) == JoinRecorded::Joined;
          },
          {}},
         // A parent registers with the access code of a sample student.
