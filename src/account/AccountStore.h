@@ -152,11 +152,16 @@ public:
     ReadSent readClasses(const std::string& levelId, const std::string& gradeId, ChoicesTold told);
 
     // Page `page` (from 1) of the schools whose name or initials match `query`, kSchoolPage
-    // a page: told the schools (none for a reply that is no list), or nothing when the
-    // request failed.
+    // a page: told the page (no rows for a reply that is no list), or nothing when the request
+    // failed.
     static constexpr int kSchoolPage = 20;
+    struct SchoolsPage {
+        std::vector<School> schools;
+        // The rows the page held, schools or not: a full page holds kSchoolPage.
+        std::size_t received = 0;
+    };
     ReadSent searchSchools(const std::string& query, int page,
-                           std::function<void(const std::optional<std::vector<School>>& schools)> told);
+                           std::function<void(const std::optional<SchoolsPage>& page)> told);
 
     // Whether `account` is still free for a new account of `role` (accountCheckForm).
     struct AccountCheck {

@@ -74,12 +74,15 @@ AccountStore::ReadSent AccountStore::readClasses(const std::string& levelId, con
 
 // ---- The school search
 
-AccountStore::ReadSent AccountStore::searchSchools(
-    const std::string& query, int page, std::function<void(const std::optional<std::vector<School>>& schools)> told) {
+AccountStore::ReadSent AccountStore::searchSchools(const std::string& query, int page,
+                                                   std::function<void(const std::optional<SchoolsPage>& page)> told) {
     const Json param{{"query", query}, {"pageNum", std::to_string(page)}, {"limit", std::to_string(kSchoolPage)}};
     return sendRead(
         "POST", routes::schoolSearch.url({}), param, kReadTimeout,
-        [told](const Json& reply) { told(School::listFromJson(reply)); }, [told] { told(std::nullopt); });
+        [told](const Json& reply) {
+            told(SchoolsPage{School::listFromJson(reply), reply.is_array() ? reply.size() : 0});
+        },
+        [told] { told(std::nullopt); });
 }
 
 // ---- Whether an account text is free

@@ -22,7 +22,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
 
-
 using namespace platform;
 
 namespace class_code_join {

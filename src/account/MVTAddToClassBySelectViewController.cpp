@@ -1,7 +1,6 @@
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/AccountStore.h"
 #include "shell/NetworkBanner.h"
-#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"

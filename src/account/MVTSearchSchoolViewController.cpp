@@ -1,7 +1,6 @@
 #include "account/MVTSearchSchoolViewController.h"
 #include "account/AccountStore.h"
 #include "shell/NetworkBanner.h"
-#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -174,28 +173,28 @@ void MVTSearchSchoolViewController::toCancel() {
 void MVTSearchSchoolViewController::toSearchSchool() {
     auto weak = weakAs<MVTSearchSchoolViewController>();
     const auto sent = AccountStore::shared().searchSchools(
-        searchField_->text(), nowPage_, [weak](const std::optional<std::vector<School>>& page) {
+        searchField_->text(), nowPage_, [weak](const std::optional<AccountStore::SchoolsPage>& page) {
             if (auto self = weak.lock()) self->pageRead(page);
         });
     if (sent == AccountStore::ReadSent::Sent) return showHUDWithBool(true);
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTSearchSchoolViewController::pageRead(const std::optional<std::vector<School>>& page) {
+void MVTSearchSchoolViewController::pageRead(const std::optional<AccountStore::SchoolsPage>& page) {
     showHUDWithBool(false);
     // A failure leaves the page where it was, so "点击加载更多" asks for it again.
     if (!page) return;
     ++nowPage_;
-    if (page->size() >= static_cast<size_t>(kPageSize)) {
+    if (page->received >= static_cast<size_t>(kPageSize)) {
         moreBtn_->setTitle(localized("点击加载更多"));
         moreBtn_->setEnabled(true);
     } else {
-        const bool nothingAtAll = page->empty() && resultArr_.empty();
+        const bool nothingAtAll = page->schools.empty() && resultArr_.empty();
         moreBtn_->setTitle(localized(nothingAtAll ? "没有相关内容" : "已加载全部"));
         moreBtn_->setEnabled(false);
     }
     searchTable_->setHidden(false);
-    resultArr_.insert(resultArr_.end(), page->begin(), page->end());
+    resultArr_.insert(resultArr_.end(), page->schools.begin(), page->schools.end());
     initTable();
 }
 

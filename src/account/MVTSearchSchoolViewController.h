@@ -95,7 +95,7 @@ public:
 private:
     void handleJoinOutcome(const StoreOutcome& outcome);
     // A page of the search came: its schools, or nothing when the request failed.
-    void pageRead(const std::optional<std::vector<School>>& page);
+    void pageRead(const std::optional<AccountStore::SchoolsPage>& page);
 
     bool isLogining_ = false;
     bool isRegistering_ = false;

@@ -304,6 +304,18 @@ TEST_F(SchoolSearchTest, SchoolsOfAnotherShapeShowNoNullAndHandNoNullBack) {
     EXPECT_EQ(spy_->chosen[0].name, "无编号学校");
 }
 
+TEST_F(SchoolSearchTest, AFullPageWithARowThatIsNoSchoolStillOffersTheNextPage) {
+    openAsPicker();
+    Json page = schools(19, 1);
+    page.push_back("青禾小学");
+    service().setReply("POST", "services/norvo/school/search", Reply::json(page));
+    search("学校");
+    EXPECT_EQ(screen_->resultArr().size(), 19u);
+    EXPECT_EQ(footer(), "点击加载更多");
+    EXPECT_TRUE(footerEnabled());
+    EXPECT_EQ(screen_->nowPage(), 2);
+}
+
 // The search is the account store's: a page answered after the screen was left changes
 // nothing and shows nothing.
 TEST_F(SchoolSearchTest, APageAnsweredAfterTheScreenWasLeftShowsNothing) {
