@@ -1,12 +1,11 @@
 #include "account/AccountStore.h"
 
-#include "account/ClassCodeJoin.h"
-
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
 #include "core/SavedUser.h"
+#include "core/ServiceId.h"
 #include "shell/AccountSession.h"
 
 #include "platform/UrlEncoding.h"
@@ -125,7 +124,7 @@ void AccountStore::joinSchool(const std::string& schoolId, Done done) {
         account_actions::joinSchool, std::move(request),
         [schoolId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // Filed: the school approves first.
-            if (class_code_join::needsApproval(reply.json())) return finish(doneWith(session, reply.json()));
+            if (JoinAnswer::fromJson(reply.json()).awaitsApproval) return finish(doneWith(session, reply.json()));
             // Joined only when "success" reads as the integer 1 (any other yes is not this
             // route's).
             if (integerValue(valueFor(reply.json(), "success")) != 1) return finish(refusal(session, reply));
@@ -170,10 +169,50 @@ void AccountStore::joinClassById(const std::string& classId, const std::string& 
 
 // ---- A class, by its code
 
-class_code_join::Recorded AccountStore::recordedOf(const StoreOutcome& outcome) {
+std::string AccountStore::classQueryUrl(const std::string& code) {
+    // A newcomer has no school yet: an empty school id is asked for as it is.
+    const std::string school = textOfOptional(MVTAccount::sharedInstance().schoolId());
+    if (school.empty()) {
+        const auto segment = pathSegment(code);
+        return segment ? routes::classCodeInfo.urlOfSegments({"", *segment}) : std::string();
+    }
+    return routes::classCodeInfo.url({school, code});
+}
+
+std::string AccountStore::joinCodeUrl(const std::string& code) {
+    return routes::joinClassByCode.url({textOfOptional(MVTAccount::sharedInstance().userId()), code});
+}
+
+std::string AccountStore::joinSchoolUrl(const std::string& userId, const std::string& schoolId) {
+    return routes::joinSchool.url({userId, schoolId});
+}
+
+std::string AccountStore::joinClassUrl(const std::string& userId, const std::string& classId) {
+    return routes::joinClassById.url({userId, classId});
+}
+
+JoinAnswer AccountStore::answerOf(const StoreOutcome& outcome) { return JoinAnswer::fromJson(outcome.reply); }
+
+JoinRecorded AccountStore::recordJoinedClass(const JoinAnswer& answer) {
+    if (answer.classId.empty()) return JoinRecorded::NoClassId;
+    MVTAccount& account = MVTAccount::sharedInstance();
+    const std::string old = textOfOptional(account.classId());
+    if (MVTPublicMethod::stringIsClassNull(Json(old))) {
+        account.setClassId(answer.classId);
+    } else {
+        if (classesIn(old).count(answer.classId)) return JoinRecorded::AlreadyJoined;
+        account.setClassId(answer.classId + "," + old);
+    }
+    // An answer without a school keeps the school the account had.
+    if (!answer.schoolId.empty()) account.setSchoolId(answer.schoolId);
+    rewriteSavedUserFromAccount();
+    return JoinRecorded::Joined;
+}
+
+JoinRecorded AccountStore::recordedOf(const StoreOutcome& outcome) {
     const Json& recorded = valueFor(outcome.fields, "recorded");
-    return recorded.is_number_integer() ? static_cast<class_code_join::Recorded>(recorded.get<int>())
-                                        : class_code_join::Recorded::NoClassId;
+    return recorded.is_number_integer() ? static_cast<JoinRecorded>(recorded.get<int>())
+                                        : JoinRecorded::NoClassId;
 }
 
 StoreOutcome AccountStore::classJoined(const ActionSession& session, const Json& reply, bool apply) {
@@ -181,7 +220,7 @@ StoreOutcome AccountStore::classJoined(const ActionSession& session, const Json&
     // The class goes into the account record of the person who joined it, while that person
     // is signed in, whether or not the screen is still open.
     if (apply && session.current())
-        told.fields = {{"recorded", static_cast<int>(class_code_join::recordJoinedClass(reply))}};
+        told.fields = {{"recorded", static_cast<int>(recordJoinedClass(JoinAnswer::fromJson(reply)))}};
     return told;
 }
 
@@ -189,8 +228,8 @@ void AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, 
     using namespace store_action;
     Request request;
     request.item = code;
-    request.url = class_code_join::joinUrl(code);
-    request.options.timeout = class_code_join::kRequestTimeout;
+    request.url = joinCodeUrl(code);
+    request.options.timeout = kRequestTimeout;
     // The classes the account had before: a class it has after that it had not is the join's.
     std::vector<std::string> before;
     for (const auto& classId : classesIn(textOfOptional(MVTAccount::sharedInstance().classId()))) before.push_back(classId);
@@ -200,8 +239,8 @@ void AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, 
         [approvalFirst](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             const Json& answer = reply.json();
             // An empty answer tells nothing.
-            if (class_code_join::isNoReply(answer)) return finish(emptyAnswer(session, reply));
-            if (approvalFirst && class_code_join::needsApproval(answer)) return finish(doneWith(session, answer));
+            if (answer.is_null()) return finish(emptyAnswer(session, reply));
+            if (approvalFirst && JoinAnswer::fromJson(answer).awaitsApproval) return finish(doneWith(session, answer));
             if (!reply.succeeded()) return finish(refusal(session, reply));
             finish(classJoined(session, answer, true));
         },
@@ -231,14 +270,32 @@ void AccountStore::lookUpCode(const Lookup& lookup, Finish finish) {
 
 // ---- A registration
 
-void AccountStore::registerUser(const std::string& role, const Json& param, const std::string& userName,
-                                const std::string& password, const std::string& draftId, Done done) {
+Json AccountStore::registrationForm(const Registration& registration) {
+    Json form = Json::object();
+    if (registration.role == "student") {
+        form["username"] = registration.account;
+        if (registration.mobile) form["mobile"] = *registration.mobile;
+    } else {
+        form["mobile"] = registration.account;
+    }
+    form["password"] = registration.password;
+    form["name"] = registration.name;
+    if (registration.role == "teacher") form["schoolId"] = registration.schoolId;
+    if (registration.childCode) form["childCode"] = *registration.childCode;
+    if (registration.email) form["email"] = *registration.email;
+    return form;
+}
+
+void AccountStore::registerUser(const Registration& registration, const std::string& draftId, Done done) {
     using namespace store_action;
+    const std::string& role = registration.role;
+    const std::string& userName = registration.account;
+    const std::string& password = registration.password;
     Request request;
     request.item = draftId;
     // The role is one path segment: escaped like any other value put into a path.
     request.url = routes::registerUser.urlOfSegments({percentEscape(role)});
-    request.param = param;
+    request.param = registrationForm(registration);
     request.options.timeout = kRequestTimeout;
     // The account it makes; the password stays in memory, for this run's lookup only.
     request.record = {{"wire", {{"role", role}, {"account", userName}}}};
@@ -248,7 +305,7 @@ void AccountStore::registerUser(const std::string& role, const Json& param, cons
         [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             const Json& answer = reply.json();
             // The account exists and waits for the school's approval.
-            if (!answer.is_null() && class_code_join::needsApproval(answer)) return finish(doneWith(session, answer));
+            if (!answer.is_null() && JoinAnswer::fromJson(answer).awaitsApproval) return finish(doneWith(session, answer));
             // Without "success" the reply is the new account.
             if (!answer.is_null() && MVTPublicMethod::stringIsClassNull(valueFor(answer, "success"))) {
                 if (!AccountSession::signInReplyIsRefused(answer)) return finish(doneWith(session, answer));

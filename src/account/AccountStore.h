@@ -8,8 +8,14 @@
 // it shows (its alerts, where it goes next). A reply lost on the way is answered by a
 // lookup, never by sending again: the service is asked what the account holds now, by
 // signing it in again.
+//
+// It also sends what the account's screens ask of the service before they act (the class a
+// code names, the stages, grades and classes to choose one by, the schools of a search,
+// whether an account text is free, the credentials of an account to remember) and reads
+// each reply once into records (core/AccountRecords.h) or a small answer; no screen sends
+// a request or reads a reply of its own.
 
-#include "account/ClassCodeJoin.h"
+#include "core/AccountRecords.h"
 #include "core/SavedUser.h"
 #include "shell/StoreAction.h"
 
@@ -17,7 +23,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 class AccountStore {
 public:
@@ -41,15 +49,31 @@ public:
     // service's answer. With `approvalFirst` an answer with the approval flag is Done with
     // nothing recorded; without, the answer is judged by "success" alone.
     void joinClassByCode(const std::string& code, bool approvalFirst, Done done);
-    // Registers a new account of `role` with the form `param`; `userName` and `password` are
-    // the account's credentials, with which a lost reply is looked up (kept in memory only,
-    // while `draftId` names this registration). Done: `reply` is the new account as a
-    // sign-in gives it, or the approval the service asks for first.
+    // What a registration sends: the role, the account text to sign in with (a mobile number,
+    // or a student's user name) and the password, and the personal details by role.
+    struct Registration {
+        std::string role;  // "teacher", "student" or "parent"
+        std::string account;
+        std::string password;
+        std::string name;
+        std::optional<std::string> email;      // when given
+        std::optional<std::string> mobile;     // a student's own mobile number, when given
+        std::string schoolId;                  // a teacher's school
+        std::optional<std::string> childCode;  // a parent's access code
+    };
+    // The form "register/<role>" carries for `registration`: a student's account as
+    // "username" (and a mobile number given as "mobile"), anyone else's as "mobile"; the
+    // password and the name; a teacher's "schoolId", a parent's "childCode", and "email"
+    // when given. Every value as typed.
+    static platform::Json registrationForm(const Registration& registration);
+    // Registers the new account `registration` describes; its account text and password are
+    // the credentials with which a lost reply is looked up (kept in memory only, while
+    // `draftId` names this registration). Done: `reply` is the new account as a sign-in gives
+    // it, or the approval the service asks for first (answerOf tells which).
     // A registration an earlier run never heard the end of is journaled under nobody and
     // without its password: it is looked up at the next start (and sign-in) by whether its
     // account text is still free.
-    void registerUser(const std::string& role, const platform::Json& param, const std::string& userName,
-                      const std::string& password, const std::string& draftId, Done done);
+    void registerUser(const Registration& registration, const std::string& draftId, Done done);
     // The form of the check whether `account` is still free for a new account of `role`
     // (POST "registerValidate"): a student's account text that is no mobile number goes as
     // "username", every other as "mobile", as typed.
@@ -59,9 +83,24 @@ public:
     bool running(const std::string& action, const std::string& item) const;
 
     // How a class joined by its code went into the account record (Done, while current).
-    static class_code_join::Recorded recordedOf(const StoreOutcome& outcome);
+    static JoinRecorded recordedOf(const StoreOutcome& outcome);
+    // The service's answer an outcome carries, read (nothing in it when none came).
+    static JoinAnswer answerOf(const StoreOutcome& outcome);
+    // Puts the class `answer` names first in the account's class list, takes the school it
+    // names and rewrites the saved user. Tells nobody.
+    static JoinRecorded recordJoinedClass(const JoinAnswer& answer);
     // The service answered with nothing to tell (an empty answer, a yes without the account).
     static bool isEmptyAnswer(const StoreOutcome& outcome);
+
+    // The addresses of the account's requests; "" when a value cannot be one segment of the
+    // path. The class a code names: the account's school id (an empty one leaves "//") and the
+    // code as typed, "<school>/classcode/<code>/info".
+    static std::string classQueryUrl(const std::string& code);
+    // The join by a class code: "<me>/json/join/classcode/<code>", the account's user id.
+    static std::string joinCodeUrl(const std::string& code);
+    // "<me>/join/school/<school>" and "<me>/join/classid/<class>".
+    static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
+    static std::string joinClassUrl(const std::string& userId, const std::string& classId);
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
     void lookUpSchool(const store_action::Lookup& lookup, store_action::Finish finish);
@@ -86,8 +125,77 @@ public:
     // stored), then every remembered account with its settings.
     static bool forgetSignedInUser();
 
+    // ---- What the account's screens read of the service (nothing changes on it)
+    // Each read is told once, on the main thread, while the user who asked is signed in (or,
+    // asked by nobody, while nobody is); a screen gone by then ignores it. NoAddress: nothing
+    // can be asked of what was given; Offline: nothing was sent (the screen's banner says so).
+    enum class ReadSent { Sent, NoAddress, Offline };
+
+    // The class with the class code `code`, as the service describes it before a join.
+    struct ClassLookup {
+        enum class Kind {
+            Found,     // `message` describes the class
+            Refused,   // no such class; `message` is the service's reason when it gave one
+            NoAnswer,  // an empty answer: nothing to tell
+            Failed,    // the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        std::string message;
+    };
+    ReadSent lookUpClassCode(const std::string& code, std::function<void(const ClassLookup& found)> told);
+
+    // The stages of the school `schoolId`, the grades of a stage, the classes of a grade:
+    // told the rows (none for a reply that is no list), or nothing when the request failed.
+    using ChoicesTold = std::function<void(const std::optional<std::vector<ClassChoice>>& rows)>;
+    ReadSent readLevels(const std::string& schoolId, ChoicesTold told);
+    ReadSent readGrades(const std::string& schoolId, const std::string& levelId, ChoicesTold told);
+    ReadSent readClasses(const std::string& levelId, const std::string& gradeId, ChoicesTold told);
+
+    // Page `page` (from 1) of the schools whose name or initials match `query`, kSchoolPage
+    // a page: told the page (no rows for a reply that is no list), or nothing when the request
+    // failed.
+    static constexpr int kSchoolPage = 20;
+    struct SchoolsPage {
+        std::vector<School> schools;
+        // The rows the page held, schools or not: a full page holds kSchoolPage.
+        std::size_t received = 0;
+    };
+    ReadSent searchSchools(const std::string& query, int page,
+                           std::function<void(const std::optional<SchoolsPage>& page)> told);
+
+    // Whether `account` is still free for a new account of `role` (accountCheckForm).
+    struct AccountCheck {
+        enum class Kind {
+            Free,
+            Refused,  // taken, or refused: `message` is the service's reason when it gave one
+            Failed,   // an empty answer, or the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        std::string message;
+    };
+    ReadSent checkAccountFree(const std::string& role, const std::string& account,
+                              std::function<void(const AccountCheck& check)> told);
+
+    // Checks `userName` and `password` by the sign-in request and remembers the account it
+    // signs in, unless it is remembered already. The check's request (empty when nothing
+    // could be sent); cancelled, nothing is told and nothing remembered.
+    struct AccountAdded {
+        enum class Kind {
+            Added,       // `account` is remembered now
+            Remembered,  // an account of that user was remembered before: nothing changed
+            Refused,     // the service refused the credentials
+            Failed,      // the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        RememberedAccount account;
+    };
+    ServiceRequest addAccount(const std::string& userName, const std::string& password,
+                              std::function<void(const AccountAdded& added)> told);
+
 private:
     AccountStore() = default;
+    // A list of `kind` at `url`, read for a chooser.
+    ReadSent readChoices(const std::string& url, ClassChoice::Kind kind, ChoicesTold told);
     struct Credentials {
         std::string userName, password;
     };

@@ -1,20 +1,16 @@
 #include "account/ClassCodeJoin.h"
-#include "core/Routes.h"
+#include "account/AccountStore.h"
 
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTZXingViewController.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/Records.h"
-#include "core/SavedUser.h"
-#include "core/ServiceAddress.h"
-#include "core/ServiceId.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/UrlEncoding.h"
 #include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -25,8 +21,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextMeasure.h"
-
-#include <sstream>
 
 using namespace platform;
 
@@ -55,9 +49,6 @@ std::shared_ptr<Button> makeLink(const std::string& title, double x, double y, C
     if (action) link->addTarget(ControlEventTouchUpInside, std::move(action));
     return link;
 }
-
-// The "%@" text of an account field: "(null)" when it was never set.
-std::string formatted(const MVTAccount::Text& text) { return platform::textOfOptional(text); }
 
 }  // namespace
 
@@ -120,7 +111,7 @@ bool accountHasSchool() {
     return !school.empty() && school != "0" && school != "-1";
 }
 
-bool isEmptyCode(const std::string& code) { return MVTPublicMethod::stringIsClassNull(Json(code)); }
+bool isEmptyCode(const std::string& code) { return code.empty() || code == "<null>" || code == "(null)"; }
 
 void showEmptyCodeAlert() { showNotice("请输入班级编号"); }
 
@@ -133,75 +124,6 @@ std::string classCodeFromScan(const std::string& text) {
     const auto at = text.rfind(marker);
     return at == std::string::npos ? text : text.substr(at + marker.size());
 }
-
-std::string classQueryUrl(const std::string& code) {
-    // A newcomer has no school yet: an empty school id is asked for as it is.
-    const std::string school = formatted(MVTAccount::sharedInstance().schoolId());
-    if (school.empty()) {
-        const auto segment = pathSegment(code);
-        return segment ? routes::classCodeInfo.urlOfSegments({"", *segment}) : std::string();
-    }
-    return routes::classCodeInfo.url({school, code});
-}
-
-std::string joinUrl(const std::string& code) {
-    return routes::joinClassByCode.url({formatted(MVTAccount::sharedInstance().userId()), code});
-}
-
-bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const Json& reply)> success,
-                 std::function<void()> failure, const std::function<void()>& beforeSend, bool outlivesScreen) {
-    if (url.empty()) {
-        failure();
-        return true;
-    }
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = kRequestTimeout;
-    options.outlivesScreen = outlivesScreen;
-    auto sent = screen.sendRequest(
-        "GET", url, nullptr, options,
-        [success = std::move(success)](const ServiceReply& reply) { success(reply.json()); }, std::move(failure));
-    if (!sent) return false;
-    // The reply comes through the run loop, so the screen is ready for it before it can arrive.
-    if (beforeSend) beforeSend();
-    return true;
-}
-
-bool isNoReply(const Json& reply) { return reply.is_null(); }
-
-
-bool needsApproval(const Json& reply) {
-    return serviceTrue(valueFor(reply, "approve"));
-}
-
-std::string reasonOr(const Json& reply, const char* key, const std::string& fallback) {
-    const Json& value = valueFor(reply, key);
-    return MVTPublicMethod::stringIsClassNull(value) ? fallback : textOf(value);
-}
-
-Recorded recordJoinedClass(const Json& reply) {
-    const Json& classValue = valueFor(reply, "classId");
-    if (MVTPublicMethod::stringIsClassNull(classValue)) return Recorded::NoClassId;
-    const std::string newId = textOf(classValue);
-
-    MVTAccount& account = MVTAccount::sharedInstance();
-    const std::string old = formatted(account.classId());
-    if (MVTPublicMethod::stringIsClassNull(Json(old))) {
-        account.setClassId(newId);
-    } else {
-        std::stringstream items(old);
-        for (std::string item; std::getline(items, item, ',');)
-            if (item == newId) return Recorded::AlreadyJoined;
-        account.setClassId(newId + "," + old);
-    }
-    // A reply without a school keeps the school the account had.
-    const Json& schoolValue = valueFor(reply, "schoolId");
-    if (!MVTPublicMethod::stringIsClassNull(schoolValue)) account.setSchoolId(textOf(schoolValue));
-    rewriteSavedUser();
-    return Recorded::Joined;
-}
-
-void rewriteSavedUser() { rewriteSavedUserFromAccount(); }
 
 void setUpNavigationBar(ViewController& screen, Control::Handler back, Control::Handler done) {
     screen.setTitle(localized("加入班级"));
@@ -220,26 +142,29 @@ bool refuseEmptyCode(const std::string& code, View& root) {
     return true;
 }
 
-void offerClassWithCode(ViewViewController& screen, const std::string& code, std::weak_ptr<AlertViewDelegate> delegate) {
-    sendJsonGet(
-        screen, classQueryUrl(code),
-        [delegate](const Json& reply) {
-            if (delegate.expired() || isNoReply(reply)) return;
-            if (ServiceReply::fromJson(reply).succeeded()) {
-                auto confirm = AlertView::make(localized("确定加入该班级？"), reasonOr(reply, "message", ""), delegate,
-                                               localized("取消"), {localized("确定")});
-                confirm->setTag(static_cast<int>(kConfirmAlertTag));
-                confirm->show();
-                return;
-            }
-            // A refusal without a reason still says that the class was not found.
-            showNotice(reasonOr(reply, "message", localized("查询班级信息失败")));
-        },
-        [] { showNotice(localized("查询班级信息失败")); });
+void offerClassWithCode(const std::string& code, std::weak_ptr<AlertViewDelegate> delegate) {
+    using Kind = AccountStore::ClassLookup::Kind;
+    const auto sent = AccountStore::shared().lookUpClassCode(code, [delegate](const AccountStore::ClassLookup& found) {
+        // The screen that asked is gone: nothing to tell.
+        if (delegate.expired() || found.kind == Kind::NoAnswer) return;
+        if (found.kind == Kind::Failed) return showNotice(localized("查询班级信息失败"));
+        if (found.kind == Kind::Found) {
+            auto confirm = AlertView::make(localized("确定加入该班级？"), found.message, delegate, localized("取消"),
+                                           {localized("确定")});
+            confirm->setTag(static_cast<int>(kConfirmAlertTag));
+            confirm->show();
+            return;
+        }
+        // A refusal without a reason still says that the class was not found.
+        showNotice(found.message.empty() ? localized("查询班级信息失败") : found.message);
+    });
+    // A code or school that cannot be asked for is told as a failed lookup.
+    if (sent == AccountStore::ReadSent::NoAddress) showNotice(localized("查询班级信息失败"));
+    if (sent == AccountStore::ReadSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void showJoinFailed(const Json& reply, std::weak_ptr<AlertViewDelegate> delegate) {
-    AlertView::make(localized("提示"), reasonOr(reply, "msg", localized("加入班级失败,请重试")), std::move(delegate),
+void showJoinFailed(const std::string& msg, std::weak_ptr<AlertViewDelegate> delegate) {
+    AlertView::make(localized("提示"), msg.empty() ? localized("加入班级失败,请重试") : msg, std::move(delegate),
                     localized("确定"))
         ->show();
 }

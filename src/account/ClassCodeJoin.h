@@ -1,10 +1,11 @@
 #pragma once
 
 // What the two join-by-class-code screens (the join-a-class-first screen and the in-app
-// join screen) share: the form, the two requests, reading their replies and recording
-// the joined class in the account and the saved user.
+// join screen) share: the form, the addresses of the lookup and the join, and what they
+// tell of the account store's answers.
 
-#include "platform/Values.h"
+#include "core/AccountRecords.h"
+
 #include "platform/ui/Control.h"
 
 #include <functional>
@@ -12,7 +13,6 @@
 #include <string>
 
 class MVTZXingViewControllerDelegate;
-class ViewViewController;
 
 namespace platform {
 class AlertViewDelegate;
@@ -74,38 +74,7 @@ void showNotice(const std::string& message);
 // when there is none.
 std::string classCodeFromScan(const std::string& text);
 
-// "%@%@/classcode/%@/info": the account's school id (an empty one leaves "//") and the
-// code as typed, escaped as one path segment. "" when the code or a school id cannot be
-// one segment (a code with "/", "..", a missing school id).
-std::string classQueryUrl(const std::string& code);
-// "%@%@/json/join/classcode/%@": the account's user id and the code; "" as above.
-std::string joinUrl(const std::string& code);
-
-// A GET of `url` as `screen`'s request without an overlay, with the 20-second timeout;
-// `beforeSend` runs once the request is sure to go. Offline: the network banner (kind 0),
-// nothing sent, false. No `url`: `failure` at once, nothing sent. Once the screen has
-// gone, neither `success` nor `failure` is told, unless `outlivesScreen` (an action, such
-// as a join, whose outcome is the account's): they then hold the screen weakly.
-bool sendJsonGet(ViewViewController& screen, const std::string& url, std::function<void(const platform::Json& reply)> success,
-                 std::function<void()> failure, const std::function<void()>& beforeSend = {}, bool outlivesScreen = false);
-
-// A reply that is no answer at all (an empty body).
-bool isNoReply(const platform::Json& reply);
-// "approve" says yes.
-bool needsApproval(const platform::Json& reply);
-// The reply's text under `key`, or `fallback` when it has none to show.
-std::string reasonOr(const platform::Json& reply, const char* key, const std::string& fallback);
-
-enum class Recorded {
-    Joined,         // the account and the saved user carry the class now
-    AlreadyJoined,  // the class was in the account: nothing changed
-    NoClassId,      // the reply named no class: nothing changed
-};
-// Puts the joined class (the reply's "classId") first in the account's class list, takes
-// the reply's "schoolId" and rewrites the saved user. Tells nobody.
-Recorded recordJoinedClass(const platform::Json& reply);
-// Rewrites the saved-user row from the account record (the sixteen saved fields).
-void rewriteSavedUser();
+using Recorded = JoinRecorded;
 
 // ---- Steps both screens take the same way ----------------------------------------------------
 
@@ -129,12 +98,14 @@ FormActions scanAndChoiceActions(const std::weak_ptr<Screen>& screen) {
 // An empty code closes the keyboard in `root` and shows the empty-code alert: true. Any
 // other code: false, nothing done.
 bool refuseEmptyCode(const std::string& code, platform::View& root);
-// Looks the class with `code` up. A class found is offered in the confirm alert (tag 1122:
-// "取消" 0, "确定" 1) answered by `delegate`; a refusal or a failed request shows its notice.
-// Nothing happens when the delegate is gone by the reply or the reply is empty.
-void offerClassWithCode(ViewViewController& screen, const std::string& code, std::weak_ptr<platform::AlertViewDelegate> delegate);
-// "提示" with the reply's "msg" (or "加入班级失败,请重试") and "确定", answered by `delegate`.
-void showJoinFailed(const platform::Json& reply, std::weak_ptr<platform::AlertViewDelegate> delegate);
+// Looks the class with `code` up (the account's store asks). A class found is offered in the
+// confirm alert (tag 1122: "取消" 0, "确定" 1) answered by `delegate`; a refusal or a failed
+// request shows its notice, and offline the banner says so. Nothing happens when the
+// delegate is gone by the reply or the reply is empty.
+void offerClassWithCode(const std::string& code, std::weak_ptr<platform::AlertViewDelegate> delegate);
+// "提示" with the reason `msg` (or "加入班级失败,请重试" when it is empty) and "确定",
+// answered by `delegate`.
+void showJoinFailed(const std::string& msg, std::weak_ptr<platform::AlertViewDelegate> delegate);
 // The notice for a class already joined or for a reply naming no class (as the account's
 // store recorded the join). True when the class was joined.
 bool tellRecorded(Recorded recorded);

@@ -3,7 +3,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/AccountSession.h"
@@ -20,7 +19,6 @@
 #include "platform/ui/Screen.h"
 
 using namespace platform;
-using Json = nlohmann::json;
 
 namespace {
 

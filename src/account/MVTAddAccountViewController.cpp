@@ -2,7 +2,6 @@
 #include "account/AccountStore.h"
 
 #include "core/MVTPublicMethod.h"
-#include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
 #include "shell/InternationalControl.h"
 #include "shell/AccountSession.h"
@@ -21,11 +20,9 @@
 #include "platform/ui/Screen.h"
 
 using namespace platform;
-using Json = nlohmann::json;
 
 namespace {
 
-// The reply's value as "%@" writes it, or `fallback` when the key is not there at all.
 std::shared_ptr<AccountSession> appDelegate() {
     return std::dynamic_pointer_cast<AccountSession>(Application::shared().delegate());
 }
@@ -107,49 +104,37 @@ void MVTAddAccountViewController::addAccount() {
     const std::string password = passwordField_->text();
     if (userName.empty() || password.empty()) return;
 
-    // The same request as the sign-in itself: each credential escaped as one path segment,
-    // "noSchoolLogin" "true", the factory's credentials and timeout.
-    auto request = AccountSession::signInRequest(userName, password);
-    if (!request) {
-        if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        return;
-    }
-    // The sign-in request's address already carries its query; its failure banner shows
-    // only where the app can show one.
-    RequestOptions options;
-    options.offlineBanner = false;
     std::weak_ptr<MVTAddAccountViewController> weak = weakAs<MVTAddAccountViewController>();
-    check_ = sendRequest(
-        request->httpMethod(), request->url(), nullptr, options,
-        [weak, userName, password](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->accountChecked(reply.json(), userName, password);
-        },
-        [] {
-            if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageFailed);
-        });
-    if (!check_ && appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    check_ = AccountStore::shared().addAccount(userName, password, [weak](const AccountStore::AccountAdded& added) {
+        if (auto self = weak.lock()) self->accountChecked(added);
+    });
+    if (check_) return showWaitingOverlay(true);
+    if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTAddAccountViewController::accountChecked(const Json& reply, const std::string& userName,
-                                                 const std::string& password) {
-    if (AccountSession::signInReplyIsRefused(reply)) {
-        AlertView::make("", localized("用户名或密码错误"), {}, localized("确定"))->show();
-        return;
+void MVTAddAccountViewController::accountChecked(const AccountStore::AccountAdded& added) {
+    showWaitingOverlay(false);
+    using Kind = AccountStore::AccountAdded::Kind;
+    switch (added.kind) {
+        case Kind::Failed:
+            // The failure banner shows only where the app can show one.
+            if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageFailed);
+            return;
+        case Kind::Refused:
+            AlertView::make("", localized("用户名或密码错误"), {}, localized("确定"))->show();
+            return;
+        case Kind::Remembered:
+            AlertView::make("", localized("已添加该用户"), {}, localized("知道了"))->show();
+            return;
+        case Kind::Added:
+            break;
     }
-    const std::string userId = textOf(reply, "userId");
-    if (AccountStore::isRemembered(userId)) {
-        AlertView::make("", localized("已添加该用户"), {}, localized("知道了"))->show();
-        return;
-    }
-
-    const RememberedAccount row = AccountStore::rememberSignedIn(reply, userName, password);
-
     // The screen stays alive until the switch starts, even if it is popped meanwhile.
     auto self = std::static_pointer_cast<MVTAddAccountViewController>(shared_from_this());
-    RunLoop::main().performAfter(kChangeUserDelay, [self, row] { self->toChangeUserWith(row); });
+    RunLoop::main().performAfter(kChangeUserDelay, [self, row = added.account] { self->toChangeUserWith(row); });
 }
 
 void MVTAddAccountViewController::toChangeUserWith(const RememberedAccount& row) {
     if (auto list = delegate()) list->reloadUserWith(row);
-    if (auto app = appDelegate()) app->login(visibleTextOf(row.raw, "userName"), textOf(row.raw, "password"), false);
+    if (auto app = appDelegate()) app->login(row.userName, row.password, false);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "account/AccountStore.h"
 #include "core/SavedUser.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/TextField.h"
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -58,12 +57,12 @@ public:
     static constexpr double kChangeUserDelay = 0.1;
 
 private:
-    void accountChecked(const nlohmann::json& reply, const std::string& userName, const std::string& password);
+    void accountChecked(const AccountStore::AccountAdded& added);
 
     std::shared_ptr<platform::TextField> jidField_;
     std::shared_ptr<platform::TextField> passwordField_;
     std::shared_ptr<platform::Button> addButton_;
     std::weak_ptr<MVTAddAccountDelegate> delegate_;
     // The running check; cancelled when the screen goes.
-    ScreenRequest check_;
+    ServiceRequest check_;
 };

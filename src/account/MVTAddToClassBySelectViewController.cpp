@@ -1,7 +1,6 @@
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/AccountStore.h"
 #include "shell/NetworkBanner.h"
-#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -37,9 +36,6 @@ constexpr double kNoteTop = 150;
 constexpr double kPickerTop = 200;
 constexpr double kPickerHeight = 218;
 
-// A list reply that is not a list (an error dictionary, null) reads as an empty list.
-Json listOf(const Json& reply) { return reply.is_array() ? reply : Json::array(); }
-
 }  // namespace
 
 MVTAddToClassBySelectViewController::MVTAddToClassBySelectViewController() = default;
@@ -48,7 +44,7 @@ MVTAddToClassBySelectViewController::~MVTAddToClassBySelectViewController() = de
 void MVTAddToClassBySelectViewController::viewDidLoad() {
     ViewViewController::viewDidLoad();
     StatisticsKit::shared().beginLogPageView(kPageName);
-    dataArray_ = Json::array();
+    dataArray_.clear();
     initTitleView();
     initMainView();
     if (!typePicker_) {
@@ -156,8 +152,8 @@ void MVTAddToClassBySelectViewController::getLvlData() {
 void MVTAddToClassBySelectViewController::getLevelData() {
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
-    levelArray_ = Json::array();
-    loadList(routes::schoolLevels.url({schoolId}), "level");
+    levelArray_.clear();
+    loadList("level", [schoolId](auto told) { return AccountStore::shared().readLevels(schoolId, std::move(told)); });
 }
 
 void MVTAddToClassBySelectViewController::getGradeData() {
@@ -167,7 +163,9 @@ void MVTAddToClassBySelectViewController::getGradeData() {
     }
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
-    loadList(routes::schoolGrades.url({schoolId, levelId_}), "grade");
+    loadList("grade", [schoolId, levelId = levelId_](auto told) {
+        return AccountStore::shared().readGrades(schoolId, levelId, std::move(told));
+    });
 }
 
 void MVTAddToClassBySelectViewController::getClassData() {
@@ -180,56 +178,48 @@ void MVTAddToClassBySelectViewController::getClassData() {
         return;
     }
     showHUDWithBool(true);
-    loadList(routes::gradeClasses.url({levelId_, gradeId_}), "class");
+    loadList("class", [levelId = levelId_, gradeId = gradeId_](auto told) {
+        return AccountStore::shared().readClasses(levelId, gradeId, std::move(told));
+    });
 }
 
-std::string MVTAddToClassBySelectViewController::joinClassUrl(const std::string& userId, const std::string& classId) {
-    return routes::joinClassById.url({userId, classId});
-}
-
-void MVTAddToClassBySelectViewController::loadList(const std::string& url, const std::string& kind) {
-    auto failed = [](MVTAddToClassBySelectViewController& self) {
-        self.showHUDWithBool(false);
-        // The picker keeps the rows of the kind shown before; the kind follows them, so
-        // a later pick reads those rows under their own keys.
-        self.currentSelect_ = self.rowsKind_;
-        self.alert("数据请求失败,请重试");
-    };
-    // A school, stage or grade without a usable id has no list to ask for.
-    if (url.empty()) return failed(*this);
+void MVTAddToClassBySelectViewController::loadList(
+    const std::string& kind, std::function<AccountStore::ReadSent(AccountStore::ChoicesTold)> read) {
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
     // The overlay is up already; it goes when the list or the failure arrives.
-    RequestOptions options;
-    options.overlay = false;
-    auto sent = sendRequest(
-        "GET", url, nullptr, options,
-        [weak, kind](const ServiceReply& answer) {
-            auto self = weak.lock();
-            if (!self) return;
-            const Json& reply = answer.json();
-            self->currentSelect_ = kind;
-            self->rowsKind_ = kind;
-            if (kind == "level") {
-                for (const auto& stage : listOf(reply)) self->levelArray_.push_back(stage);
-                self->dataArray_ = self->levelArray_;
-                self->showPicker();
-                self->pickerReloadAllComponents();
-                self->showHUDWithBool(false);
-            } else {
-                self->showHUDWithBool(false);
-                self->dataArray_ = listOf(reply);
-                self->pickerReloadAllComponents();
-            }
-        },
-        [weak, failed] {
-            if (auto self = weak.lock()) failed(*self);
-        });
-    if (!sent) {
-        // The banner said there is no network.
+    const auto sent = read([weak, kind](const std::optional<std::vector<ClassChoice>>& rows) {
+        if (auto self = weak.lock()) self->listRead(kind, rows);
+    });
+    // A school, stage or grade without a usable id has no list to ask for.
+    if (sent == AccountStore::ReadSent::NoAddress) return listRead(kind, std::nullopt);
+    if (sent == AccountStore::ReadSent::Offline) {
+        shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         showHUDWithBool(false);
         // The picker still holds the rows it had; read them as what they are.
         currentSelect_ = rowsKind_;
     }
+}
+
+void MVTAddToClassBySelectViewController::listRead(const std::string& kind,
+                                                   const std::optional<std::vector<ClassChoice>>& rows) {
+    showHUDWithBool(false);
+    if (!rows) {
+        // The picker keeps the rows of the kind shown before; the kind follows them, so a
+        // later pick reads those rows as what they are.
+        currentSelect_ = rowsKind_;
+        alert("数据请求失败,请重试");
+        return;
+    }
+    currentSelect_ = kind;
+    rowsKind_ = kind;
+    if (kind == "level") {
+        levelArray_.insert(levelArray_.end(), rows->begin(), rows->end());
+        dataArray_ = levelArray_;
+        showPicker();
+    } else {
+        dataArray_ = *rows;
+    }
+    pickerReloadAllComponents();
 }
 
 void MVTAddToClassBySelectViewController::pickerReloadAllComponents() {
@@ -239,26 +229,24 @@ void MVTAddToClassBySelectViewController::pickerReloadAllComponents() {
 
 void MVTAddToClassBySelectViewController::takeRow(int row) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return;
-    const Json& entry = dataArray_.at(static_cast<size_t>(row));
+    const ClassChoice& entry = dataArray_.at(static_cast<size_t>(row));
     if (currentSelect_ == "level") {
-        const std::string name = visibleTextOf(entry, "levelName");
-        if (name == lvlLabel_->text()) return;
+        if (entry.name == lvlLabel_->text()) return;
         gradeLabel_->setText(localized(kGradePlaceholder));
         gradeId_.clear();
         classId_.clear();
         classLabel_->setText(localized(kClassPlaceholder));
-        lvlLabel_->setText(name);
-        levelId_ = std::to_string(integerValue(valueFor(entry, "id")));
+        lvlLabel_->setText(entry.name);
+        levelId_ = entry.id;
     } else if (currentSelect_ == "grade") {
-        const std::string name = visibleTextOf(entry, "gradeName");
-        if (name == gradeLabel_->text()) return;
+        if (entry.name == gradeLabel_->text()) return;
         classId_.clear();
         classLabel_->setText(localized(kClassPlaceholder));
-        gradeLabel_->setText(name);
-        gradeId_ = textOf(entry, "id");
+        gradeLabel_->setText(entry.name);
+        gradeId_ = entry.id;
     } else if (currentSelect_ == "class") {
-        classLabel_->setText(visibleTextOf(entry, "className"));
-        classId_ = textOf(entry, "id");
+        classLabel_->setText(entry.name);
+        classId_ = entry.id;
     }
 }
 
@@ -285,7 +273,7 @@ void MVTAddToClassBySelectViewController::addToClass() {
         alert("已经加入该班级，请勿重复申请");
         return;
     }
-    const std::string url = joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
+    const std::string url = AccountStore::joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
     if (url.empty()) return alert(kJoinFailed);
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
     // The application is sent whether or not this screen is still open: its outcome is
@@ -333,11 +321,7 @@ int MVTAddToClassBySelectViewController::numberOfRowsInComponent(PickerView&, in
 
 std::string MVTAddToClassBySelectViewController::titleForRow(PickerView&, int row, int) {
     if (row < 0 || row >= static_cast<int>(dataArray_.size())) return {};
-    const Json& entry = dataArray_.at(static_cast<size_t>(row));
-    const std::string key = currentSelect_ == "level"   ? "levelName"
-                            : currentSelect_ == "grade" ? "gradeName"
-                                                        : "className";
-    return textOf(entry, key);
+    return dataArray_.at(static_cast<size_t>(row)).name;
 }
 
 void MVTAddToClassBySelectViewController::didSelectRow(PickerView&, int row, int) { takeRow(row); }

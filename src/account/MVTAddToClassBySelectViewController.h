@@ -1,14 +1,16 @@
 #pragma once
 
+#include "account/AccountStore.h"
+#include "core/AccountRecords.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/PickerView.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Label;
@@ -62,8 +64,9 @@ public:
     const std::string& classId() const { return classId_; }
     // "level", "grade" or "class": the kind of rows in the picker.
     const std::string& currentSelect() const { return currentSelect_; }
-    const platform::Json& levelArray() const { return levelArray_; }
-    const platform::Json& dataArray() const { return dataArray_; }
+    // The stages as read once for the screen, and the rows the picker shows.
+    const std::vector<ClassChoice>& levelArray() const { return levelArray_; }
+    const std::vector<ClassChoice>& dataArray() const { return dataArray_; }
     std::shared_ptr<platform::Label> lvlLabel() const { return lvlLabel_; }
     std::shared_ptr<platform::Label> gradeLabel() const { return gradeLabel_; }
     std::shared_ptr<platform::Label> classLabel() const { return classLabel_; }
@@ -72,14 +75,15 @@ public:
     // True when `classId` is one of the comma-separated ids of `classIds` (whole ids
     // compared, surrounding blanks ignored): "12" is not in "123,7".
     static bool classListContains(const std::string& classIds, const std::string& classId);
-    // "<me>/join/classid/<class>"; "" when an id cannot be one segment of the path.
-    static std::string joinClassUrl(const std::string& userId, const std::string& classId);
 
 private:
     void takeRow(int row);
     void showPicker();
-    // The list at `url` ("" for an id that cannot be one segment: fails as a failed request).
-    void loadList(const std::string& url, const std::string& kind);
+    // Asks the account's store for the list of `kind` (its `read`); an id that cannot be one
+    // segment of the address fails as a failed request.
+    void loadList(const std::string& kind, std::function<AccountStore::ReadSent(AccountStore::ChoicesTold)> read);
+    // The list of `kind` came: its rows, or nothing when the request failed.
+    void listRead(const std::string& kind, const std::optional<std::vector<ClassChoice>>& rows);
     void alert(const std::string& message, long tag = 0);
     std::shared_ptr<platform::Label> makeRow(double top, double height, const std::string& caption,
                                              const std::string& placeholder, void (MVTAddToClassBySelectViewController::*tap)());
@@ -93,8 +97,8 @@ private:
     std::string currentSelect_;
     // The kind of the rows dataArray_ holds now (currentSelect_ names the kind asked for).
     std::string rowsKind_;
-    platform::Json levelArray_ = platform::Json::array();
-    platform::Json dataArray_ = platform::Json::array();
+    std::vector<ClassChoice> levelArray_;
+    std::vector<ClassChoice> dataArray_;
     std::shared_ptr<platform::PickerView> typePicker_;
     std::shared_ptr<platform::ProgressHUD> hud_;
     // The application to each class while this screen has it: sent again after a failure it

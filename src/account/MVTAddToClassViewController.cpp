@@ -67,14 +67,14 @@ void MVTAddToClassViewController::addToClass() {
         showEmptyCodeAlert();
         return;
     }
-    offerClassWithCode(*this, code, weakAs<AlertViewDelegate>());
+    offerClassWithCode(code, weakAs<AlertViewDelegate>());
 }
 
 void MVTAddToClassViewController::sureToAddToClass() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
     // A code that cannot be one path segment names no class to join.
-    if (joinUrl(code).empty()) return;
+    if (AccountStore::joinCodeUrl(code).empty()) return;
     auto weak = weakAs<MVTAddToClassViewController>();
     // A join is the account's: the store records it, and it is told also when the screen
     // was left before the reply (to the person who joined only).
@@ -92,7 +92,8 @@ void MVTAddToClassViewController::sureToAddToClass() {
             successGetClassIdWith(self, AccountStore::recordedOf(outcome));
             return;
         }
-        showJoinFailed(outcome.reply, self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
+        showJoinFailed(AccountStore::answerOf(outcome).msg,
+                       self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>());
     });
 }
 

@@ -104,14 +104,14 @@ void MVTInterClassViewController::goback() {
 void MVTInterClassViewController::addToClass() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
-    offerClassWithCode(*this, code, weakAs<AlertViewDelegate>());
+    offerClassWithCode(code, weakAs<AlertViewDelegate>());
 }
 
 void MVTInterClassViewController::toDone() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
     // A code that cannot be one path segment names no class to join.
-    if (joinUrl(code).empty()) return;
+    if (AccountStore::joinCodeUrl(code).empty()) return;
     auto weak = weakAs<MVTInterClassViewController>();
     showHUDWithBool(true);
     AccountStore::shared().joinClassByCode(code, true, [weak](const StoreOutcome& outcome) {
@@ -125,12 +125,12 @@ void MVTInterClassViewController::toDone() {
             store_action::tellNotDone(outcome);
             return;
         }
-        const bool pending = outcome.done() && needsApproval(outcome.reply);
+        const bool pending = outcome.done() && AccountStore::answerOf(outcome).awaitsApproval;
         if (!self) {
             // Left before the reply: a class joined is still told; the rest is this
             // screen's flow.
             if (outcome.done() && !pending) tellRecorded(AccountStore::recordedOf(outcome));
-            else if (!outcome.done()) showJoinFailed(outcome.reply, {});
+            else if (!outcome.done()) showJoinFailed(AccountStore::answerOf(outcome).msg, {});
             return;
         }
         if (pending) {
@@ -144,7 +144,7 @@ void MVTInterClassViewController::toDone() {
             return;
         }
         // Neither approval nor success: the service's reason, or at least that it failed.
-        showJoinFailed(outcome.reply, self->weakAs<AlertViewDelegate>());
+        showJoinFailed(AccountStore::answerOf(outcome).msg, self->weakAs<AlertViewDelegate>());
     });
 }
 

@@ -1,7 +1,6 @@
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/AccountStore.h"
 #include "shell/NetworkBanner.h"
-#include "core/Routes.h"
 
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
@@ -158,13 +157,12 @@ void MVTPerfectInfoViewController::toSelectSchool() {
     if (auto* navigation = navigationController()) navigation->pushViewController(search, true);
 }
 
-void MVTPerfectInfoViewController::didSelectedSchoolWith(const Json& school) {
+void MVTPerfectInfoViewController::didSelectedSchoolWith(const School& school) {
     view();
     if (!schoolLa_) return;
-    schoolLa_->setText(visibleTextOf(school, "name"));
+    schoolLa_->setText(school.name);
     schoolLa_->setTextColor(Color::darkGray());
-    const Json& id = valueFor(school, "id");
-    schoolId_ = MVTPublicMethod::stringIsClassNull(id) ? std::string() : textOf(id);
+    schoolId_ = school.id;
 }
 
 std::string MVTPerfectInfoViewController::firstFailedCheck() {
@@ -189,20 +187,17 @@ std::string MVTPerfectInfoViewController::firstFailedCheck() {
     return {};
 }
 
-Json MVTPerfectInfoViewController::registerParameters() const {
-    Json param = Json::object();
-    if (registerRole_ == "student") {
-        param["username"] = accountStr_;
-        if (!isBlank(phoneField_)) param["mobile"] = phoneField_->text();
-    } else {
-        param["mobile"] = accountStr_;
-    }
-    param["password"] = passwordStr_;
-    param["name"] = nameField_->text();
-    if (registerRole_ == "teacher") param["schoolId"] = schoolId_;
-    if (interField_) param["childCode"] = interField_->text();
-    if (!isBlank(emailField_)) param["email"] = emailField_->text();
-    return param;
+AccountStore::Registration MVTPerfectInfoViewController::registration() const {
+    AccountStore::Registration form;
+    form.role = registerRole_;
+    form.account = accountStr_;
+    form.password = passwordStr_;
+    form.name = nameField_->text();
+    if (!isBlank(emailField_)) form.email = emailField_->text();
+    if (!isBlank(phoneField_)) form.mobile = phoneField_->text();
+    form.schoolId = schoolId_;
+    if (interField_) form.childCode = interField_->text();
+    return form;
 }
 
 void MVTPerfectInfoViewController::toDone() {
@@ -219,14 +214,14 @@ void MVTPerfectInfoViewController::toDone() {
     if (AccountStore::shared().running("register", draftId_)) return;
     showHUDWithBool(true);
     AccountStore::shared().registerUser(
-        registerRole_, registerParameters(), userName, password, draftId_,
+        registration(), draftId_,
         [weak, userName, password](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->showHUDWithBool(false);
             if (self && outcome.done()) self->draftId_.clear();
             // Somebody signed in meanwhile: the new account is not signed in over them.
             if (!outcome.current) return;
-            if (outcome.done() && !class_code_join::needsApproval(outcome.reply)) {
+            if (outcome.done() && !AccountStore::answerOf(outcome).awaitsApproval) {
                 // The new account signs in, whether or not this screen is still open.
                 if (self) self->closeRegistration();
                 if (auto session = AccountSession::shared())

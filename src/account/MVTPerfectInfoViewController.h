@@ -3,7 +3,6 @@
 #include "account/MVTSearchSchoolViewController.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 
@@ -33,7 +32,6 @@ public:
     ~MVTPerfectInfoViewController() override;
     std::string className() const override { return "MVTPerfectInfoViewController"; }
 
-    static constexpr double kRequestTimeout = 20.0;
     // The keyboard goes to the first field this long after loading.
     static constexpr double kFocusDelay = 0.6;
     // The approval alert; its button returns to the login screen this long afterwards.
@@ -56,8 +54,8 @@ public:
     void toDone();
     // Teachers: pushes the school search as a picker with this screen as its delegate.
     void toSelectSchool();
-    // The chosen school: its "name" shows in the school row, its "id" is kept.
-    void didSelectedSchoolWith(const platform::Json& school) override;
+    // The chosen school: its name shows in the school row, its id is kept.
+    void didSelectedSchoolWith(const School& school) override;
     // The approval alert's button.
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
     // A fresh, empty login screen becomes the window's root; registration ends.
@@ -89,7 +87,8 @@ private:
     void initPerfectInfoView();
     // The first check that fails, or the empty text.
     std::string firstFailedCheck();
-    platform::Json registerParameters() const;
+    // What the form says, as the registration sends it.
+    AccountStore::Registration registration() const;
     void handleRegisterOutcome(const StoreOutcome& outcome);
     // The registration stack was presented over the login screen; it goes before the
     // window's root changes.

@@ -1,5 +1,4 @@
 #include "account/MVTRegisterViewController.h"
-#include "core/Routes.h"
 
 #include "account/AccountStore.h"
 #include "account/MVTPerfectInfoViewController.h"
@@ -9,6 +8,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
@@ -121,33 +121,24 @@ void MVTRegisterViewController::toDoNext() {
         return;
     }
 
-    const Json param = AccountStore::accountCheckForm(registerRole_, typed);
-    RequestOptions options;
-    options.timeout = kRequestTimeout;
     std::weak_ptr<MVTRegisterViewController> weak =
         std::static_pointer_cast<MVTRegisterViewController>(shared_from_this());
-    sendRequest(
-        "POST", routes::registerValidate.url({}), param, options,
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->handleValidateReply(reply.json());
-        },
-        [weak] {
-            if (auto self = weak.lock()) self->mindErr(kValidateFailed);
-        });
+    const auto sent = AccountStore::shared().checkAccountFree(registerRole_, typed, [weak](const auto& check) {
+        if (auto self = weak.lock()) self->handleValidateReply(check);
+    });
+    if (sent == AccountStore::ReadSent::Sent) return showHUDWithBool(true);
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTRegisterViewController::handleValidateReply(const Json& reply) {
-    if (reply.is_null()) {
-        mindErr(kValidateFailed);
-        return;
-    }
-    if (ServiceReply::fromJson(reply).succeeded()) {
+void MVTRegisterViewController::handleValidateReply(const AccountStore::AccountCheck& check) {
+    showHUDWithBool(false);
+    using Kind = AccountStore::AccountCheck::Kind;
+    if (check.kind == Kind::Free) {
         goToPerfectInfo();
         return;
     }
     // A refusal without a reason of its own reads as a failed check.
-    const Json& message = valueFor(reply, "message");
-    mindErr(MVTPublicMethod::stringIsClassNull(message) ? kValidateFailed : textOf(message));
+    mindErr(check.message.empty() ? kValidateFailed : check.message);
 }
 
 void MVTRegisterViewController::goToPerfectInfo() {

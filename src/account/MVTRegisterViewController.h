@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/AccountStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/TextField.h"
@@ -23,7 +24,6 @@ public:
     ~MVTRegisterViewController() override;
     std::string className() const override { return "MVTRegisterViewController"; }
 
-    static constexpr double kRequestTimeout = 20.0;
     // The keyboard goes to the account field this long after loading.
     static constexpr double kFocusDelay = 0.24;
     static constexpr int kShortestPassword = 6;
@@ -57,7 +57,7 @@ public:
 
 private:
     void initRegisterView();
-    void handleValidateReply(const platform::Json& reply);
+    void handleValidateReply(const AccountStore::AccountCheck& check);
 
     std::string registerRole_;
     std::shared_ptr<platform::TextField> accountField_;

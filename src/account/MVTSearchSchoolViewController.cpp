@@ -1,7 +1,6 @@
 #include "account/MVTSearchSchoolViewController.h"
 #include "account/AccountStore.h"
 #include "shell/NetworkBanner.h"
-#include "core/Routes.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
@@ -53,7 +52,7 @@ void MVTSearchSchoolViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     initSearchView();
-    resultArr_ = Json::array();
+    resultArr_.clear();
     initTable();
     searchTable_->setHidden(true);
     RunLoop::main().performAfter(kSearchFocusDelay, [weak] {
@@ -156,7 +155,7 @@ void MVTSearchSchoolViewController::startSearch() {
 bool MVTSearchSchoolViewController::textFieldShouldReturn(TextField& field) {
     field.resignFirstResponder();
     nowPage_ = 1;
-    resultArr_ = Json::array();
+    resultArr_.clear();
     toSearchSchool();
     return true;
 }
@@ -164,7 +163,7 @@ bool MVTSearchSchoolViewController::textFieldShouldReturn(TextField& field) {
 bool MVTSearchSchoolViewController::textFieldShouldClear(TextField&) { return true; }
 
 void MVTSearchSchoolViewController::toCancel() {
-    resultArr_ = Json::array();
+    resultArr_.clear();
     searchTable_->reloadData();
     searchTable_->setHidden(true);
     searchField_->setText("");
@@ -172,30 +171,31 @@ void MVTSearchSchoolViewController::toCancel() {
 }
 
 void MVTSearchSchoolViewController::toSearchSchool() {
-    const Json param{{"query", searchField_->text()}, {"pageNum", std::to_string(nowPage_)},
-                     {"limit", std::to_string(kPageSize)}};
-    RequestOptions options;
-    options.timeout = kRequestTimeout;
     auto weak = weakAs<MVTSearchSchoolViewController>();
+    const auto sent = AccountStore::shared().searchSchools(
+        searchField_->text(), nowPage_, [weak](const std::optional<AccountStore::SchoolsPage>& page) {
+            if (auto self = weak.lock()) self->pageRead(page);
+        });
+    if (sent == AccountStore::ReadSent::Sent) return showHUDWithBool(true);
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+}
+
+void MVTSearchSchoolViewController::pageRead(const std::optional<AccountStore::SchoolsPage>& page) {
+    showHUDWithBool(false);
     // A failure leaves the page where it was, so "点击加载更多" asks for it again.
-    sendRequest("POST", routes::schoolSearch.url({}), param, options,
-                [weak](const ServiceReply& reply) {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    ++self->nowPage_;
-                    const Json page = reply.json().is_array() ? reply.json() : Json::array();
-                    if (page.size() >= static_cast<size_t>(kPageSize)) {
-                        self->moreBtn_->setTitle(localized("点击加载更多"));
-                        self->moreBtn_->setEnabled(true);
-                    } else {
-                        const bool nothingAtAll = page.empty() && self->resultArr_.empty();
-                        self->moreBtn_->setTitle(localized(nothingAtAll ? "没有相关内容" : "已加载全部"));
-                        self->moreBtn_->setEnabled(false);
-                    }
-                    self->searchTable_->setHidden(false);
-                    for (const auto& school : page) self->resultArr_.push_back(school);
-                    self->initTable();
-                });
+    if (!page) return;
+    ++nowPage_;
+    if (page->received >= static_cast<size_t>(kPageSize)) {
+        moreBtn_->setTitle(localized("点击加载更多"));
+        moreBtn_->setEnabled(true);
+    } else {
+        const bool nothingAtAll = page->schools.empty() && resultArr_.empty();
+        moreBtn_->setTitle(localized(nothingAtAll ? "没有相关内容" : "已加载全部"));
+        moreBtn_->setEnabled(false);
+    }
+    searchTable_->setHidden(false);
+    resultArr_.insert(resultArr_.end(), page->schools.begin(), page->schools.end());
+    initTable();
 }
 
 int MVTSearchSchoolViewController::numberOfRowsInSection(TableView&, int) {
@@ -228,12 +228,12 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
     picture->setImage(Image::imageNamed("school"));
     circle->addSubview(picture);
 
-    const Json& school = resultArr_.at(static_cast<size_t>(indexPath.row));
+    const School& school = resultArr_.at(static_cast<size_t>(indexPath.row));
     auto name = std::make_shared<Label>(Rect(56, 0, width - 66, kSchoolRowHeight));
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::fontWithName("Helvetica", 16));
     name->setTextColor(kNameColor);
-    name->setText(visibleTextOf(school, "name"));
+    name->setText(school.name);
     content->addSubview(name);
 
     auto line = std::make_shared<View>(Rect(56, kSchoolRowHeight - 0.6, width - 56, 0.6));
@@ -246,18 +246,18 @@ void MVTSearchSchoolViewController::didSelectRowAtIndexPath(TableView& tableView
     tableView.deselectRowAtIndexPath(indexPath, true);
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(resultArr_.size())) return;
     chosenRow_ = indexPath.row;
-    const Json& school = resultArr_.at(static_cast<size_t>(indexPath.row));
-    auto confirm = AlertView::make("", "确定加入【" + visibleTextOf(school, "name") + "】？", weakAs<AlertViewDelegate>(),
+    const School& school = resultArr_.at(static_cast<size_t>(indexPath.row));
+    auto confirm = AlertView::make("", "确定加入【" + school.name + "】？", weakAs<AlertViewDelegate>(),
                                    localized("确定"), {localized("取消")});
     confirm->setTag(static_cast<int>(kConfirmAlertTag));
-    confirm->setAccessibilityValue(textOf(school, "id"));
+    confirm->setAccessibilityValue(school.id);
     confirm->show();
 }
 
 void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& alertView, long index) {
     if (alertView.tag() == kConfirmAlertTag && index == 0) {
         if (chosenRow_ < 0 || chosenRow_ >= static_cast<int>(resultArr_.size())) return;
-        const Json school = resultArr_.at(static_cast<size_t>(chosenRow_));
+        const School school = resultArr_.at(static_cast<size_t>(chosenRow_));
         if (isRegistering_) {
             if (delegate_) delegate_->didSelectedSchoolWith(school);
             goback();
@@ -272,13 +272,9 @@ void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& ale
     }
 }
 
-std::string MVTSearchSchoolViewController::joinSchoolUrl(const std::string& userId, const std::string& schoolId) {
-    return routes::joinSchool.url({userId, schoolId});
-}
-
 void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string& schoolId) {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string url = joinSchoolUrl(userId, schoolId);
+    const std::string url = AccountStore::joinSchoolUrl(userId, schoolId);
     if (url.empty()) {
         // A school without a usable id cannot be joined: said as a refused join is.
         AlertView::make(localized("提示"), localized(kJoinFailed), std::weak_ptr<AlertViewDelegate>(), localized("确定"))
@@ -300,7 +296,7 @@ void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string
 
 void MVTSearchSchoolViewController::handleJoinOutcome(const StoreOutcome& outcome) {
     showHUDWithBool(false);
-    if (outcome.done() && class_code_join::needsApproval(outcome.reply)) {
+    if (outcome.done() && AccountStore::answerOf(outcome).awaitsApproval) {
         auto pending = AlertView::make("加入的学校正在审核", "", weakAs<AlertViewDelegate>(), localized("确定"));
         pending->setTag(static_cast<int>(kApprovalAlertTag));
         pending->show();
@@ -315,16 +311,9 @@ void MVTSearchSchoolViewController::handleJoinOutcome(const StoreOutcome& outcom
         store_action::tellNotDone(outcome);
         return;
     }
-    const Json& reply = outcome.reply;
     // Neither approval nor success: say so, with the service's reason when it gave one.
-    std::string reason;
-    for (const char* key : {"msg", "message"}) {
-        const Json& value = valueFor(reply, key);
-        if (!MVTPublicMethod::stringIsClassNull(value)) {
-            reason = textOf(value);
-            break;
-        }
-    }
+    const JoinAnswer answer = AccountStore::answerOf(outcome);
+    const std::string reason = !answer.msg.empty() ? answer.msg : answer.message;
     auto failed = AlertView::make(localized("提示"), reason.empty() ? localized(kJoinFailed) : reason,
                                   std::weak_ptr<AlertViewDelegate>(), localized("确定"));
     failed->show();

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "account/AccountStore.h"
+#include "core/AccountRecords.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -18,8 +20,8 @@ class Button;
 class MVTSearchSchoolDelegate {
 public:
     virtual ~MVTSearchSchoolDelegate() = default;
-    // didSelectedSchoolWith: the school's dictionary as the search gave it ("id", "name").
-    virtual void didSelectedSchoolWith(const platform::Json& school) = 0;
+    // didSelectedSchoolWith: the school as the search gave it.
+    virtual void didSelectedSchoolWith(const School& school) = 0;
 };
 
 // Searches the service's schools by name or initials, 20 per page, and lets the user
@@ -40,8 +42,7 @@ public:
     ~MVTSearchSchoolViewController() override;
     std::string className() const override { return "MVTSearchSchoolViewController"; }
 
-    static constexpr int kPageSize = 20;
-    static constexpr double kRequestTimeout = 20.0;
+    static constexpr int kPageSize = AccountStore::kSchoolPage;
     static constexpr long kConfirmAlertTag = 10086;
     static constexpr long kApprovalAlertTag = 5337;
 
@@ -85,16 +86,16 @@ public:
     std::shared_ptr<platform::TextField> searchField() const { return searchField_; }
     std::shared_ptr<platform::TableView> searchTable() const { return searchTable_; }
     std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
-    const platform::Json& resultArr() const { return resultArr_; }
+    const std::vector<School>& resultArr() const { return resultArr_; }
     int nowPage() const { return nowPage_; }
 
     // Told when a join reply carries neither an approval nor success, and no reason.
     static constexpr const char* kJoinFailed = "加入学校失败,请重试";
-    // "<me>/join/school/<school>"; "" when an id cannot be one segment of the path.
-    static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
 
 private:
     void handleJoinOutcome(const StoreOutcome& outcome);
+    // A page of the search came: its schools, or nothing when the request failed.
+    void pageRead(const std::optional<AccountStore::SchoolsPage>& page);
 
     bool isLogining_ = false;
     bool isRegistering_ = false;
@@ -102,7 +103,7 @@ private:
     std::shared_ptr<platform::TextField> searchField_;
     std::shared_ptr<platform::TableView> searchTable_;
     std::shared_ptr<platform::Button> moreBtn_;
-    platform::Json resultArr_ = platform::Json::array();
+    std::vector<School> resultArr_;
     int nowPage_ = 1;
     // The row whose confirmation is on screen.
     int chosenRow_ = -1;

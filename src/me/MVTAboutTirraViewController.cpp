@@ -1,10 +1,11 @@
 #include "me/MVTAboutTirraViewController.h"
-#include "core/Routes.h"
 
+#include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
 
 #include "shell/InternationalControl.h"
 #include "shell/AppVersion.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -163,31 +164,21 @@ void MVTAboutTirraViewController::didSelectRowAtIndexPath(TableView& tableView, 
 void MVTAboutTirraViewController::showHUDWithBool(bool show) { space::showOverlay(HUD_, view(), show); }
 
 void MVTAboutTirraViewController::toupdate() {
-    showHUDWithBool(true);
-    const std::string running = AppVersion::bundleShortVersionString();
     std::weak_ptr<MVTAboutTirraViewController> weak = weakAs<MVTAboutTirraViewController>();
-    const bool sent = sendRequest(
-        "GET", routes::newestVersion.url({}), nullptr, space::requestOptions(),
-        [weak, running](const ServiceReply& answer) {
+    using Check = SettingsStore::VersionCheck;
+    const bool sent = SettingsStore::shared().checkNewestVersion(
+        AppVersion::bundleShortVersionString(), [weak](const Check& check) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            const Json& reply = answer.json();
-            // An empty object says nothing; anything else that offers nothing newer is
-            // answered as the newest version.
-            if (reply.is_object() && reply.empty()) return;
-            auto offer = AppVersion::versionOfferFor(reply, running);
-            if (!offer) {
+            // A check that fails, or an empty answer, shows nothing but the overlay going.
+            if (check.kind == Check::Kind::Newest)
                 AlertView::make(localized("当前为最新版本。"), "", {}, localized("知道了"))->show();
-                return;
-            }
-            AppVersion::showVersionOffer(*offer, weak);
-        },
-        // A check that fails shows nothing but the overlay going.
-        [weak] {
-            if (auto self = weak.lock()) self->showHUDWithBool(false);
+            else if (check.kind == Check::Kind::Offer)
+                AppVersion::showVersionOffer(check.offer, weak);
         });
-    if (!sent) showHUDWithBool(false);
+    if (sent) return showHUDWithBool(true);
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void MVTAboutTirraViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -14,6 +14,7 @@
 // lookup that a newer send of the same kind overtook applies nothing.
 
 #include "core/SpaceRecords.h"
+#include "shell/AppVersion.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -44,6 +45,21 @@ public:
     using Done = store_action::Done;
 
     static SettingsStore& shared();
+
+    // The version check: whether the service offers a version newer than `running`. Told
+    // once, on the main thread, while the user who asked is signed in. False when nothing
+    // could be sent (no network).
+    struct VersionCheck {
+        enum class Kind {
+            Newest,  // nothing newer is offered
+            Offer,   // `offer` is the update
+            Silent,  // an empty answer: nothing to tell
+            Failed,  // the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        AppVersion::VersionOffer offer;
+    };
+    bool checkNewestVersion(const std::string& running, std::function<void(const VersionCheck& check)> told);
 
     [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<SettingsChange>::Handler handler) {
         return changes_.observe(std::move(handler));

@@ -57,16 +57,19 @@ const std::vector<Row>& rows() {
          [](store_action::Done done) { AccountStore::shared().joinClassByCode("300201", false, std::move(done)); },
          &account_actions::joinClassByCode, R"({"name": "王老师", "userId": "1001", "role": "teacher"})",
          [](const StoreOutcome& last) {
-             return hasClass13() && AccountStore::recordedOf(last) == class_code_join::Recorded::Joined;
+             return hasClass13() && AccountStore::recordedOf(last) == JoinRecorded::Joined;
          },
          {}},
         // A parent registers with the access code of a sample student.
         {"Register", "", "", "",
          [](store_action::Done done) {
-             AccountStore::shared().registerUser(
-                 "parent",
-                 Json{{"mobile", kNewMobile}, {"password", "secret12"}, {"name", "李雷爸爸"}, {"childCode", "LM2001"}},
-                 kNewMobile, "secret12", "draft-registration", std::move(done));
+             AccountStore::Registration parent;
+             parent.role = "parent";
+             parent.account = kNewMobile;
+             parent.password = "secret12";
+             parent.name = "李雷爸爸";
+             parent.childCode = "LM2001";
+             AccountStore::shared().registerUser(parent, "draft-registration", std::move(done));
          },
          &account_actions::registerUser, R"({"success": 1})",
          [](const StoreOutcome& last) { return textOf(last.reply, "name") == "李雷爸爸"; }, {}},

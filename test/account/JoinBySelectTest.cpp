@@ -1,6 +1,8 @@
 // Joining a class by choosing its stage, grade and class, against the sample school.
 #include "shell/DelegateFixture.h"
 
+#include "EarlierReplies.h"
+
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/ViewViewController.h"
@@ -208,6 +210,57 @@ TEST_F(JoinBySelectTest, AFailedListKeepsThePickerRowsAndTheLabels) {
     pick(1);
     EXPECT_EQ(level(), "初中");
     EXPECT_EQ(grade(), "点击选择年级");
+}
+
+TEST_F(JoinBySelectTest, NamesOfAnotherShapeShowNoNullAndRowsThatAreNoRowsAreLeftOut) {
+    service().setReply("GET", kLevelPath,
+                       Reply::json(Json::array({{{"id", 1}, {"levelName", nullptr}}, {{"id", 2}, {"levelName", 12}},
+                                                "小学", {{"id", 3}}, {{"id", 4}, {"levelName", "<null>"}}, 7})));
+    tapAndWait(screen_->lvlLabel(), "level");
+    auto picker = screen_->typePicker();
+    ASSERT_EQ(picker->numberOfRowsInComponent(0), 4);
+    const std::vector<std::string> titles = {screen_->titleForRow(*picker, 0, 0), screen_->titleForRow(*picker, 1, 0),
+                                             screen_->titleForRow(*picker, 2, 0), screen_->titleForRow(*picker, 3, 0)};
+    EXPECT_EQ(titles, (std::vector<std::string>{"", "12", "", ""}));
+    EXPECT_EQ(level(), "");
+    EXPECT_EQ(screen_->levelId(), "1");
+    pick(1);
+    EXPECT_EQ(level(), "12");
+    EXPECT_EQ(screen_->levelId(), "2");
+    // A grade without an id asks for no classes: told as a failed list.
+    service().setReply("GET", "services/norvo/1/2/grade/list",
+                       Reply::json(Json::array({{{"id", nullptr}, {"gradeName", "一年级"}}})));
+    tapAndWait(screen_->gradeLabel(), "grade");
+    EXPECT_EQ(grade(), "一年级");
+    EXPECT_EQ(screen_->gradeId(), "");
+    const size_t before = service().requestCount();
+    tapRow(screen_->classLabel());
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(alertMessage(), "数据请求失败,请重试");
+    EXPECT_EQ(service().requestCount(), before);
+}
+
+// The lists are read by the account store: a list answered after the screen was left
+// shows nothing and changes nothing.
+TEST_F(JoinBySelectTest, AListAnsweredAfterTheScreenWasLeftShowsNothing) {
+    for (const Reply& reply : {Reply::json(Json::array({{{"id", 1}, {"levelName", "小学"}}})),
+                               Reply::json({{"error", "busy"}}, 500)}) {
+        SCOPED_TRACE(reply.body);
+        Reply late = reply;
+        late.delay = 0.2;
+        service().setReply("GET", kLevelPath, late);
+        const size_t before = requestsTo("/1/level/list");
+        tapRow(screen_->lvlLabel());
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo("/1/level/list") == before + 1; }));
+        navigation_->popViewController(false);
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, service(),
+                                                                  [this](const auto& c) { return pumpUntil(c); }));
+        EXPECT_EQ(driver_->alert(), nullptr);
+        EXPECT_EQ(navigation_->topViewController(), opener_);
+        screen_ = std::make_shared<MVTAddToClassBySelectViewController>();
+        navigation_->pushViewController(screen_, false);
+        driver_->settle();
+    }
 }
 
 TEST_F(JoinBySelectTest, IdsBeyondThirtyTwoBitsTravelWithAllTheirDigits) {

@@ -3,6 +3,8 @@
 // sample service.
 #include "shell/DelegateFixture.h"
 
+#include "EarlierReplies.h"
+
 #include "account/ClassCodeJoin.h"
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTAddToClassViewController.h"
@@ -53,7 +55,7 @@ protected:
         account.setRole("student");
         account.setSchoolId(school);
         account.setClassId(classes);
-        class_code_join::rewriteSavedUser();
+        rewriteSavedUserFromAccount();
     }
 
     // A feature screen that raised the join-a-class alert, answered with "确定".
@@ -200,14 +202,14 @@ TEST_F(JoinClassTest, TheClassListAfterAJoin) {
                    Case{"31,40", "40", "31,40", R::AlreadyJoined}, Case{"520,5", "52", "52,520,5", R::Joined},
                    Case{"31", nullptr, "31", R::NoClassId}}) {
         signedInStudent("1", c.before);
-        EXPECT_EQ(class_code_join::recordJoinedClass({{"classId", c.classId}, {"schoolId", "1"}}), c.result)
+        EXPECT_EQ(AccountStore::recordJoinedClass(JoinAnswer::fromJson({{"classId", c.classId}, {"schoolId", "1"}})), c.result)
             << c.before;
         EXPECT_EQ(MVTAccount::sharedInstance().classId(), c.after) << c.before;
         EXPECT_EQ(savedClasses(), c.after) << c.before;
     }
     // A reply without a school keeps the account's school.
     signedInStudent("1", "");
-    class_code_join::recordJoinedClass({{"classId", "52"}});
+    AccountStore::recordJoinedClass(JoinAnswer::fromJson({{"classId", "52"}}));
     EXPECT_EQ(MVTAccount::sharedInstance().schoolId(), "1");
 }
 
@@ -245,7 +247,10 @@ TEST_F(JoinClassTest, ARefusedJoinSaysWhyOrAtLeastThatItFailed) {
         const char* shown;
     };
     for (Case c : {Case{{{"success", 0}, {"msg", "该班级已满"}}, "该班级已满"},
-                   Case{{{"success", "2"}}, "加入班级失败,请重试"}, Case{{{"approve", "0"}}, "加入班级失败,请重试"}}) {
+                   Case{{{"success", "2"}}, "加入班级失败,请重试"}, Case{{{"approve", "0"}}, "加入班级失败,请重试"},
+                   // A reason of another shape: a number as its text, a null as none.
+                   Case{{{"success", 0}, {"msg", 403}}, "403"}, Case{{{"success", 0}, {"msg", nullptr}}, "加入班级失败,请重试"},
+                   Case{{{"success", 0}, {"msg", "<null>"}}, "加入班级失败,请重试"}}) {
         signedInStudent("1", "31");
         answerLookup();
         service().setReply("GET", kJoinPath, Reply::json(c.reply));
@@ -286,6 +291,60 @@ TEST_F(JoinClassTest, TheLookupTellsWhyAClassWasNotFoundAndWhenItCouldNotAsk) {
     driver_->settle();
     EXPECT_EQ(driver_->alert(), nullptr);
     EXPECT_EQ(requestsTo(kJoinPath), 0u);
+}
+
+TEST_F(JoinClassTest, TheLookupShowsNoNullForADescriptionOfAnotherShape) {
+    struct Case {
+        Json reply;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"success", 1}, {"message", nullptr}}, "确定加入该班级？", ""},
+        {{{"success", 1}, {"message", "(null)"}}, "确定加入该班级？", ""},
+        {{{"success", 1}}, "确定加入该班级？", ""},
+        {{{"success", 1}, {"message", 305}}, "确定加入该班级？", "305"},
+        {{{"success", 0}, {"message", nullptr}}, "提示", "查询班级信息失败"},
+        {{{"success", 0}, {"message", "<null>"}}, "提示", "查询班级信息失败"},
+    };
+    signedInStudent("1", "31");
+    auto join = openFromAlert();
+    ASSERT_NE(join, nullptr);
+    join->classIdTextField()->setText("8801");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        service().setReply("GET", kLookupPath, Reply::json(c.reply));
+        join->addToClass();
+        ASSERT_TRUE(waitForAlert(c.title));
+        EXPECT_EQ(driver_->alert()->message(), c.message);
+        AlertView::clearVisible();
+    }
+    EXPECT_EQ(requestsTo(kJoinPath), 0u);
+}
+
+// The lookup is the account store's: its answer may come after the join screen was closed,
+// and then nothing shows.
+TEST_F(JoinClassTest, ALookupAnsweredAfterTheScreenWasClosedShowsNothing) {
+    for (const Reply& reply : {Reply::json({{"success", 1}, {"message", "三年级五班"}}),
+                               Reply::json({{"success", 0}, {"message", "班级编号不存在"}}),
+                               Reply::json({{"error", "busy"}}, 500)}) {
+        SCOPED_TRACE(reply.body);
+        signedInStudent("1", "31");
+        Reply late = reply;
+        late.delay = 0.2;
+        service().setReply("GET", kLookupPath, late);
+        service().clearRequests();
+        auto join = openFromAlert();
+        ASSERT_NE(join, nullptr);
+        join->classIdTextField()->setText("8801");
+        join->addToClass();
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(kLookupPath) == 1; }));
+        join->dismissViewController(false);
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(join, *driver_, service(),
+                                                                  [this](const auto& c) { return pumpUntil(c); }));
+        EXPECT_EQ(driver_->alert(), nullptr);
+        EXPECT_EQ(requestsTo(kJoinPath), 0u);
+    }
 }
 
 TEST_F(JoinClassTest, AnEmptyCodeACancelAndNoNetworkSendNothing) {

@@ -1,6 +1,7 @@
 // Registration, step 1: the account and password checks by role, the "registerValidate"
 // request and what its reply leads to, against the sample service.
 
+#include "EarlierReplies.h"
 #include "RegisterFixture.h"
 
 #include "account/MVTLoginViewController.h"
@@ -215,6 +216,10 @@ TEST_F(RegisterStepOneTest, RefusalsAndFailuresShowAStripAndStay) {
         {Reply::text("", "application/json"), "验证失败"},
         {Reply::json({{"error", "boom"}}, 500), "验证失败"},
         {Reply::text("<html>", "image/png"), "验证失败"},
+        // A reason of another shape: a null as none, a number as its text.
+        {Reply::json({{"success", 0}, {"message", nullptr}}), "验证失败"},
+        {Reply::json({{"success", 0}, {"message", "(null)"}}), "验证失败"},
+        {Reply::json({{"success", 0}, {"message", 42}}), "42"},
     };
     for (const Case& c : cases) {
         service_->setReply("POST", kValidatePath, c.reply);
@@ -260,6 +265,29 @@ TEST_F(RegisterStepOneTest, ReturnMovesToThePasswordAndThereOnlyClosesTheKeyboar
     pumpUntil([] { return true; });
     EXPECT_EQ(validateRequests(), 0u);
     EXPECT_FALSE(screen->HUD());
+}
+
+// The check is the account store's: an answer that comes after the registration was closed
+// opens no step 2 and shows no strip.
+TEST_F(RegisterStepOneTest, ACheckAnsweredAfterTheRegistrationWasClosedLeadsNowhere) {
+    for (const Reply& reply : {Reply::json({{"success", 1}}), Reply::json({{"success", 0}, {"message", "已被注册"}})}) {
+        SCOPED_TRACE(reply.body);
+        Reply late = reply;
+        late.delay = 0.2;
+        service_->setReply("POST", kValidatePath, late);
+        const size_t before = validateRequests();
+        auto screen = open("teacher");
+        ASSERT_NE(screen, nullptr);
+        fill(screen, "13800138000", "secret1");
+        ASSERT_TRUE(driver_->tap(screen->nextButton()));
+        ASSERT_TRUE(pumpUntil([&] { return validateRequests() == before + 1; }));
+        screen->goback();
+        stack_.reset();
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen, *driver_, *service_,
+                                                                  [this](const auto& c) { return pumpUntil(c); }));
+        EXPECT_EQ(login_->presentedViewController(), nullptr);
+        EXPECT_EQ(driver_->window().rootViewController(), login_);
+    }
 }
 
 TEST_F(RegisterStepOneTest, TheBackButtonClosesTheWholeRegistration) {

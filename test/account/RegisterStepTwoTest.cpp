@@ -157,7 +157,7 @@ TEST_F(RegisterStepTwoTest, EachFailedCheckShowsItsStripInOrderAndSendsNothing) 
     for (const Case& c : cases) {
         auto screen = open(c.role, "13800138000");
         ASSERT_TRUE(screen);
-        if (c.school) screen->didSelectedSchoolWith({{"id", 1}, {"name", "青禾实验小学"}});
+        if (c.school) screen->didSelectedSchoolWith(School::fromJson({{"id", 1}, {"name", "青禾实验小学"}}));
         if (auto field = screen->interField()) field->setText(c.code);
         if (auto field = screen->phoneField()) field->setText(c.mobile);
         screen->nameField()->setText(c.name);
@@ -222,7 +222,7 @@ TEST_F(RegisterStepTwoTest, TheParametersOfEachRoleAsTyped) {
         const std::string path = std::string("services/norvo/register/") + c.role;
         service_->setReply("POST", path, Reply::json({{"success", 0}, {"message", "收到"}}));
         auto screen = open(c.role, c.account);
-        if (screen->schoolLa()) screen->didSelectedSchoolWith({{"id", 1}, {"name", "青禾实验小学"}});
+        if (screen->schoolLa()) screen->didSelectedSchoolWith(School::fromJson({{"id", 1}, {"name", "青禾实验小学"}}));
         if (auto field = screen->interField()) field->setText(c.code);
         if (auto field = screen->phoneField()) field->setText(c.mobile);
         screen->nameField()->setText("李 雷");
@@ -249,14 +249,14 @@ TEST_F(RegisterStepTwoTest, TheSchoolRowOpensTheSearchAsAPickerAndTakesTheChosen
     EXPECT_FALSE(search->isLogining());
     EXPECT_EQ(search->delegate().get(), static_cast<MVTSearchSchoolDelegate*>(screen.get()));
 
-    search->delegate()->didSelectedSchoolWith({{"id", 7}, {"name", "东湖中学"}});
+    search->delegate()->didSelectedSchoolWith(School::fromJson({{"id", 7}, {"name", "东湖中学"}}));
     search->goback();
     driver_->settle();
     EXPECT_EQ(stack_->topViewController(), screen);
     EXPECT_EQ(screen->schoolLa()->text(), "东湖中学");
     EXPECT_EQ(screen->schoolId(), "7");
     // Choosing again replaces both.
-    screen->didSelectedSchoolWith({{"id", "1"}, {"name", "青禾实验小学"}});
+    screen->didSelectedSchoolWith(School::fromJson({{"id", "1"}, {"name", "青禾实验小学"}}));
     EXPECT_EQ(screen->schoolLa()->text(), "青禾实验小学");
     EXPECT_EQ(screen->schoolId(), "1");
 }
@@ -291,7 +291,7 @@ TEST_F(RegisterStepTwoTest, ANewParentIsSignedInFromTheReplyAndLandsOnTheTabBar)
 
 TEST_F(RegisterStepTwoTest, ATeacherWaitingForApprovalIsTakenBackToAnEmptyLoginScreen) {
     auto screen = open("teacher", "13800138000");
-    screen->didSelectedSchoolWith({{"id", "1"}, {"name", "青禾实验小学"}});
+    screen->didSelectedSchoolWith(School::fromJson({{"id", "1"}, {"name", "青禾实验小学"}}));
     screen->nameField()->setText("赵老师");
     screen->emailField()->setText("zhao@example.com");
     ASSERT_TRUE(driver_->tap(screen->doneButton()));

@@ -3,6 +3,8 @@
 
 #include "shell/DelegateFixture.h"
 
+#include "EarlierReplies.h"
+
 #include "account/MVTAccountManagementViewController.h"
 #include "account/MVTAddAccountViewController.h"
 #include "composer/MVTAddFeelingController.h"
@@ -475,6 +477,34 @@ TEST_F(RememberedAccountsTest, AddingFailuresStoreNothingAndSayWhy) {
         // Let a banner go down before the next case.
         advance(3.0);
     }
+}
+
+// The check goes through the account store, and leaving the add screen stops it: an answer
+// that would have added the account comes to nothing.
+TEST_F(RememberedAccountsTest, LeavingTheAddScreenBeforeTheAnswerRemembersNothing) {
+    signInTeacherWithStudentRemembered();
+    sample_service::Reply late = sample_service::Reply::json(
+        {{"success", 1}, {"userId", "3001"}, {"name", "李明家长"}, {"role", "parent"}, {"schoolId", "1"}});
+    late.delay = 0.3;
+    service().setReply("GET", "services/norvo/auth/parent/parent123", late);
+    openList();
+    auto add = openAddScreen();
+    ASSERT_NE(add, nullptr);
+    add->jidField()->setText("parent");
+    add->passwordField()->setText("parent123");
+    const size_t before = authRequests();
+    add->addAccount();
+    ASSERT_TRUE(pumpUntil([&] { return authRequests() == before + 1; }));
+    ASSERT_TRUE(add->HUD() && add->HUD()->isShowing());
+    add->goback();
+    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(add, *driver_, service(),
+                                                              [this](const auto& c) { return pumpUntil(c); }));
+    advance(MVTAddAccountViewController::kChangeUserDelay);
+    driver_->settle();
+    EXPECT_EQ(rememberedIds(), (std::vector<std::string>{"1001", "2001"}));
+    EXPECT_EQ(MVTAccount::sharedInstance().userId(), std::optional<std::string>("1001"));
+    EXPECT_EQ(list_->accounts().size(), 2u);
+    EXPECT_EQ(driver_->alert(), nullptr);
 }
 
 TEST_F(RememberedAccountsTest, BackButtonsPopTheAddScreenAndDismissTheList) {

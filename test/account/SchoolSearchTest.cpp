@@ -2,6 +2,8 @@
 // sign-in, against the sample service.
 #include "shell/DelegateFixture.h"
 
+#include "EarlierReplies.h"
+
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTSearchSchoolViewController.h"
 #include "shell/InternationalControl.h"
@@ -10,9 +12,11 @@
 
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
 
@@ -29,8 +33,8 @@ constexpr const char* kSearchPath = "/services/norvo/school/search";
 // What registration would be told.
 class SpySchoolDelegate : public MVTSearchSchoolDelegate {
 public:
-    void didSelectedSchoolWith(const Json& school) override { chosen.push_back(school); }
-    std::vector<Json> chosen;
+    void didSelectedSchoolWith(const School& school) override { chosen.push_back(school); }
+    std::vector<School> chosen;
 };
 
 Json schools(int count, int firstId) {
@@ -118,7 +122,7 @@ protected:
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->tag(), 10086);
         EXPECT_EQ(alert->title(), "");
-        EXPECT_EQ(alert->message(), "确定加入【" + textOf(screen_->resultArr().at(row), "name") + "】？");
+        EXPECT_EQ(alert->message(), "确定加入【" + screen_->resultArr().at(row).name + "】？");
         ASSERT_EQ(alert->numberOfButtons(), 2);
         EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
         EXPECT_EQ(alert->buttonTitleAtIndex(1), "取消");
@@ -166,8 +170,8 @@ TEST_F(SchoolSearchTest, PagesOfTwentyFollowOneAnotherThroughTheFooter) {
     EXPECT_EQ(searches().back().formValue("query"), "实验");
     // The sample service knows 23 schools with "实验" in their names.
     ASSERT_EQ(screen_->resultArr().size(), 23u);
-    EXPECT_EQ(textOf(screen_->resultArr().at(0), "name"), "青禾实验小学");
-    EXPECT_EQ(textOf(screen_->resultArr().at(20), "name"), "银杏实验小学");
+    EXPECT_EQ(screen_->resultArr().at(0).name, "青禾实验小学");
+    EXPECT_EQ(screen_->resultArr().at(20).name, "银杏实验小学");
     EXPECT_EQ(footer(), "已加载全部");
     EXPECT_FALSE(footerEnabled());
     // A disabled footer sends nothing.
@@ -211,7 +215,7 @@ TEST_F(SchoolSearchTest, TheSearchKeyStartsAgainAtPageOneAndAnEmptyFieldIsSearch
     EXPECT_EQ(screen_->nowPage(), 2);
     search("qhsy");
     ASSERT_EQ(screen_->resultArr().size(), 2u);
-    EXPECT_EQ(textOf(screen_->resultArr().at(1), "name"), "青禾实验中学");
+    EXPECT_EQ(screen_->resultArr().at(1).name, "青禾实验中学");
     EXPECT_EQ(footer(), "已加载全部");
 }
 
@@ -269,10 +273,65 @@ TEST_F(SchoolSearchTest, PickerModeHandsTheChosenSchoolBackAndSendsNothing) {
 
     chooseRow(1, 0);
     ASSERT_EQ(spy_->chosen.size(), 1u);
-    EXPECT_EQ(spy_->chosen[0], Json({{"id", "25"}, {"name", "东城第一中学"}}));
+    EXPECT_EQ(spy_->chosen[0].raw, Json({{"id", "25"}, {"name", "东城第一中学"}}));
     driver_->settle();
     EXPECT_EQ(navigation_->topViewController(), opener_);
     EXPECT_EQ(service().requestCount(), sent);
+}
+
+TEST_F(SchoolSearchTest, SchoolsOfAnotherShapeShowNoNullAndHandNoNullBack) {
+    openAsPicker();
+    service().setReply("POST", "services/norvo/school/search",
+                       Reply::json(Json::array({{{"id", 5}, {"name", nullptr}}, {{"id", 6}, {"name", 2024}}, "青禾小学",
+                                                {{"id", nullptr}, {"name", "无编号学校"}}})));
+    search("学校");
+    ASSERT_EQ(screen_->resultArr().size(), 3u);
+    // What each row shows, as the cell's name label has it.
+    auto table = screen_->searchTable();
+    std::vector<std::string> shown;
+    for (int row = 0; row < 3; ++row) {
+        auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+        ASSERT_NE(cell, nullptr);
+        for (const auto& view : cell->contentView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<Label>(view)) shown.push_back(label->text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "2024", "无编号学校"}));
+    chooseRow(0, 1);
+    // The school without an id is handed back without one.
+    chooseRow(2, 0);
+    ASSERT_EQ(spy_->chosen.size(), 1u);
+    EXPECT_EQ(spy_->chosen[0].id, "");
+    EXPECT_EQ(spy_->chosen[0].name, "无编号学校");
+}
+
+TEST_F(SchoolSearchTest, AFullPageWithARowThatIsNoSchoolStillOffersTheNextPage) {
+    openAsPicker();
+    Json page = schools(19, 1);
+    page.push_back("青禾小学");
+    service().setReply("POST", "services/norvo/school/search", Reply::json(page));
+    search("学校");
+    EXPECT_EQ(screen_->resultArr().size(), 19u);
+    EXPECT_EQ(footer(), "点击加载更多");
+    EXPECT_TRUE(footerEnabled());
+    EXPECT_EQ(screen_->nowPage(), 2);
+}
+
+// The search is the account store's: a page answered after the screen was left changes
+// nothing and shows nothing.
+TEST_F(SchoolSearchTest, APageAnsweredAfterTheScreenWasLeftShowsNothing) {
+    openAsPicker();
+    Reply late = Reply::json(Json::array({{{"id", 5}, {"name", "青禾小学"}}}));
+    late.delay = 0.2;
+    service().setReply("POST", "services/norvo/school/search", late);
+    screen_->searchField()->setText("青禾");
+    screen_->textFieldShouldReturn(*screen_->searchField());
+    ASSERT_TRUE(pumpUntil([&] { return searches().size() == 1; }));
+    navigation_->popViewController(false);
+    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, service(),
+                                                              [this](const auto& c) { return pumpUntil(c); }));
+    EXPECT_EQ(navigation_->topViewController(), opener_);
+    EXPECT_EQ(driver_->alert(), nullptr);
+    EXPECT_TRUE(spy_->chosen.empty());
 }
 
 // Join mode: the newcomer (a student without a school) signs in, lands on the join screen
@@ -353,6 +412,10 @@ TEST_F(SchoolJoinTest, AReplyWithNeitherApprovalNorSuccessIsToldAndChangesNothin
         {{{"success", 2}}, "加入学校失败,请重试"},  // this route joins on 1 alone
         {Json::object(), "加入学校失败,请重试"},
         {{{"approve", "0"}, {"success", "0"}}, "加入学校失败,请重试"},
+        // A reason of another shape: a null "msg" gives way to "message", a number is its text.
+        {{{"success", 0}, {"msg", nullptr}, {"message", "学校不存在"}}, "学校不存在"},
+        {{{"success", 0}, {"msg", "<null>"}}, "加入学校失败,请重试"},
+        {{{"success", 0}, {"msg", 409}}, "409"},
     };
     signInNewcomerAndOpenSearch();
     search("西城");

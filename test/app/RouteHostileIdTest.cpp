@@ -2,9 +2,7 @@
 // hostile id either stops the request (no address) or lands as one escaped segment, so
 // the path the service reads stays inside its route.
 
-#include "account/ClassCodeJoin.h"
-#include "account/MVTAddToClassBySelectViewController.h"
-#include "account/MVTSearchSchoolViewController.h"
+#include "account/AccountStore.h"
 #include "albums/AlbumCommon.h"
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -175,14 +173,14 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          [](const std::string& id) { return MVTInteractionViewController::removeSessionUrl("1001", id); },
          prefix + "pm/1001/removeSession/", ""},
         {"school join",
-         [](const std::string& id) { return MVTSearchSchoolViewController::joinSchoolUrl("1001", id); },
+         [](const std::string& id) { return AccountStore::joinSchoolUrl("1001", id); },
          prefix + "1001/join/school/", ""},
         {"class join",
-         [](const std::string& id) { return MVTAddToClassBySelectViewController::joinClassUrl("1001", id); },
+         [](const std::string& id) { return AccountStore::joinClassUrl("1001", id); },
          prefix + "1001/join/classid/", ""},
-        {"class code lookup", [](const std::string& id) { return class_code_join::classQueryUrl(id); },
+        {"class code lookup", [](const std::string& id) { return AccountStore::classQueryUrl(id); },
          prefix + "1/classcode/", "/info"},
-        {"class code join", [](const std::string& id) { return class_code_join::joinUrl(id); },
+        {"class code join", [](const std::string& id) { return AccountStore::joinCodeUrl(id); },
          prefix + "1001/json/join/classcode/", ""},
         {"post report page",
          [](const std::string& id) {

@@ -7,6 +7,7 @@
 #include "me/MVTNewsAlertViewController.h"
 #include "me/MVTSelectListViewController.h"
 #include "me/MVTUniversalViewSettingViewController.h"
+#include "me/SettingsStore.h"
 
 #include "shell/MVTInternationalViewController.h"
 #include "shell/MyTabBarController.h"
@@ -259,6 +260,38 @@ TEST_F(SettingsTest, TheVersionCheckAnswersEveryReply) {
     AlertView::clearVisible();
     page->toupdate();
     EXPECT_FALSE(hudShowing(page->view()));
+    EXPECT_FALSE(AlertView::topAlert());
+}
+
+// The check is the settings store's: an offer that comes after the page was closed shows
+// nothing.
+TEST_F(SettingsTest, AVersionAnsweredAfterThePageWasClosedShowsNothing) {
+    MVTAppDelegate::setBundleShortVersionString("2.0");
+    auto page = present<MVTAboutTirraViewController>();
+    Reply late = Reply::json({{"version", "2.1"}, {"url", "http://d"}});
+    late.delay = 0.2;
+    service().setReply("GET", "services/norvo/config/iphone-version", late);
+    AlertView::clearVisible();
+    const std::size_t before = countTo("config/iphone-version");
+    page->toupdate();
+    ASSERT_TRUE(pumpUntil([&] { return countTo("config/iphone-version") == before + 1; }));
+    std::weak_ptr<MVTAboutTirraViewController> left = page;
+    testing_support::leaveScreens(navigation);
+    navigation.reset();
+    page.reset();
+    driver->pump();
+    EXPECT_TRUE(left.expired());
+    // A second check, held back longer, is told after the first.
+    Reply later = Reply::json({{"version", "1.0"}});
+    later.delay = 0.5;
+    service().setReply("GET", "services/norvo/config/iphone-version", later);
+    bool told = false;
+    ASSERT_TRUE(SettingsStore::shared().checkNewestVersion("2.0", [&told](const auto& check) {
+        told = true;
+        EXPECT_EQ(check.kind, SettingsStore::VersionCheck::Kind::Newest);
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return told; }));
+    driver->pump();
     EXPECT_FALSE(AlertView::topAlert());
 }
 

@@ -88,8 +88,7 @@ void chooseClass(FaultTable& road, const std::string& gradeName, const std::stri
     road.go("tap 无法获取班级编号,经审核加入\nwait 1\n");
     std::shared_ptr<MVTAddToClassBySelectViewController> screen;
     ASSERT_TRUE(road.waitFor([&] { return (screen = road.shown<MVTAddToClassBySelectViewController>()) != nullptr; }));
-    auto choose = [&](const std::shared_ptr<Label>& label, const std::string& kind, const char* key,
-                      const std::string& wanted) {
+    auto choose = [&](const std::shared_ptr<Label>& label, const std::string& kind, const std::string& wanted) {
         ASSERT_TRUE(road.driver->tapPoint(road.driver->centerOf(*label)));
         ASSERT_TRUE(road.pumpUntil([&] {
             auto hud = ProgressHUD::HUDForView(screen->view());
@@ -98,16 +97,16 @@ void chooseClass(FaultTable& road, const std::string& gradeName, const std::stri
         road.driver->settle();
         if (wanted.empty()) return;
         for (std::size_t i = 0; i < screen->dataArray().size(); ++i)
-            if (textOf(screen->dataArray()[i], key) == wanted) {
+            if (screen->dataArray()[i].name == wanted) {
                 screen->typePicker()->userSelectRow(int(i));
                 road.driver->settle();
                 return;
             }
         ADD_FAILURE() << "no " << wanted << " to choose";
     };
-    choose(screen->lvlLabel(), "level", "levelName", "");
-    choose(screen->gradeLabel(), "grade", "gradeName", gradeName);
-    choose(screen->classLabel(), "class", "className", className);
+    choose(screen->lvlLabel(), "level", "");
+    choose(screen->gradeLabel(), "grade", gradeName);
+    choose(screen->classLabel(), "class", className);
 }
 
 void fillJoinByChoiceRow(faults::Row& row, const std::string& gradeName, const std::string& className,

@@ -1,0 +1,125 @@
+// The account store's reads: what the join, registration and add-account screens ask the
+// service before an action, each reply read once into records.
+
+#include "account/AccountStore.h"
+
+#include "core/Routes.h"
+#include "shell/AccountSession.h"
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+constexpr double kReadTimeout = 20;
+
+// Sends a read of `url` for the person signed in now; `replied` and `failed` are told only
+// while that person still is.
+AccountStore::ReadSent sendRead(const std::string& method, const std::string& url, const Json& param, double timeout,
+                                std::function<void(const Json& reply)> replied, std::function<void()> failed) {
+    if (url.empty()) return AccountStore::ReadSent::NoAddress;
+    const ActionSession session;
+    SendOptions options;
+    options.timeout = timeout;
+    auto sent = sendService(
+        method, url, param, options,
+        [session, replied = std::move(replied)](const ServiceReply& reply) {
+            if (session.current()) replied(reply.json());
+        },
+        [session, failed = std::move(failed)](RequestFailure) {
+            if (session.current()) failed();
+        });
+    return sent ? AccountStore::ReadSent::Sent : AccountStore::ReadSent::Offline;
+}
+
+}  // namespace
+
+// ---- A class by its code
+
+AccountStore::ReadSent AccountStore::lookUpClassCode(const std::string& code,
+                                                     std::function<void(const ClassLookup& found)> told) {
+    using Kind = ClassLookup::Kind;
+    return sendRead(
+        "GET", classQueryUrl(code), nullptr, kReadTimeout,
+        [told](const Json& reply) {
+            if (reply.is_null()) return told({Kind::NoAnswer, {}});
+            const JoinAnswer answer = JoinAnswer::fromJson(reply);
+            told({ServiceReply::fromJson(reply).succeeded() ? Kind::Found : Kind::Refused, answer.message});
+        },
+        [told] { told({Kind::Failed, {}}); });
+}
+
+// ---- The lists a class is chosen by
+
+AccountStore::ReadSent AccountStore::readChoices(const std::string& url, ClassChoice::Kind kind, ChoicesTold told) {
+    return sendRead(
+        "GET", url, nullptr, 0, [kind, told](const Json& reply) { told(ClassChoice::listFromJson(kind, reply)); },
+        [told] { told(std::nullopt); });
+}
+
+AccountStore::ReadSent AccountStore::readLevels(const std::string& schoolId, ChoicesTold told) {
+    return readChoices(routes::schoolLevels.url({schoolId}), ClassChoice::Kind::Level, std::move(told));
+}
+
+AccountStore::ReadSent AccountStore::readGrades(const std::string& schoolId, const std::string& levelId,
+                                                ChoicesTold told) {
+    return readChoices(routes::schoolGrades.url({schoolId, levelId}), ClassChoice::Kind::Grade, std::move(told));
+}
+
+AccountStore::ReadSent AccountStore::readClasses(const std::string& levelId, const std::string& gradeId,
+                                                 ChoicesTold told) {
+    return readChoices(routes::gradeClasses.url({levelId, gradeId}), ClassChoice::Kind::Class, std::move(told));
+}
+
+// ---- The school search
+
+AccountStore::ReadSent AccountStore::searchSchools(const std::string& query, int page,
+                                                   std::function<void(const std::optional<SchoolsPage>& page)> told) {
+    const Json param{{"query", query}, {"pageNum", std::to_string(page)}, {"limit", std::to_string(kSchoolPage)}};
+    return sendRead(
+        "POST", routes::schoolSearch.url({}), param, kReadTimeout,
+        [told](const Json& reply) {
+            told(SchoolsPage{School::listFromJson(reply), reply.is_array() ? reply.size() : 0});
+        },
+        [told] { told(std::nullopt); });
+}
+
+// ---- Whether an account text is free
+
+AccountStore::ReadSent AccountStore::checkAccountFree(const std::string& role, const std::string& account,
+                                                      std::function<void(const AccountCheck& check)> told) {
+    using Kind = AccountCheck::Kind;
+    return sendRead(
+        "POST", routes::registerValidate.url({}), accountCheckForm(role, account), kReadTimeout,
+        [told](const Json& reply) {
+            if (reply.is_null()) return told({Kind::Failed, {}});
+            if (ServiceReply::fromJson(reply).succeeded()) return told({Kind::Free, {}});
+            // Only "message" gives this refusal's reason.
+            told({Kind::Refused, JoinAnswer::fromJson(reply).message});
+        },
+        [told] { told({Kind::Failed, {}}); });
+}
+
+// ---- Adding a remembered account
+
+ServiceRequest AccountStore::addAccount(const std::string& userName, const std::string& password,
+                                        std::function<void(const AccountAdded& added)> told) {
+    using Kind = AccountAdded::Kind;
+    // The same request as the sign-in itself: each credential escaped as one path segment,
+    // "noSchoolLogin" "true" in the address's query.
+    auto request = AccountSession::signInRequest(userName, password);
+    if (!request) return {};
+    const ActionSession session;
+    return sendService(
+        request->httpMethod(), request->url(), nullptr, {},
+        [session, told, userName, password](const ServiceReply& reply) {
+            if (!session.current()) return;
+            if (AccountSession::signInReplyIsRefused(reply.json())) return told({Kind::Refused, {}});
+            if (isRemembered(textOf(reply.json(), "userId"))) return told({Kind::Remembered, {}});
+            told({Kind::Added, rememberSignedIn(reply.json(), userName, password)});
+        },
+        [session, told](RequestFailure) {
+            if (session.current()) told({Kind::Failed, {}});
+        });
+}
