@@ -308,6 +308,8 @@ TEST_F(MemberPickerTest, TheGroupsMembersAreAskedForAndCannotBePickedAgain) {
         picker->setIsNeedToLoadGroupData(true);
         showRoot(picker);
         ASSERT_TRUE(waitFor([&] { return requestsTo(path).size() == asked + 1; }));
+        // The service has it; its answer is read by the app when it comes.
+        ASSERT_TRUE(waitForReplies());
         driver->settle();
         EXPECT_EQ(picker->memberIds().size(), c.member ? 2u : 0u);
         picker->selectMember(section("读书兴趣小组"), 0);  // 李明, 2001
