@@ -109,7 +109,8 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
         for (const auto& attachment : attachments) {
             if (!attachment.is_object()) continue;
             const std::string type = platform::visibleTextOf(attachment, "type");
-            (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files).push_back(attachment);
+            (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files)
+                .push_back(Attachment::fromJson(attachment));
         }
     notice->json = row;
     return notice;

@@ -96,9 +96,9 @@ struct GroupNotice {
     long long dateline = 0;
     // The attachments of "attachmentList" by kind, each as it came, in order: the pictures
     // ("image"), the voices ("audio") and the other files.
-    platform::Json pictures = platform::Json::array();
-    platform::Json voices = platform::Json::array();
-    platform::Json files = platform::Json::array();
+    std::vector<Attachment> pictures;
+    std::vector<Attachment> voices;
+    std::vector<Attachment> files;
     platform::Json json;
 
     // The announcement of a row; null for a value that is no object or names none.
