@@ -81,10 +81,6 @@ const GroupBook& MVTGroupListViewController::dataArray() const {
     return groups_ ? *groups_ : none;
 }
 
-void MVTGroupListViewController::setForwardDictionary(const Json& message) {
-    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
-}
-
 void MVTGroupListViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
     showWaitingOverlay(show);
@@ -135,11 +131,11 @@ void MVTGroupListViewController::groupsChanged() {
 }
 
 void MVTGroupListViewController::searchData() {
-    searchArray_ = Json::array();
+    searchArray_.clear();
     if (!searchString_.empty() && groups_)
         for (const auto& id : groups_->ids) {
             const auto group = groups_->find(id);
-            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(group->json);
+            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(ConversationRow::fromJson(group->json));
         }
     NotificationCenter::defaultCenter().postNotification(kSearchGroupList);
 }

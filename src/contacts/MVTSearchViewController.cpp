@@ -60,13 +60,6 @@ void MVTSearchViewController::updateTableView() {
     searchTableView_->reloadData();
 }
 
-void MVTSearchViewController::setDataArray(const Json& rows) {
-    dataArray_.clear();
-    if (!rows.is_array()) return;
-    dataArray_.reserve(rows.size());
-    for (const auto& row : rows) dataArray_.push_back(ConversationRow::fromJson(row));
-}
-
 void MVTSearchViewController::setSelectedArray(const std::vector<Person>& selected) {
     selected_.clear();
     for (const auto& person : selected) selected_.insert(contactIdentity(person.uid));

@@ -56,10 +56,6 @@ std::string MVTSelectMemberViewController::modeTitle() const {
     return "";
 }
 
-void MVTSelectMemberViewController::setForwardDictionary(const Json& message) {
-    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
-}
-
 bool MVTSelectMemberViewController::isExistingMember(const std::string& uid) const {
     const std::string id = contactIdentity(uid);
     return std::any_of(memberIds_.begin(), memberIds_.end(),

@@ -64,8 +64,6 @@ public:
     // The message forwarded to the person picked (null: not forwarding).
     const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
-    // The chat hands over the message as it keeps it: read once here (null forwards nothing).
-    void setForwardDictionary(const platform::Json& message);
     void setForumId(const std::string& id) { forumId_ = id; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
     // Told the notice receivers as "确定" leaves.

@@ -45,3 +45,7 @@ ConversationRow ConversationRow::fromJson(const Json& row) {
     record.whereFrom = platform::visibleTextOf(row, "whereFrom");
     return record;
 }
+
+Person ConversationRow::foundPerson() const {
+    return Person::fromJson(Json{{"name", valueFor(raw, "name")}, {"uid", valueFor(raw, "userId")}});
+}

@@ -67,4 +67,7 @@ struct ConversationRow {
     std::string roleOrGroup() const { return hasRole ? person.role : std::string("group"); }
     // The last message of the conversation, which the row carries in its own fields.
     ChatMessage lastMessage() const { return ChatMessage::fromJson(raw); }
+    // The person a contact found by a search opens a chat with: {"name", "uid"} with the
+    // row's "name" and "userId" as they came.
+    Person foundPerson() const;
 };

@@ -321,7 +321,8 @@ TEST_F(MemberPickerTest, AForwardGoesToThePersonTappedWithTheMessageAsItCame) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
     service().setReply("POST", "/services/norvo/pm/1001/send/2002", Reply::json({{"id", 9500}, {"time", "1767000900"}}));
     open(MVTSelectMemberViewController::kChatNew);
-    picker->setForwardDictionary(Json{{"id", "700"}, {"msg", "转发的话"}, {"uid", "1002"}});
+    picker->setForwardDictionary(
+        std::make_shared<const ChatMessage>(ChatMessage::fromJson(Json{{"id", "700"}, {"msg", "转发的话"}, {"uid", "1002"}})));
     const int group = section("读书兴趣小组");
     platform::Button opener;
     opener.setTag(group);
