@@ -1305,12 +1305,52 @@ ContactsStore::FetchSent ContactsStore::fetchGroups(std::function<void(GroupsFet
 
 // ---- The classes a class notice can go to
 
+namespace {
+
+// The value under `key`, or "" when the row has none.
+Json valueOrEmpty(const Json& row, const char* key) {
+    const Json& value = platform::valueFor(row, key);
+    return value.is_discarded() ? Json("") : value;
+}
+
+// The classes of the reply (a list of classes {"name", "id", "list"}), each a closed section
+// of its members {"name", "userId"} in the order listed; entries that are no class are
+// passed over, missing names and ids read as "".
+ClassReceivers classReceiversOf(const Json& reply) {
+    ClassReceivers receivers;
+    auto sections = std::make_shared<ContactSections>();
+    if (reply.is_array()) {
+        for (const auto& entry : reply) {
+            if (!entry.is_object()) continue;
+            ContactSection section;
+            const Json& list = platform::valueFor(entry, "list");
+            if (list.is_array())
+                for (const auto& member : list) {
+                    auto person = Contact::valueOf(
+                        Json{{"name", valueOrEmpty(member, "name")}, {"userId", valueOrEmpty(member, "id")}});
+                    section.ids.push_back(static_cast<std::uint32_t>(sections->records.size()));
+                    sections->records.push_back(std::move(*person));
+                }
+            section.listed = section.ids;
+            section.countText = std::to_string(section.ids.size());
+            receivers.classes.push_back(
+                SchoolClass::fromJson(Json{{"name", valueOrEmpty(entry, "name")}, {"id", valueOrEmpty(entry, "id")}}));
+            section.title = receivers.classes.back().name;
+            sections->list.push_back(std::move(section));
+        }
+    }
+    receivers.sections = std::move(sections);
+    return receivers;
+}
+
+}  // namespace
+
 ContactsStore::FetchSent ContactsStore::fetchClassReceivers(std::function<void(ClassesFetch, ClassReceivers)> done) {
     return fetchMine(
         routes::classReceivers,
         [done](const ActionSession&, const Json& reply) {
             if (reply.is_null()) return done(ClassesFetch::Nobody, {});
-            done(ClassesFetch::Listed, ClassReceivers::read(reply));
+            done(ClassesFetch::Listed, classReceiversOf(reply));
         },
         [done] { done(ClassesFetch::Failed, {}); });
 }

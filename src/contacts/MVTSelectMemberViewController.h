@@ -57,10 +57,9 @@ public:
     const std::vector<std::string>& memberIds() const { return memberIds_; }
     void setMemberIds(std::vector<std::string> ids) { memberIds_ = std::move(ids); }
     void setIsNeedToLoadGroupData(bool on) { isNeedToLoadGroupData_ = on; }
-    // The notice composer's receivers so far: class entries {"name", "id"} and member
-    // entries {"name", "uid"}, read as they are handed over.
-    const std::vector<ChosenReceiver>& noticSelectedArray() const { return noticSelectedArray_; }
-    void setNoticSelectedArray(const platform::Json& receivers) { noticSelectedArray_ = ChosenReceiver::listOf(receivers); }
+    // The notice composer's receivers so far: whole classes (entries with an id) and members.
+    const std::vector<ChosenEntry>& noticSelectedArray() const { return noticSelectedArray_; }
+    void setNoticSelectedArray(std::vector<ChosenEntry> receivers) { noticSelectedArray_ = std::move(receivers); }
     // The message forwarded to the person picked (null: not forwarding).
     const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
@@ -159,7 +158,7 @@ private:
     // The chosen people; one person per uid, whatever name or role an opener gave them.
     PickedPeople selection_;
     std::vector<std::size_t> selectedArrayIndex_;
-    std::vector<ChosenReceiver> noticSelectedArray_;
+    std::vector<ChosenEntry> noticSelectedArray_;
     std::shared_ptr<const ChatMessage> forwardDictionary_;
     std::optional<Person> selectDict_;
     bool isSuccess_ = false;

@@ -162,7 +162,8 @@ TEST_F(MemberPickerTest, NoticeReceiversReturnWholeClassesAndSingleMembersNeverA
     picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
     picker->setDelegate(catcher);
-    picker->setNoticSelectedArray(Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}}));
+    picker->setNoticSelectedArray(
+        ListChoice::of(Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}})).entries);
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 3; }));
     EXPECT_EQ(picker->seleceedManagerArray().size(), 3u);
@@ -224,7 +225,7 @@ TEST_F(MemberPickerTest, AMemberBroughtInUnderAnotherNameOrRoleIsToggledByUidNot
     picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
     // The composer knows 张三 under another name.
-    picker->setNoticSelectedArray(Json::array({{{"name", "张三同学"}, {"uid", "s::20011"}}}));
+    picker->setNoticSelectedArray(ListChoice::of(Json::array({{{"name", "张三同学"}, {"uid", "s::20011"}}})).entries);
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 1; }));
     ASSERT_TRUE(picker->personAt(0, 0));
