@@ -63,6 +63,12 @@ Person Contact::member() const { return entryOf(json, true); }
 
 Person Contact::opener() const { return entryOf(json, false); }
 
+Person Contact::chatPerson() const {
+    const Json& name = platform::valueFor(json, "name");
+    const Json& uid = platform::valueFor(json, "userId");
+    return Person::fromJson(Json{{"name", name.is_discarded() ? Json("") : name}, {"uid", uid.is_discarded() ? Json("") : uid}});
+}
+
 std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto group = std::make_shared<ContactGroup>();

@@ -48,6 +48,9 @@ struct Contact {
     // The person as the profile and chat openers take them: the same entry with each of the
     // three the row has.
     Person opener() const;
+    // The person a chat from the class and friend lists is named with: {"name", "uid"} with
+    // the row's "name" and "userId" as they came ("" without them).
+    Person chatPerson() const;
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the

@@ -53,6 +53,8 @@ struct ConversationRow {
     std::string chatForumId;
     // "whereFrom" of a contact found by a search: the list it comes from.
     std::string whereFrom;
+    // "whereFrom" is there at all: the row is a contact a search found, not a conversation.
+    bool foundContact = false;
     // The row as it came.
     platform::Json raw;
 
@@ -70,4 +72,6 @@ struct ConversationRow {
     // The person a contact found by a search opens a chat with: {"name", "uid"} with the
     // row's "name" and "userId" as they came.
     Person foundPerson() const;
+    // Who the contact found by a search is (contactIdentity of its "userId").
+    std::string foundIdentity() const;
 };
