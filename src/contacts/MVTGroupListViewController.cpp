@@ -229,7 +229,7 @@ void MVTGroupListViewController::chooseRow(int row) {
     // The chat is opened with the group's row as the list gave it.
     selected_ = group;
     if (forwardDictionary_) {
-        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(group->json, "name"), weakAs<AlertViewDelegate>(),
+        auto alert = AlertView::make(localized("转发给") + ":", group->title, weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
         alert->setTag(kForwardAlertTag);
         alert->show();
@@ -253,7 +253,7 @@ void MVTGroupListViewController::createANewChat() {
     opening.fieldid = selected_->fieldId;
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(selected_->json, "name"));
+    chat->setTitle(selected_->title);
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);
         return;
@@ -294,7 +294,7 @@ double MVTGroupListContactViewController::tableHeight() const { return Screen::m
 Color MVTGroupListContactViewController::tableBackground() const { return Color::clear(); }
 
 void MVTGroupListContactViewController::drawRow(View& content, const ContactGroup& group) {
-    drawGroupRow(content, 30, Color::rgb255(147, 178, 121), visibleTextOf(group.json, "name"));
+    drawGroupRow(content, 30, Color::rgb255(147, 178, 121), group.title);
 }
 
 void MVTGroupListContactViewController::presentChat(const std::shared_ptr<ViewController>& navigation) {

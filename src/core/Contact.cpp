@@ -76,6 +76,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (group->id.empty()) return nullptr;
     const Json& name = platform::valueFor(row, "name");
     group->name = name.is_string() ? name.get<std::string>() : std::string();
+    group->title = platform::visibleTextOf(name);
     const Json& forum = platform::valueFor(row, "forumid");
     group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));
     group->fieldId = std::to_string(platform::integerValue(platform::valueFor(row, "fieldId")));
@@ -86,6 +87,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
 std::shared_ptr<const ContactGroup> ContactGroup::renamed(const std::string& newName) const {
     auto group = std::make_shared<ContactGroup>(*this);
     group->name = newName;
+    group->title = newName;
     group->json["name"] = newName;
     return group;
 }

@@ -60,6 +60,9 @@ struct ContactGroup {
     std::string id;
     // The visible name ("" when there is none).
     std::string name;
+    // The "name" as the tab's list, the forward question and the chat title show it: its
+    // "%@" text, whatever kind of value it is ("" for none).
+    std::string title;
     // What its chat is opened with, as "%lld": the forum ("forumid" when it holds a value,
     // else "id") and "fieldId" (0 without them).
     std::string forumId;
