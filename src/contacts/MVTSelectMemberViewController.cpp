@@ -380,7 +380,7 @@ void MVTSelectMemberViewController::addNewGroup() {
         const shell::ChatOpening opening = groups::newGroupChat(outcome);
         auto chat = shell::openChat(opening);
         if (!chat) return;
-        chat->setTitle(visibleTextOf(outcome.fields, "name"));
+        chat->setTitle(opening.myDict.person.name);
         contacts::presentInNavigation(*self, chat);
     });
 }

@@ -359,6 +359,10 @@ TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {
     // The chat opens with the outcome; the lists hear of the group once its list is read
     // again, which may come before or after.
     ASSERT_TRUE(waitFor([&] { return picker->presentedViewController() != nullptr && changes->count > 0; }));
+    auto chats = picker->presentedViewController()->asNavigationController();
+    ASSERT_TRUE(chats && chats->topViewController());
+    // Titled with the name the outcome gave.
+    EXPECT_EQ(chats->topViewController()->title(), "新群组");
     driver->settle();
     EXPECT_EQ(changes->count, 1);
     EXPECT_TRUE(picker->isSuccess());
