@@ -534,7 +534,9 @@ void ContactsStore::applicationAnswered(const ActionSession& session, const std:
     publish(session, std::move(change));
 }
 
-void ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
+void ContactsStore::answerApplication(const FriendApplication& application, bool agree, Done done) {
+    // What is sent and kept for a lookup is the application as the list gave it.
+    const Json& record = application.json;
     const std::string friendId = textOf(record, "friend_id");
     store_action::Request request;
     request.item = friendId;
@@ -590,7 +592,9 @@ bool ContactsStore::friendAccepted(const ActionSession& session, const Json& rec
     return true;
 }
 
-bool ContactsStore::saveAcceptedFriend(const Json& record) { return friendAccepted(ActionSession(), record); }
+bool ContactsStore::saveAcceptedFriend(const FriendApplication& application) {
+    return friendAccepted(ActionSession(), application.json);
+}
 
 bool ContactsStore::receiversFetched(const Json& reply) {
     const ActionSession session;
