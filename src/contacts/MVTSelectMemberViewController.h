@@ -7,7 +7,7 @@
 //   "groupAdd"  add the picked people to the group `groupId`
 //   "chatNew"   pick the one person a message is forwarded to (`forwardDictionary`)
 //   "notic"     pick the receivers of a class notice: whole classes or single members,
-//               handed back to the delegate (AllListDelegate, without roles)
+//               told by the notification "reloadDataForReceivers", not to the delegate
 // Openers set the mode and what it needs before the view loads; see the setters.
 
 #include "contacts/ClassReceivers.h"
@@ -65,7 +65,7 @@ public:
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
     void setForumId(const std::string& id) { forumId_ = id; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
-    // Told the notice receivers as "确定" leaves.
+    // Kept as an opener sets it; the notice receivers are told by notification.
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // ---- State
