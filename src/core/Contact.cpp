@@ -155,3 +155,7 @@ std::shared_ptr<const FoundPerson> FoundPerson::waiting() const {
     row["friend_status"] = false;
     return read(row);
 }
+
+Person FoundPerson::chatPerson() const {
+    return Person::fromJson(Json{{"name", platform::valueFor(json, "name")}, {"uid", platform::valueFor(json, "uid")}});
+}

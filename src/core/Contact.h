@@ -132,4 +132,7 @@ struct FoundPerson {
     static std::vector<std::shared_ptr<const FoundPerson>> listOf(const platform::Json& reply);
     // The same person waiting for their answer ("friend_status" false).
     std::shared_ptr<const FoundPerson> waiting() const;
+    // The person a chat opened from the row is with: {"name", "uid"} with the row's values
+    // as they came.
+    Person chatPerson() const;
 };
