@@ -1092,20 +1092,20 @@ void ChatStore::hold(ConversationList& list, const Json& rows) {
     liveLists();
 }
 
-Json ChatStore::searchRows(const ConversationList& list, const std::string& text, const Json& contacts) {
-    Json rows = Json::array();
+std::vector<ConversationRow> ChatStore::searchRows(const ConversationList& list, const std::string& text,
+                                                   const std::vector<ConversationRow>& contacts) {
+    std::vector<ConversationRow> rows;
     std::vector<long long> withConversation;
     for (const auto& row : list) {
         if (!row.nameIsText || row.person.name.find(text) == std::string::npos) continue;
-        rows.push_back(row.raw);
+        rows.push_back(row);
         withConversation.push_back(row.person.uidNumber());
     }
-    if (contacts.is_array())
-        for (const auto& contact : contacts) {
-            const long long userId = Person::fromJson(contact).uidNumber();
-            if (std::find(withConversation.begin(), withConversation.end(), userId) == withConversation.end())
-                rows.push_back(contact);
-        }
+    for (const auto& contact : contacts) {
+        const long long userId = contact.person.uidNumber();
+        if (std::find(withConversation.begin(), withConversation.end(), userId) == withConversation.end())
+            rows.push_back(contact);
+    }
     return rows;
 }
 

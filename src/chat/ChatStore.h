@@ -354,8 +354,8 @@ public:
     // What the centre's search shows for `text`, as the search list takes its rows: the
     // conversations of `list` whose name (one the service gave as text) holds `text`, as
     // they came, then the people the contact list found (`contacts`) with none of them.
-    static platform::Json searchRows(const ConversationList& list, const std::string& text,
-                                     const platform::Json& contacts);
+    static std::vector<ConversationRow> searchRows(const ConversationList& list, const std::string& text,
+                                                   const std::vector<ConversationRow>& contacts);
 
     // The lookups of the actions (after a lost reply, at the next start, sign-in and fetch).
     void lookUpSend(const store_action::Lookup& lookup, store_action::Finish finish);

@@ -267,12 +267,8 @@ void MVTForwardMsgViewController::searchLink() {
 void MVTForwardMsgViewController::searchData() {
     std::vector<ConversationRow> found;
     for (const auto* source : {&linkManList_->linkManListSearchArray(), &groupList_->searchArray()})
-        if (source->is_array())
-            for (const auto& entry : *source) {
-                ConversationRow row = ConversationRow::fromJson(entry);
-                if (row.nameIsText && row.person.name.find(searchString_) != std::string::npos)
-                    found.push_back(std::move(row));
-            }
+        for (const ConversationRow& row : *source)
+            if (row.nameIsText && row.person.name.find(searchString_) != std::string::npos) found.push_back(row);
     showWaitingOverlay(false);
     if (!found.empty()) {
         searchArray_ = std::move(found);
@@ -352,14 +348,14 @@ void MVTForwardMsgViewController::creatANewChat() {
     auto picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom("chatNew");
     picker->setIspresent(true);
-    if (forwardDictionary_) picker->setForwardDictionary(forwardDictionary_->raw);
+    if (forwardDictionary_) picker->setForwardDictionary(forwardDictionary_);
     if (auto* navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
 void MVTForwardMsgViewController::selectAGroup() {
     if (isSearching_) return;
     groupList_->setIsPresent(true);
-    if (forwardDictionary_) groupList_->setForwardDictionary(forwardDictionary_->raw);
+    if (forwardDictionary_) groupList_->setForwardDictionary(forwardDictionary_);
     if (auto* navigation = navigationController()) navigation->pushViewController(groupList_, true);
 }
 

@@ -87,7 +87,7 @@ void MVTInteractionViewController::searchBarTextDidBeginEditing(SearchBar&) {
         searchListView_->setWhereSearch("interaction");
         const double height = mytableview_ ? mytableview_->frame().height() : view()->bounds().height();
         searchListView_->view()->setFrame({0, 0, W, height});
-        searchListView_->setDataArray(Json::array());
+        searchListView_->setDataArray(std::vector<ConversationRow>());
         view()->addSubview(searchListView_->view());
     }
 }

@@ -534,7 +534,9 @@ void ContactsStore::applicationAnswered(const ActionSession& session, const std:
     publish(session, std::move(change));
 }
 
-void ContactsStore::answerApplication(const Json& record, bool agree, Done done) {
+void ContactsStore::answerApplication(const FriendApplication& application, bool agree, Done done) {
+    // What is sent and kept for a lookup is the application as the list gave it.
+    const Json& record = application.json;
     const std::string friendId = textOf(record, "friend_id");
     store_action::Request request;
     request.item = friendId;
@@ -590,7 +592,9 @@ bool ContactsStore::friendAccepted(const ActionSession& session, const Json& rec
     return true;
 }
 
-bool ContactsStore::saveAcceptedFriend(const Json& record) { return friendAccepted(ActionSession(), record); }
+bool ContactsStore::saveAcceptedFriend(const FriendApplication& application) {
+    return friendAccepted(ActionSession(), application.json);
+}
 
 bool ContactsStore::receiversFetched(const Json& reply) {
     const ActionSession session;
@@ -1305,12 +1309,52 @@ ContactsStore::FetchSent ContactsStore::fetchGroups(std::function<void(GroupsFet
 
 // ---- The classes a class notice can go to
 
+namespace {
+
+// The value under `key`, or "" when the row has none.
+Json valueOrEmpty(const Json& row, const char* key) {
+    const Json& value = platform::valueFor(row, key);
+    return value.is_discarded() ? Json("") : value;
+}
+
+// The classes of the reply (a list of classes {"name", "id", "list"}), each a closed section
+// of its members {"name", "userId"} in the order listed; entries that are no class are
+// passed over, missing names and ids read as "".
+ClassReceivers classReceiversOf(const Json& reply) {
+    ClassReceivers receivers;
+    auto sections = std::make_shared<ContactSections>();
+    if (reply.is_array()) {
+        for (const auto& entry : reply) {
+            if (!entry.is_object()) continue;
+            ContactSection section;
+            const Json& list = platform::valueFor(entry, "list");
+            if (list.is_array())
+                for (const auto& member : list) {
+                    auto person = Contact::valueOf(
+                        Json{{"name", valueOrEmpty(member, "name")}, {"userId", valueOrEmpty(member, "id")}});
+                    section.ids.push_back(static_cast<std::uint32_t>(sections->records.size()));
+                    sections->records.push_back(std::move(*person));
+                }
+            section.listed = section.ids;
+            section.countText = std::to_string(section.ids.size());
+            receivers.classes.push_back(
+                SchoolClass::fromJson(Json{{"name", valueOrEmpty(entry, "name")}, {"id", valueOrEmpty(entry, "id")}}));
+            section.title = receivers.classes.back().name;
+            sections->list.push_back(std::move(section));
+        }
+    }
+    receivers.sections = std::move(sections);
+    return receivers;
+}
+
+}  // namespace
+
 ContactsStore::FetchSent ContactsStore::fetchClassReceivers(std::function<void(ClassesFetch, ClassReceivers)> done) {
     return fetchMine(
         routes::classReceivers,
         [done](const ActionSession&, const Json& reply) {
             if (reply.is_null()) return done(ClassesFetch::Nobody, {});
-            done(ClassesFetch::Listed, ClassReceivers::read(reply));
+            done(ClassesFetch::Listed, classReceiversOf(reply));
         },
         [done] { done(ClassesFetch::Failed, {}); });
 }

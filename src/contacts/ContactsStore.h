@@ -281,12 +281,12 @@ public:
     // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache and the
     // lists hear "nativeReceiversHaveChanged" and "nativeReceiversHaveChanged_hd".
     void removeFriend(const platform::Json& person, Done done);
-    // Answers a friend application (`record` as the list gave it) with yes or no. An
-    // accepted applicant is appended to the friends of the contacts cache.
-    void answerApplication(const platform::Json& record, bool agree, Done done);
-    // An accepted applicant (`record` of the application list) appended to the friends of
-    // the signed-in user's contacts cache; false when no cache was written.
-    bool saveAcceptedFriend(const platform::Json& record);
+    // Answers a friend application of the list with yes or no. An accepted applicant is
+    // appended to the friends of the contacts cache.
+    void answerApplication(const FriendApplication& application, bool agree, Done done);
+    // An accepted applicant of the application list appended to the friends of the
+    // signed-in user's contacts cache; false when no cache was written.
+    bool saveAcceptedFriend(const FriendApplication& application);
     // A person who wrote first (the message centre's "friend-first-pm" row) joins the
     // friends of the cache once.
     void friendWroteFirst(const platform::Json& entry);

@@ -383,9 +383,7 @@ void MVTAllListViewController::didSelectRowAtIndexPath(TableView& tableView, con
 void MVTAllListViewController::openChat(const Contact& person, const std::string& hint) {
     shell::ChatOpening opening;
     // The chat is named with the row's own values, as the service wrote them.
-    opening.myDict = ConversationRow::fromJson(
-        {{"name", valueFor(person.json, "name").is_discarded() ? Json("") : person.json["name"]},
-         {"uid", valueFor(person.json, "userId").is_discarded() ? Json("") : person.json["userId"]}});
+    opening.myDict = ConversationRow::fromJson(person.chatPerson().raw);
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;

@@ -28,7 +28,7 @@ protected:
     platform::ViewController& presenter() override;
     bool showsRefreshingOverlay() const override { return false; }
     bool blankBeforeTeacherCount() const override { return false; }
-    void openSystemChat(const Person& person) override { openChatWith(person.raw, false); }
+    void openSystemChat(const Person& person) override { openChatWith(person, false); }
 
 private:
     std::weak_ptr<platform::ViewController> pDelegate_;

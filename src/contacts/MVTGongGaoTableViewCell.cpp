@@ -185,7 +185,7 @@ void MVTGongGaoTableViewCell::layout(const std::string& userType) {
 
 double MVTGongGaoTableViewCell::addPictures(double y) {
     const double W = Screen::mainScreen().bounds().width();
-    const Json& pictures = notice_->pictures;
+    const std::vector<Attachment>& pictures = notice_->pictures;
     const std::size_t count = pictures.size();
     const Grid grid = gridFor(count, W);
     const std::size_t shown = std::min(count, kShownPictures);
@@ -195,7 +195,7 @@ double MVTGongGaoTableViewCell::addPictures(double y) {
         auto picture = std::make_shared<ImageView>(
             Rect(10 + (grid.side + 3) * column, y + (grid.side + 3) * line, grid.side, grid.side));
         picture->setTag(int(i));
-        picture->setAccessibilityValue(post::text(pictures[i], "id"));
+        picture->setAccessibilityValue(pictures[i].id);
         picture->setContentMode(ContentMode::ScaleAspectFill);
         picture->setClipsToBounds(true);
         picture->setBackgroundColor(kGongGaoPlaceholder);
@@ -211,11 +211,11 @@ double MVTGongGaoTableViewCell::addPictures(double y) {
     return y + rows * grid.side + 3 * (rows - 1) + 5;
 }
 
-double MVTGongGaoTableViewCell::addVoice(const Json& voice, double y) {
-    auto bubble = VoiceBubble::make(Attachment::fromJson(voice), 12, y, kRecordButtonTag);
+double MVTGongGaoTableViewCell::addVoice(const Attachment& voice, double y) {
+    auto bubble = VoiceBubble::make(voice, 12, y, kRecordButtonTag);
     recordBtn_ = bubble.button;
     recordPlayView_ = bubble.speaker;
-    recordUrl_ = Attachment::fromJson(voice).resourceId;
+    recordUrl_ = voice.resourceId;
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
     recordBtn_->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->selfplayrecord(static_cast<Button&>(control));
@@ -242,9 +242,9 @@ std::shared_ptr<Button> MVTGongGaoTableViewCell::deleteButton(const std::string&
     return button;
 }
 
-std::shared_ptr<Button> MVTGongGaoTableViewCell::getAttachsButtonWith(const Json& attachment) {
+std::shared_ptr<Button> MVTGongGaoTableViewCell::getAttachsButtonWith(const Attachment& attachment) {
     const double W = Screen::mainScreen().bounds().width();
-    auto button = makeFileButton(Attachment::fromJson(attachment), W - 70, kFileLabelTag);
+    auto button = makeFileButton(attachment, W - 70, kFileLabelTag);
     std::weak_ptr<MVTGongGaoTableViewCell> weak = std::static_pointer_cast<MVTGongGaoTableViewCell>(shared_from_this());
     button->addTarget(ControlEventTouchUpInside, [weak](Control& control) {
         if (auto self = weak.lock()) self->toDownLoadAttachWith(static_cast<Button&>(control));
@@ -307,7 +307,7 @@ void MVTGongGaoTableViewCell::deleteGonggao() {
 }
 
 void MVTGongGaoTableViewCell::tapImage(int tag) {
-    if (auto d = delegate()) d->showImage(Attachment::listOf(notice_->pictures), tag);
+    if (auto d = delegate()) d->showImage(notice_->pictures, tag);
 }
 
 void MVTGongGaoTableViewCell::toDownLoadAttachWith(Button& file) {

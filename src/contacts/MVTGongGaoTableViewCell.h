@@ -75,11 +75,11 @@ public:
     // deleteButton:frame: the small delete button with its title right-aligned inside.
     std::shared_ptr<platform::Button> deleteButton(const std::string& title, const platform::Rect& frame);
     // getAttachsButtonWith: one file button; the caller sets its frame.
-    std::shared_ptr<platform::Button> getAttachsButtonWith(const platform::Json& attachment);
+    std::shared_ptr<platform::Button> getAttachsButtonWith(const Attachment& attachment);
 
     const GroupNotice& gongGaoDictionary() const { return *notice_; }
     int nowIndex() const { return nowIndex_; }
-    const platform::Json& imageArray() const { return notice_->pictures; }
+    const std::vector<Attachment>& imageArray() const { return notice_->pictures; }
     const std::string& recordUrl() const { return recordUrl_; }
     std::shared_ptr<platform::Button> recordBtn() const { return recordBtn_; }
     std::shared_ptr<platform::ImageView> recordPlayView() const { return recordPlayView_; }
@@ -89,7 +89,7 @@ public:
 private:
     void layout(const std::string& userType);
     double addPictures(double y);
-    double addVoice(const platform::Json& voice, double y);
+    double addVoice(const Attachment& voice, double y);
     // toGetAttachmentsImage: the thumbnail from its fresh cache file, else fetched.
     void toGetAttachmentsImage(const std::shared_ptr<platform::ImageView>& view);
 

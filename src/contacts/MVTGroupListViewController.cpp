@@ -81,10 +81,6 @@ const GroupBook& MVTGroupListViewController::dataArray() const {
     return groups_ ? *groups_ : none;
 }
 
-void MVTGroupListViewController::setForwardDictionary(const Json& message) {
-    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
-}
-
 void MVTGroupListViewController::showHUDWithBool(bool show) {
     if (!isViewLoaded()) return;
     showWaitingOverlay(show);
@@ -135,11 +131,11 @@ void MVTGroupListViewController::groupsChanged() {
 }
 
 void MVTGroupListViewController::searchData() {
-    searchArray_ = Json::array();
+    searchArray_.clear();
     if (!searchString_.empty() && groups_)
         for (const auto& id : groups_->ids) {
             const auto group = groups_->find(id);
-            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(group->json);
+            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(ConversationRow::fromJson(group->json));
         }
     NotificationCenter::defaultCenter().postNotification(kSearchGroupList);
 }
@@ -233,7 +229,7 @@ void MVTGroupListViewController::chooseRow(int row) {
     // The chat is opened with the group's row as the list gave it.
     selected_ = group;
     if (forwardDictionary_) {
-        auto alert = AlertView::make(localized("转发给") + ":", visibleTextOf(group->json, "name"), weakAs<AlertViewDelegate>(),
+        auto alert = AlertView::make(localized("转发给") + ":", group->title, weakAs<AlertViewDelegate>(),
                                      localized("取消"), {localized("确定")});
         alert->setTag(kForwardAlertTag);
         alert->show();
@@ -257,7 +253,7 @@ void MVTGroupListViewController::createANewChat() {
     opening.fieldid = selected_->fieldId;
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(selected_->json, "name"));
+    chat->setTitle(selected_->title);
     if (isPresent_) {
         if (navigationController()) navigationController()->pushViewController(chat, true);
         return;
@@ -298,7 +294,7 @@ double MVTGroupListContactViewController::tableHeight() const { return Screen::m
 Color MVTGroupListContactViewController::tableBackground() const { return Color::clear(); }
 
 void MVTGroupListContactViewController::drawRow(View& content, const ContactGroup& group) {
-    drawGroupRow(content, 30, Color::rgb255(147, 178, 121), visibleTextOf(group.json, "name"));
+    drawGroupRow(content, 30, Color::rgb255(147, 178, 121), group.title);
 }
 
 void MVTGroupListContactViewController::presentChat(const std::shared_ptr<ViewController>& navigation) {

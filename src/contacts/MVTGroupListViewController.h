@@ -6,6 +6,7 @@
 // Also a silent search source for the forward picker ("searchGroupList").
 
 #include "contacts/ContactsStore.h"
+#include "core/ConversationRecord.h"
 #include "core/MessageRecord.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
@@ -63,13 +64,12 @@ public:
     // The message forwarded to the group chosen (null: not forwarding).
     const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
-    // The chat hands over the message as it keeps it: read once here (null forwards nothing).
-    void setForwardDictionary(const platform::Json& message);
     bool isInteractionViewSearch() const { return isInteractionViewSearch_; }
     void setIsInteractionViewSearch(bool on) { isInteractionViewSearch_ = on; }
     const std::string& searchString() const { return searchString_; }
     void setSearchString(const std::string& text) { searchString_ = text; }
-    const platform::Json& searchArray() const { return searchArray_; }
+    // The groups whose name holds the search string, as the rows a search lists.
+    const std::vector<ConversationRow>& searchArray() const { return searchArray_; }
     // The groups shown (none before the list was read).
     const GroupBook& dataArray() const;
     // The group chosen last (null before one is).
@@ -110,7 +110,7 @@ protected:
     std::shared_ptr<const GroupBook> groups_;
     std::shared_ptr<const ContactGroup> selected_;
     std::shared_ptr<const ChatMessage> forwardDictionary_;
-    platform::Json searchArray_ = platform::Json::array();
+    std::vector<ConversationRow> searchArray_;
     std::string searchString_;
     bool isPresent_ = false;
     bool isInteractionViewSearch_ = false;

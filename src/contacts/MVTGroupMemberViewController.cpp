@@ -292,14 +292,14 @@ void MVTGroupMemberViewController::bulkManage(const std::string& query) {
     });
 }
 
-void MVTGroupMemberViewController::chooseNamed(const Json& entry) {
-    auto page = shell::openPersonDetail(ProfileUser::fromJson(entry), "linkMan");
+void MVTGroupMemberViewController::chooseNamed(const ProfileUser& user) {
+    auto page = shell::openPersonDetail(user, "linkMan");
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);
 }
 
-void MVTGroupMemberViewController::groupDeal(const Json&) {
+void MVTGroupMemberViewController::groupDeal() {
     const std::string url = routes::groupMembers.url({groupId_, contacts::accountUserId()});
     if (url.empty()) return contacts::showBanner(2);  // as a failed request
     auto weak = weakAs<MVTGroupMemberViewController>();
@@ -382,6 +382,6 @@ void MVTGroupMemberViewController::didSelectRowAtIndexPath(TableView& tableView,
     } else if (isAddManager_) {
         addManager(member.uid);
     } else {
-        chooseNamed(member.entry(keyOfSection(indexPath.section)));
+        chooseNamed(ProfileUser::fromJson(member.entry(keyOfSection(indexPath.section))));
     }
 }

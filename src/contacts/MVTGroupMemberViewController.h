@@ -6,6 +6,7 @@
 // here: remove members, add members, and (creator only) add or cancel administrators.
 
 #include "core/GroupMember.h"
+#include "core/SpaceRecords.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -75,12 +76,12 @@ public:
     void deleteMember();
     void addManager(const std::string& uid);
     void bulkManage(const std::string& query);
-    // Opens the profile of a member entry {"name", "uid", "role"}.
-    void chooseNamed(const platform::Json& entry);
+    // Opens the profile of a member as listed (its name and id under the rank listed by).
+    void chooseNamed(const ProfileUser& user);
     void showHUDWithBool(bool show);
     // Kept for callers to come; no control of the screen sends them.
-    void groupDeal(const platform::Json& ignored);
-    void getIdsOfDeletedMan(const platform::Json& list) { (void)list; }
+    void groupDeal();
+    void getIdsOfDeletedMan(const std::vector<std::string>& uids) { (void)uids; }
     // The header text of a section key, as shown ("  群主" ...).
     std::string headerText(const std::string& key) const;
     // Whether a row of section `key` shows a selection mark in the present mode.

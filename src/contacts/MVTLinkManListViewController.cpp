@@ -309,7 +309,7 @@ void MVTLinkManListViewController::endSearchWithoutReply() {
     // A screen searching through this list waits for the post: it comes, empty, also
     // when the list could not be fetched.
     if (!isInteractionViewSearch_) return;
-    linkManListSearchArray_ = Json::array();
+    linkManListSearchArray_.clear();
     NotificationCenter::defaultCenter().postNotification(kSearchLinkManList);
 }
 
@@ -326,7 +326,7 @@ void MVTLinkManListViewController::dealWithData(std::shared_ptr<const ContactSec
 std::vector<ContactHit> MVTLinkManListViewController::searchData() {
     auto hits = searchContactSections(sections(), searchString_, isInteractionViewSearch_);
     if (isInteractionViewSearch_) {
-        linkManListSearchArray_ = contactHitRows(hits);
+        linkManListSearchArray_ = contactHitConversations(hits);
         NotificationCenter::defaultCenter().postNotification(kSearchLinkManList);
     }
     return hits;
@@ -487,16 +487,16 @@ void MVTLinkManListViewController::didSelectRowAtIndexPath(TableView& tableView,
         if (ispresent_) {
             openSystemChat(openerEntry(*person));
         } else if (auto delegate = delegate_.lock()) {
-            delegate->showNewChat(openerEntry(*person).raw);
+            delegate->showNewChat(openerEntry(*person));
         }
         return;
     }
     chooseNamed(*person);
 }
 
-void MVTLinkManListViewController::openSystemChat(const Person& person) { openChatWith(person.raw); }
+void MVTLinkManListViewController::openSystemChat(const Person& person) { openChatWith(person); }
 
-void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessages) {
+void MVTLinkManListViewController::openChatWith(const Person& person, bool toMessages) {
     if (toMessages)
         if (auto tabs = AppTabBar::shown()) {
             tabs->setSelectedIndex(1);
@@ -509,11 +509,11 @@ void MVTLinkManListViewController::openChatWith(const Json& person, bool toMessa
         if (auto self = weak.lock()) self->didmissView();
     });
     shell::ChatOpening opening;
-    opening.myDict = ConversationRow::fromJson(person);
+    opening.myDict = ConversationRow::fromJson(person.raw);
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;
-    chat->setTitle(visibleTextOf(person, "name"));
+    chat->setTitle(person.name);
     contacts::presentInNavigation(presenter(), chat);
 }
 
@@ -632,7 +632,7 @@ void MVTLinkManListViewController::searchBarSearchButtonClicked(SearchBar& bar) 
     searchString_ = bar.text();
     const auto hits = searchData();
     if (!hits.empty() && searchListView_) {
-        searchListView_->setDataArray(contactHitRows(hits));
+        searchListView_->setDataArray(contactHitConversations(hits));
         searchListView_->view()->setBackgroundColor(Color::whiteColor());
         searchListView_->updateTableView();
         return;
@@ -654,7 +654,7 @@ void MVTLinkManListViewController::cancelSearchBar() {
 }
 
 void MVTLinkManListViewController::pushInformation(const ConversationRow& row) {
-    Json person = {{"name", valueFor(row.raw, "name")}, {"uid", valueFor(row.raw, "userId")}};
+    const Person person = row.foundPerson();
     if (auto delegate = delegate_.lock()) {
         delegate->showNewChat(person);
         return;

@@ -51,7 +51,7 @@ public:
 class showNewFriendDelegate {
 public:
     virtual ~showNewFriendDelegate() = default;
-    virtual void showNewChat(const platform::Json& person) { (void)person; }
+    virtual void showNewChat(const Person& person) { (void)person; }
     virtual void groupList() {}
 };
 
@@ -113,7 +113,7 @@ public:
     void didmissView();
     // Opens a one-to-one chat, from `presenter()`; with `toMessages` the tab bar first
     // selects the messages tab.
-    void openChatWith(const platform::Json& person, bool toMessages = true);
+    void openChatWith(const Person& person, bool toMessages = true);
     void showJoinClassAlert();
 
     // ---- Search
@@ -157,7 +157,7 @@ public:
     bool isSearching() const { return isSearching_; }
     const std::string& searchString() const { return searchString_; }
     void setSearchString(const std::string& text) { searchString_ = text; }
-    const platform::Json& linkManListSearchArray() const { return linkManListSearchArray_; }
+    const std::vector<ConversationRow>& linkManListSearchArray() const { return linkManListSearchArray_; }
     void setDelegate(std::weak_ptr<showNewFriendDelegate> delegate) { delegate_ = std::move(delegate); }
     bool loading() const { return loading_; }
     bool fistGetData() const { return fistGetData_; }
@@ -227,7 +227,7 @@ protected:
     bool refetchedAfterReply_ = false;
     std::string searchString_;
     std::string pendingAlert_;
-    platform::Json linkManListSearchArray_ = platform::Json::array();
+    std::vector<ConversationRow> linkManListSearchArray_;
     std::weak_ptr<showNewFriendDelegate> delegate_;
     double hightForTableView_ = 0;
     int tableBuildCount_ = 0;

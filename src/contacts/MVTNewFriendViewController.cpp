@@ -168,7 +168,6 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     const auto application = applications_ ? applications_->at(static_cast<std::size_t>(button.tag())) : nullptr;
     if (!application) return;
     const bool agree = statu == "true";
-    const Json& record = application->json;
     const std::string& friendId = application->id;
     // One answer to an application until its outcome.
     if (ContactsStore::shared().running("answer", friendId)) return;
@@ -178,7 +177,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     // Without a network nothing is sent: the banner says so.
     showHUDWithBool(true);
     ContactsStore::shared().answerApplication(
-        record, agree, [weak, agree, delegate = delegate_](const StoreOutcome& outcome) {
+        *application, agree, [weak, agree, delegate = delegate_](const StoreOutcome& outcome) {
             if (!outcome.current) return;
             const bool accepted = outcome.done();
             auto self = weak.lock();
@@ -209,7 +208,7 @@ void MVTNewFriendViewController::answered(bool agree, bool accepted) {
 }
 
 bool MVTNewFriendViewController::saveNewFriendToNative(const FriendApplication& application) {
-    if (!ContactsStore::shared().saveAcceptedFriend(application.json)) return false;
+    if (!ContactsStore::shared().saveAcceptedFriend(application)) return false;
     isAddedFriend_ = true;
     return true;
 }

@@ -276,8 +276,7 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
         return;
     }
     shell::ChatOpening opening;
-    opening.myDict =
-        ConversationRow::fromJson(Json{{"name", valueFor(found->json, "name")}, {"uid", valueFor(found->json, "uid")}});
+    opening.myDict = ConversationRow::fromJson(found->chatPerson().raw);
     opening.msgType = "person";
     auto chat = shell::openChat(opening);
     if (!chat) return;

@@ -36,8 +36,6 @@ std::shared_ptr<Label> searchRowLabel(View& content, const Rect& frame, double s
 
 std::string searchRowDate(const ConversationRow& row) { return shell::getDateWith(row.sendTime); }
 
-// A contact found by a search, rather than a conversation: it names the list it came from.
-bool foundContact(const ConversationRow& row) { return row.raw.contains("whereFrom"); }
 
 }  // namespace
 
@@ -60,20 +58,13 @@ void MVTSearchViewController::updateTableView() {
     searchTableView_->reloadData();
 }
 
-void MVTSearchViewController::setDataArray(const Json& rows) {
-    dataArray_.clear();
-    if (!rows.is_array()) return;
-    dataArray_.reserve(rows.size());
-    for (const auto& row : rows) dataArray_.push_back(ConversationRow::fromJson(row));
-}
-
 void MVTSearchViewController::setSelectedArray(const std::vector<Person>& selected) {
     selected_.clear();
     for (const auto& person : selected) selected_.insert(contactIdentity(person.uid));
 }
 
 bool MVTSearchViewController::isSelected(const ConversationRow& row) const {
-    return selected_.count(receiverIdentity(valueFor(row.raw, "userId"))) > 0;
+    return selected_.count(row.foundIdentity()) > 0;
 }
 
 std::string MVTSearchViewController::previewText(const ConversationRow& row) { return chat_rows::lastMessageLine(row); }
@@ -101,7 +92,7 @@ std::shared_ptr<TableViewCell> MVTSearchViewController::cellForRowAtIndexPath(Ta
     cell->setAccessoryView(nullptr);
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= dataArray_.size()) return cell;
     const ConversationRow& row = dataArray_[static_cast<std::size_t>(indexPath.row)];
-    if (foundContact(row)) {
+    if (row.foundContact) {
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         drawPersonRow(*cell->contentView(), row);
         if (whereSearch_ == kSelectManager && isSelected(row))

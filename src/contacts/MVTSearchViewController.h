@@ -40,8 +40,6 @@ public:
     // The rows shown: person rows (a contact found, with "whereFrom") and conversation rows.
     const std::vector<ConversationRow>& dataArray() const { return dataArray_; }
     void setDataArray(std::vector<ConversationRow> rows) { dataArray_ = std::move(rows); }
-    // Rows as another screen has them, read once here.
-    void setDataArray(const platform::Json& rows);
     const std::string& whereSearch() const { return whereSearch_; }
     void setWhereSearch(const std::string& kind) { whereSearch_ = kind; }
     // The picker's selection, kept as who they are.

@@ -56,10 +56,6 @@ std::string MVTSelectMemberViewController::modeTitle() const {
     return "";
 }
 
-void MVTSelectMemberViewController::setForwardDictionary(const Json& message) {
-    forwardDictionary_ = message.is_null() ? nullptr : std::make_shared<const ChatMessage>(ChatMessage::fromJson(message));
-}
-
 bool MVTSelectMemberViewController::isExistingMember(const std::string& uid) const {
     const std::string id = contactIdentity(uid);
     return std::any_of(memberIds_.begin(), memberIds_.end(),
@@ -235,13 +231,13 @@ void MVTSelectMemberViewController::dealWithDataArray(ClassReceivers classes) {
         selection_.clear();
         for (const auto& receiver : noticSelectedArray_) {
             bool wholeClass = false;
-            for (std::size_t i = 0; receiver.classId && i < classes_.size(); ++i) {
-                if (classes_[i].id != *receiver.classId) continue;
+            for (std::size_t i = 0; receiver.groupId && i < classes_.size(); ++i) {
+                if (classes_[i].id != *receiver.groupId) continue;
                 for (std::uint32_t index : shown_->list[i].ids) selection_.add(shown_->records[index].member());
                 wholeClass = true;
                 break;
             }
-            if (!wholeClass) selection_.add(receiver.person);
+            if (!wholeClass) selection_.add(receiver.person());
         }
     }
     initTitleView();
@@ -384,7 +380,7 @@ void MVTSelectMemberViewController::addNewGroup() {
         const shell::ChatOpening opening = groups::newGroupChat(outcome);
         auto chat = shell::openChat(opening);
         if (!chat) return;
-        chat->setTitle(visibleTextOf(outcome.fields, "name"));
+        chat->setTitle(opening.myDict.person.name);
         contacts::presentInNavigation(*self, chat);
     });
 }
@@ -444,8 +440,9 @@ void MVTSelectMemberViewController::addReceivers() {
     }
     for (std::size_t index : selectedArrayIndex_)
         for (std::size_t row = 0; row < sections().rows(index); ++row) selection_.remove(sections().at(index, row)->userId);
+    // The notification carries the chosen entries as they came.
     NotificationCenter::defaultCenter().postNotification(kReloadDataForReceivers,
-                                                         noticeReceiverList(whole, selection_.people()));
+                                                         noticeReceiverList(whole, selection_.people()).entriesAsTheyCame());
     if (navigationController()) navigationController()->popViewController(true);
 }
 

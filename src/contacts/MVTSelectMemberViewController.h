@@ -7,7 +7,7 @@
 //   "groupAdd"  add the picked people to the group `groupId`
 //   "chatNew"   pick the one person a message is forwarded to (`forwardDictionary`)
 //   "notic"     pick the receivers of a class notice: whole classes or single members,
-//               handed back to the delegate (AllListDelegate, without roles)
+//               told by the notification "reloadDataForReceivers", not to the delegate
 // Openers set the mode and what it needs before the view loads; see the setters.
 
 #include "contacts/ClassReceivers.h"
@@ -57,18 +57,15 @@ public:
     const std::vector<std::string>& memberIds() const { return memberIds_; }
     void setMemberIds(std::vector<std::string> ids) { memberIds_ = std::move(ids); }
     void setIsNeedToLoadGroupData(bool on) { isNeedToLoadGroupData_ = on; }
-    // The notice composer's receivers so far: class entries {"name", "id"} and member
-    // entries {"name", "uid"}, read as they are handed over.
-    const std::vector<ChosenReceiver>& noticSelectedArray() const { return noticSelectedArray_; }
-    void setNoticSelectedArray(const platform::Json& receivers) { noticSelectedArray_ = ChosenReceiver::listOf(receivers); }
+    // The notice composer's receivers so far: whole classes (entries with an id) and members.
+    const std::vector<ChosenEntry>& noticSelectedArray() const { return noticSelectedArray_; }
+    void setNoticSelectedArray(std::vector<ChosenEntry> receivers) { noticSelectedArray_ = std::move(receivers); }
     // The message forwarded to the person picked (null: not forwarding).
     const std::shared_ptr<const ChatMessage>& forwardDictionary() const { return forwardDictionary_; }
     void setForwardDictionary(std::shared_ptr<const ChatMessage> message) { forwardDictionary_ = std::move(message); }
-    // The chat hands over the message as it keeps it: read once here (null forwards nothing).
-    void setForwardDictionary(const platform::Json& message);
     void setForumId(const std::string& id) { forumId_ = id; }
     void setFieldId(const std::string& id) { fieldId_ = id; }
-    // Told the notice receivers as "确定" leaves.
+    // Kept as an opener sets it; the notice receivers are told by notification.
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // ---- State
@@ -161,7 +158,7 @@ private:
     // The chosen people; one person per uid, whatever name or role an opener gave them.
     PickedPeople selection_;
     std::vector<std::size_t> selectedArrayIndex_;
-    std::vector<ChosenReceiver> noticSelectedArray_;
+    std::vector<ChosenEntry> noticSelectedArray_;
     std::shared_ptr<const ChatMessage> forwardDictionary_;
     std::optional<Person> selectDict_;
     bool isSuccess_ = false;

@@ -63,6 +63,12 @@ Person Contact::member() const { return entryOf(json, true); }
 
 Person Contact::opener() const { return entryOf(json, false); }
 
+Person Contact::chatPerson() const {
+    const Json& name = platform::valueFor(json, "name");
+    const Json& uid = platform::valueFor(json, "userId");
+    return Person::fromJson(Json{{"name", name.is_discarded() ? Json("") : name}, {"uid", uid.is_discarded() ? Json("") : uid}});
+}
+
 std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto group = std::make_shared<ContactGroup>();
@@ -70,6 +76,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     if (group->id.empty()) return nullptr;
     const Json& name = platform::valueFor(row, "name");
     group->name = name.is_string() ? name.get<std::string>() : std::string();
+    group->title = platform::visibleTextOf(name);
     const Json& forum = platform::valueFor(row, "forumid");
     group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));
     group->fieldId = std::to_string(platform::integerValue(platform::valueFor(row, "fieldId")));
@@ -80,6 +87,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
 std::shared_ptr<const ContactGroup> ContactGroup::renamed(const std::string& newName) const {
     auto group = std::make_shared<ContactGroup>(*this);
     group->name = newName;
+    group->title = newName;
     group->json["name"] = newName;
     return group;
 }
@@ -109,7 +117,8 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
         for (const auto& attachment : attachments) {
             if (!attachment.is_object()) continue;
             const std::string type = platform::visibleTextOf(attachment, "type");
-            (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files).push_back(attachment);
+            (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files)
+                .push_back(Attachment::fromJson(attachment));
         }
     notice->json = row;
     return notice;
@@ -145,4 +154,8 @@ std::shared_ptr<const FoundPerson> FoundPerson::waiting() const {
     Json row = json;
     row["friend_status"] = false;
     return read(row);
+}
+
+Person FoundPerson::chatPerson() const {
+    return Person::fromJson(Json{{"name", platform::valueFor(json, "name")}, {"uid", platform::valueFor(json, "uid")}});
 }

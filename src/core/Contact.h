@@ -48,6 +48,9 @@ struct Contact {
     // The person as the profile and chat openers take them: the same entry with each of the
     // three the row has.
     Person opener() const;
+    // The person a chat from the class and friend lists is named with: {"name", "uid"} with
+    // the row's "name" and "userId" as they came ("" without them).
+    Person chatPerson() const;
 };
 
 // A group of the user's group list (a class group or a group of friends), read once from the
@@ -57,6 +60,9 @@ struct ContactGroup {
     std::string id;
     // The visible name ("" when there is none).
     std::string name;
+    // The "name" as the tab's list, the forward question and the chat title show it: its
+    // "%@" text, whatever kind of value it is ("" for none).
+    std::string title;
     // What its chat is opened with, as "%lld": the forum ("forumid" when it holds a value,
     // else "id") and "fieldId" (0 without them).
     std::string forumId;
@@ -96,9 +102,9 @@ struct GroupNotice {
     long long dateline = 0;
     // The attachments of "attachmentList" by kind, each as it came, in order: the pictures
     // ("image"), the voices ("audio") and the other files.
-    platform::Json pictures = platform::Json::array();
-    platform::Json voices = platform::Json::array();
-    platform::Json files = platform::Json::array();
+    std::vector<Attachment> pictures;
+    std::vector<Attachment> voices;
+    std::vector<Attachment> files;
     platform::Json json;
 
     // The announcement of a row; null for a value that is no object or names none.
@@ -126,4 +132,7 @@ struct FoundPerson {
     static std::vector<std::shared_ptr<const FoundPerson>> listOf(const platform::Json& reply);
     // The same person waiting for their answer ("friend_status" false).
     std::shared_ptr<const FoundPerson> waiting() const;
+    // The person a chat opened from the row is with: {"name", "uid"} with the row's values
+    // as they came.
+    Person chatPerson() const;
 };

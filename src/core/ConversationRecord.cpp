@@ -1,5 +1,7 @@
 #include "core/ConversationRecord.h"
 
+#include "core/Contact.h"
+
 using platform::Json;
 using platform::valueFor;
 
@@ -43,5 +45,12 @@ ConversationRow ConversationRow::fromJson(const Json& row) {
     for (const char* key : {"forumid", "forumId", "id"})
         if (record.chatForumId = records::textOrEmpty(valueFor(row, key)); !record.chatForumId.empty()) break;
     record.whereFrom = platform::visibleTextOf(row, "whereFrom");
+    record.foundContact = row.is_object() && row.contains("whereFrom");
     return record;
 }
+
+Person ConversationRow::foundPerson() const {
+    return Person::fromJson(Json{{"name", valueFor(raw, "name")}, {"uid", valueFor(raw, "userId")}});
+}
+
+std::string ConversationRow::foundIdentity() const { return contactIdentity(valueFor(raw, "userId")); }

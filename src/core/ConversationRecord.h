@@ -53,6 +53,8 @@ struct ConversationRow {
     std::string chatForumId;
     // "whereFrom" of a contact found by a search: the list it comes from.
     std::string whereFrom;
+    // "whereFrom" is there at all: the row is a contact a search found, not a conversation.
+    bool foundContact = false;
     // The row as it came.
     platform::Json raw;
 
@@ -67,4 +69,9 @@ struct ConversationRow {
     std::string roleOrGroup() const { return hasRole ? person.role : std::string("group"); }
     // The last message of the conversation, which the row carries in its own fields.
     ChatMessage lastMessage() const { return ChatMessage::fromJson(raw); }
+    // The person a contact found by a search opens a chat with: {"name", "uid"} with the
+    // row's "name" and "userId" as they came.
+    Person foundPerson() const;
+    // Who the contact found by a search is (contactIdentity of its "userId").
+    std::string foundIdentity() const;
 };

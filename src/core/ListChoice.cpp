@@ -10,6 +10,7 @@ ChosenEntry ChosenEntry::fromJson(const Json& entry) {
     chosen.name = platform::visibleTextOf(entry, "name");
     chosen.count = platform::visibleTextOf(entry, "count");
     chosen.classId = platform::visibleTextOf(entry, "classId");
+    if (entry.is_object() && entry.contains("id")) chosen.groupId = platform::textOf(entry, "id");
     return chosen;
 }
 
@@ -25,14 +26,6 @@ ListChoice ListChoice::of(const Json& entries) {
     ListChoice choice;
     if (entries.is_array())
         for (const Json& entry : entries) choice.entries.push_back(ChosenEntry::fromJson(entry));
-    return choice;
-}
-
-ListChoice ListChoice::of(const Json& entries, const Json& roles) {
-    ListChoice choice = of(entries);
-    if (!roles.is_array()) return choice;
-    choice.roles.emplace();
-    for (const Json& role : roles) choice.roles->push_back(platform::textOf(role));
     return choice;
 }
 

@@ -3,6 +3,8 @@
 // What a picker hands back to the screen that opened it, read once from the selection the
 // picker keeps.
 
+#include "core/Records.h"
+
 #include "platform/Values.h"
 
 #include <optional>
@@ -21,6 +23,8 @@ struct ChosenEntry {
     // class a pupil was chosen in ("classId").
     std::string count;
     std::string classId;
+    // The "%@" text of "id" when the entry has one at all: a group chosen whole.
+    std::optional<std::string> groupId;
     platform::Json raw;
 
     static ChosenEntry fromJson(const platform::Json& entry);
@@ -28,6 +32,12 @@ struct ChosenEntry {
     // the picker hands it over ({"id", "count"}, {"uid", "classId"}).
     static ChosenEntry wholeClass(const std::string& id, const std::string& count);
     static ChosenEntry pupil(const std::string& uid, const std::string& classId);
+    // The entry came as a dictionary (anything else names nobody).
+    bool isDictionary() const { return raw.is_object(); }
+    // The person the entry names, as the pickers keep them.
+    Person person() const { return Person::fromJson(raw); }
+    // What names the entry where receivers are sent: its "id", else its "uid".
+    const std::string& sentId() const { return id.empty() ? uid : id; }
 };
 
 // What a picker hands back as it leaves: the chosen entries in the order they were chosen
@@ -37,10 +47,8 @@ struct ListChoice {
     std::vector<ChosenEntry> entries;
     std::optional<std::vector<std::string>> roles;
 
-    // A picker's selection as it keeps it (anything but a list chooses nothing) and, from a
-    // picker that chooses roles, its list of role labels.
+    // A picker's selection as it keeps it (anything but a list chooses nothing).
     static ListChoice of(const platform::Json& entries);
-    static ListChoice of(const platform::Json& entries, const platform::Json& roles);
     static ListChoice of(std::vector<ChosenEntry> entries);
     // The entries as they came, as one list.
     platform::Json entriesAsTheyCame() const;

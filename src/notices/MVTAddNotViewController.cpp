@@ -250,47 +250,43 @@ void MVTAddNotViewController::addList() {
     auto weak = weakAs<MVTAddNotViewController>();
     receiversObserver_ = NotificationCenter::defaultCenter().addObserver(
         MVTSelectMemberViewController::kReloadDataForReceivers, [weak](const Notification& note) {
-            if (auto self = weak.lock()) self->reloadDataForReceivers(note.object);
+            if (auto self = weak.lock()) self->reloadDataForReceivers(ListChoice::of(note.object));
         });
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
-void MVTAddNotViewController::reloadDataForReceivers(const Json& receivers) {
+void MVTAddNotViewController::reloadDataForReceivers(const ListChoice& receivers) {
     receiversObserver_.reset();
-    returnList(ListChoice::of(receivers));
+    returnList(receivers);
 }
 
 void MVTAddNotViewController::returnList(const ListChoice& choice) {
-    if (choice.roles && !choice.roles->empty()) roleMArray_ = Json(*choice.roles);
-    recievedArray_ = Json::array();
+    if (choice.roles && !choice.roles->empty()) roleMArray_ = *choice.roles;
+    recievedArray_.clear();
     for (const auto& entry : choice.entries)
-        if (entry.raw.is_object()) recievedArray_.push_back(entry.raw);
+        if (entry.isDictionary()) recievedArray_.push_back(entry);
     addTableView->reloadData();
 }
 
 std::string MVTAddNotViewController::dealSelectedRole() const {
     std::string joined;
-    for (const auto& role : roleMArray_) joined += (joined.empty() ? "" : "、") + textOf(role);
+    for (const auto& role : roleMArray_) joined += (joined.empty() ? "" : "、") + role;
     return "(" + joined + ")";
 }
 
 std::string MVTAddNotViewController::dealSelectedRoleParam() const {
     std::string joined;
     for (const auto& role : roleMArray_) {
-        const std::string label = textOf(role);
+        const std::string& label = role;
         const std::string name = label == localized("教师") ? "teacher" : label == localized("学生") ? "student" : "parent";
         joined += (joined.empty() ? "" : ",") + name;
     }
     return joined;
 }
 
-std::string MVTAddNotViewController::receiverIds(const Json& receivers) {
+std::string MVTAddNotViewController::receiverIds(const std::vector<ChosenEntry>& receivers) {
     std::string ids;
-    for (const auto& receiver : receivers) {
-        std::string id = parameterTextOf(receiver, "id");
-        if (id.empty()) id = parameterTextOf(receiver, "uid");
-        ids += (ids.empty() ? "" : ",") + id;
-    }
+    for (const auto& receiver : receivers) ids += (ids.empty() ? "" : ",") + receiver.sentId();
     return ids;
 }
 
@@ -312,7 +308,7 @@ void MVTAddNotViewController::loadRecipientScrollView() {
         chip->setBorderWidth(1);
         chip->setBorderColor(notices::kChipBorder);
         chip->setClipsToBounds(true);
-        const std::string text = visibleTextOf(recievedArray_[i], "name") + roles;
+        const std::string text = recievedArray_[i].name + roles;
         const double textWidth = TextMeasure::sizeWithFont(text, Font::boldSystemFontOfSize(14)).width;
         auto label = labelNamed(text, {1, 1, W - 32, 28});
         label->setTextAlignment(TextAlignment::Center);

@@ -44,7 +44,8 @@ public:
                                                                    const platform::IndexPath& indexPath) override;
 
     void addList();
-    void reloadDataForReceivers(const platform::Json& receivers);
+    // The member picker's choice, told by its notification "reloadDataForReceivers".
+    void reloadDataForReceivers(const ListChoice& receivers);
     void returnList(const ListChoice& choice) override;
     void loadRecipientScrollView();
     void deleteReceiver(int chip);
@@ -70,11 +71,11 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
     // The text of the "receivers"/"permissions" part: each receiver's "id", else "uid".
-    static std::string receiverIds(const platform::Json& receivers);
+    static std::string receiverIds(const std::vector<ChosenEntry>& receivers);
 
     // ---- State, for tests.
-    const platform::Json& recievedArray() const { return recievedArray_; }
-    const platform::Json& roleMArray() const { return roleMArray_; }
+    const std::vector<ChosenEntry>& recievedArray() const { return recievedArray_; }
+    const std::vector<std::string>& roleMArray() const { return roleMArray_; }
     bool isNeedHuizhi() const { return isNeedHuizhi_; }
     std::shared_ptr<platform::TextField> mytextField() const { return mytextField_; }
     std::shared_ptr<platform::TextField> nameTextField() const { return nameTextField_; }
@@ -96,8 +97,10 @@ private:
     double bodyRowHeight();
     double normalBodyHeight();
 
-    platform::Json recievedArray_ = platform::Json::array();
-    platform::Json roleMArray_ = platform::Json::array();
+    // The receivers chosen, each as its picker handed it (what is sent is read from it), and
+    // an administrator's roles (their labels).
+    std::vector<ChosenEntry> recievedArray_;
+    std::vector<std::string> roleMArray_;
     bool isNeedHuizhi_ = false;
     bool isFirst_ = false;
     int selectTag_ = 0;

@@ -26,27 +26,22 @@ namespace {
 
 double personListWidth() { return Screen::mainScreen().bounds().width(); }
 
-bool containsValue(const Json& list, const Json& value) {
+bool containsValue(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-void removeValue(Json& list, const Json& value) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if (*it == value) {
-            list.erase(it);
-            return;
-        }
+void removeValue(std::vector<std::string>& list, const std::string& value) {
+    auto found = std::find(list.begin(), list.end(), value);
+    if (found != list.end()) list.erase(found);
 }
 
 }  // namespace
 
-std::shared_ptr<MVTPersonListViewController> MVTPersonListViewController::initWithArray(const Json& receivers,
-                                                                                        const Json& roles) {
+std::shared_ptr<MVTPersonListViewController> MVTPersonListViewController::initWithArray(
+    const std::vector<ChosenEntry>& receivers, const std::vector<std::string>& roles) {
     auto screen = std::make_shared<MVTPersonListViewController>();
-    if (receivers.is_array()) {
-        screen->sendArray_.assign(receivers);
-        if (roles.is_array() && !roles.empty()) screen->selectedRoleMArray_ = roles;
-    }
+    screen->sendArray_.assign(receivers);
+    if (!roles.empty()) screen->selectedRoleMArray_ = roles;
     return screen;
 }
 
@@ -67,7 +62,6 @@ void MVTPersonListViewController::viewDidLoad() {
     titleArray_.clear();
     initmytableview();
     roleArray_ = {localized("教师"), localized("家长"), localized("学生")};
-    if (!selectedRoleMArray_.is_array()) selectedRoleMArray_ = Json::array();
     loadSelectRoleView();
     MVTPublicMethod::showWaitAnimation(view(), true);
     netGetData();
@@ -117,7 +111,7 @@ void MVTPersonListViewController::loadSelectRoleView() {
         auto toggle = Button::buttonWithType(ButtonType::Custom);
         toggle->setFrame({x + width + 5, 12, 20, 20});
         toggle->setTag(kRoleButtonTag + i);
-        const bool chosen = containsValue(selectedRoleMArray_, Json(role));
+        const bool chosen = containsValue(selectedRoleMArray_, role);
         toggle->setSelected(chosen);
         toggle->setImage(Image::imageNamed(chosen ? "img_r22_c3" : "img_r23_c7"));
         toggle->setAccessibilityLabel(role);
@@ -221,7 +215,7 @@ void MVTPersonListViewController::sendList() {
     auto keep = std::static_pointer_cast<MVTPersonListViewController>(shared_from_this());
     if (auto navigation = navigationController()) navigation->popViewController(true);
     if (receivers)
-        if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice::of(sendArray_.entries(), selectedRoleMArray_));
+        if (auto delegate = delegate_.lock()) delegate->returnList(ListChoice{sendArray_.entries(), selectedRoleMArray_});
 }
 
 int MVTPersonListViewController::numberOfSectionsInTableView(TableView&) { return int(titleArray_.size()); }

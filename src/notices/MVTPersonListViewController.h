@@ -30,9 +30,9 @@ public:
     std::string className() const override { return "MVTPersonListViewController"; }
     static constexpr int kRoleButtonTag = 200;
 
-    // initWithArray:selectedRoleArray: the receivers and roles chosen so far.
-    static std::shared_ptr<MVTPersonListViewController> initWithArray(const platform::Json& receivers,
-                                                                      const platform::Json& roles);
+    // initWithArray:selectedRoleArray: the receivers and roles (their labels) chosen so far.
+    static std::shared_ptr<MVTPersonListViewController> initWithArray(const std::vector<ChosenEntry>& receivers,
+                                                                      const std::vector<std::string>& roles);
     ~MVTPersonListViewController() override;
 
     void setDelegate(std::weak_ptr<AllListDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -65,8 +65,8 @@ public:
         int count = 0;
     };
     const std::vector<Section>& titleArray() const { return titleArray_; }
-    const platform::Json& sendArray() const { return sendArray_.entries(); }
-    const platform::Json& selectedRoleMArray() const { return selectedRoleMArray_; }
+    const std::vector<ChosenEntry>& sendArray() const { return sendArray_.entries(); }
+    const std::vector<std::string>& selectedRoleMArray() const { return selectedRoleMArray_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     // The receiver list is asked and its reply not handled yet.
     bool isLoading() const { return listOperation_.isRunning(); }
@@ -79,7 +79,7 @@ private:
     std::vector<Section> titleArray_;
     MemberSelection sendArray_;
     std::vector<std::string> roleArray_;
-    platform::Json selectedRoleMArray_;
+    std::vector<std::string> selectedRoleMArray_;
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::Button> leftBtn_;
     ServiceRequest listOperation_;

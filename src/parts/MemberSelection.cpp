@@ -24,24 +24,27 @@ std::string identityOfEntry(const Json& entry) {
 
 }  // namespace
 
-void MemberSelection::assign(const Json& entries) {
+void MemberSelection::assign(const std::vector<ChosenEntry>& entries) {
     clear();
-    if (!entries.is_array()) return;
     for (const auto& entry : entries) add(entry);
 }
 
 bool MemberSelection::contains(const Json& uid) const {
     const std::string wanted = identityOfUid(uid);
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Json& e) { return identityOfEntry(e) == wanted; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const ChosenEntry& e) { return identityOfEntry(e.raw) == wanted; });
 }
 
 bool MemberSelection::containsEntry(const Json& entry) const {
     const std::string wanted = identityOfEntry(entry);
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Json& e) { return identityOfEntry(e) == wanted; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const ChosenEntry& e) { return identityOfEntry(e.raw) == wanted; });
 }
 
-bool MemberSelection::add(const Json& entry) {
-    if (containsEntry(entry)) return false;
+bool MemberSelection::add(const Json& entry) { return add(ChosenEntry::fromJson(entry)); }
+
+bool MemberSelection::add(const ChosenEntry& entry) {
+    if (containsEntry(entry.raw)) return false;
     entries_.push_back(entry);
     return true;
 }
@@ -49,7 +52,7 @@ bool MemberSelection::add(const Json& entry) {
 bool MemberSelection::removeEntry(const Json& entry) {
     const std::string wanted = identityOfEntry(entry);
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (identityOfEntry(*it) == wanted) {
+        if (identityOfEntry(it->raw) == wanted) {
             entries_.erase(it);
             return true;
         }
@@ -60,6 +63,6 @@ bool MemberSelection::remove(const Json& uid) { return removeEntry(Json{{"uid", 
 
 bool MemberSelection::toggle(const Json& entry) {
     if (removeEntry(entry)) return false;
-    entries_.push_back(entry);
+    entries_.push_back(ChosenEntry::fromJson(entry));
     return true;
 }

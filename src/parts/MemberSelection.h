@@ -8,24 +8,28 @@
 // name is found, toggled and removed by its id and never chosen twice. A member and a
 // record are never one, whatever their numbers.
 
+#include "core/ListChoice.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <vector>
 
 class MemberSelection {
 public:
-    // The entries, as a list of dictionaries.
-    const nlohmann::json& entries() const { return entries_; }
+    // The entries, each as it was chosen or handed in.
+    const std::vector<ChosenEntry>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    void clear() { entries_ = nlohmann::json::array(); }
-    // Starts again from an opener's list (anything but a list is none), each entry once.
-    void assign(const nlohmann::json& entries);
+    void clear() { entries_.clear(); }
+    // Starts again from an opener's entries, each entry once.
+    void assign(const std::vector<ChosenEntry>& entries);
 
     // Whether a person with this uid is chosen.
     bool contains(const nlohmann::json& uid) const;
     // Adds the entry unless its person is chosen already; true when added.
     bool add(const nlohmann::json& entry);
+    bool add(const ChosenEntry& entry);
     // Removes the person with this uid; true when one was chosen.
     bool remove(const nlohmann::json& uid);
     // Chosen people are removed, others added; true when the person is chosen afterwards.
@@ -35,5 +39,5 @@ public:
     bool removeEntry(const nlohmann::json& entry);
 
 private:
-    nlohmann::json entries_ = nlohmann::json::array();
+    std::vector<ChosenEntry> entries_;
 };

@@ -253,6 +253,12 @@ std::vector<ContactHit> searchContactSections(const ContactSections& sections, c
     return hits;
 }
 
+std::vector<ConversationRow> contactHitConversations(const std::vector<ContactHit>& hits) {
+    std::vector<ConversationRow> rows;
+    for (const Json& row : contactHitRows(hits)) rows.push_back(ConversationRow::fromJson(row));
+    return rows;
+}
+
 Json contactHitRows(const std::vector<ContactHit>& hits) {
     Json rows = Json::array();
     for (const auto& hit : hits) {

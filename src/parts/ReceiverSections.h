@@ -63,6 +63,7 @@ std::string receiverIdentity(const nlohmann::json& userId);
 // rows as they came, so what is handed on is the service's own text.
 
 #include "core/Contact.h"
+#include "core/ConversationRecord.h"
 
 struct ContactSection {
     std::string title;
@@ -118,3 +119,5 @@ std::vector<ContactHit> searchContactSections(const ContactSections& sections, c
 // The rows of hits as the search overlay and the forward picker read them: the person's
 // row with "whereFrom".
 nlohmann::json contactHitRows(const std::vector<ContactHit>& hits);
+// The same rows, each read once as the row the search overlay and the forward picker list.
+std::vector<ConversationRow> contactHitConversations(const std::vector<ContactHit>& hits);

@@ -8,9 +8,12 @@
 #include "chat/MVTForwardMsgViewController.h"
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/MVTGroupListViewController.h"
+#include "contacts/MVTSelectMemberViewController.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
+
+#include <functional>
 
 using Json = nlohmann::json;
 using sample_service::RecordedRequest;
@@ -195,6 +198,61 @@ TEST_F(ForwardPickerTest, ARowsKindDecidesTheChatItOpens) {
         EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "msg"), "转给你看");
         // The picker stays below it.
         EXPECT_EQ(navigation->viewControllers()[0], picker);
+    }
+}
+
+// The message the picker forwards reaches the group list and the member picker it opens, and
+// the chat either of them opens sends it as the picker had it.
+TEST_F(ForwardPickerTest, AGroupOrAPersonPickedFurtherOnGetsTheForwardedMessage) {
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", contactsReply()));
+    ASSERT_TRUE(platform::writeFileAtomically(MVTGroupListViewController::cachePath("1001"), groupsCache().dump()));
+    struct Case {
+        const char* road;
+        std::function<void()> pick;
+        std::string type, title;
+    };
+    const Case cases[] = {
+        {"选择群组",
+         [&] {
+             picker->selectAGroup();
+             driver->settle();
+             auto groups = std::dynamic_pointer_cast<MVTGroupListViewController>(navigation->topViewController());
+             ASSERT_TRUE(groups);
+             ASSERT_TRUE(waitFor([&] { return !groups->dataArray().ids.empty(); }));
+             groups->chooseRow(0);
+         },
+         "forum", "王老师的读书小组"},
+        {"选择联系人",
+         [&] {
+             picker->creatANewChat();
+             driver->settle();
+             auto members = std::dynamic_pointer_cast<MVTSelectMemberViewController>(navigation->topViewController());
+             ASSERT_TRUE(members);
+             ASSERT_TRUE(waitFor([&] {
+                 for (int i = 0; i < members->sectionCount(); ++i)
+                     if (members->personAt(i, 0) && members->personAt(i, 0)->name == "王芳") return true;
+                 return false;
+             }));
+             for (int i = 0; i < members->sectionCount(); ++i)
+                 if (members->personAt(i, 0) && members->personAt(i, 0)->name == "王芳") return members->selectMember(i, 0);
+         },
+         "person", "王芳"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        open(Json::array());
+        c.pick();
+        auto alert = platform::AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), c.title);
+        alert->clickButtonAtIndex(1);
+        driver->settle();
+        auto chat = std::dynamic_pointer_cast<MVTChatViewController>(navigation->topViewController());
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(chat->msgType(), c.type);
+        EXPECT_EQ(chat->title(), c.title);
+        ASSERT_FALSE(chat->dataArray().empty());
+        EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "msg"), "转给你看");
     }
 }
 

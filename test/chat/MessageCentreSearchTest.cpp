@@ -83,10 +83,10 @@ TEST_F(MessageCentreSearchTest, APersonWithAConversationIsListedOnceAsTheConvers
 
     // A later report of the same search is not shown again; a search matching nothing
     // alerts and leaves the results as they were.
-    overlay->setDataArray(Json::array());
+    overlay->setDataArray({});
     platform::NotificationCenter::defaultCenter().postNotification("searchLinkManList");
     EXPECT_TRUE(overlay->dataArray().empty());
-    overlay->setDataArray(Json::array({conversation(3, "person", 15, "王老师")}));
+    overlay->setDataArray({ConversationRow::fromJson(conversation(3, "person", 15, "王老师"))});
     search("没有这个人");
     auto alert = platform::AlertView::topAlert();
     ASSERT_TRUE(alert);

@@ -124,7 +124,7 @@ TEST_F(ContactListTest, AsASearchSourceAServiceLoadPostsTwice) {
     EXPECT_EQ(posts->count, 2);
     EXPECT_EQ(requestsTo("pm/1001/receivers/group/classify").size(), 1u);
     ASSERT_EQ(source->linkManListSearchArray().size(), 1u);
-    EXPECT_EQ(source->linkManListSearchArray()[0]["whereFrom"], "我的好友");
+    EXPECT_EQ(source->linkManListSearchArray()[0].whereFrom, "我的好友");
     // From the cache now: one post, no request.
     source->getData();
     EXPECT_EQ(posts->count, 3);

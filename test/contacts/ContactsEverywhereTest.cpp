@@ -256,7 +256,7 @@ const EverywhereRow kEverywhereRows[] = {
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
              ContactsStore::shared().answerApplication(
-                 {{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}}, true, done);
+                 *FriendApplication::read({{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}}), true, done);
          });
          return std::string("孙悦");
      },

@@ -68,7 +68,7 @@ const std::vector<Row>& rows() {
         {"Answer", "1001", "teacher",
          [](ContactsStore::Done done) {
              ContactsStore::shared().answerApplication(
-                 {{"friend_id", 71}, {"uid", 2103}, {"name", "赵小明"}, {"role", "student"}}, true, done);
+                 *FriendApplication::read({{"friend_id", 71}, {"uid", 2103}, {"name", "赵小明"}, {"role", "student"}}), true, done);
          },
          &contacts_actions::answerApplication, {"GET", "services/norvo/friend/%@/apply/deel"},
          {"GET", "services/norvo/friend/%@/apply/list"}, R"([{"name": "赵小明"}])", true, {}},

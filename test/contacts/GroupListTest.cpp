@@ -136,7 +136,7 @@ TEST_F(GroupListTest, TheChatGetsDecimalIdsAndForumidBeforeId) {
 TEST_F(GroupListTest, ForwardingAsksFirstAndCancelLeavesTheList) {
     writeCache(kGroups);
     open(true);
-    list->setForwardDictionary(Json{{"msg", "转发的话"}});
+    list->setForwardDictionary(std::make_shared<const ChatMessage>(ChatMessage::fromJson(Json{{"msg", "转发的话"}})));
     EXPECT_FALSE(list->navigationItem().rightBarButtonItem());
     list->chooseRow(0);
     ASSERT_TRUE(driver->alert());

@@ -162,7 +162,8 @@ TEST_F(MemberPickerTest, NoticeReceiversReturnWholeClassesAndSingleMembersNeverA
     picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
     picker->setDelegate(catcher);
-    picker->setNoticSelectedArray(Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}}));
+    picker->setNoticSelectedArray(
+        ListChoice::of(Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "张三"}, {"uid", "s::20011"}}})).entries);
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 3; }));
     EXPECT_EQ(picker->seleceedManagerArray().size(), 3u);
@@ -224,7 +225,7 @@ TEST_F(MemberPickerTest, AMemberBroughtInUnderAnotherNameOrRoleIsToggledByUidNot
     picker = std::make_shared<MVTSelectMemberViewController>();
     picker->setWhereFrom(MVTSelectMemberViewController::kNotic);
     // The composer knows 张三 under another name.
-    picker->setNoticSelectedArray(Json::array({{{"name", "张三同学"}, {"uid", "s::20011"}}}));
+    picker->setNoticSelectedArray(ListChoice::of(Json::array({{{"name", "张三同学"}, {"uid", "s::20011"}}})).entries);
     navigation->pushViewController(picker, false);
     ASSERT_TRUE(waitFor([&] { return picker->sections().count() == 1; }));
     ASSERT_TRUE(picker->personAt(0, 0));
@@ -323,7 +324,8 @@ TEST_F(MemberPickerTest, AForwardGoesToThePersonTappedWithTheMessageAsItCame) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", receivers()));
     service().setReply("POST", "/services/norvo/pm/1001/send/2002", Reply::json({{"id", 9500}, {"time", "1767000900"}}));
     open(MVTSelectMemberViewController::kChatNew);
-    picker->setForwardDictionary(Json{{"id", "700"}, {"msg", "转发的话"}, {"uid", "1002"}});
+    picker->setForwardDictionary(
+        std::make_shared<const ChatMessage>(ChatMessage::fromJson(Json{{"id", "700"}, {"msg", "转发的话"}, {"uid", "1002"}})));
     const int group = section("读书兴趣小组");
     platform::Button opener;
     opener.setTag(group);
@@ -359,6 +361,10 @@ TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {
     // The chat opens with the outcome; the lists hear of the group once its list is read
     // again, which may come before or after.
     ASSERT_TRUE(waitFor([&] { return picker->presentedViewController() != nullptr && changes->count > 0; }));
+    auto chats = picker->presentedViewController()->asNavigationController();
+    ASSERT_TRUE(chats && chats->topViewController());
+    // Titled with the name the outcome gave.
+    EXPECT_EQ(chats->topViewController()->title(), "新群组");
     driver->settle();
     EXPECT_EQ(changes->count, 1);
     EXPECT_TRUE(picker->isSuccess());

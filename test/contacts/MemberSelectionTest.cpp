@@ -29,13 +29,14 @@ TEST(MemberSelectionTest, AListedEntryTogglesTheOneHandedInWhenTheirIdsAgree) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MemberSelection selection;
-        selection.assign(Json::array({c.handedIn}));
+        selection.assign(ListChoice::of(Json::array({c.handedIn})).entries);
         EXPECT_EQ(selection.containsEntry(c.listed), c.same);
         EXPECT_EQ(selection.add(c.listed), !c.same);
         EXPECT_EQ(selection.size(), c.same ? 1u : 2u);
         // Chosen either way now: a tap on the listed entry clears its person or group.
         EXPECT_FALSE(selection.toggle(c.listed));
-        EXPECT_EQ(selection.entries(), c.same ? Json::array() : Json::array({c.handedIn}));
+        const Json kept = ListChoice{selection.entries(), {}}.entriesAsTheyCame();
+        EXPECT_EQ(kept, c.same ? Json::array() : Json::array({c.handedIn}));
     }
 }
 

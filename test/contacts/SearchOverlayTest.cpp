@@ -15,6 +15,12 @@ using Json = nlohmann::json;
 
 namespace {
 
+std::vector<ConversationRow> rowsOf(const Json& rows) {
+    std::vector<ConversationRow> read;
+    for (const auto& row : rows) read.push_back(ConversationRow::fromJson(row));
+    return read;
+}
+
 class SearchOverlayTest : public testing_support::ContactsTest {
 protected:
     void SetUp() override {
@@ -38,8 +44,8 @@ TEST_F(SearchOverlayTest, ThePickersSearchChecksTheChosenAndHandsOnTheRowsOwnVal
     overlay->setWhereSearch(MVTSearchViewController::kSelectManager);
     // Chosen by "uid": 12 as text is the person listed as 12.
     overlay->setSelectedArray({Person::fromJson(Json{{"uid", "12"}, {"name", "李明"}})});
-    overlay->setDataArray(Json::array({{{"userId", 12}, {"name", "李明"}, {"role", "student"}, {"whereFrom", "班级"}},
-                                       {{"userId", 13}, {"name", "张三"}, {"whereFrom", "好友"}}}));
+    overlay->setDataArray(rowsOf(Json::array({{{"userId", 12}, {"name", "李明"}, {"role", "student"}, {"whereFrom", "班级"}},
+                                              {{"userId", 13}, {"name", "张三"}, {"whereFrom", "好友"}}})));
     overlay->updateTableView();
     ASSERT_EQ(overlay->dataArray().size(), 2u);
 
@@ -59,9 +65,9 @@ TEST_F(SearchOverlayTest, ThePickersSearchChecksTheChosenAndHandsOnTheRowsOwnVal
 }
 
 TEST_F(SearchOverlayTest, ConversationRowsShowTheirBadgeAndNoNullTexts) {
-    overlay->setDataArray(Json::array({{{"type", "person"}, {"uid", 15}, {"name", "王芳"}, {"unreadCount", 120},
-                                        {"msg", "你好"}, {"sendTime", nullptr}, {"role", nullptr}},
-                                       {{"type", "notice"}, {"sendTime", "1700000000"}}}));
+    overlay->setDataArray(rowsOf(Json::array({{{"type", "person"}, {"uid", 15}, {"name", "王芳"}, {"unreadCount", 120},
+                                               {"msg", "你好"}, {"sendTime", nullptr}, {"role", nullptr}},
+                                              {{"type", "notice"}, {"sendTime", "1700000000"}}})));
     overlay->updateTableView();
     const auto person = texts(0);
     EXPECT_NE(std::find(person.begin(), person.end(), "王芳"), person.end());

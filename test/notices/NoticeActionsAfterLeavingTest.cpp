@@ -55,7 +55,7 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
         auto composer = std::dynamic_pointer_cast<MVTAddNotViewController>(presented->asNavigationController()->topViewController());
         ASSERT_TRUE(composer);
         // What the receiver picker hands back.
-        composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}}));
+        composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}})));
         composer->addTableView->reloadData();
         composer->addTableView->layoutIfNeeded();
         composer->mytextField()->setText(title);

@@ -25,6 +25,9 @@ using sample_service::Reply;
 
 namespace {
 
+// Chosen entries as their pickers handed them.
+Json asTheyCame(const std::vector<ChosenEntry>& entries) { return ListChoice{entries, {}}.entriesAsTheyCame(); }
+
 class NoticeScreensTest : public testing_support::NoticeTest {
 protected:
     std::shared_ptr<AllClassViewController> openPicker() {
@@ -311,7 +314,7 @@ TEST_F(NoticeScreensTest, ReceiverGroupsFallIntoSectionsWithCapitalsUnderTheirOw
 
 TEST_F(NoticeScreensTest, TheAdministratorsPickerSectionsTheGroupsAndRefusesHalfAChoice) {
     signInNotices("admin");
-    auto picker = MVTPersonListViewController::initWithArray(Json(), Json());
+    auto picker = MVTPersonListViewController::initWithArray({}, {});
     showPushed(picker);
     ASSERT_TRUE(pumpUntil([&] { return !picker->titleArray().empty(); }));
     std::vector<std::string> titles = picker->sectionIndexTitlesForTableView(*picker->mytableview());
@@ -321,15 +324,15 @@ TEST_F(NoticeScreensTest, TheAdministratorsPickerSectionsTheGroupsAndRefusesHalf
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->message(), "您没有选择接收人身份");
     driver->pressAlertButton(0);
-    EXPECT_EQ(textOf(picker->sendArray()[0], "name"), "高一年级");
+    EXPECT_EQ(picker->sendArray()[0].name, "高一年级");
 }
 
 // A group the composer handed in under another name is the listed group: its row shows the
 // check mark and a tap clears it instead of choosing the group a second time.
 TEST_F(NoticeScreensTest, AGroupHandedInUnderAnotherNameIsToggledByItsIdNotChosenTwice) {
     signInNotices("admin");
-    auto picker = MVTPersonListViewController::initWithArray(Json::array({{{"id", "21"}, {"name", "高一"}}}),
-                                                             Json::array({"教师"}));
+    auto picker = MVTPersonListViewController::initWithArray(ListChoice::of(Json::array({{{"id", "21"}, {"name", "高一"}}})).entries,
+                                                             {"教师"});
     showPushed(picker);
     ASSERT_TRUE(pumpUntil([&] { return !picker->titleArray().empty(); }));
     auto table = picker->mytableview();
@@ -347,7 +350,7 @@ TEST_F(NoticeScreensTest, AGroupHandedInUnderAnotherNameIsToggledByItsIdNotChose
     driver->pump();
     EXPECT_TRUE(checked());
     ASSERT_EQ(picker->sendArray().size(), 1u);
-    EXPECT_EQ(textOf(picker->sendArray()[0], "name"), "高一年级");
+    EXPECT_EQ(picker->sendArray()[0].name, "高一年级");
 }
 
 // The teacher's member picker tells its choice by the notification "reloadDataForReceivers",
@@ -370,11 +373,48 @@ TEST_F(NoticeScreensTest, TheComposerTakesThePickersChoiceByNotificationWhileThe
     }
     const Json chosen = Json::array({{{"name", "三年级一班"}, {"id", 11}}, {{"name", "李明"}, {"uid", "2001"}, {"role", "student"}}});
     center.postNotification(name, chosen);
-    EXPECT_EQ(composer->recievedArray(), chosen);
+    EXPECT_EQ(asTheyCame(composer->recievedArray()), chosen);
     EXPECT_EQ(center.observerCount(name), 0u);
     // Once the picker is gone the composer no longer listens.
     center.postNotification(name, Json::array({{{"name", "别的班"}, {"id", 99}}}));
-    EXPECT_EQ(composer->recievedArray(), chosen);
+    EXPECT_EQ(asTheyCame(composer->recievedArray()), chosen);
+}
+
+// Receivers the composer hands the member picker and gets back untouched are the entries it
+// had, byte for byte (a number stays a number, a key of its own stays); a class all of whose
+// members are picked goes back as the class the picker listed, whatever name it came under.
+// What is sent is read from the entries that came back.
+TEST_F(NoticeScreensTest, ReceiversHandedToThePickerAndBackKeepTheirBytesAndAWholeClassGoesAsTheClass) {
+    signIn("teacher");
+    const Json classes = Json::array(
+        {{{"id", 11}, {"name", "三年级一班"}, {"list", {{{"id", "s::2001"}, {"name", "李明"}}, {{"id", "s::2002"}, {"name", "王芳"}}}}},
+         {{"id", 12}, {"name", "三年级二班"}, {"list", {{{"id", "s::20011"}, {"name", "张三"}}, {{"id", "s::2003"}, {"name", "刘洋"}}}}}});
+    service().setReply("GET", "/services/norvo/user/1001/class/user/receivers", Reply::json(classes));
+    auto composer = openComposer();
+    const Json member = {{"name", "张三同学"}, {"uid", "s::20011"}, {"role", "student"}, {"seat", 7.5}};
+    const Json handedIn = Json::array({{{"name", "一班"}, {"id", "11"}}, member});
+    composer->reloadDataForReceivers(ListChoice::of(handedIn));
+    composer->addList();
+    driver->settle();
+    auto picker = std::dynamic_pointer_cast<MVTSelectMemberViewController>(navigation->topViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(pumpUntil([&] { return picker->sections().count() == 2; }));
+    EXPECT_EQ(picker->pickedCount(0), 2);
+    EXPECT_EQ(picker->pickedCount(1), 1);
+    picker->addReceivers();
+    ASSERT_TRUE(pumpUntil([&] { return navigation->topViewController() == composer; }));
+
+    const Json back = asTheyCame(composer->recievedArray());
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].dump(), (Json{{"name", "三年级一班"}, {"id", 11}}).dump());
+    EXPECT_EQ(back[1].dump(), member.dump());
+
+    composer->addTableView->layoutIfNeeded();
+    composer->mytextField()->setText("家长会");
+    composer->textView()->setText("周五下午");
+    composer->sendBtnClicked(nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("/services/norvo/class/notice/1001/publish").has_value(); }));
+    EXPECT_EQ(part(*service().lastRequest("/services/norvo/class/notice/1001/publish"), "permissions"), "11,s::20011");
 }
 
 TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAndContent) {
@@ -385,7 +425,7 @@ TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAn
     EXPECT_EQ(driver->alert()->message(), "请添加接收人后提交");
     driver->pressAlertButton(0);
 
-    composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}, {{"name", "李明"}, {"uid", 2001}}}));
+    composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}, {{"name", "李明"}, {"uid", 2001}}})));
     composer->addTableView->layoutIfNeeded();
     composer->mytextField()->setText(std::string(21 * 3, 'a').substr(0, 21));
     composer->sendBtnClicked(nullptr);
@@ -417,7 +457,7 @@ TEST_F(NoticeScreensTest, ATeachersNoticeSendsReceiptFirstThenPermissionsTitleAn
 TEST_F(NoticeScreensTest, AnAdministratorsNoticeSendsRolesNameAndReceiversInAnyLanguage) {
     signInNotices("admin");
     auto composer = openComposer();
-    composer->returnList(ListChoice::of(Json::array({{{"name", "高一年级"}, {"id", 21}}}), Json::array({"教师", "学生"})));
+    composer->returnList(ListChoice{ListChoice::of(Json::array({{{"name", "高一年级"}, {"id", 21}}})).entries, std::vector<std::string>{"教师", "学生"}});
     EXPECT_EQ(composer->dealSelectedRole(), "(教师、学生)");
     EXPECT_EQ(composer->dealSelectedRoleParam(), "teacher,student");
     composer->addTableView->reloadData();
@@ -437,7 +477,7 @@ TEST_F(NoticeScreensTest, AnAdministratorsNoticeSendsRolesNameAndReceiversInAnyL
 TEST_F(NoticeScreensTest, ARefusedOrFailedSendKeepsTheFormAndTheButton) {
     signIn("teacher");
     auto composer = openComposer();
-    composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}}));
+    composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}})));
     composer->addTableView->layoutIfNeeded();
     composer->mytextField()->setText("标题");
     composer->textView()->setText("内容");
@@ -462,9 +502,9 @@ TEST_F(NoticeScreensTest, ARefusedOrFailedSendKeepsTheFormAndTheButton) {
 TEST_F(NoticeScreensTest, ChipsAreDeletedOneAtATimeByTheirButton) {
     signIn("teacher");
     auto composer = openComposer();
-    composer->reloadDataForReceivers(
+    composer->reloadDataForReceivers(ListChoice::of(
         Json::array({{{"name", "一班"}, {"id", 11}}, {{"name", "二班"}, {"id", 12}}, {{"name", "李明"}, {"uid", 2001}},
-                     {{"name", "李明家长"}, {"uid", 3001}}}));
+                     {{"name", "李明家长"}, {"uid", 3001}}})));
     composer->addTableView->layoutIfNeeded();
     EXPECT_EQ(composer->heightForRowAtIndexPath(*composer->addTableView, {0, 2}), 130);
     composer->deleteReceiver(2);
@@ -472,7 +512,7 @@ TEST_F(NoticeScreensTest, ChipsAreDeletedOneAtATimeByTheirButton) {
     EXPECT_EQ(composer->selectTag(), 10000);
     composer->cancelBtnClick();
     EXPECT_EQ(composer->recievedArray().size(), 3u);
-    EXPECT_EQ(textOf(composer->recievedArray()[0], "name"), "二班");
+    EXPECT_EQ(composer->recievedArray()[0].name, "二班");
     composer->addTableView->layoutIfNeeded();
     EXPECT_EQ(composer->heightForRowAtIndexPath(*composer->addTableView, {0, 2}), 110);
 }
@@ -481,7 +521,7 @@ TEST_F(NoticeScreensTest, ASendRightAfterATakeWaitsForTheConversionAndGoesOnceWi
     AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
     signIn("teacher");
     auto composer = openComposer();
-    composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}}));
+    composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}})));
     composer->addTableView->layoutIfNeeded();
     composer->mytextField()->setText("听写");
 
@@ -523,7 +563,7 @@ TEST_F(NoticeScreensTest, ATouchWhileTheSendWaitsUnderItsOverlayLeavesItToGoOnce
     AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
     signIn("teacher");
     auto composer = openComposer();
-    composer->reloadDataForReceivers(Json::array({{{"name", "一班"}, {"id", 11}}}));
+    composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}})));
     composer->addTableView->layoutIfNeeded();
     composer->mytextField()->setText("听写");
     const Point button = driver->centerOf(*composer->vedioImageView);
@@ -598,8 +638,8 @@ TEST_F(NoticeScreensTest, ReceiverListsOfEveryWrongKindKeepTheEarlierChoiceForTh
     for (const auto& reply : wrong) {
         service().setReply("GET", "/services/norvo/admin/1101/notice/receiver", reply);
         auto composer = openComposer();
-        composer->returnList(ListChoice::of(earlier, Json::array({"家长"})));
-        auto picker = MVTPersonListViewController::initWithArray(composer->recievedArray(), Json::array({"家长"}));
+        composer->returnList(ListChoice{ListChoice::of(earlier).entries, std::vector<std::string>{"家长"}});
+        auto picker = MVTPersonListViewController::initWithArray(composer->recievedArray(), {"家长"});
         picker->setDelegate(composer);
         navigation->pushViewController(picker, false);
         ASSERT_TRUE(pumpUntil([&] { return !picker->isLoading(); }, 30));
@@ -608,7 +648,7 @@ TEST_F(NoticeScreensTest, ReceiverListsOfEveryWrongKindKeepTheEarlierChoiceForTh
         if (driver->alert()) driver->pressAlertButton(0);
         // Back answers with the choice the composer passed.
         picker->goback();
-        EXPECT_EQ(composer->recievedArray(), earlier);
+        EXPECT_EQ(asTheyCame(composer->recievedArray()), earlier);
         EXPECT_EQ(composer->dealSelectedRoleParam(), "parent");
     }
 }
