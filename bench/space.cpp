@@ -29,7 +29,7 @@ public:
     // A new space in the window, with its first page shown and laid out.
     std::shared_ptr<MVTTimeSpaceViewController> showPage() {
         auto space = std::make_shared<MVTTimeSpaceViewController>();
-        space->setUserDict({{"id", "1001"}, {"name", "王老师"}, {"role", "teacher"}});
+        space->setUserDict(SpaceOwner::named("1001", "王老师", "teacher"));
         app_.window().setRootViewController(myNavigationController::withRoot(space));
         RunLoop::main().runUntil([&] { return space->dataArray().size() == 20; }, 10);
         space->tableView()->layoutIfNeeded();
