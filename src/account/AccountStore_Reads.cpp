@@ -22,14 +22,10 @@ AccountStore::ReadSent sendRead(const std::string& method, const std::string& ur
     const ActionSession session;
     SendOptions options;
     options.timeout = timeout;
-    auto sent = sendService(
-        method, url, param, options,
-        [session, replied = std::move(replied)](const ServiceReply& reply) {
-            if (session.current()) replied(reply.json());
-        },
-        [session, failed = std::move(failed)](RequestFailure) {
-            if (session.current()) failed();
-        });
+    auto sent = sendForSession(
+        session, method, url, param, options,
+        [replied = std::move(replied)](const ServiceReply& reply) { replied(reply.json()); },
+        [failed = std::move(failed)](RequestFailure) { failed(); });
     return sent ? AccountStore::ReadSent::Sent : AccountStore::ReadSent::Offline;
 }
 
@@ -110,16 +106,12 @@ ServiceRequest AccountStore::addAccount(const std::string& userName, const std::
     // "noSchoolLogin" "true" in the address's query.
     auto request = AccountSession::signInRequest(userName, password);
     if (!request) return {};
-    const ActionSession session;
-    return sendService(
-        request->httpMethod(), request->url(), nullptr, {},
-        [session, told, userName, password](const ServiceReply& reply) {
-            if (!session.current()) return;
+    return sendForSession(
+        ActionSession(), request->httpMethod(), request->url(), nullptr, {},
+        [told, userName, password](const ServiceReply& reply) {
             if (AccountSession::signInReplyIsRefused(reply.json())) return told({Kind::Refused, {}});
             if (isRemembered(textOf(reply.json(), "userId"))) return told({Kind::Remembered, {}});
             told({Kind::Added, rememberSignedIn(reply.json(), userName, password)});
         },
-        [session, told](RequestFailure) {
-            if (session.current()) told({Kind::Failed, {}});
-        });
+        [told](RequestFailure) { told({Kind::Failed, {}}); });
 }

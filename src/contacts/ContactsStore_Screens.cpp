@@ -21,13 +21,9 @@ using FetchSent = ContactsStore::FetchSent;
 FetchSent ask(const ActionSession& session, const std::string& method, const std::string& url, const Json& param,
               std::function<void(const Json& reply)> read, std::function<void(Asked)> told) {
     if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendService(
-        method, url, param, {},
-        [session, read, told](const ServiceReply& reply) {
-            if (!session.current()) return told(Asked::Earlier);
-            read(reply.json());
-        },
-        [session, told](RequestFailure) { told(session.current() ? Asked::Failed : Asked::Earlier); });
+    auto sent = sendForSession(
+        session, method, url, param, {}, [read](const ServiceReply& reply) { read(reply.json()); },
+        [told](RequestFailure) { told(Asked::Failed); }, [told] { told(Asked::Earlier); });
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 

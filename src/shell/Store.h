@@ -7,11 +7,13 @@
 // as long as the process, so an action completes whether or not its screen is still open.
 
 #include "core/MVTAccount.h"
+#include "shell/ServiceRequest.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -59,3 +61,16 @@ private:
     std::string userId_;
     SessionStamp stamp_;
 };
+
+// A read a store sends for `session`'s user (a page, a lookup, a check): `done` hears the reply
+// and `failed` a failure only while that user is still signed in, so an answer for an earlier
+// account is shown to nobody. Such an answer goes to `earlier` when given (a screen waiting on
+// it takes its overlay down) and changes nothing else. Otherwise as sendService.
+ServiceRequest sendForSession(const ActionSession& session, const std::string& method, const std::string& url,
+                              const platform::Json& param, const SendOptions& options, ReplyHandler done,
+                              FailureHandler failed, std::function<void()> earlier = {});
+// The same for a route of the table, its "%@" places filled with `values`.
+ServiceRequest sendForSession(const ActionSession& session, const Route& route,
+                              std::initializer_list<platform::Json> values, const platform::Json& param,
+                              const SendOptions& options, ReplyHandler done, FailureHandler failed,
+                              std::function<void()> earlier = {});
