@@ -524,25 +524,25 @@ bool AlbumStore::readPage(const std::shared_ptr<List>& list, const Route& route,
     const ActionSession session;
     auto told = std::make_shared<AlbumsLoaded>(std::move(loaded));
     std::weak_ptr<List> weak = list;
+    // The list, while it lives, hears that nothing was taken.
+    auto untaken = [weak, told] {
+        if (weak.lock() && *told) (*told)(AlbumPage{});
+    };
     if (url.empty()) {
         // An id that cannot be one segment of the address: the page fails as on the way.
-        RunLoop::main().post([weak, told] {
-            if (weak.lock() && *told) (*told)(AlbumPage{});
-        });
+        RunLoop::main().post(untaken);
         return true;
     }
     SendOptions options;
     options.timeout = timeout;
-    const ServiceRequest sent = sendService(
-        std::string(route.method), url, parameters, options,
-        [this, session, weak, fromFirst, told, shape, &rows, prune](const ServiceReply& reply) {
+    // A reply that comes after the user changed is no one's: the list does not take it.
+    const ServiceRequest sent = sendForSession(
+        session, std::string(route.method), url, parameters, options,
+        [this, weak, fromFirst, told, shape, &rows, prune](const ServiceReply& reply) {
             auto held = weak.lock();
             if (!held) return;
             AlbumPage taken;
-            // A reply that comes after the user changed is no one's: the list does not take it.
-            const auto items =
-                session.current() ? listmerge::take(held->rows(), reply.json(), shape, fromFirst) : std::nullopt;
-            if (items) {
+            if (const auto items = listmerge::take(held->rows(), reply.json(), shape, fromFirst)) {
                 taken.taken = true;
                 taken.received = items->received;
                 std::vector<std::string> ids;
@@ -557,9 +557,7 @@ bool AlbumStore::readPage(const std::shared_ptr<List>& list, const Route& route,
             }
             if (*told) (*told)(taken);
         },
-        [weak, told](RequestFailure) {
-            if (weak.lock() && *told) (*told)(AlbumPage{});
-        });
+        [untaken](RequestFailure) { untaken(); }, untaken);
     return bool(sent);
 }
 
@@ -593,19 +591,16 @@ bool AlbumStore::loadChoices(bool classes, double timeout, ChoicesLoaded loaded)
     SendOptions options;
     options.timeout = timeout;
     auto told = std::make_shared<ChoicesLoaded>(std::move(loaded));
-    const ServiceRequest sent = sendService(
-        std::string(route.method), url, Json::object(), options,
-        [session, told](const ServiceReply& reply) {
-            if (!session.current()) return;
+    const ServiceRequest sent = sendForSession(
+        session, std::string(route.method), url, Json::object(), options,
+        [told](const ServiceReply& reply) {
             std::vector<Choice> rows;
             if (reply.json().is_array())
                 for (const Json& row : reply.json())
                     if (row.is_object()) rows.push_back({visibleTextOf(row, "id"), visibleTextOf(row, "name")});
             (*told)(rows);
         },
-        [session, told](RequestFailure) {
-            if (session.current()) (*told)(std::nullopt);
-        });
+        [told](RequestFailure) { (*told)(std::nullopt); });
     return bool(sent);
 }
 

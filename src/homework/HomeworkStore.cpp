@@ -202,24 +202,25 @@ HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool fir
 
 namespace {
 
-// Reads a page for `list` from the service and tells `loaded` once, on the main thread,
-// while the list is held: `take` reads the answer into the list while `current` says it is
-// still the list's; otherwise, or when the request failed while it was not, it is told
-// overtaken.
+// Reads a page for `list` from the service for `session`'s user and tells `loaded` once, on
+// the main thread, while the list is held: `take` reads the answer into the list while that
+// user is still signed in and `current` (when given) says it is still the list's; otherwise,
+// or when the request failed while it was not, it is told overtaken.
 template <class List>
-ServiceRequest readPage(const Route& route, std::initializer_list<Json> values, const Json& query, double timeout,
-                        const std::shared_ptr<List>& list, std::function<bool(const List&)> current,
-                        std::function<HomeworkPage(List&, const Json&)> take, HomeworkStore::PageLoaded loaded) {
+ServiceRequest readPage(const ActionSession& session, const Route& route, std::initializer_list<Json> values,
+                        const Json& query, double timeout, const std::shared_ptr<List>& list,
+                        std::function<bool(const List&)> current, std::function<HomeworkPage(List&, const Json&)> take,
+                        HomeworkStore::PageLoaded loaded) {
     std::weak_ptr<List> weak = list;
     auto told = std::make_shared<HomeworkStore::PageLoaded>(std::move(loaded));
     auto wanted = [weak, current = std::move(current)]() -> std::shared_ptr<List> {
         auto held = weak.lock();
-        return held && current(*held) ? held : nullptr;
+        return held && (!current || current(*held)) ? held : nullptr;
     };
     SendOptions options;
     options.timeout = timeout;
-    return sendService(
-        route, values, query, options,
+    return sendForSession(
+        session, route, values, query, options,
         [weak, wanted, take = std::move(take), told](const ServiceReply& reply) {
             if (!weak.lock()) return;
             HomeworkPage page;
@@ -236,6 +237,12 @@ ServiceRequest readPage(const Route& route, std::initializer_list<Json> values, 
             if (!weak.lock()) return;
             HomeworkPage page;
             page.overtaken = !wanted();
+            (*told)(page);
+        },
+        [weak, told] {
+            if (!weak.lock()) return;
+            HomeworkPage page;
+            page.overtaken = true;
             (*told)(page);
         });
 }
@@ -254,20 +261,21 @@ ServiceRequest readOnce(const Route& route, std::initializer_list<Json> values, 
     SendOptions options;
     options.timeout = timeout;
     auto told = std::make_shared<HomeworkStore::Loaded<Records>>(std::move(loaded));
-    return sendService(
-        route, values, param, options,
-        [session, read = std::move(read), told](const ServiceReply& reply) {
+    return sendForSession(
+        session, route, values, param, options,
+        [read = std::move(read), told](const ServiceReply& reply) {
             HomeworkRead<Records> answer;
-            if (session.current())
-                answer.records = read(reply);
-            else
-                answer.overtaken = true;
+            answer.records = read(reply);
             (*told)(answer);
         },
-        [session, told](RequestFailure) {
+        [told](RequestFailure) {
             HomeworkRead<Records> answer;
-            answer.failed = session.current();
-            answer.overtaken = !answer.failed;
+            answer.failed = true;
+            (*told)(answer);
+        },
+        [told] {
+            HomeworkRead<Records> answer;
+            answer.overtaken = true;
             (*told)(answer);
         });
 }
@@ -362,9 +370,8 @@ ServiceRequest HomeworkStore::loadPage(const std::shared_ptr<HomeworkList>& list
     const int ticket = list->loads_ + (load.firstPage ? 1 : 0);
     const std::string flag = list->kind() == HomeworkList::Kind::Starred ? "3" : "";
     ServiceRequest sent = readPage<HomeworkList>(
-        routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds),
-        homework::kRequestTimeout, list,
-        [session, ticket](const HomeworkList& held) { return held.loads_ == ticket && session.current(); },
+        session, routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds),
+        homework::kRequestTimeout, list, [ticket](const HomeworkList& held) { return held.loads_ == ticket; },
         [this, firstPage = load.firstPage](HomeworkList& held, const Json& reply) {
             return take(held, reply, firstPage);
         },
@@ -389,8 +396,8 @@ bool HomeworkStore::loadCoursePage(const std::shared_ptr<CourseHomeworkList>& li
     }
     const Json query = {{"limit", std::to_string(kCoursePageSize)}, {"pageNum", std::to_string(page)}};
     const ServiceRequest sent = readPage<CourseHomeworkList>(
-        routes::courseHomework, {courseId, session.userId()}, query, 0, list,
-        [session, ticket](const CourseHomeworkList& held) { return held.loads_ == ticket && session.current(); },
+        session, routes::courseHomework, {courseId, session.userId()}, query, 0, list,
+        [ticket](const CourseHomeworkList& held) { return held.loads_ == ticket; },
         [this, firstPage](CourseHomeworkList& held, const Json& reply) {
             HomeworkPage taken;
             if (!firstPage) return takeCourse(held, reply);
@@ -411,8 +418,8 @@ ServiceRequest HomeworkStore::loadHandIns(const std::shared_ptr<HandInList>& lis
     if (!list) return {};
     const ActionSession session;
     return readPage<HandInList>(
-        routes::homeworkAnswers, {session.userId(), list->homeworkId()}, pageQuery(page), homework::kRequestTimeout,
-        list, [session](const HandInList&) { return session.current(); },
+        session, routes::homeworkAnswers, {session.userId(), list->homeworkId()}, pageQuery(page),
+        homework::kRequestTimeout, list, {},
         [](HandInList& held, const Json& reply) {
             HomeworkPage taken;
             if (const auto received = HandIn::appendPage(held.rows_, reply, held.answeredOnly_)) {

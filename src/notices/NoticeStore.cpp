@@ -107,14 +107,13 @@ NoticeStore::PageSent readList(const std::shared_ptr<List>& list, const Route& r
     const ActionSession session;
     std::weak_ptr<List> weak = list;
     auto told = std::make_shared<NoticeStore::NoticesLoaded>(std::move(loaded));
-    ServiceRequest request = sendService(
-        std::string(route.method), url, parameters, {},
-        [session, weak, told, take](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (held && session.current()) (*told)(take(*held, reply.json()));
+    ServiceRequest request = sendForSession(
+        session, std::string(route.method), url, parameters, {},
+        [weak, told, take](const ServiceReply& reply) {
+            if (auto held = weak.lock()) (*told)(take(*held, reply.json()));
         },
-        [session, weak, told](RequestFailure) {
-            if (weak.lock() && session.current()) (*told)(std::nullopt);
+        [weak, told](RequestFailure) {
+            if (weak.lock()) (*told)(std::nullopt);
         });
     if (!request) return NoticeStore::PageSent::Offline;
     if (sent) *sent = request;
@@ -194,15 +193,11 @@ NoticeStore::PageSent NoticeStore::loadReceivers(const std::string& noticeId,
     const ActionSession session;
     if (routes::noticeReaders.url({noticeId}).empty()) return PageSent::NoAddress;
     auto tell = std::make_shared<std::function<void(const ReceiversRead&)>>(std::move(told));
-    ServiceRequest request = sendService(
-        routes::noticeReaders, {noticeId}, Json(), {},
-        [this, session, noticeId, tell](const ServiceReply& reply) {
-            // A reply that comes after the user changed is no one's.
-            if (session.current()) (*tell)({true, takeReceivers(noticeId, reply.json())});
-        },
-        [session, tell](RequestFailure) {
-            if (session.current()) (*tell)({});
-        });
+    // A reply that comes after the user changed is no one's.
+    ServiceRequest request = sendForSession(
+        session, routes::noticeReaders, {noticeId}, Json(), {},
+        [this, noticeId, tell](const ServiceReply& reply) { (*tell)({true, takeReceivers(noticeId, reply.json())}); },
+        [tell](RequestFailure) { (*tell)({}); });
     if (!request) return PageSent::Offline;
     if (sent) *sent = request;
     return PageSent::Sent;
