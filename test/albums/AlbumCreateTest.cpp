@@ -2,6 +2,7 @@
 // refusals that send nothing, the notifications and where each success leads.
 #include "AlbumFixture.h"
 
+#include "albums/AlbumStore.h"
 #include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "albums/MVTUpAlbumPicViewController.h"
@@ -306,6 +307,53 @@ TEST_F(AlbumCreateTest, AClassEditSendsPowerThreeCutsItsTextsAndRefusesAnEmptyNa
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(alertTitle(), "编辑相册失败");
     EXPECT_TRUE(screen->rightBtn()->isUserInteractionEnabled());
+}
+
+// What the album forms choose from is read for the user who asked: the classes or albums
+// answered, or a failure, after another user signed in are told to nobody; the same while
+// that user is still signed in are told.
+TEST_F(AlbumCreateTest, ChoicesAnsweredAfterAnotherSignInAreToldToNobody) {
+    service().setReply("GET", servicePath("teacher/1001/manager/classes"),
+                       Reply::json(Json::array({{{"id", "11"}, {"name", "一年级1班"}}})));
+    service().setReply("GET", servicePath("1001/class/album/power/list"),
+                       Reply::json(Json::array({{{"id", 7}, {"name", "春游"}}})));
+    struct Case {
+        const char* what;
+        bool classes;
+        bool fails;
+        bool otherUser;
+    };
+    const Case cases[] = {
+        {"classes answered", true, false, false},
+        {"albums failed", false, true, false},
+        {"classes answered after another sign-in", true, false, true},
+        {"albums answered after another sign-in", false, false, true},
+        {"classes failed after another sign-in", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn("teacher");
+        if (c.fails)
+            service().setFault("GET", c.classes ? "services/norvo/teacher/%@/manager/classes"
+                                                : "services/norvo/%@/class/album/power/list",
+                               sample_service::Fault(sample_service::Fault::Outcome::ServerError, 0, 1));
+        std::vector<std::optional<std::vector<AlbumStore::Choice>>> told;
+        ASSERT_TRUE(AlbumStore::shared().loadChoices(c.classes, 10,
+                                                     [&told](const auto& rows) { told.push_back(rows); }));
+        // Before the answer is handled.
+        if (c.otherUser) signIn("student");
+        ASSERT_TRUE(waitForQuiet());
+        if (c.otherUser) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        ASSERT_EQ(told[0].has_value(), !c.fails);
+        if (c.fails) continue;
+        ASSERT_EQ(told[0]->size(), 1u);
+        EXPECT_EQ(told[0]->at(0).id, "11");
+        EXPECT_EQ(told[0]->at(0).name, "一年级1班");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "notices/MVTNotiCell.h"
+#include "notices/NoticeStore.h"
 #include "notices/NotiViewController.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTAppDelegate.h"
@@ -315,6 +316,78 @@ TEST_F(NoticeListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedNotices) {
         for (const auto& id : list->myArray().ids()) EXPECT_FALSE(id.empty());
         EXPECT_FALSE(driver->alert());
         EXPECT_FALSE(driver->byTextContaining("<null>"));
+    }
+}
+
+// The store's reads answer the user who asked and nobody else: a page of notices or a read
+// status answered, or failed, after another user signed in is told to nobody and the list
+// keeps its rows; the same answers while that user is still signed in are told.
+TEST_F(NoticeListTest, AReadAnsweredAfterAnotherSignInIsToldToNobody) {
+    // Each page 1 brings other notices, so that a page taken shows.
+    auto asked = std::make_shared<int>(0);
+    service().route("GET", "services/norvo/user/%@/class/%@/notice/%@", [asked](const RecordedRequest&) {
+        return Reply::json(noticeRows(15, 100 * ++*asked));
+    });
+    service().setReply("GET", "/services/norvo/class/notice/500/read/user/list",
+                       Reply::json({{"read", Json::array({{{"uid", "2001"}, {"name", "李明"}}})}, {"unread", Json::array()}}));
+    auto& store = NoticeStore::shared();
+    signIn("teacher");
+    auto notices = store.makeNoticeList();
+    std::vector<std::optional<std::size_t>> pages;
+    auto tellPage = [&pages](std::optional<std::size_t> received) { pages.push_back(received); };
+    ASSERT_EQ(store.loadNotices(notices, "11", 1, tellPage), NoticeStore::PageSent::Sent);
+    ASSERT_TRUE(pumpUntil([&] { return pages.size() == 1; }));
+    ASSERT_EQ(notices->size(), 15u);
+
+    struct Case {
+        const char* what;
+        bool fails;
+        bool otherUser;
+    };
+    const Case cases[] = {
+        {"answered, same user", false, false},
+        {"failed, same user", true, false},
+        {"answered after another sign-in", false, true},
+        {"failed after another sign-in", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn("teacher");
+        if (c.fails) {
+            const sample_service::Fault failure(sample_service::Fault::Outcome::ServerError, 0, 1);
+            service().setFault("GET", "services/norvo/user/%@/class/%@/notice/%@", failure);
+            service().setFault("GET", "services/norvo/class/notice/%@/read/user/list", failure);
+        }
+        pages.clear();
+        const std::vector<std::string> before = notices->ids();
+        std::vector<NoticeStore::ReceiversRead> statuses;
+        ASSERT_EQ(store.loadNotices(notices, "11", 1, tellPage), NoticeStore::PageSent::Sent);
+        ASSERT_EQ(store.loadReceivers("500", [&statuses](const NoticeStore::ReceiversRead& read) { statuses.push_back(read); }),
+                  NoticeStore::PageSent::Sent);
+        // Before either answer is handled.
+        if (c.otherUser) signIn("student");
+        ASSERT_TRUE(waitForQuiet());
+        if (c.otherUser) {
+            EXPECT_TRUE(pages.empty());
+            EXPECT_TRUE(statuses.empty());
+            EXPECT_EQ(notices->ids(), before);
+            continue;
+        }
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(statuses.size(), 1u);
+        EXPECT_EQ(statuses[0].replied, !c.fails);
+        if (c.fails) {
+            EXPECT_FALSE(pages[0]);
+            EXPECT_EQ(notices->ids(), before);
+            EXPECT_EQ(statuses[0].receivers, nullptr);
+        } else {
+            EXPECT_EQ(pages[0], std::optional<std::size_t>(15));
+            ASSERT_EQ(notices->size(), 15u);
+            EXPECT_NE(notices->idAt(0), before.at(0));
+            ASSERT_NE(statuses[0].receivers, nullptr);
+            ASSERT_EQ(statuses[0].receivers->read.size(), 1u);
+            EXPECT_EQ(statuses[0].receivers->read[0].person.uid, "2001");
+        }
     }
 }
 
