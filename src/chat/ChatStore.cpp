@@ -734,11 +734,17 @@ bool ChatStore::fetch(const std::shared_ptr<ChatThread>& held, Fetch which) {
     // The thread is the chat's: the reply only hears whether it is still held.
     const std::weak_ptr<ChatThread> weak = held;
     const unsigned round = thread.fetchRound_;
-    auto ended = [this, session, weak, round, which](bool answered, bool none, bool stored) {
+    // The fetch is over for the thread, an answer for an earlier user's session too: the
+    // thread while this fetch is still its own.
+    auto over = [weak, round]() -> std::shared_ptr<ChatThread> {
         auto thread = weak.lock();
-        if (!thread || thread->fetchRound_ != round || !thread->fetching_) return;
+        if (!thread || thread->fetchRound_ != round || !thread->fetching_) return nullptr;
         thread->fetching_ = false;
-        if (!session.current()) return;
+        return thread;
+    };
+    auto ended = [this, session, over, which](bool answered, bool none, bool stored) {
+        auto thread = over();
+        if (!thread) return;
         if (answered && none && which == Fetch::Older) thread->olderOnService_ = false;
         if (thread->newerAfterFetch_) {
             thread->newerAfterFetch_ = false;
@@ -753,21 +759,19 @@ bool ChatStore::fetch(const std::shared_ptr<ChatThread>& held, Fetch which) {
         changes_.publish(change);
     };
     thread.fetching_ = true;
-    auto sent = sendService(
-        routes::conversation, {session.userId(), conversation.target()}, query, {},
+    auto sent = sendForSession(
+        session, routes::conversation, {session.userId(), conversation.target()}, query, {},
         [this, session, conversation, ended](const ServiceReply& reply) {
             bool stored = false;
             const Json& body = reply.json();
-            if (session.current()) {
-                const Json messages = storableMessages(body);
-                if (!messages.empty() && this->fetched(conversation, messages)) {
-                    stored = true;
-                    publishRows(session);
-                }
+            const Json messages = storableMessages(body);
+            if (!messages.empty() && this->fetched(conversation, messages)) {
+                stored = true;
+                publishRows(session);
             }
             ended(true, body.is_array() && body.empty(), stored);
         },
-        [ended](RequestFailure) { ended(false, false, false); });
+        [ended](RequestFailure) { ended(false, false, false); }, [over] { over(); });
     if (!sent) {
         thread.fetching_ = false;
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
@@ -1009,10 +1013,9 @@ bool ChatStore::loadConversations(ConversationList& list, bool nextPage,
     std::weak_ptr<ConversationList> weak;
     for (const auto& held : liveLists())
         if (held.get() == &list) weak = held;
-    auto sent = sendService(
-        routes::conversations, {session.userId()}, query, {},
+    auto sent = sendForSession(
+        session, routes::conversations, {session.userId()}, query, {},
         [this, session, weak, nextPage, told](const ServiceReply& reply) {
-            if (!session.current()) return;
             auto list = weak.lock();
             ConversationsLoaded loaded;
             if (list) {
@@ -1053,8 +1056,8 @@ bool ChatStore::loadConversations(ConversationList& list, bool nextPage,
             }
             if (told) told(loaded);
         },
-        [session, told](RequestFailure) {
-            if (session.current() && told) told(ConversationsLoaded{});
+        [told](RequestFailure) {
+            if (told) told(ConversationsLoaded{});
         });
     return static_cast<bool>(sent);
 }

@@ -49,10 +49,9 @@ const std::vector<Recipient>& ComposerStore::recipients() {
 
 ServiceRequest ComposerStore::fetchRecipients(std::function<void(RecipientsFetch)> done) {
     const ActionSession session;
-    return sendService(
-        routes::postRecipients, {session.userId()}, nullptr, {},
+    return sendForSession(
+        session, routes::postRecipients, {session.userId()}, nullptr, {},
         [session, done](const ServiceReply& reply) {
-            if (!session.current()) return;
             const nlohmann::json list = recipientListFromReply(reply.json());
             if (list.empty()) {
                 if (done) done(RecipientsFetch::Nobody);
@@ -72,8 +71,8 @@ ServiceRequest ComposerStore::fetchRecipients(std::function<void(RecipientsFetch
             }
             if (done) done(RecipientsFetch::Listed);
         },
-        [session, done](const RequestFailed&) {
-            if (session.current() && done) done(RecipientsFetch::Failed);
+        [done](const RequestFailed&) {
+            if (done) done(RecipientsFetch::Failed);
         });
 }
 

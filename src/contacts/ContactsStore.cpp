@@ -624,14 +624,10 @@ ContactsStore::FetchSent ContactsStore::fetchReceivers(std::function<void(Receiv
     const ActionSession session;
     const std::string url = routes::contactGroups.url({session.userId()});
     if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendService(
-        "GET", url, nullptr, {},
-        [this, session, done](const ServiceReply& reply) {
-            if (session.current()) done(receiversReplied(reply.json()));
-        },
-        [session, done](RequestFailure) {
-            if (session.current()) done(ReceiversFetch::Failed);
-        });
+    auto sent = sendForSession(
+        session, "GET", url, nullptr, {},
+        [this, done](const ServiceReply& reply) { done(receiversReplied(reply.json())); },
+        [done](RequestFailure) { done(ReceiversFetch::Failed); });
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 
@@ -1284,14 +1280,10 @@ ContactsStore::FetchSent ContactsStore::fetchMine(const Route& route,
     const ActionSession session;
     const std::string url = route.url({session.userId()});
     if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendService(
-        "GET", url, nullptr, {},
-        [session, replied](const ServiceReply& answer) {
-            if (session.current()) replied(session, answer.json());
-        },
-        [session, failed](RequestFailure) {
-            if (session.current()) failed();
-        });
+    auto sent = sendForSession(
+        session, "GET", url, nullptr, {},
+        [session, replied](const ServiceReply& answer) { replied(session, answer.json()); },
+        [failed](RequestFailure) { failed(); });
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 
@@ -1366,17 +1358,14 @@ ContactsStore::FetchSent ContactsStore::fetchMemberIds(const std::string& groupI
     const ActionSession session;
     const std::string url = routes::groupMemberIds.url({groupId, session.userId()});
     if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendService(
-        "GET", url, nullptr, {},
-        [session, done](const ServiceReply& reply) {
-            if (!session.current()) return;
+    auto sent = sendForSession(
+        session, "GET", url, nullptr, {},
+        [done](const ServiceReply& reply) {
             auto ids = GroupMember::idsOf(reply.json());
             if (!ids) return done(MemberIdsFetch::Unusable, {});
             done(MemberIdsFetch::Listed, std::move(*ids));
         },
-        [session, done](RequestFailure) {
-            if (session.current()) done(MemberIdsFetch::Failed, {});
-        });
+        [done](RequestFailure) { done(MemberIdsFetch::Failed, {}); });
     return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 
@@ -1409,13 +1398,9 @@ ContactsStore::FetchSent ContactsStore::fetchNotices(const std::string& groupId,
     if (older)
         if (const auto held = notices(groupId); !held->empty())
             parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1)->json, "rescourseId");
-    request = sendService(
-        "GET", url, parameters, {},
-        [this, session, groupId, older, done](const ServiceReply& reply) {
-            if (session.current()) done(noticesFetched(groupId, reply.json(), !older));
-        },
-        [session, done](RequestFailure) {
-            if (session.current()) done(std::nullopt);
-        });
+    request = sendForSession(
+        session, "GET", url, parameters, {},
+        [this, groupId, older, done](const ServiceReply& reply) { done(noticesFetched(groupId, reply.json(), !older)); },
+        [done](RequestFailure) { done(std::nullopt); });
     return request ? FetchSent::Sent : FetchSent::Offline;
 }

@@ -742,6 +742,23 @@ TEST_F(ChatScreenTest, AFetchAnsweredAfterTheChatWasLeftStoresItsRowsAndEndsNoLa
     ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
 }
 
+// A fetch answered once another user has signed in stores its rows for nobody (neither the
+// user who asked nor the one now signed in), yet it is over: a fetch left running would keep
+// the thread from ever fetching again.
+TEST_F(ChatScreenTest, AFetchAnsweredAfterAnotherSignInStoresNothingAndStillEnds) {
+    cache(Json::array({message(41, "0", 1767000000)}));
+    auto gate = holdReply("GET", kConversation, Reply::json(Json::array({message(42, "0", 1767000100)})));
+    open();
+    ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 1 && chat->refreshing(); }));
+    signIn("2001", "student", "11");
+    gate->open();
+    ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
+    driver->pump();
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_TRUE(MVTtirraDataBase::selectMSGListwith("2001", "2001", std::nullopt, "").empty());
+    EXPECT_EQ(chat->dataArray().size(), 1u);
+}
+
 TEST_F(ChatScreenTest, TheNewerThanIdIsNeverATemporaryOne) {
     struct Case {
         const char* what;

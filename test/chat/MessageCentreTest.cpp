@@ -16,6 +16,7 @@
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
+#include "platform/HttpRequestOperation.h"
 #include "platform/Log.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Window.h"
@@ -113,6 +114,32 @@ TEST_F(MessageCentreTest, BadRepliesLeaveTheListAsItWas) {
         ASSERT_TRUE(waitFor([&] { return !centre->loading(); }));
         EXPECT_EQ(centre->dataArray().size(), 3u);
     }
+}
+
+// A page answered once another user has signed in is the earlier user's: it lists nothing
+// and nobody hears of it; the same page asked for by the user signed in is listed.
+TEST_F(MessageCentreTest, APageAnsweredAfterAnotherSignInIsListedForNobody) {
+    for (const char* user : {"1001", "2001"})
+        service().setReply("GET", std::string("/services/norvo/pm/") + user + "/classify/list", Reply::json(rows(1, 3)));
+    auto& store = ChatStore::shared();
+    auto earlier = store.makeConversationList();
+    bool told = false;
+    ASSERT_TRUE(store.loadConversations(*earlier, false, [&](const auto&) { told = true; }));
+    // Another user signs in before the page can come (it comes on the run loop).
+    signIn("2001", "student", "11");
+    ASSERT_TRUE(waitFor([] { return platform::HttpRequestOperation::runningOperations() == 0; }));
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(earlier->empty());
+
+    auto own = store.makeConversationList();
+    ChatStore::ConversationsLoaded loaded;
+    ASSERT_TRUE(store.loadConversations(*own, false, [&](const ChatStore::ConversationsLoaded& page) {
+        loaded = page;
+        told = true;
+    }));
+    ASSERT_TRUE(waitFor([&] { return told; }));
+    EXPECT_EQ(loaded.received, 3u);
+    EXPECT_EQ(own->size(), 3u);
 }
 
 TEST_F(MessageCentreTest, RemovingAConversationLowersTheCountFirstAndDropsItsMessages) {
