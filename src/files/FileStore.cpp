@@ -448,10 +448,9 @@ FileStore::ReadSent FileStore::readLibrary(const Library& library, const std::op
     // Files named by their id, under "list" in a group's library.
     const ListShape shape = library.group ? ListShape::under({"list"}) : ListShape{};
     auto tell = std::make_shared<std::function<void(const FilesPage&)>>(std::move(told));
-    const ServiceRequest sent = sendService(
-        "GET", url, parameters, {},
-        [session, shape, tell](const ServiceReply& reply) {
-            if (!session.current()) return;
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, parameters, {},
+        [shape, tell](const ServiceReply& reply) {
             FilesPage read;
             if (const auto page = listmerge::page(reply.json(), shape)) {
                 read.taken = true;
@@ -462,9 +461,7 @@ FileStore::ReadSent FileStore::readLibrary(const Library& library, const std::op
             }
             (*tell)(read);
         },
-        [session, tell](RequestFailure) {
-            if (session.current()) (*tell)(FilesPage{});
-        });
+        [tell](RequestFailure) { (*tell)(FilesPage{}); });
     return sent ? ReadSent::Sent : ReadSent::Offline;
 }
 
@@ -478,11 +475,11 @@ FileStore::ReadSent FileStore::readUploadClasses(const std::shared_ptr<UploadCla
     const std::string url = routes::teacherClasses.url({session.userId()});
     if (url.empty()) return ReadSent::NoAddress;
     std::weak_ptr<UploadClasses> weak = list;
-    const ServiceRequest request = sendService(
-        "GET", url, Json::object(), {},
-        [session, weak, listed = std::move(listed)](const ServiceReply& reply) {
+    const ServiceRequest request = sendForSession(
+        session, "GET", url, Json::object(), {},
+        [weak, listed = std::move(listed)](const ServiceReply& reply) {
             auto held = weak.lock();
-            if (!held || !session.current() || !reply.json().is_array()) return;
+            if (!held || !reply.json().is_array()) return;
             held->rows_ = SchoolClass::listFromJson(reply.json());
             if (listed) listed();
         },

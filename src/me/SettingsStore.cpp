@@ -177,14 +177,10 @@ bool SettingsStore::readPrivacy(std::function<void(const std::optional<Privacy>&
         RunLoop::main().post([told] { told(std::nullopt, true); });
         return true;
     }
-    const ServiceRequest sent = sendService(
-        std::string(routes::privacy.method), url, nullptr, SendOptions{},
-        [session, told](const ServiceReply& reply) {
-            if (session.current()) told(Privacy::fromReply(reply.json()), false);
-        },
-        [session, told](RequestFailure) {
-            if (session.current()) told(std::nullopt, true);
-        });
+    const ServiceRequest sent = sendForSession(
+        session, std::string(routes::privacy.method), url, nullptr, SendOptions{},
+        [told](const ServiceReply& reply) { told(Privacy::fromReply(reply.json()), false); },
+        [told](RequestFailure) { told(std::nullopt, true); });
     return bool(sent);
 }
 

@@ -8,11 +8,10 @@ using namespace platform;
 
 bool SettingsStore::checkNewestVersion(const std::string& running, std::function<void(const VersionCheck& check)> told) {
     using Kind = VersionCheck::Kind;
-    const ActionSession session;
-    const ServiceRequest sent = sendService(
-        std::string(routes::newestVersion.method), routes::newestVersion.url({}), nullptr, SendOptions{},
-        [session, running, told](const ServiceReply& answer) {
-            if (!session.current()) return;
+    const ServiceRequest sent = sendForSession(
+        ActionSession(), std::string(routes::newestVersion.method), routes::newestVersion.url({}), nullptr,
+        SendOptions{},
+        [running, told](const ServiceReply& answer) {
             const Json& reply = answer.json();
             // An empty object says nothing; anything else that offers nothing newer is
             // answered as the newest version.
@@ -21,8 +20,6 @@ bool SettingsStore::checkNewestVersion(const std::string& running, std::function
             if (!offer) return told({Kind::Newest, {}});
             told({Kind::Offer, *offer});
         },
-        [session, told](RequestFailure) {
-            if (session.current()) told({Kind::Failed, {}});
-        });
+        [told](RequestFailure) { told({Kind::Failed, {}}); });
     return bool(sent);
 }

@@ -340,11 +340,11 @@ bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method
     auto shared = std::make_shared<LessonStore::PageTold>(std::move(told));
     SendOptions options;
     options.timeout = timeout;
-    const ServiceRequest sent = sendService(
-        method, homework::serviceUrl(*path), parameters, options,
-        [session, weak, shared, wanted, take](const ServiceReply& reply) {
+    const ServiceRequest sent = sendForSession(
+        session, method, homework::serviceUrl(*path), parameters, options,
+        [weak, shared, wanted, take](const ServiceReply& reply) {
             auto held = weak.lock();
-            if (!held || !session.current()) return;
+            if (!held) return;
             LessonPage page;
             page.failed = false;
             page.empty = reply.json().is_null();
@@ -352,8 +352,8 @@ bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method
             if (!wanted || wanted()) page.received = take(*held, reply.json());
             (*shared)(page);
         },
-        [session, weak, shared](RequestFailure) {
-            if (weak.lock() && session.current()) (*shared)(LessonPage{});
+        [weak, shared](RequestFailure) {
+            if (weak.lock()) (*shared)(LessonPage{});
         });
     return bool(sent);
 }
@@ -453,18 +453,19 @@ LessonSent readForScreen(const std::optional<std::string>& path, const Json& par
     auto shared = std::make_shared<LessonStore::ReadTold<Value>>(std::move(told));
     SendOptions options;
     options.timeout = LessonStore::kReadTimeout;
-    const ServiceRequest sent = sendService(
-        "GET", homework::serviceUrl(*path), parameters, options,
-        [session, shared, read](const ServiceReply& reply) {
+    const ServiceRequest sent = sendForSession(
+        session, "GET", homework::serviceUrl(*path), parameters, options,
+        [shared, read](const ServiceReply& reply) {
             LessonRead<Value> got;
-            got.current = session.current();
             got.failed = false;
-            if (got.current) got.value = read(reply.json());
+            got.value = read(reply.json());
             (*shared)(got);
         },
-        [session, shared](RequestFailure) {
+        [shared](RequestFailure) { (*shared)(LessonRead<Value>{}); },
+        // Its screen still hears of it (it stops waiting) but is given nothing.
+        [shared] {
             LessonRead<Value> got;
-            got.current = session.current();
+            got.current = false;
             (*shared)(got);
         });
     return sent ? LessonSent::Sent : LessonSent::Offline;

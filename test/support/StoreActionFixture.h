@@ -57,6 +57,19 @@ inline std::function<void()> loseTheReply(sample_service::SampleService& service
     };
 }
 
+// The moments of a read answered late (StoreActionTest::readAnsweredLate): a reply or a
+// service error, come while the user who sent the read is signed in or after a student
+// signed in.
+struct LateRead {
+    bool fails;
+    bool anotherSignedIn;
+    std::string name() const {
+        return std::string(fails ? "failure" : "reply") +
+               (anotherSignedIn ? " after another sign-in" : " for its user");
+    }
+};
+inline constexpr LateRead kLateReads[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
 class StoreActionTest : public ServiceTest {
 protected:
     void SetUp() override {
@@ -91,6 +104,25 @@ protected:
         EXPECT_TRUE(waitForReplies());
         EXPECT_LE(*times, 1) << "the outcome was told more than once";
         return *told;
+    }
+
+    // A read that the teacher sends (`send`) and whose route answers `reply` (or fails, as
+    // `late` says) a moment late, while the teacher or another user is signed in. Returns once
+    // the answer came and was handled.
+    void readAnsweredLate(const Route& route, const platform::Json& reply, const LateRead& late,
+                          const std::function<void()>& send) {
+        using sample_service::Fault;
+        signedInAs("1001", "teacher", "teacher123");
+        const std::string method(route.method), pattern = servicePattern(route);
+        service().route(method, pattern,
+                        [reply](const sample_service::RecordedRequest&) { return sample_service::Reply::json(reply); });
+        service().setFault(method, pattern,
+                           Fault(late.fails ? Fault::Outcome::ServerError : Fault::Outcome::Answer, 0.3));
+        const std::size_t before = requestsTo(route);
+        send();
+        if (late.anotherSignedIn) signedInAs("2001", "student", "student123");
+        EXPECT_TRUE(pumpUntil([&] { return requestsTo(route) > before; }));
+        EXPECT_TRUE(waitForReplies());
     }
 
     // The requests to `route` that reached the service.
