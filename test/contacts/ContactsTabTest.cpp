@@ -214,7 +214,9 @@ TEST_F(ContactsTabTest, AYesForAnEarlierUserOrALeftTabOpensNothing) {
         driver->pump();
         EXPECT_FALSE(navigation->presentedViewController());
         EXPECT_FALSE(platform::AlertView::topAlert());
-        if (auto still = asked.lock()) EXPECT_TRUE(!still->bannerLabel() || still->bannerLabel()->text().empty());
+        if (auto still = asked.lock()) {
+            EXPECT_TRUE(!still->bannerLabel() || still->bannerLabel()->text().empty());
+        }
     }
 }
 
