@@ -129,7 +129,6 @@ void MVTDetailsViewController::createHeadView() {
                                           kHeaderGrey, visibility));
 
     double y = 55;
-    const std::string& type = headPost.type;
     const PostBlocks blocks = PostBlocks::of(headPost);
     if (blocks.badge) {
         isDecoration_ = true;
