@@ -466,25 +466,28 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
     }
     auto told = std::make_shared<Loaded>(std::move(loaded));
     std::weak_ptr<PostList> weak = list;
+    // The load ends with nothing taken, told while the list is still held.
+    auto untaken = [weak, told] {
+        if (weak.lock() && *told) (*told)(PostPage{});
+    };
     if (url.empty()) {
         // An id that cannot be one segment of the address: the page fails as on the way.
-        RunLoop::main().post([weak, told] {
-            if (weak.lock() && *told) (*told)(PostPage{});
-        });
+        RunLoop::main().post(untaken);
         return true;
     }
     SendOptions options;
     options.timeout = load.timeout;
     options.maxBytes = load.maxBytes;
-    const ServiceRequest sent = sendService(
-        std::string(route->method), url, parameters, options,
+    // A reply that comes after the user changed is no one's: the list does not take it, and
+    // the load ends as one that failed.
+    const ServiceRequest sent = sendForSession(
+        session, std::string(route->method), url, parameters, options,
         [this, session, weak, placement = load.placement, owner = load.owner, wanted = load.wanted,
          told](const ServiceReply& reply) {
             auto held = weak.lock();
             if (!held) return;
-            // A reply that comes after the user changed is no one's: the list does not take it.
             PostPage page;
-            if (session.current() && (!wanted || wanted())) {
+            if (!wanted || wanted()) {
                 if (held->kind() == PostList::Kind::Space)
                     page = take(*held, reply.json(), placement, kSpaceRows,
                                 [&owner](Json& row) { nameTheOwner(row, owner); });
@@ -498,10 +501,7 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
             }
             if (*told) (*told)(page);
         },
-        [weak, told](RequestFailure) {
-            if (!weak.lock()) return;
-            if (*told) (*told)(PostPage{});
-        });
+        [untaken](RequestFailure) { untaken(); }, untaken);
     return bool(sent);
 }
 
@@ -581,10 +581,9 @@ bool PostStore::readItemState(const PostKey& key, double timeout, std::size_t ma
     }
     const SendOptions options = readOptions(timeout, maxBytes);
     auto told = std::make_shared<StateRead>(std::move(read));
-    const ServiceRequest sent = sendService(
-        "GET", url, Json::object(), options,
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, Json::object(), options,
         [this, session, key, told](const ServiceReply& answer) {
-            if (!session.current()) return;
             ItemState state;
             // A reply without "success" says nothing of the item; only a definite no says it
             // is gone, an unclear answer keeps it.
@@ -631,9 +630,7 @@ bool PostStore::readItemState(const PostKey& key, double timeout, std::size_t ma
             stateRead(session, key, likeCount, commentCount, loved, praisers);
             (*told)(state);
         },
-        [session, told](RequestFailure) {
-            if (session.current()) (*told)(ItemState{});
-        });
+        [told](RequestFailure) { (*told)(ItemState{}); });
     return bool(sent);
 }
 
@@ -646,17 +643,14 @@ bool PostStore::readItem(const PostKey& key, double timeout, std::size_t maxByte
     }
     const SendOptions options = readOptions(timeout, maxBytes);
     auto told = std::make_shared<ItemRead>(std::move(read));
-    const ServiceRequest sent = sendService(
-        "GET", url, Json::object(), options,
-        [session, told](const ServiceReply& reply) {
-            if (!session.current()) return;
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, Json::object(), options,
+        [told](const ServiceReply& reply) {
             const Json& body = reply.json();
             if (!body.is_object() || body.empty()) return (*told)(nullptr, false);
             (*told)(std::make_shared<const Post>(Post::fromJson(body)), false);
         },
-        [session, told](RequestFailure) {
-            if (session.current()) (*told)(nullptr, true);
-        });
+        [told](RequestFailure) { (*told)(nullptr, true); });
     return bool(sent);
 }
 
@@ -684,19 +678,16 @@ bool PostStore::readPraisers(const PostKey& key, std::size_t maxBytes, PraisersR
         return true;
     }
     auto told = std::make_shared<PraisersRead>(std::move(read));
-    const ServiceRequest sent = sendService(
-        "GET", url, nullptr, readOptions(0, maxBytes),
-        [session, told](const ServiceReply& reply) {
-            if (!session.current()) return;
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, nullptr, readOptions(0, maxBytes),
+        [told](const ServiceReply& reply) {
             std::vector<Person> praisers;
             if (reply.json().is_array())
                 for (const auto& entry : reply.json())
                     if (entry.is_object()) praisers.push_back(Person::fromJson(entry));
             (*told)(std::move(praisers));
         },
-        [session, told](RequestFailure) {
-            if (session.current()) (*told)(std::nullopt);
-        });
+        [told](RequestFailure) { (*told)(std::nullopt); });
     return bool(sent);
 }
 
@@ -718,11 +709,11 @@ bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKe
         return true;
     }
     const SendOptions options = readOptions(timeout, maxBytes);
-    const ServiceRequest sent = sendService(
-        "GET", url, parameters, options,
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, parameters, options,
         [this, session, weak, item, told](const ServiceReply& reply) {
             auto held = weak.lock();
-            if (!held || !session.current()) return;
+            if (!held) return;
             // Only dictionaries with an id make rows (an id of null or "<null>" is none: it
             // would be asked for as the next page's bound).
             const bool first = held->empty();
@@ -733,8 +724,8 @@ bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKe
             if (page.taken && page.rows != 0 && first) newestCommentsRead(session, item, *held);
             (*told)(page);
         },
-        [session, weak, told](RequestFailure) {
-            if (weak.lock() && session.current()) (*told)(PostPage{});
+        [weak, told](RequestFailure) {
+            if (weak.lock()) (*told)(PostPage{});
         });
     return bool(sent);
 }
@@ -756,11 +747,11 @@ bool PostStore::loadReactions(const std::shared_ptr<PostList>& list, Reactions r
     const SendOptions options = readOptions(timeout, maxBytes);
     auto told = std::make_shared<Loaded>(std::move(loaded));
     std::weak_ptr<PostList> weak = list;
-    const ServiceRequest sent = sendService(
-        std::string(route.method), url, nullptr, options,
-        [this, session, weak, page, told](const ServiceReply& reply) {
+    const ServiceRequest sent = sendForSession(
+        session, std::string(route.method), url, nullptr, options,
+        [this, weak, page, told](const ServiceReply& reply) {
             auto held = weak.lock();
-            if (!held || !session.current()) return;
+            if (!held) return;
             PostPage taken;
             taken.replied = true;
             taken.reply = reply;
@@ -773,8 +764,8 @@ bool PostStore::loadReactions(const std::shared_ptr<PostList>& list, Reactions r
             }
             (*told)(taken);
         },
-        [session, weak, told](RequestFailure) {
-            if (weak.lock() && session.current()) (*told)(PostPage{});
+        [weak, told](RequestFailure) {
+            if (weak.lock()) (*told)(PostPage{});
         });
     return bool(sent);
 }
@@ -1621,9 +1612,8 @@ void PostStore::listNewOwnPosts(const ActionSession& session) {
     bool any = false;
     live([&](PostList& list) { any = any || showsOwn(list); });
     if (!any) return;
-    sendService(routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}, {},
+    sendForSession(session, routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}, {},
                 [this, session, showsOwn](const ServiceReply& reply) {
-                    if (!session.current()) return;
                     auto page = listmerge::page(reply.json(), ListShape{});
                     if (!page || page->pageRows.empty()) return;
                     std::vector<PostKey> fresh;
