@@ -550,11 +550,11 @@ bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_
     }
     const SendOptions options = readOptions(timeout, maxBytes);
     auto told = std::make_shared<PostRead>(std::move(read));
-    const ServiceRequest sent = sendService(
-        "GET", url, Json::object(), options,
-        [session, postId, kind, told](const ServiceReply& reply) {
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, Json::object(), options,
+        [postId, kind, told](const ServiceReply& reply) {
             const Json& body = reply.json();
-            if (!session.current() || !body.is_object() || body.empty()) return (*told)(postId, nullptr, false);
+            if (!body.is_object() || body.empty()) return (*told)(postId, nullptr, false);
             Json post = body;
             if (kind == "decoration") {
                 // Without a picture path or a span there is no medal to draw: the post
@@ -566,7 +566,9 @@ bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_
             post["type"] = kind;
             (*told)(postId, std::make_shared<const Post>(Post::fromJson(post)), false);
         },
-        [postId, told](RequestFailure) { (*told)(postId, nullptr, true); });
+        [postId, told](RequestFailure) { (*told)(postId, nullptr, true); },
+        // An answer for an earlier account opens nothing and tells nothing of a failure.
+        [postId, told] { (*told)(postId, nullptr, false); });
     return bool(sent);
 }
 

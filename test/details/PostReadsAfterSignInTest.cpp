@@ -90,6 +90,17 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
              return PostStore::shared().loadPage(list, load, pageTo(told));
          },
          PostList::Kind::Space, "1001", true},
+        // The post a reaction names, opened from 与我相关: it would open, or a failure be told
+        // (the busy banner), to the user signed in since. Only its end is told.
+        {"reacted post", "services/norvo/user/%@/feed/%@/message", post(40, "读到的"),
+         [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>& told) {
+             const Post reaction = Post::fromJson(Json{{"feedId", "40"}, {"feedType", "feed"}});
+             return PostStore::shared().readReactedPost(
+                 reaction, 0, 0, [told](const std::string&, std::shared_ptr<const Post> post, bool failed) {
+                     if (post || failed) ++told->times;
+                 });
+         },
+         PostList::Kind::Item, "", false},
         // The user's own posts read after one was published would go to the top of 我的.
         {"own new posts", "services/norvo/feed/%@/list/1", Json::array({post(50, "新发的", "1001")}),
          [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>&) {
