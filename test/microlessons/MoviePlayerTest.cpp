@@ -403,7 +403,9 @@ TEST_F(MoviePlayerTest, SoundOnlyFilesPlayToTheirEnd) {
         finishes.clear();
         makePlayer(path.string());
         player->play();
-        ASSERT_TRUE(pumpUntil([&] { return player->isPlayable(); }));
+        // A file that cannot be played ends the playback at once: say why rather than wait.
+        ASSERT_TRUE(pumpUntil([&] { return player->isPlayable() || !finishes.empty(); }));
+        ASSERT_TRUE(player->isPlayable()) << (finishes.empty() ? std::string() : finishes.front().dump());
         EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
         EXPECT_NEAR(player->duration(), 1.5, 0.1);
         // It plays as time passes and ends with its sound, not before.
