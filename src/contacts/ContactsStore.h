@@ -450,7 +450,7 @@ public:
     enum class Asked {
         Read,      // a reply of the route's shape, read (a group's members or profile held and published)
         Unusable,  // a reply of another shape: nothing was taken
-        Failed,    // the request failed on the way
+        Failed,    // the request failed on the way, or its reply held none of what the route answers
         Earlier,   // the reply came when the user who asked was no longer signed in: nothing was taken
     };
     // Searches the users by `text` (sent trimmed) for the signed-in user. Read: a list with
