@@ -476,7 +476,10 @@ LessonSent readForScreen(const std::optional<std::string>& path, const Json& par
 LessonSent LessonStore::loadLesson(const std::string& lessonId, ReadTold<std::optional<Lesson>> told) {
     return readForScreen<std::optional<Lesson>>(
         routes::lessonInfo.path({homework::currentUserId(), lessonId}), nullptr,
-        [](const Json& reply) { return reply.is_object() ? std::optional<Lesson>(Lesson::fromJson(reply)) : std::nullopt; },
+        [](const Json& reply) {
+            // A record without any of a lesson's keys ({}, each null) is no lesson: the load failed.
+            return Lesson::isLesson(reply) ? std::optional<Lesson>(Lesson::fromJson(reply)) : std::nullopt;
+        },
         std::move(told));
 }
 

@@ -66,6 +66,31 @@ TEST_F(FriendRequestsTest, EveryLoadClearsTheFlagAndAnEmptyListSaysSo) {
     EXPECT_TRUE(screen->warringLabel()->superview());
 }
 
+// A reply that is no list of applications ({}, another shape, rows that only name
+// themselves) failed the load: the requests waiting are never told away as "none", and the
+// account's mark of requests waiting stays.
+TEST_F(FriendRequestsTest, AReplyThatIsNoListKeepsTheMarkAndNeverSaysNone) {
+    const Json replies[] = {
+        Json::object(),
+        Json{{"list", kApplications}},
+        Json::array({{{"friend_id", 73}, {"uid", 2004}, {"name", nullptr}, {"role", "<null>"}, {"post_script", nullptr}}}),
+        Json::array({{{"friend_id", 74}, {"uid", 2005}}}),
+    };
+    for (const Json& reply : replies) {
+        SCOPED_TRACE(reply.dump());
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        MVTAccount::sharedInstance().setNewApply(true);
+        auto marks = count(MVTNewFriendViewController::kMarkUpside);
+        open(reply);
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        EXPECT_TRUE(MVTAccount::sharedInstance().newApply());
+        EXPECT_EQ(marks->count, 0);
+        EXPECT_FALSE(driver->byText("暂无好友请求"));
+        EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
+    }
+}
+
 TEST_F(FriendRequestsTest, AcceptingAppendsTheFriendAndClosingRefreshesTheListOnce) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", kCache));
     open(kApplications);
