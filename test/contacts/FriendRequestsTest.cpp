@@ -113,6 +113,36 @@ TEST_F(FriendRequestsTest, AcceptingAppendsTheFriendAndClosingRefreshesTheListOn
     EXPECT_EQ(refreshes->count, 1);
 }
 
+// An acceptance whose reply was lost is known only when its lookup finds the application
+// answered, perhaps at a later start and after a contacts list read before the service took
+// it was cached: the contacts list is read again then, and the cache holds the new friend as
+// the service lists them, beside every other contact the service lists.
+TEST_F(FriendRequestsTest, AnAcceptanceKnownOnlyByItsLookupReadsTheContactsAgain) {
+    // What a read before the acceptance cached: one friend, where the service lists more.
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", kCache));
+    sample_service::Fault lost(sample_service::Fault::Outcome::ActThenClose);
+    lost.times = 1;
+    service().setFault("GET", "services/norvo/friend/%@/apply/deel", lost);
+    screen = std::make_shared<MVTNewFriendViewController>();
+    showRoot(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->myApplyArray().size() == 2; }));
+    const std::size_t contactReads = requestsTo("pm/1001/receivers/group/classify").size();
+    auto agree = rowButton(0);
+    screen->addFriend(*agree);
+    ASSERT_TRUE(waitFor([&] { return screen->myApplyArray().size() == 1; }));
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    EXPECT_EQ(requestsTo("friend/1001/apply/deel").size(), 1u);
+    EXPECT_EQ(requestsTo("pm/1001/receivers/group/classify").size(), contactReads + 1);
+    const Json listed = serviceGet("pm/1001/receivers/group/classify")["friend"];
+    const Json cached = ContactsCacheStore::readObject("1001").value_or(Json())["friend"];
+    ASSERT_TRUE(listed.is_array());
+    EXPECT_EQ(cached, listed);
+    int accepted = 0;
+    for (const auto& person : cached) accepted += platform::integerValue(platform::valueFor(person, "userId")) == 2103;
+    EXPECT_EQ(accepted, 1);
+}
+
 TEST_F(FriendRequestsTest, IgnoringLeavesTheCacheAndNeedsNoRefresh) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", kCache));
     open(kApplications);
