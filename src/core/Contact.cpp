@@ -75,7 +75,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     group->id = listmerge::idOf(row, ListShape{});
     if (group->id.empty()) return nullptr;
     const Json& name = platform::valueFor(row, "name");
-    group->name = name.is_string() ? name.get<std::string>() : std::string();
+    group->name = name.is_string() ? platform::visibleTextOf(name) : std::string();
     group->title = platform::visibleTextOf(name);
     const Json& forum = platform::valueFor(row, "forumid");
     group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));

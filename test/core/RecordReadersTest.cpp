@@ -4,6 +4,7 @@
 // texts, a rank, a role, a count, whether it is a record at all) comes out of the right
 // shape, and out of each of the others exactly as out of {}: nothing shown, nothing decided.
 
+#include "core/AccountRecords.h"
 #include "core/Advert.h"
 #include "core/Album.h"
 #include "core/Contact.h"
@@ -253,6 +254,41 @@ const std::vector<Reader>& readers() {
                                     : info.relation == ProfileInfo::Relation::Waiting ? "waiting"
                                                                                       : "not friends";
              return lines({relation, info.signature, info.classNames});
+         }},
+        {"friend application",
+         {{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}, {"post_script", "我是孙悦"}},
+         lines({"孙悦", "student", "我是孙悦"}),
+         [](const Json& j) {
+             const auto application = FriendApplication::read(j);
+             // A row naming no application is none, as one of no values shows nothing.
+             return application ? lines({application->person.name, application->person.role, application->script})
+                                : lines({"", "", ""});
+         }},
+        {"contact group",
+         {{"id", 601}, {"name", "读书兴趣小组"}, {"fieldId", 3}, {"forumId", 601}},
+         lines({"读书兴趣小组"}),
+         [](const Json& j) {
+             const auto group = ContactGroup::read(j);
+             return group ? lines({group->name}) : lines({""});
+         }},
+        {"group announcement",
+         {{"id", 801}, {"uid", 1001}, {"title", "读书会"}, {"name", "王老师"}, {"content", "周五读完"}, {"dateline", 1767600000}},
+         lines({"读书会", "王老师", "周五读完", "1767600000"}),
+         [](const Json& j) {
+             const auto notice = GroupNotice::read(j);
+             return notice ? lines({notice->title, notice->author, notice->content, std::to_string(notice->dateline)})
+                           : lines({"", "", "", "0"});
+         }},
+        {"school",
+         {{"id", 3}, {"name", "实验小学"}},
+         lines({"实验小学"}),
+         [](const Json& j) { return lines({School::fromJson(j).name}); }},
+        {"profile user",
+         {{"uid", 2001}, {"name", "李明"}, {"role", "student"}},
+         lines({"李明", "student"}),
+         [](const Json& j) {
+             const auto user = ProfileUser::fromJson(j);
+             return lines({user.name, user.role});
          }},
         {"privacy",
          {{"spacePrivacy", "1"}, {"messagePrivacy", "2"}},
