@@ -680,8 +680,10 @@ bool AlbumStore::loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFir
                                 ? route.url({ActionSession().userId(), place.forumId, place.fieldId, albumId})
                                 : route.url({albumId});
     // Photos named by their id, under "list" in a group's album; a photo already held (a
-    // page that moved under new uploads) is not shown twice.
-    const ListShape shape = place.group ? ListShape::under({"list"}) : ListShape{};
+    // page that moved under new uploads) is not shown twice. A photo is its pictures, which
+    // the service names by their resources' ids.
+    const ListShape shape = (place.group ? ListShape::under({"list"}) : ListShape{})
+                                .showing({"resourceId", "rId", "resourceModuleId"});
     return readPage(list, route, url, Json{{"limit", std::to_string(kPhotoPage)}, {"page", page}}, shape, fromFirst,
                     timeout, photos_[scopeOf(place, albumId)], &AlbumStore::prunePhotos, std::move(loaded));
 }

@@ -10,6 +10,7 @@
 #include "shell/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
+#include "platform/Markup.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/ImageView.h"
@@ -121,7 +122,8 @@ void MVTClassPicCell::reloadDataWith(const Post& post, bool showsPictures) {
 
     // Text: the title and the content as list items, emoticons and "</br>" lines converted.
     std::string markup;
-    if (!dataDic_.title.empty()) markup += "<li>" + dataDic_.title + "</li>";
+    // The title is text, the content markup.
+    if (!dataDic_.title.empty()) markup += "<li>" + escapeHtml(dataDic_.title) + "</li>";
     if (!dataDic_.content.empty()) markup += "<li>" + dataDic_.content + "</li>";
     textView_ = std::make_shared<HtmlTextView>(Rect(65, y, W - 75, 40));
     textView_->setBackgroundColor(Color::clear());

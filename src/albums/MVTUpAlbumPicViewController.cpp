@@ -5,6 +5,7 @@
 #include "albums/AlbumStore.h"
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTAlbumDetalsViewController.h"
+#include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -381,7 +382,10 @@ void MVTUpAlbumPicViewController::toUpData() {
     auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
-        if (outcome.done() && self) self->draft_.clear();
+        if (outcome.done() && self) {
+            self->draft_.clear();
+            composer_text::closeLeaveQuestion(self->leaveQuestion_);
+        }
         // Another account's outcome tells this one nothing.
         if (!outcome.current) return;
         // No network and an outcome not yet known are told in the bottom banner.
@@ -421,6 +425,7 @@ void MVTUpAlbumPicViewController::toGoBack() {
     auto alert = AlertView::make(localized("放弃此次编辑?"), "", weakAs<AlertViewDelegate>(), localized("否"), {localized("是")});
     alert->setTag(kUploadLeaveTag);
     alert->show();
+    leaveQuestion_ = alert;
 }
 
 void MVTUpAlbumPicViewController::goback() {

@@ -97,6 +97,8 @@ private:
     std::string albumId_, nameStr_, forumId_, fieldId_;
     // The pictures being uploaded, until they are: their draft and what it was sent with.
     store_action::Draft draft_;
+    // The "放弃此次编辑?" asked last, taken away when the photos went up meanwhile.
+    std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<PictureSlots> pictures_;
     std::shared_ptr<platform::ScrollView> scroll_;
     std::shared_ptr<platform::TextView> textView_;

@@ -80,7 +80,7 @@ void MVTChatCell::initWith(std::shared_ptr<const ChatMessage> message, const std
     nameLabelHeight_ = (isForum_ && !isMy_) ? 20 : 0;
 
     long long sent = record.sendTimeNumber();
-    long long above = integerValue(timeString_);
+    const long long above = static_cast<long long>(visibleTimeOf(Json(timeString_)).value_or(0));
     if (sent - above >= 121) initTimeLabel();
     if (isForum_ && !isMy_) initNameLabel();
     if (record.sender.name == "friend-first-pm") {

@@ -153,6 +153,11 @@ void showPrompt(const std::string& message, const std::string& button) {
     AlertView::make(localized("提示"), message, {}, button)->show();
 }
 
+void closeLeaveQuestion(const std::weak_ptr<AlertView>& question) {
+    // As its 取消 would: the composer is closing of itself.
+    if (auto alert = question.lock(); alert && alert->isVisible()) alert->dismissWithClickedButtonIndex(0, false);
+}
+
 std::shared_ptr<AlertView> askToLeave(std::weak_ptr<AlertViewDelegate> delegate, int tag) {
     auto alert = AlertView::make(localized("提示"), localized("放弃此次编辑?"), std::move(delegate), localized("取消"),
                                  {localized("确定")});

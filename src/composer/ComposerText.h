@@ -236,5 +236,9 @@ void showPrompt(const std::string& message, const std::string& button);
 
 // "放弃此次编辑?" with "取消" (0) and "确定" (1), answered to `delegate`; shown.
 std::shared_ptr<platform::AlertView> askToLeave(std::weak_ptr<platform::AlertViewDelegate> delegate, int tag = 0);
+// Takes away a composer's "放弃此次编辑?" while it still shows (asked while the send was on
+// its way): once what it held was sent and it closed, there is nothing left to give up,
+// and the question over the screen below would say the send had not gone.
+void closeLeaveQuestion(const std::weak_ptr<platform::AlertView>& question);
 
 }  // namespace composer_text

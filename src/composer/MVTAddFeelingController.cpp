@@ -395,6 +395,7 @@ void MVTAddFeelingController::sendBtnClicked() {
             if (!self) return;
             self->draftId_.clear();
             StatisticsKit::shared().endLogPageView(kPageName);
+            composer_text::closeLeaveQuestion(self->leaveQuestion_);
             self->dismissViewController(true);
             return;
         }
@@ -421,10 +422,7 @@ void MVTAddFeelingController::finishSending() {
 
 void MVTAddFeelingController::goback() {
     if (!mytextView->text().empty()) {
-        auto alert = AlertView::make(localized("提示"), localized("放弃此次编辑?"), weakAs<AlertViewDelegate>(),
-                                     localized("取消"), {localized("确定")});
-        alert->setTag(kLeaveAlertTag);
-        alert->show();
+        leaveQuestion_ = composer_text::askToLeave(weakAs<AlertViewDelegate>(), kLeaveAlertTag);
         return;
     }
     StatisticsKit::shared().endLogPageView(kPageName);

@@ -128,5 +128,7 @@ private:
     std::shared_ptr<platform::ProgressHUD> hud_;
     // The mood being written, until it is sent (see store_action::newDraftId).
     std::string draftId_;
+    // The "放弃此次编辑?" asked last, taken away when the mood went out meanwhile.
+    std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::vector<platform::ObserverToken> observers_;
 };

@@ -550,7 +550,7 @@ void ContactsStore::answerApplication(const FriendApplication& application, bool
         contacts_actions::answerApplication, std::move(request),
         [this, record, agree, friendId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (reply.json() != "true") return finish(refused(session, reply));
-            if (agree) friendAccepted(session, record);
+            if (agree) appendAcceptedFriend(session, record);
             applicationAnswered(session, friendId);
             finish(doneFor(session));
         },
@@ -580,6 +580,15 @@ void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
 }
 
 bool ContactsStore::friendAccepted(const ActionSession& session, const Json& record) {
+    // An acceptance whose reply was lost is known only now, by its lookup, perhaps at a later
+    // start, after a contacts list read before the service took it was cached: the list is
+    // read again, so that the cache holds the new friend as the service lists them.
+    // Meanwhile they show at once.
+    if (session.current()) fetchReceivers([](ReceiversFetch) {});
+    return appendAcceptedFriend(session, record);
+}
+
+bool ContactsStore::appendAcceptedFriend(const ActionSession& session, const Json& record) {
     const Json entry =
         ContactsCacheStore::friendEntry(valueFor(record, "name"), valueFor(record, "role"), valueFor(record, "uid"));
     Json written;
@@ -593,7 +602,7 @@ bool ContactsStore::friendAccepted(const ActionSession& session, const Json& rec
 }
 
 bool ContactsStore::saveAcceptedFriend(const FriendApplication& application) {
-    return friendAccepted(ActionSession(), application.json);
+    return appendAcceptedFriend(ActionSession(), application.json);
 }
 
 bool ContactsStore::receiversFetched(const Json& reply) {

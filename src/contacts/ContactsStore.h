@@ -450,7 +450,7 @@ public:
     enum class Asked {
         Read,      // a reply of the route's shape, read (a group's members or profile held and published)
         Unusable,  // a reply of another shape: nothing was taken
-        Failed,    // the request failed on the way
+        Failed,    // the request failed on the way, or its reply held none of what the route answers
         Earlier,   // the reply came when the user who asked was no longer signed in: nothing was taken
     };
     // Searches the users by `text` (sent trimmed) for the signed-in user. Read: a list with
@@ -488,6 +488,11 @@ private:
     std::shared_ptr<const GroupBook> groupsOf(const std::string& userId);
 
     void friendRemoved(const ActionSession& session, const platform::Json& entry, const platform::Json& reply);
+    // An acceptance the service answered: the applicant appended to the friends of the
+    // contacts cache at once, without a new download; false when no cache was written.
+    bool appendAcceptedFriend(const ActionSession& session, const platform::Json& record);
+    // An acceptance known only after its reply was lost (its lookup found it taken): appended
+    // as above, and the contacts list read again.
     bool friendAccepted(const ActionSession& session, const platform::Json& record);
     void membersChanged(const ActionSession& session, const std::string& groupId, const std::string& query,
                         bool profileToo);

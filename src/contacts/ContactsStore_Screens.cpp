@@ -49,9 +49,10 @@ ContactsStore::FetchSent ContactsStore::fetchMembers(
     return ask(
         session, "GET", routes::groupMembers.url({forumId, fieldId}), nullptr,
         [this, groupId, userGroup, done](const Json& reply) {
-            // Only a dictionary with keys is a list; anything else changes nothing.
+            // Only a dictionary with a value at one of its ranks is a list; anything else
+            // changes nothing and is the load's failure.
             auto members = membersFetched(groupId, userGroup, reply);
-            done(members ? Asked::Read : Asked::Unusable, members);
+            done(members ? Asked::Read : Asked::Failed, members);
         },
         [done](Asked outcome) { done(outcome, nullptr); });
 }
@@ -62,9 +63,11 @@ ContactsStore::FetchSent ContactsStore::fetchProfile(const std::string& groupId,
     return ask(
         session, "GET", routes::groupData.url({session.userId(), groupId, groupType}), nullptr,
         [this, groupId, done](const Json& reply) {
-            // An error reply, or anything but a dictionary, is no group data: nothing changes.
+            // No group data changes nothing: the service's error reply says nothing more,
+            // any other (a dictionary without the profile's keys, another shape) is the
+            // load's failure.
             auto profile = profileFetched(groupId, reply);
-            done(profile ? Asked::Read : Asked::Unusable, profile);
+            done(profile ? Asked::Read : GroupProfile::isError(reply) ? Asked::Unusable : Asked::Failed, profile);
         },
         [done](Asked outcome) { done(outcome, nullptr); });
 }

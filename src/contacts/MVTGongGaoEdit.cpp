@@ -505,10 +505,7 @@ void MVTEditGongGaoViewController::goback() {
         if (auto navigation = navigationController()) navigation->popViewController(true);
         return;
     }
-    auto alert = AlertView::make(localized("提示"), localized("放弃此次编辑?"), weakAs<AlertViewDelegate>(), localized("取消"),
-                                 {localized("确定")});
-    alert->setTag(kDiscardAlertTag);
-    alert->show();
+    leaveQuestion_ = composer_text::askToLeave(weakAs<AlertViewDelegate>(), kDiscardAlertTag);
 }
 
 void MVTEditGongGaoViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
@@ -597,6 +594,7 @@ void MVTEditGongGaoViewController::save() {
                 self->noticeDraftId_.clear();
                 self->closed_ = true;
                 StatisticsKit::shared().endLogPageView(kPageName);
+                composer_text::closeLeaveQuestion(self->leaveQuestion_);
                 if (auto navigation = self->navigationController()) navigation->popViewController(true);
             }
         });

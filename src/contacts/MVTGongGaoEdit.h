@@ -154,5 +154,7 @@ private:
     bool closed_ = false;
     // Names the announcement on its way until it is saved.
     std::string noticeDraftId_;
+    // The "放弃此次编辑?" asked last, taken away when the announcement went out meanwhile.
+    std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::vector<platform::ObserverToken> keyboardTokens_;
 };

@@ -107,7 +107,32 @@ void MVTGroupDetailViewController::showProfile(std::shared_ptr<const GroupProfil
     // A profile without a member type keeps the rank the page knew.
     if (!profile_->memberType.empty()) userType_ = profile_->memberType;
     isUserGroup_ = integerValue(groupType_) == 3;
+    if (userType_.empty() && isUserGroup_) rankFromMembers();
     initAllView();
+}
+
+void MVTGroupDetailViewController::rankFromMembers() {
+    const std::string me = contacts::accountUserId();
+    auto held = ContactsStore::shared().members(groupId_);
+    if (!held) held = rankMembers_;
+    if (held)
+        if (auto type = held->memberTypeOf(me)) {
+            userType_ = *type;
+            return;
+        }
+    if (askedMembers_) return;
+    askedMembers_ = true;
+    auto weak = weakAs<MVTGroupDetailViewController>();
+    ContactsStore::shared().fetchMembers(groupId_, groupId_, groupType_, true,
+                                         [weak, me](ContactsStore::Asked, std::shared_ptr<const GroupMemberList> members) {
+                                             auto self = weak.lock();
+                                             if (!self || !members) return;
+                                             self->rankMembers_ = members;
+                                             const auto type = members->memberTypeOf(me);
+                                             if (!type || !self->userType_.empty() || !self->profile_) return;
+                                             self->userType_ = *type;
+                                             self->initAllView();
+                                         });
 }
 
 void MVTGroupDetailViewController::goback() {
@@ -139,7 +164,9 @@ void MVTGroupDetailViewController::initAllView() {
     initGroupNameView(y);
     initGroupMemberView(y);
     initGroupNewsSettingView(y);
-    if (isUserGroup_) initUserAction();
+    // Leaving and dismissing are one request to the service, which the creator's makes a
+    // dismissal for every member: nothing is offered before the rank is known.
+    if (isUserGroup_ && !userType_.empty()) initUserAction();
     if (waitingOverlay()) view()->bringSubviewToFront(waitingOverlay());
 }
 

@@ -113,10 +113,20 @@ private:
     void groupChanged(const ContactsChange& change);
     // Draws the store's profile of the group.
     void showProfile(std::shared_ptr<const GroupProfile> profile);
+    // The viewer's rank as the group's member list tells it, when the profile did not: the
+    // list the store holds, else the list asked for once (the page is drawn again when it
+    // tells the rank).
+    void rankFromMembers();
 
     std::string groupId_, groupType_;
     std::shared_ptr<const GroupProfile> profile_;
+    // The viewer's member type ("2" creator, "1" administrator, another number an ordinary
+    // member); empty while no reply has told it: then neither leaving nor dismissing is
+    // offered, since the service takes the leave request of the creator as a dismissal.
     std::string userType_;
+    // The member list asked for the viewer's rank, held while the page lives.
+    std::shared_ptr<const GroupMemberList> rankMembers_;
+    bool askedMembers_ = false;
     bool isUserGroup_ = false;
     bool isLoadIng_ = false;
     std::string groupNameString_;

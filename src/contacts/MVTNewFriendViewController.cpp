@@ -105,12 +105,16 @@ void MVTNewFriendViewController::getFriendApplyList() {
             self->initmytableview();
             return;
         }
+        if (outcome == Fetch::Unusable) {
+            // A reply that is no list of applications ({}, another shape) failed the load: the
+            // page stays as it was, never "none waiting", and so does the account's mark of
+            // requests waiting, which only a list read clears.
+            contacts::showBanner(2);
+            self->initmytableview();
+            return;
+        }
         MVTAccount::sharedInstance().setNewApply(false);
         NotificationCenter::defaultCenter().postNotification(kMarkUpside);
-        if (outcome == Fetch::Unusable) {
-            contacts::showBanner(2);
-            self->applicationsChanged();
-        }
     });
 }
 

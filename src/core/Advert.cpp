@@ -9,7 +9,8 @@ Advert Advert::fromJson(const Json& entry) {
     advert.url = textOf(entry, "url");
     advert.resourceId = textOf(entry, "resourceModuleId");
     advert.title = visibleTextOf(entry, "title");
-    if (entry.contains("role")) advert.role = integerValue(textOf(entry, "role"));
+    // A role of no value names nobody: it is never read as 0, everyone.
+    if (!isNoValue(valueFor(entry, "role"))) advert.role = integerValue(textOf(entry, "role"));
     return advert;
 }
 

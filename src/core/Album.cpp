@@ -14,9 +14,9 @@ Album Album::fromJson(const Json& record) {
     if (!record.is_object()) return album;
     album.raw = record;
     album.id = textOf(record, "id");
-    album.name = textOf(record, "name");
-    album.description = textOf(record, "description");
-    album.classFullName = textOf(record, "classFullName");
+    album.name = platform::visibleTextOf(record, "name");
+    album.description = platform::visibleTextOf(record, "description");
+    album.classFullName = platform::visibleTextOf(record, "classFullName");
     album.classId = textOf(record, "classId");
     album.count = platform::visibleCountTextOf(record, "count");
     album.time = textOf(record, "dateline");

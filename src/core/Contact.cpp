@@ -75,7 +75,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     group->id = listmerge::idOf(row, ListShape{});
     if (group->id.empty()) return nullptr;
     const Json& name = platform::valueFor(row, "name");
-    group->name = name.is_string() ? name.get<std::string>() : std::string();
+    group->name = name.is_string() ? platform::visibleTextOf(name) : std::string();
     group->title = platform::visibleTextOf(name);
     const Json& forum = platform::valueFor(row, "forumid");
     group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));
@@ -110,8 +110,9 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
     if (notice->id.empty()) return nullptr;
     notice->title = platform::visibleTextOf(row, "title");
     notice->author = platform::visibleTextOf(row, "name");
-    notice->content = platform::visibleTextOf(row, "content");
-    notice->dateline = platform::integerValue(platform::valueFor(row, "dateline"));
+    // Laid out as markup, which reads its entities itself.
+    notice->content = platform::valueTextOf(row, "content");
+    notice->dateline = static_cast<long long>(platform::visibleTimeOf(platform::valueFor(row, "dateline")).value_or(0));
     const Json& attachments = platform::valueFor(row, "attachmentList");
     if (attachments.is_array())
         for (const auto& attachment : attachments) {
@@ -139,9 +140,9 @@ std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {
     found->person = Person::fromJson(row);
     found->identity = contactIdentity(platform::valueFor(row, "uid"));
     found->name = platform::visibleTextOf(row, "name");
-    found->role = platform::textOf(row, "role");
+    found->role = platform::valueTextOf(row, "role");
     const Json& className = platform::valueFor(row, "className");
-    if (className.is_string()) found->className = className.get<std::string>();
+    if (className.is_string()) found->className = platform::visibleTextOf(className);
     const Json& status = platform::valueFor(row, "friend_status");
     found->status = status.is_null()                                   ? Status::Addable
                     : status.is_boolean() && status.get<bool>() ? Status::Friend

@@ -37,7 +37,9 @@ MVTFIleInfo MVTFIleInfo::fromJson(const Json& record) {
     if (!record.is_object()) return info;
     info.resourceId = record.value("id", Json());
     info.resModuleID = record.value("rid", Json());
-    info.resName = platform::textOf(record, "id") + "^" + platform::visibleTextOf(record, "resName");
+    // What names the file's copy on the disk: the name as the service wrote it, so that a
+    // copy kept before is found again and no entity becomes a "/".
+    info.resName = platform::textOf(record, "id") + "^" + platform::valueTextOf(record, "resName");
     info.suffix = record.value("suffix", Json());
     info.size = record.value("size", Json());
     info.name = record.value("name", Json());
@@ -53,7 +55,7 @@ long long MVTFIleInfo::idNumber() const { return wholeNumber(resourceId).value_o
 long long MVTFIleInfo::datelineSeconds() const { return wholeNumber(dateline).value_or(0); }
 
 std::optional<std::string> MVTFIleInfo::suffixText() const {
-    std::string text = records::textOrEmpty(suffix);
+    std::string text = platform::valueTextOf(suffix);
     if (text.empty()) return std::nullopt;
     return text;
 }
@@ -99,6 +101,6 @@ int KeptUpload::type() const { return static_cast<int>(platform::integerValue(pl
 std::string KeptUpload::url() const { return platform::textOf(entry, "url"); }
 std::string KeptUpload::fileName() const { return platform::textOf(entry, "fileName"); }
 UploadFields KeptUpload::fields() const { return UploadFields::fromJson(platform::valueFor(entry, "parms")); }
-std::string KeptUpload::draft() const { return platform::visibleTextOf(entry, "draft"); }
-std::string KeptUpload::content() const { return platform::visibleTextOf(entry, "content"); }
+std::string KeptUpload::draft() const { return platform::valueTextOf(entry, "draft"); }
+std::string KeptUpload::content() const { return platform::valueTextOf(entry, "content"); }
 bool KeptUpload::unknown() const { return platform::valueFor(entry, "unknown") == true; }

@@ -55,8 +55,10 @@ void addSection(GroupMemberList& list, const std::string& key, const std::vector
 }  // namespace
 
 std::shared_ptr<const GroupMemberList> GroupMemberList::read(const Json& reply, bool userGroup) {
-    // Only a dictionary with keys is a list.
-    if (!reply.is_object() || reply.empty()) return nullptr;
+    // Only a dictionary with a value at one of its kind's ranks is a list.
+    if (userGroup ? !records::holdsAnyOf(reply, {"creater", "admin", "ordinary"})
+                  : !records::holdsAnyOf(reply, {"teacher", "student", "parent"}))
+        return nullptr;
     auto list = std::make_shared<GroupMemberList>();
     list->userGroup = userGroup;
     if (userGroup) {
@@ -76,6 +78,17 @@ std::shared_ptr<const GroupMemberList> GroupMemberList::read(const Json& reply, 
 std::shared_ptr<const GroupMember> GroupMemberList::find(const std::string& uid) const {
     const auto found = byId.find(uid);
     return found == byId.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> GroupMemberList::memberTypeOf(const std::string& uid) const {
+    if (!userGroup || uid.empty()) return std::nullopt;
+    // The ranks as a user group's list holds them: creator, administrators, members.
+    static const std::pair<const char*, const char*> kTypes[] = {{"teacher", "2"}, {"student", "1"}, {"parent", "0"}};
+    for (const auto& [key, type] : kTypes)
+        for (const auto& section : sections)
+            if (section.key == key && std::find(section.ids.begin(), section.ids.end(), uid) != section.ids.end())
+                return std::string(type);
+    return std::nullopt;
 }
 
 std::vector<std::string> GroupMemberList::shownKeys() const {
@@ -140,14 +153,24 @@ std::optional<GroupMemberList> GroupMemberList::operated(bool cancel, bool admin
 
 // ---- The profile
 
+bool GroupProfile::isError(const Json& reply) { return reply.is_object() && reply.contains("mesage"); }
+
 std::shared_ptr<const GroupProfile> GroupProfile::read(const Json& reply) {
-    // An error reply carries "mesage"; anything but a dictionary is no group data.
-    if (!reply.is_object() || reply.contains("mesage")) return nullptr;
+    // Anything but a dictionary of the profile's keys is no group data.
+    if (isError(reply) || !records::holdsAnyOf(reply, {"name", "total", "members", "set", "memberType"})) return nullptr;
     auto profile = std::make_shared<GroupProfile>();
     profile->name = platform::visibleTextOf(reply, "name");
     profile->total = platform::visibleTextOf(reply, "total");
+    // A rank is a number, or a text that is one; null, "<null>" and other text tell none.
     const Json& type = platform::valueFor(reply, "memberType");
-    if (type.is_number() || type.is_string()) profile->memberType = std::to_string(platform::intValue(type));
+    if (type.is_number_integer() || type.is_number_unsigned()) {
+        profile->memberType = std::to_string(platform::intValue(type));
+    } else if (type.is_string()) {
+        const std::string text = platform::trimmed(type.get_ref<const std::string&>());
+        const bool negative = !text.empty() && text[0] == '-';
+        if (platform::countOf(Json(negative ? text.substr(1) : text)))
+            profile->memberType = std::to_string(platform::intValue(Json(text)));
+    }
     const Json& set = platform::valueFor(reply, "set");
     if (set.is_number_integer() || set.is_number_unsigned()) {
         const long long value = platform::integerValue(set);

@@ -48,10 +48,15 @@ struct GroupMemberList {
     std::vector<Section> sections;
     std::unordered_map<std::string, std::shared_ptr<const GroupMember>> byId;
 
-    // The list of a reply; null for a reply that is no dictionary with keys.
+    // The list of a reply; null for a reply that is no dictionary, or one that holds none of
+    // the ranks of its kind of group ({}, every rank null).
     static std::shared_ptr<const GroupMemberList> read(const platform::Json& reply, bool userGroup);
 
     std::shared_ptr<const GroupMember> find(const std::string& uid) const;
+    // The member type of `uid` in a user group as the group's profile gives it: "2" the
+    // creator ("creater"), "1" an administrator, "0" an ordinary member; nothing for a
+    // class group's list or a person the list does not hold.
+    std::optional<std::string> memberTypeOf(const std::string& uid) const;
     // The ranks shown, in order.
     std::vector<std::string> shownKeys() const;
     // The members of a rank in order (none for a rank the list lacks).
@@ -70,15 +75,23 @@ struct GroupProfile {
     // The visible name and count ("" when there is none).
     std::string name;
     std::string total;
-    // The viewer's member type as "%d" ("2" creator, "1" administrator); "" when none.
+    // The viewer's member type as "%d" ("2" creator, "1" administrator, another number an
+    // ordinary member); "" when the reply gives none that reads as a number (missing, null,
+    // "<null>", other text): the viewer's rank is unknown, and nothing that depends on it
+    // (leaving or dismissing the group, renaming it, managing its members) is decided by it.
     std::string memberType;
     // The user's message setting, when the profile holds one of 0, 1 or 2.
     std::optional<int> setting;
     std::vector<std::shared_ptr<const GroupMember>> members;
     platform::Json json;
 
-    // The profile of a reply; null for a reply that is no dictionary or an error ("mesage").
+    // The profile of a reply; null for a reply that is no dictionary, an error (see
+    // isError) or a dictionary that holds none of the profile's keys ({}, every key null):
+    // no group data.
     static std::shared_ptr<const GroupProfile> read(const platform::Json& reply);
+    // The service's error reply, which carries "mesage": the page changes nothing and says
+    // nothing.
+    static bool isError(const platform::Json& reply);
     // The same profile under a new name, or with a new message setting.
     std::shared_ptr<const GroupProfile> renamed(const std::string& newName) const;
     std::shared_ptr<const GroupProfile> withSetting(int value) const;

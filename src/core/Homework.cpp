@@ -15,12 +15,18 @@ HomeworkFiles HomeworkFiles::fromJson(const Json& resources) {
     return read;
 }
 
+bool Homework::Content::isContent(const Json& reply) {
+    return records::holdsAnyOf(reply, {"content", "stdCount", "isAnswered", "resList"});
+}
+
 Homework Homework::fromJson(const Json& row) {
     Homework homework;
     homework.raw = row;
     if (!row.is_object()) return homework;
     homework.id = records::textOrEmpty(valueFor(row, "id"));
-    if (row.contains("content")) homework.content = visibleTextOf(row, "content");
+    // A content of no value (null, "<null>") is no content: its row shows no text, where a
+    // content of blanks alone is a homework of attachments.
+    if (!isNoValue(valueFor(row, "content"))) homework.content = visibleTextOf(row, "content");
     if (row.contains("dateline")) homework.dateline = textOf(row, "dateline");
     homework.stdCount = countOf(row, "stdCount");
     homework.submitCount = countOf(row, "submitCount");

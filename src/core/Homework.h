@@ -24,7 +24,8 @@ struct HomeworkFiles {
 struct Homework {
     // "id" as text; empty when missing or null.
     std::string id;
-    // "content" when the row carries the key at all: its visible text (empty for none).
+    // "content" when the row gives it a value: its visible text. Nothing when it is missing,
+    // null, "<null>" or "(null)".
     std::optional<std::string> content;
     // "dateline" when the row carries it, as text.
     std::optional<std::string> dateline;
@@ -56,6 +57,9 @@ struct Homework {
         platform::Json raw;
 
         static Content fromJson(const platform::Json& reply);
+        // Whether `reply` holds a value at one of the keys a content is read from: one
+        // without any ({}, each null) is no content, and decides nothing (answered or not).
+        static bool isContent(const platform::Json& reply);
     };
     std::optional<Content> details;
     // The user handed an answer in here since.

@@ -12,6 +12,11 @@ std::string lessonText(const Json& record, const char* key) { return records::te
 
 }  // namespace
 
+bool Lesson::isLesson(const Json& record) {
+    // Its ids alone name a lesson without showing one.
+    return records::holdsAnyOf(record, {"resourceName", "suffix", "filepath", "name", "description"});
+}
+
 Lesson Lesson::fromJson(const Json& record) {
     Lesson lesson;
     if (!record.is_object()) return lesson;

@@ -35,6 +35,9 @@ struct Lesson {
 
     // A value that is not an object is no lesson: every field empty.
     static Lesson fromJson(const platform::Json& record);
+    // Whether `record` holds a value at one of the keys a lesson is shown from (its title,
+    // kind, link, uploader, description); {}, a record of nulls or of ids alone is none.
+    static bool isLesson(const platform::Json& record);
     // "resourceId" as a number (0 when it is none).
     long long resourceNumber() const;
     // The lesson with another description (its JSON too).

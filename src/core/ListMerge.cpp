@@ -4,6 +4,8 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -27,17 +29,13 @@ std::string idText(const Json& row, const std::string& key) {
 bool hasValue(const Json& row, const std::string& key) { return !isNoValue(valueFor(row, key)); }
 
 // Whether `row` holds a value its screen shows: at one of `shown`, or, none given, at a
-// field other than `idKey` and `innerKey` (rows named by an identity: at two fields at
-// least, since any one of them may be all that names it).
-bool showsAValue(const Json& row, const std::vector<std::string>& shown, const std::string& idKey,
-                 const std::string& innerKey, bool byIdentity) {
+// field that neither names something nor keeps the reply's accounts (and is not
+// `innerKey`, whose rows are judged on their own).
+bool showsAValue(const Json& row, const std::vector<std::string>& shown, const std::string& innerKey) {
     if (!shown.empty())
         return std::any_of(shown.begin(), shown.end(), [&](const std::string& key) { return hasValue(row, key); });
-    std::size_t valued = 0;
-    for (const auto& [key, value] : row.items()) {
-        if (isNoValue(value) || key == innerKey || (!byIdentity && key == idKey)) continue;
-        if (!byIdentity || ++valued >= 2) return true;
-    }
+    for (const auto& [key, value] : row.items())
+        if (!isNoValue(value) && key != innerKey && isContentKey(key)) return true;
     return false;
 }
 
@@ -52,7 +50,7 @@ Json usableRows(const Json& rows, const ListShape& shape) {
         if (!row.is_object()) continue;
         if (byIdentity ? shape.identity(row).empty() : !shape.idKey.empty() && idText(row, shape.idKey).empty()) continue;
         if (shape.innerRowsKey.empty()) {
-            if (showsAValue(row, shape.shownKeys, shape.idKey, "", byIdentity)) kept.push_back(row);
+            if (showsAValue(row, shape.shownKeys, "")) kept.push_back(row);
             continue;
         }
         const Json& inner = valueFor(row, shape.innerRowsKey);
@@ -61,7 +59,7 @@ Json usableRows(const Json& rows, const ListShape& shape) {
             // A course whose tests are all malformed is no course; one without tests is a
             // course when it shows anything of its own.
             if (inner.is_array() && !inner.empty()) continue;
-            if (!showsAValue(row, shape.shownKeys, shape.idKey, shape.innerRowsKey, byIdentity)) continue;
+            if (!showsAValue(row, shape.shownKeys, shape.innerRowsKey)) continue;
         }
         Json copy = row;
         copy[shape.innerRowsKey] = std::move(innerKept);
@@ -78,42 +76,47 @@ bool anyUsableRow(const Json& rows, const ListShape& shape) {
         if (!row.is_object()) return false;
         if (byIdentity ? shape.identity(row).empty() : !shape.idKey.empty() && idText(row, shape.idKey).empty())
             return false;
-        if (shape.innerRowsKey.empty()) return showsAValue(row, shape.shownKeys, shape.idKey, "", byIdentity);
+        if (shape.innerRowsKey.empty()) return showsAValue(row, shape.shownKeys, "");
         const Json& inner = valueFor(row, shape.innerRowsKey);
         if (inner.is_array() && anyUsableRow(inner, innerShape)) return true;
         if (inner.is_array() && !inner.empty()) return false;
-        return showsAValue(row, shape.shownKeys, shape.idKey, shape.innerRowsKey, byIdentity);
+        return showsAValue(row, shape.shownKeys, shape.innerRowsKey);
     });
+}
+
+bool namedGroup(const Json& row, const ListShape& shape) {
+    return std::any_of(shape.groupKeys.begin(), shape.groupKeys.end(), [&](const std::string& key) { return hasValue(row, key); });
 }
 
 // Whether sectionRows would keep an element of `rows`, found without copying any.
 bool anySectionRow(const Json& rows, const ListShape& shape) {
     return std::any_of(rows.begin(), rows.end(), [&](const Json& row) {
         if (!row.is_object()) return false;
-        if (!idText(row, shape.idKey).empty()) return showsAValue(row, shape.shownKeys, shape.idKey, "", false);
-        if (std::any_of(shape.groupKeys.begin(), shape.groupKeys.end(), [&](const std::string& key) { return hasValue(row, key); }))
-            return true;
-        return std::any_of(row.begin(), row.end(), [](const Json& value) { return value.is_array(); });
+        if (!idText(row, shape.idKey).empty()) return showsAValue(row, shape.shownKeys, "");
+        if (namedGroup(row, shape)) return true;
+        return std::any_of(row.begin(), row.end(),
+                           [&](const Json& value) { return value.is_array() && anySectionRow(value, shape); });
     });
 }
 
-// A section's elements: rows that name themselves and show a value, and groups (named at
-// one of the group keys, or holding lists of their own) with their lists read the same way.
+// A section's elements: rows that name themselves and show a value, and groups with their
+// lists read the same way. A group stands by its name (at one of the group keys), also
+// without its list, or else by a person its lists keep: a nameless group of nobody (a
+// class of ids and nulls) is no group, and would show a heading over nobody.
 Json sectionRows(const Json& rows, const ListShape& shape) {
     Json kept = Json::array();
     for (const auto& row : rows) {
         if (!row.is_object()) continue;
         if (!idText(row, shape.idKey).empty()) {
-            if (showsAValue(row, shape.shownKeys, shape.idKey, "", false)) kept.push_back(row);
+            if (showsAValue(row, shape.shownKeys, "")) kept.push_back(row);
             continue;
         }
-        bool group = std::any_of(shape.groupKeys.begin(), shape.groupKeys.end(),
-                                 [&](const std::string& key) { return hasValue(row, key); });
+        bool group = namedGroup(row, shape);
         Json copy = row;
         for (auto& [key, value] : copy.items()) {
             if (!value.is_array()) continue;
-            group = true;
             value = sectionRows(value, shape);
+            group = group || !value.empty();
         }
         if (group) kept.push_back(std::move(copy));
     }
@@ -194,6 +197,24 @@ std::optional<ListPage> merge(const Json& listed, const Json& reply, const ListS
 }
 
 }  // namespace
+
+bool namesSomething(const std::string& key) {
+    // Ids the service names in lower case alone; the rest end in "Id", "ID" or "_id".
+    static const char* const kLowerCaseIds[] = {"id", "uid", "tid", "rid", "nid", "fid", "pmid", "forumid", "fieldid",
+                                                "friendid"};
+    for (const char* id : kLowerCaseIds)
+        if (key == id) return true;
+    auto endsWith = [&key](std::string_view tail) {
+        return key.size() > tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith("Id") || endsWith("ID") || endsWith("_id");
+}
+
+bool isBookkeeping(const std::string& key) {
+    static const char* const kAccounts[] = {"totalCount", "totalPage", "updateTime", "updateData", "success",
+                                            "pageNum",    "pageSize"};
+    return std::any_of(std::begin(kAccounts), std::end(kAccounts), [&key](const char* name) { return key == name; });
+}
 
 std::string idOf(const Json& row, const ListShape& shape) {
     if (shape.identity) return row.is_object() ? shape.identity(row) : std::string();

@@ -3,11 +3,12 @@
 // The one way a list that pages or refreshes takes a reply in. A reply is a page of the
 // list only when it has the shape the route answers with; then every row without a value
 // at its id is left out, and so is a row that names itself but holds no value its screen
-// shows (an id and nulls); a row the list holds already keeps each field the reply gives
-// no value for (null, "<null>", "(null)", a missing key). A reply that is no page (another
-// shape, a refusal, no body, a record without any of its sections) or whose rows are all
-// malformed changes nothing: the caller keeps what it caches and shows and tells its
-// failure. Screens and stores call it with the rows they hold; it holds nothing itself.
+// shows (ids and nulls, ids alone, ids and a total); a row the list holds already keeps
+// each field the reply gives no value for (null, "<null>", "(null)", a missing key). A
+// reply that is no page (another shape, a refusal, no body, a record without any of its
+// sections) or whose rows are all malformed changes nothing: the caller keeps what it
+// caches and shows and tells its failure. Screens and stores call it with the rows they
+// hold; it holds nothing itself.
 
 #include "platform/Values.h"
 
@@ -24,9 +25,10 @@ struct ListShape {
     // listed already stands in its place.
     std::string idKey = "id";
     // The fields a row's screen shows: a row that names itself but holds a value at none of
-    // them shows nothing and is left out. None given: every field but the one that names
-    // the row counts (rows named by `identity`: a row holding a value at one field at most
-    // holds nothing beyond its name).
+    // them shows nothing and is left out. None given: every field counts but those that
+    // name something (the row, its author, its class: see namesSomething) and those that
+    // keep the reply's accounts (see isBookkeeping), so that a row of ids and nulls, or of
+    // ids and a total, is no row.
     std::vector<std::string> shownKeys;
     // The keys that lead to the rows inside an object reply ({"data": {"list": [...]}}:
     // {"data", "list"}); none: the reply is the array of rows itself.
@@ -45,8 +47,8 @@ struct ListShape {
     // without anybody gets empty lists; a section that holds no list is read as empty by
     // its screen). A section's element is a row when it names itself at `idKey`, or a group
     // of rows when it has a value at one of `groupKeys` (a class by its name) or holds
-    // lists of its own: its lists are read the same way, and a group without its list
-    // stands as an empty one.
+    // lists of its own that keep a row: its lists are read the same way, a group named
+    // without its list stands as an empty one, and a nameless group of nobody is none.
     std::vector<std::string> sectionKeys;
     std::vector<std::string> groupKeys;
     // Rows known by more than one field (a conversation by its id, its group or its
@@ -140,6 +142,15 @@ platform::Json keepingValues(platform::Json fresh, const platform::Json& listed)
 
 // The text that names `row` in its list, empty when it has none.
 std::string idOf(const platform::Json& row, const ListShape& shape);
+
+// A key that names a row or what it belongs to: "id", "uid", "tid", "classId", "fieldId",
+// "friend_id", "pmid"... A row that holds values only there names itself and shows nothing.
+bool namesSomething(const std::string& key);
+// A key a reply keeps its accounts in ("totalCount", "updateTime", "updateData", "success",
+// a page's number or size): what the service counts or when it answered, never a row's own.
+bool isBookkeeping(const std::string& key);
+// A key a screen shows: neither of the two above.
+inline bool isContentKey(const std::string& key) { return !namesSomething(key) && !isBookkeeping(key); }
 
 // A list cache kept as a file: the rows it holds when it reads as the list, nothing when
 // there is none. A file that is there but does not read as the list (cut short, other

@@ -10,7 +10,8 @@ ChatMessage ChatMessage::fromJson(const Json& record) {
     message.id = records::textOrEmpty(valueFor(record, "id"));
     message.sender = Person::fromJson(record);
     message.mine = platform::boolValue(valueFor(record, "status"));
-    message.text = records::textOrEmpty(valueFor(record, "msg"));
+    // Laid out as markup, which reads its entities itself.
+    message.text = platform::valueTextOf(record, "msg");
     const Json& attachments = valueFor(record, "attachments");
     message.carriesAttachments = record.contains("attachments");
     if (attachments.is_array())

@@ -52,7 +52,10 @@ struct ChatMessage {
     bool isPicture() const { return kind() == "image"; }
     bool isVoice() const { return kind() == "audio"; }
     bool hasText() const { return !text.empty(); }
-    long long sendTimeNumber() const { return platform::integerValue(sendTime); }
+    // The time sent in whole seconds, however the service wrote it; 0 when it cannot be read.
+    long long sendTimeNumber() const {
+        return static_cast<long long>(platform::visibleTimeOf(platform::Json(sendTime)).value_or(0));
+    }
     long long sendStateNumber() const { return platform::integerValue(sendState); }
     // A stored row of the signed-in user's that failed to go out (it shows its resend mark),
     // is on its way, or went out.

@@ -36,7 +36,8 @@ Notice Notice::fromJson(const platform::Json& row) {
     notice.id = text("id");
     notice.author = Person::fromJson(row);
     notice.title = text("title");
-    notice.content = text("content");
+    // Laid out as markup, which reads its entities itself.
+    notice.content = platform::valueTextOf(row, "content");
     notice.time = text("dateline");
     notice.readCount = platform::integerValue(valueFor(row, "readCount"));
     notice.unreadCount = platform::integerValue(valueFor(row, "notReadCount"));

@@ -1,5 +1,7 @@
 #include "core/Post.h"
 
+#include "platform/Markup.h"
+
 #include <functional>
 #include <string_view>
 
@@ -60,7 +62,8 @@ Post Post::fromJson(const Json& record) {
     post.author = Person::fromJson(record);
     post.className = records::textOrEmpty(valueFor(record, "className"));
     post.title = records::textOrEmpty(valueFor(record, "title"));
-    post.content = records::textOrEmpty(valueFor(record, "content"));
+    // Laid out as markup, which reads its entities itself.
+    post.content = platform::valueTextOf(record, "content");
     post.time = records::textOrEmpty(valueFor(record, "dateline"));
     const std::string love = records::textOrEmpty(valueFor(record, "love"));
     post.loved = !love.empty() && platform::integerValue(love) != 0;
@@ -120,7 +123,7 @@ std::string Post::visibilityKey(const std::string& viewerRole) const {
 std::string Post::bodyText() const {
     if (type != "class_album") return content;
     std::string body;
-    if (!title.empty()) body += "<li>" + title + "</li>";
+    if (!title.empty()) body += "<li>" + platform::escapeHtml(title) + "</li>";
     if (!content.empty()) body += "<li>" + content + "</li>";
     return body;
 }
@@ -132,7 +135,7 @@ std::vector<CommentPreview> Post::commentPreviews() const {
     for (const Json& comment : comments) {
         const Json& voice = valueFor(comment, "attachmentList");
         previews.push_back({Person::fromJson(comment).name, voice.is_array() && !voice.empty(),
-                            records::textOrEmpty(valueFor(comment, "content"))});
+                            platform::valueTextOf(comment, "content")});
     }
     return previews;
 }

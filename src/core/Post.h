@@ -18,7 +18,8 @@ struct CommentPreview {
     std::string name;
     // A voice comment ("attachmentList" holds an attachment): shown as one.
     bool voice = false;
-    // "content" as text; empty when it stands for none.
+    // "content" as the service wrote it (markup, entities unread); empty when it stands
+    // for none.
     std::string text;
 };
 
@@ -34,7 +35,8 @@ struct Post {
     Person author;
     // "className", the writer's class.
     std::string className;
-    // "title" and "content" as text; empty when they stand for none.
+    // "title" as text, and "content" as the service wrote it (markup, which the text view
+    // reads with its entities); empty when they stand for none.
     std::string title;
     std::string content;
     // "dateline", the time it was written, as text.

@@ -119,7 +119,8 @@ std::optional<SharedPost> SharedPost::of(const Post& post) {
                        (content.is_string() && (content.get_ref<const std::string&>().empty() ||
                                                 content.get_ref<const std::string&>() == "<null>"));
     read.hasContent = !blank;
-    read.content = visibleTextOf(content);
+    // Laid out as markup, which reads its entities itself.
+    read.content = platform::valueTextOf(content);
     read.cut = share->contains("sharemore");
     return read;
 }

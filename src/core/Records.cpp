@@ -1,9 +1,25 @@
 #include "core/Records.h"
 
+#include "core/ListMerge.h"
+
 using platform::Json;
 using platform::valueFor;
 
 std::string records::textOrEmpty(const Json& value) { return platform::visibleTextOf(value); }
+
+bool records::showsAnything(const Json& record) {
+    if (!record.is_object()) return false;
+    for (const auto& [key, value] : record.items())
+        if (!platform::isNoValue(value) && listmerge::isContentKey(key)) return true;
+    return false;
+}
+
+bool records::holdsAnyOf(const Json& reply, std::initializer_list<const char*> keys) {
+    if (!reply.is_object()) return false;
+    for (const char* key : keys)
+        if (!platform::isNoValue(valueFor(reply, key))) return true;
+    return false;
+}
 
 ServiceReply ServiceReply::fromJson(Json reply) {
     ServiceReply made;
@@ -54,10 +70,11 @@ Attachment Attachment::fromJson(const Json& record) {
     attachment.type = records::textOrEmpty(valueFor(record, "type"));
     attachment.name = records::textOrEmpty(valueFor(record, "name"));
     if (attachment.name.empty()) attachment.name = records::textOrEmpty(valueFor(record, "resourceName"));
-    attachment.suffix = records::textOrEmpty(valueFor(record, "suffix"));
+    // What addresses and names the file is made of stays as the service wrote it.
+    attachment.suffix = platform::valueTextOf(record, "suffix");
     attachment.seconds = records::textOrEmpty(valueFor(record, "duration"));
     attachment.track = records::textOrEmpty(valueFor(record, "bg"));
-    attachment.filePath = records::textOrEmpty(valueFor(record, "resPath"));
+    attachment.filePath = platform::valueTextOf(record, "resPath");
     if (record.contains("resName")) attachment.fileName = platform::textOf(record, "resName");
     attachment.fileSuffix = platform::textOf(record, "resSuffix");
     attachment.thumbSuffix = platform::textOf(record, "thumbSuffix");

@@ -7,6 +7,7 @@
 
 #include "platform/Values.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,4 +116,11 @@ namespace records {
 // The "%@" text of a value, or empty for a value that stands for none: missing, null,
 // the empty text, "<null>" or "(null)".
 std::string textOrEmpty(const platform::Json& value);
+// Whether `reply` is a dictionary with a value at one of `keys`, the keys its route answers
+// with. One that holds none of them ({}, or each null, "<null>" or missing) is no answer
+// of the route: the load failed, and nothing it would decide is decided.
+bool holdsAnyOf(const platform::Json& reply, std::initializer_list<const char*> keys);
+// Whether `record` is a dictionary with a value beyond what names it and the reply's
+// accounts (see listmerge::isContentKey): a record of ids and nulls shows nothing.
+bool showsAnything(const platform::Json& record);
 }  // namespace records

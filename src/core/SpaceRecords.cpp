@@ -82,8 +82,9 @@ ProfileInfo ProfileInfo::fromJson(const Json& reply) {
     ProfileInfo info;
     if (!reply.is_object()) return info;
     info.raw = reply;
+    // No value (missing, null, "<null>") is no friendship, as the empty text is.
     const Json& status = valueFor(reply, "friendStatus");
-    if (!status.is_discarded() && !status.is_null()) {
+    if (!platform::isNoValue(status)) {
         const std::string text = platform::textOf(status);
         if (!text.empty())
             info.relation = platform::integerValue(text) == 0 ? Relation::Waiting : Relation::Friends;

@@ -164,7 +164,7 @@ void MVTCommentCell::reloadDataWithDic(const Post& comment, const std::string& p
     auto timeAfterAnswer = [&](double labelWidth) { return std::min(answerWidth, labelWidth) + 60; };
     whoLabel_->setText(answerText);
     timelb_->setText(record.is_object() && record.contains("createDate")
-                         ? MVTPublicMethod::timeString(int(integerValue(valueFor(record, "createDate"))))
+                         ? MVTPublicMethod::timeString(int(visibleTimeOf(valueFor(record, "createDate")).value_or(0)))
                          : textOf(record, "showTime"));
 
     double height = kVoiceHeight;

@@ -554,7 +554,8 @@ bool PostStore::readReactedPost(const Post& reaction, double timeout, std::size_
         session, "GET", url, Json::object(), options,
         [postId, kind, told](const ServiceReply& reply) {
             const Json& body = reply.json();
-            if (!body.is_object() || body.empty()) return (*told)(postId, nullptr, false);
+            // A record of ids and nulls is no post.
+            if (!records::showsAnything(body)) return (*told)(postId, nullptr, false);
             Json post = body;
             if (kind == "decoration") {
                 // Without a picture path or a span there is no medal to draw: the post
@@ -649,7 +650,8 @@ bool PostStore::readItem(const PostKey& key, double timeout, std::size_t maxByte
         session, "GET", url, Json::object(), options,
         [told](const ServiceReply& reply) {
             const Json& body = reply.json();
-            if (!body.is_object() || body.empty()) return (*told)(nullptr, false);
+            // A record of ids and nulls is no item.
+            if (!records::showsAnything(body)) return (*told)(nullptr, false);
             (*told)(std::make_shared<const Post>(Post::fromJson(body)), false);
         },
         [told](RequestFailure) { (*told)(nullptr, true); });
@@ -915,6 +917,10 @@ PostStore::CircleRefresh PostStore::takeRefresh(const ActionSession& session, Po
         if (first.contains("updateData")) result.counts = keepCounts(session, valueFor(first, "updateData"));
         return result;
     }
+    // The new posts are the rows the list takes: a row that only names itself beside the
+    // refresh's accounts ("totalCount", "updateTime") is no post, and a refresh without a
+    // post keeps the circle and its cache as they are.
+    if (!listmerge::takes(reply, ListShape{})) return CircleRefresh{};
     result.kind = CircleRefresh::Kind::Posts;
     const Json& total = valueFor(first, "totalCount");
     if (!post::isBlankOrNullText(total)) {

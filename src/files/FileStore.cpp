@@ -106,7 +106,7 @@ bool isTheUpload(const Json& file, const Json& wire) {
 // The kept content goes with its entry (a video stays: it is the photo library's).
 void forget(std::int64_t rowId, const Json& entry) {
     if (rowId >= 0) MVTtirraDataBase::deleteUploadQueueEntry(rowId);
-    if (const std::string content = visibleTextOf(entry, "content"); integerValue(valueFor(entry, "type")) == 1 && !content.empty()) {
+    if (const std::string content = valueTextOf(entry, "content"); integerValue(valueFor(entry, "type")) == 1 && !content.empty()) {
         std::error_code ec;
         std::filesystem::remove(content, ec);
     }

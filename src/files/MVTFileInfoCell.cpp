@@ -55,7 +55,7 @@ CopyName copyNameOf(const MVTFIleInfo& info) {
     // files whose names end alike ("3/15作业", "4/15作业") never share one copy. A last part
     // that cannot be one file name leaves the id alone.
     const std::string id = textOf(info.resourceId);
-    const std::string name = visibleTextOf(info.raw, "resName");
+    const std::string name = valueTextOf(info.raw, "resName");
     const auto slash = name.rfind('/');
     copy.nameHasFolder = slash != std::string::npos;
     copy.last = copy.nameHasFolder ? name.substr(slash + 1) : name;
@@ -141,7 +141,7 @@ std::string MVTFileInfoCell::sizeText(const MVTFIleInfo& file) {
 
 std::string MVTFileInfoCell::shownName(const std::string& resName, const std::optional<std::string>& suffix) {
     const std::string name =
-        MVTDownLoadViewController::shortenedName(filesShownName(resName), 11, 3, 6);
+        MVTDownLoadViewController::shortenedName(visibleTextOf(Json(filesShownName(resName))), 11, 3, 6);
     return MVTFIleInfo::nameWithSuffix(name, suffix.value_or(""));
 }
 

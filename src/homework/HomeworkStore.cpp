@@ -465,6 +465,9 @@ HomeworkStore::Content HomeworkStore::takeContent(const std::string& hwId, const
     if (!body.is_null() && !body.is_object()) return Content::NoHomework;
     // A reply that is no refusal has read the homework on the service.
     const bool gone = reply.hasSuccess() && !reply.succeeded();
+    // One that holds none of a content's keys ({}, each null) tells nothing of it: not
+    // whether it was answered, nor that it was read.
+    if (!gone && !body.is_null() && !Homework::Content::isContent(body)) return Content::NoHomework;
     if (!hwId.empty() && !body.is_null() && !gone) {
         Homework homework = editable(hwId);
         homework.details = Homework::Content::fromJson(body);

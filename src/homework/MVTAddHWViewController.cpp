@@ -492,6 +492,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
                 self->draftId_.clear();
                 // Sent: the take's files have done their work.
                 self->deleteVedio();
+                composer_text::closeLeaveQuestion(self->leaveQuestion_);
                 self->dismissViewController(true);
                 return;
             }
@@ -520,7 +521,7 @@ void MVTAddHWViewController::goback() {
         leave();
         return;
     }
-    composer_text::askToLeave(weakAs<AlertViewDelegate>());
+    leaveQuestion_ = composer_text::askToLeave(weakAs<AlertViewDelegate>());
 }
 
 void MVTAddHWViewController::alertViewClickedButtonAtIndex(AlertView&, long index) {

@@ -81,6 +81,8 @@ public:
 private:
     // The homework being written, until it is sent (see store_action::newDraftId).
     std::string draftId_;
+    // The "放弃此次编辑?" asked last, taken away when the homework went out meanwhile.
+    std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<platform::Label> labelNamed(const std::string& text, const platform::Rect& rect);
     std::shared_ptr<platform::Button> addBtnWithTag(int tag);
     void addSeparator(platform::View& content, double y);

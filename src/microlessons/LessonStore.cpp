@@ -54,9 +54,14 @@ using store_action::Action;
 const Action comment(
     "lessons", "comment", routes::lessonComment,
     [](const Lookup& l, Finish f) { LessonStore::shared().lookUpComment(l, f); },
-    [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
+    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
         const bool openLesson = valueFor(entry.record, "openLesson") == true;
-        store_action::read(routes::lessonComments, {textOf(entry.record, "lessonId")},
+        // The list the lesson's screen read when its 评论 tab opened, or after the last
+        // comment went, is read once already: the comment is told apart from its newest.
+        const std::string lessonId = textOf(entry.record, "lessonId");
+        if (const auto held = LessonStore::shared().newestCommentRead(session.userId(), lessonId, openLesson))
+            return told(Json(*held));
+        store_action::read(routes::lessonComments, {lessonId},
                            LessonStore::commentsQuery(openLesson), [told](const Json* reply) {
                                const auto newest = reply && reply->is_array() ? newestOf(*reply) : std::nullopt;
                                told(newest ? Json(*newest) : Json(nullptr));
@@ -95,13 +100,40 @@ void LessonStore::publish(const ActionSession& session, LessonChange change) {
 
 void LessonStore::readComments(const std::string& lessonId, bool openLesson,
                                std::function<void(const std::optional<Json>& comments)> told) {
-    store_action::read(routes::lessonComments, {lessonId}, commentsQuery(openLesson), [told](const Json* reply) {
-        // A list of comments, each a record: anything else tells nothing.
-        if (!reply || !reply->is_array()) return told(std::nullopt);
-        for (const auto& comment : *reply)
-            if (!comment.is_object() || !comment.contains("id")) return told(std::nullopt);
-        told(*reply);
-    });
+    const std::string userId = ActionSession().userId();
+    store_action::read(routes::lessonComments, {lessonId}, commentsQuery(openLesson),
+                       [this, userId, lessonId, openLesson, told](const Json* reply) {
+                           // A list of comments, each a record: anything else tells nothing.
+                           if (!reply || !reply->is_array()) return told(std::nullopt);
+                           for (const auto& comment : *reply)
+                               if (!comment.is_object() || !comment.contains("id")) return told(std::nullopt);
+                           commentsRead(userId, lessonId, openLesson, *reply);
+                           told(*reply);
+                       });
+}
+
+namespace {
+
+std::string commentListKey(const std::string& userId, const std::string& lessonId, bool openLesson) {
+    return userId + " " + lessonId + (openLesson ? " open" : "");
+}
+
+}  // namespace
+
+void LessonStore::commentsRead(const std::string& userId, const std::string& lessonId, bool openLesson,
+                               const Json& list) {
+    const std::string key = commentListKey(userId, lessonId, openLesson);
+    // Only a whole list of numbered comments tells its newest.
+    const auto newest = list.is_array() ? newestOf(list) : std::nullopt;
+    if (newest) newestComments_[key] = *newest;
+    else newestComments_.erase(key);
+}
+
+std::optional<long long> LessonStore::newestCommentRead(const std::string& userId, const std::string& lessonId,
+                                                        bool openLesson) const {
+    const auto found = newestComments_.find(commentListKey(userId, lessonId, openLesson));
+    if (found == newestComments_.end()) return std::nullopt;
+    return found->second;
 }
 
 namespace {
@@ -476,7 +508,10 @@ LessonSent readForScreen(const std::optional<std::string>& path, const Json& par
 LessonSent LessonStore::loadLesson(const std::string& lessonId, ReadTold<std::optional<Lesson>> told) {
     return readForScreen<std::optional<Lesson>>(
         routes::lessonInfo.path({homework::currentUserId(), lessonId}), nullptr,
-        [](const Json& reply) { return reply.is_object() ? std::optional<Lesson>(Lesson::fromJson(reply)) : std::nullopt; },
+        [](const Json& reply) {
+            // A record without any of a lesson's keys ({}, each null) is no lesson: the load failed.
+            return Lesson::isLesson(reply) ? std::optional<Lesson>(Lesson::fromJson(reply)) : std::nullopt;
+        },
         std::move(told));
 }
 
@@ -487,6 +522,12 @@ LessonSent LessonStore::loadRelated(const std::string& lessonId, ReadTold<std::o
 
 LessonSent LessonStore::loadComments(const std::string& lessonId, bool openLesson,
                                      ReadTold<std::vector<LessonComment>> told) {
-    return readForScreen<std::vector<LessonComment>>(routes::lessonComments.path({lessonId}), commentsQuery(openLesson),
-                                                     &LessonComment::listOf, std::move(told));
+    const std::string userId = ActionSession().userId();
+    return readForScreen<std::vector<LessonComment>>(
+        routes::lessonComments.path({lessonId}), commentsQuery(openLesson),
+        [this, userId, lessonId, openLesson](const Json& reply) {
+            commentsRead(userId, lessonId, openLesson, reply);
+            return LessonComment::listOf(reply);
+        },
+        std::move(told));
 }

@@ -225,9 +225,18 @@ public:
     // author's next sign-in).
     void emptyQueue();
 
+    // The newest comment id of the lesson's list as it was last read for `userId` in this
+    // run (the 评论 tab's read, the read after a send): what a comment sent now is told apart
+    // from, without reading the list once more. Nothing while no whole list was read.
+    std::optional<long long> newestCommentRead(const std::string& userId, const std::string& lessonId,
+                                               bool openLesson) const;
+
 private:
     LessonStore() = default;
     void publish(const ActionSession& session, LessonChange change);
+    // Keeps the newest comment id of a list of the lesson read for `userId`.
+    void commentsRead(const std::string& userId, const std::string& lessonId, bool openLesson, const platform::Json& list);
+    std::map<std::string, long long> newestComments_;
     // The lesson's comments as the service lists them now, or nothing when it cannot tell.
     void readComments(const std::string& lessonId, bool openLesson,
                       std::function<void(const std::optional<platform::Json>& comments)> told);

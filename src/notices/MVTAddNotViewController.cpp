@@ -496,6 +496,7 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
                 self->draftId_.clear();
                 // Sent: the take's files have done their work.
                 self->deleteVedio();
+                composer_text::closeLeaveQuestion(self->leaveQuestion_);
                 self->dismissViewController(true);
             }
             return;
@@ -521,7 +522,7 @@ void MVTAddNotViewController::goback() {
         leave();
         return;
     }
-    composer_text::askToLeave(weakAs<AlertViewDelegate>(), kLeaveAlertTag);
+    leaveQuestion_ = composer_text::askToLeave(weakAs<AlertViewDelegate>(), kLeaveAlertTag);
 }
 
 void MVTAddNotViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

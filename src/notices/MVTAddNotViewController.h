@@ -89,6 +89,8 @@ public:
 private:
     // The notice being written, until it is sent (see store_action::newDraftId).
     std::string draftId_;
+    // The "放弃此次编辑?" asked last, taken away when the notice went out meanwhile.
+    std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<platform::Label> labelNamed(const std::string& text, const platform::Rect& rect);
     void ensureKeyboardBar(double keyboardHeight);
     static void showAlert(const std::string& message, const std::string& button);

@@ -70,6 +70,73 @@ std::optional<double> parseDate(const std::string& text, const std::string& patt
     return d / 1000.0;
 }
 
+namespace {
+
+// Reads `count` digits at `at`, moving past them.
+bool readDigits(std::string_view text, std::size_t& at, int count, int& value) {
+    value = 0;
+    for (int i = 0; i < count; ++i, ++at) {
+        if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+        value = value * 10 + (text[at] - '0');
+    }
+    return true;
+}
+
+bool readChar(std::string_view text, std::size_t& at, char c) {
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+}
+
+}  // namespace
+
+std::optional<double> parseIsoTime(std::string_view text) {
+    std::size_t at = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!readDigits(text, at, 4, year) || !readChar(text, at, '-') || !readDigits(text, at, 2, month) ||
+        !readChar(text, at, '-') || !readDigits(text, at, 2, day))
+        return std::nullopt;
+    double fraction = 0;
+    if (at < text.size() && (text[at] == 'T' || text[at] == ' ')) {
+        ++at;
+        if (!readDigits(text, at, 2, hour) || !readChar(text, at, ':') || !readDigits(text, at, 2, minute))
+            return std::nullopt;
+        if (readChar(text, at, ':')) {
+            if (!readDigits(text, at, 2, second)) return std::nullopt;
+            if (readChar(text, at, '.')) {
+                double scale = 0.1;
+                const std::size_t digitsFrom = at;
+                for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10) fraction += (text[at] - '0') * scale;
+                if (at == digitsFrom) return std::nullopt;
+            }
+        }
+    }
+    // The zone: none (local time), "Z", or an offset east of UTC.
+    std::optional<int> offsetSeconds;
+    if (readChar(text, at, 'Z')) {
+        offsetSeconds = 0;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        const int sign = text[at++] == '-' ? -1 : 1;
+        int hours = 0, minutes = 0;
+        if (!readDigits(text, at, 2, hours)) return std::nullopt;
+        readChar(text, at, ':');
+        if (!readDigits(text, at, 2, minutes) || hours > 23 || minutes > 59) return std::nullopt;
+        offsetSeconds = sign * (hours * 3600 + minutes * 60);
+    }
+    if (at != text.size()) return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zoneFor(offsetSeconds.has_value()).release(), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    // Not lenient: February 30th is no day rather than March 2nd.
+    calendar.setLenient(false);
+    calendar.clear();
+    calendar.set(year, month - 1, day, hour, minute, second);
+    const UDate time = calendar.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return time / 1000.0 + fraction - offsetSeconds.value_or(0);
+}
+
 DateParts dateParts(double time, bool utc) {
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar cal(zoneFor(utc).release(), status);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -11,6 +12,12 @@ namespace platform {
 // ("en_US_POSIX") so that digits and month names do not follow the user's settings.
 std::string formatDate(double time, const std::string& pattern, bool utc = false);
 std::optional<double> parseDate(const std::string& text, const std::string& pattern, bool utc = false);
+
+// A time written the ISO way, as services write one: "2026-01-05", "2026-01-05T08:00",
+// "2026-01-05 08:00:00", with a fraction of a second, and with "Z" or an offset ("+08:00",
+// "+0800") or without one (then it is local time). Nothing for any other text, for a date
+// that is not in the calendar (February 30th) or for a part out of its range.
+std::optional<double> parseIsoTime(std::string_view text);
 
 // Calendar fields of a time in the local zone.
 struct DateParts {

@@ -2,6 +2,13 @@
 
 #include "platform/Values.h"
 
+#include <libxml/HTMLparser.h>
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 namespace platform {
 
 namespace {
@@ -26,6 +33,57 @@ std::string escaped(const std::string& text, bool quotes) {
 }  // namespace
 
 std::string escapeHtml(const std::string& text) { return escaped(text, true); }
+
+namespace {
+
+// The code point an entity's name (what lies between "&" and ";") stands for, if any.
+std::optional<char32_t> entityCodePoint(std::string_view name) {
+    if (name.size() >= 2 && name[0] == '#') {
+        const bool hex = name[1] == 'x' || name[1] == 'X';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 8) return std::nullopt;
+        std::uint32_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+        // No NUL, no half of a surrogate pair, nothing past Unicode.
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+        return static_cast<char32_t>(value);
+    }
+    // HTML's table of names, and "&apos;", which pages use though HTML 4 has it not.
+    if (name == "apos") return U'\'';
+    const std::string text(name);
+    if (const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(text.c_str())))
+        return static_cast<char32_t>(entity->value);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string decodeEntities(const std::string& text) {
+    std::size_t amp = text.find('&');
+    if (amp == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    // Entities are short: a ";" further away ends no entity.
+    constexpr std::size_t kLongestName = 32;
+    for (; amp != std::string::npos; amp = text.find('&', from)) {
+        out.append(text, from, amp - from);
+        const std::size_t semicolon = text.find(';', amp + 1);
+        const auto codePoint = semicolon != std::string::npos && semicolon - amp - 1 <= kLongestName
+                                   ? entityCodePoint(std::string_view(text).substr(amp + 1, semicolon - amp - 1))
+                                   : std::nullopt;
+        if (!codePoint) {
+            out += '&';
+            from = amp + 1;
+            continue;
+        }
+        appendUtf8(out, *codePoint);
+        from = semicolon + 1;
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
 
 std::string escapeTypedText(const std::string& text) { return escaped(text, false); }
 

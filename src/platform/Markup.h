@@ -8,6 +8,12 @@ namespace platform {
 // "<", ">", '"' and "'" become entities, so a value never turns into markup.
 std::string escapeHtml(const std::string& text);
 
+// A text as it reads once the entities written in it are read: "&lt;b&gt;" is "<b>",
+// "&amp;" "&", "&#20320;" and "&#x4F60;" "你", and every name of HTML's table ("&nbsp;",
+// "&hellip;"...) and "&apos;" their characters. What is no entity ("AT&T", "&unknown;", a
+// number outside Unicode, NUL) stays as it is. Each is read once: "&amp;lt;" is "&lt;".
+std::string decodeEntities(const std::string& text);
+
 // Markup as much of it as a view lays out (kShownTextLimit bytes): cut before the tag or
 // entity that would be split, and ended with "…". Markup within the limit is returned as
 // it is.

@@ -1,6 +1,8 @@
 #include "platform/Values.h"
 
+#include "platform/Dates.h"
 #include "platform/JsonText.h"
+#include "platform/Markup.h"
 
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -59,7 +61,15 @@ const Json& valueFor(const Json& dict, const std::string& key) {
 
 std::string textOf(const Json& dict, const std::string& key) { return textOf(valueFor(dict, key)); }
 
-std::string visibleTextOf(const Json& value) { return isNoValue(value) ? std::string() : textOf(value); }
+std::string visibleTextOf(const Json& value) {
+    if (isNoValue(value)) return std::string();
+    // Only a text can carry an entity.
+    return value.is_string() ? decodeEntities(value.get_ref<const std::string&>()) : textOf(value);
+}
+
+std::string valueTextOf(const Json& value) { return isNoValue(value) ? std::string() : textOf(value); }
+
+std::string valueTextOf(const Json& dict, const std::string& key) { return valueTextOf(valueFor(dict, key)); }
 
 std::string visibleTextOf(const Json& dict, const std::string& key) { return visibleTextOf(valueFor(dict, key)); }
 
@@ -103,8 +113,18 @@ std::optional<long long> countOf(const Json& dict, const std::string& key) { ret
 
 std::optional<double> visibleTimeOf(const Json& value) {
     if (isNoValue(value)) return std::nullopt;
-    const double seconds = doubleValue(value);
-    if (!std::isfinite(seconds) || seconds <= 0) return std::nullopt;
+    std::optional<double> seconds;
+    if (value.is_number()) {
+        seconds = value.get<double>();
+    } else if (value.is_string()) {
+        // Seconds written as a number, or a date written the ISO way; a text that merely
+        // begins with digits ("2026-01-05T08:00:00" read as 2026 seconds) is neither.
+        const std::string text = trimmed(value.get_ref<const std::string&>());
+        const bool plainNumber = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
+                                 std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
+        seconds = plainNumber ? std::optional<double>(std::strtod(text.c_str(), nullptr)) : parseIsoTime(text);
+    }
+    if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return std::nullopt;
     return seconds;
 }
 

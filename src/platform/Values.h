@@ -23,11 +23,17 @@ const Json& valueFor(const Json& dict, const std::string& key);
 // no-value never replaces a value a cache or a screen holds, and is never sent back as a
 // parameter.
 bool isNoValue(const Json& value);
-// The one way a service value becomes what a person sees. The text: its "%@" text, but
+// The one way a service value becomes what a person sees. The text: its "%@" text with
+// the entities the service writes read ("&lt;b&gt;" shows "<b>", see decodeEntities), but
 // nothing for a value that is none (above), so that a label stays empty. The record
 // itself keeps the value as it came.
 std::string visibleTextOf(const Json& value);
 std::string visibleTextOf(const Json& dict, const std::string& key);
+// A value's text as the service wrote it, nothing for a value that is none: what is sent
+// back, compared, kept as a path, or laid out as markup (whose view reads the entities
+// itself; read twice, "&amp;lt;" would show "<" instead of "&lt;").
+std::string valueTextOf(const Json& value);
+std::string valueTextOf(const Json& dict, const std::string& key);
 // The same, or `empty` (a screen's own word for nothing, "未知" say) when it has none.
 std::string visibleTextOr(const Json& dict, const std::string& key, const std::string& empty);
 // A count: its whole number, 0 for a value that is none or reads as no number.
@@ -45,12 +51,14 @@ std::optional<long long> countOf(const Json& dict, const std::string& key);
 // that one id compares equal however it came (12, "12", " 12 ", 12.0); nothing for a value
 // that is no such number.
 inline std::optional<long long> idNumberOf(const Json& value) { return countOf(value); }
-// A time stamp, seconds since 1970: nothing for a value that is none, reads as no number
-// or is not after 1970, so that no screen shows 1970 or "01-01" for a missing time.
+// A time as the service gives one: seconds since 1970 (a number, or a text that is one) or
+// a date written the ISO way ("2026-01-05T08:00:00", see parseIsoTime). Nothing for a value
+// that is none, reads as neither or is not after 1970, so that no screen shows 1970 or
+// "01-01" for a time it cannot read.
 std::optional<double> visibleTimeOf(const Json& value);
-// The text a request carries for a service value: as shown, so never "(null)" or "<null>".
-inline std::string parameterTextOf(const Json& value) { return visibleTextOf(value); }
-inline std::string parameterTextOf(const Json& dict, const std::string& key) { return visibleTextOf(dict, key); }
+// The text a request carries for a service value: as it came, but never "(null)" or "<null>".
+inline std::string parameterTextOf(const Json& value) { return valueTextOf(value); }
+inline std::string parameterTextOf(const Json& dict, const std::string& key) { return valueTextOf(dict, key); }
 // The "%@" text of a text that may be missing: the text, or "(null)".
 inline std::string textOfOptional(const std::optional<std::string>& text) { return text.value_or("(null)"); }
 

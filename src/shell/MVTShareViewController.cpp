@@ -1,5 +1,6 @@
 #include "shell/MVTShareViewController.h"
 
+#include "platform/Markup.h"
 #include "platform/Values.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
@@ -8,8 +9,6 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-
-#include <libxml/HTMLparser.h>
 
 #include <optional>
 
@@ -37,31 +36,6 @@ std::string MVTShareViewController::outcomeText(ShareState state, const std::str
 
 namespace {
 
-// The character an entity body (between "&" and ";") stands for, if it is one.
-std::optional<unsigned long> entityValue(const std::string& body) {
-    if (body.size() > 1 && body[0] == '#') {
-        bool hex = body[1] == 'x' || body[1] == 'X';
-        std::string digits = body.substr(hex ? 2 : 1);
-        if (digits.empty() || digits.size() > 8) return std::nullopt;
-        unsigned long code = 0;
-        for (char c : digits) {
-            int v = -1;
-            if (c >= '0' && c <= '9') v = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-            if (v < 0) return std::nullopt;
-            code = code * (hex ? 16 : 10) + v;
-        }
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-        return code;
-    }
-    if (body == "apos") return 0x27;  // not in the HTML 4 table, common in pages
-    if (const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(body.c_str()))) {
-        return entity->value;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> textFor(const Json& dictionary, const char* key) {
     const Json& value = valueFor(dictionary, key);
     if (value.is_discarded() || value.is_null()) return std::nullopt;
@@ -78,7 +52,7 @@ std::optional<std::string> bytesFor(const Json& dictionary, const char* key) {
 
 std::optional<std::string> decoded(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return MVTShareViewController::decodeEntities(*text);
+    return platform::decodeEntities(*text);
 }
 
 std::optional<ShareAttachment> pictureOf(const std::optional<std::string>& bytes) {
@@ -98,27 +72,6 @@ ShareItem ShareItem::fromDictionary(const Json& dictionary) {
     item.image = bytesFor(dictionary, "image");
     item.thumbImage = bytesFor(dictionary, "thumbImage");
     return item;
-}
-
-std::string MVTShareViewController::decodeEntities(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '&') {
-            size_t end = text.find(';', i + 1);
-            // Entity names are short; a far-off ";" belongs to something else.
-            if (end != std::string::npos && end - i <= 33) {
-                if (auto code = entityValue(text.substr(i + 1, end - i - 1))) {
-                    appendUtf8(out, *code);
-                    i = end + 1;
-                    continue;
-                }
-            }
-        }
-        out += text[i++];
-    }
-    return out;
 }
 
 void MVTShareViewController::shareTo(const ShareItem& item, View* sender) {

@@ -73,10 +73,6 @@ public:
     // The kit's sheet: a platform chosen, or closed.
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
 
-    // Replaces every HTML character entity (named, decimal or hexadecimal) by the
-    // character it stands for; anything that is not an entity stays as it is.
-    static std::string decodeEntities(const std::string& text);
-
     // The outcome text for a report of the kit ("" for begin and cancel, which report
     // nothing).
     static std::string outcomeText(platform::ShareState state, const std::string& errorDescription);

@@ -156,7 +156,7 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
         y = layoutFreeAnswer(y);
         break;
     case quiz::kFillIn:
-        fieldQusStr_ = quiz::hideImageSources(quiz::replaceStringWith(visibleTextOf(question, "questionTitle")));
+        fieldQusStr_ = quiz::hideImageSources(quiz::replaceStringWith(valueTextOf(question, "questionTitle")));
         y = setNewFieldViewWith(y + 5, fieldQusStr_, teacherAnswerArr_);
         break;
     case quiz::kMatching:
@@ -187,7 +187,7 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
         if (cellTextIsAbsent(analysis)) {
             if (!right) y = showAnalysis("", y, false);
         } else {
-            y = showAnalysis(homework::fill("%@：%@", {localized("解析"), visibleTextOf(analysis)}), y, right);
+            y = showAnalysis(homework::fill("%@：%@", {localized("解析"), valueTextOf(analysis)}), y, right);
         }
     }
 
@@ -234,7 +234,7 @@ double MVTStudentCourseCell::layoutChoices(double y, const Json& question) {
     for (std::size_t i = 0; i < options.size(); ++i) {
         imageMaxW_ = W - 65;
         bool ok = false;
-        auto text = makeHtmlView({50, 0, W - 65, 30}, quiz::replaceStringWith(visibleTextOf(options[i], "text")), 1.1, false, &ok);
+        auto text = makeHtmlView({50, 0, W - 65, 30}, quiz::replaceStringWith(valueTextOf(options[i], "text")), 1.1, false, &ok);
         const double textHeight = ok ? text->frame().height() : 30;
         const double h = textHeight > 30 ? textHeight : 30;
         if (textHeight <= 30) text->setFrame({50, (30 - textHeight) / 2, W - 65, textHeight});
@@ -296,7 +296,7 @@ double MVTStudentCourseCell::layoutMatching(double y, const Json& question) {
     double m = 40;
     auto render = [&](const Json& entry) {
         bool ok = false;
-        auto view = makeHtmlView({0, 0, imageMaxW_, 20}, quiz::replaceStringWith(visibleTextOf(entry, "text")), 1.1, false, &ok);
+        auto view = makeHtmlView({0, 0, imageMaxW_, 20}, quiz::replaceStringWith(valueTextOf(entry, "text")), 1.1, false, &ok);
         m = std::max(m, view->frame().height());
         return view;
     };

@@ -129,6 +129,15 @@ std::vector<Answer> answers(Shape shape) {
     const std::string idAndNulls =
         R"j([{"id": 9101, "name": null, "title": null, "content": null, "dateline": null, "fileName": null,
              "msg": null, "uid": "<null>", "stdCount": null, "readed": "(null)"}])j";
+    // Rows as a service answers when it lost their values: what names them (their own id,
+    // their author's, their class's, their file's) and nulls, the ids alone, or an id beside
+    // the reply's accounts.
+    const std::string idsAndNulls =
+        R"j([{"id": 9102, "uid": 1001, "classId": 11, "fieldId": 3, "forumId": 601, "rid": 880, "resModuleId": 881,
+             "name": null, "title": null, "content": null, "dateline": null, "resName": null, "resourceName": null,
+             "suffix": "<null>", "size": null, "viewCount": null, "courseName": null, "friend_id": 71}])j";
+    const std::string idsAlone = R"j([{"id": 9103, "uid": 1001, "classId": 11}, {"id": 9104, "rid": 77, "tid": 5}])j";
+    const std::string idAndTotal = R"j([{"id": 9105, "totalCount": 16, "updateTime": null, "content": null}])j";
     const std::string refusal = R"j({"success": false, "msg": "没有权限"})j";
     switch (shape) {
         case Shape::Rows:
@@ -137,7 +146,10 @@ std::vector<Answer> answers(Shape shape) {
                     {"no list", R"j({"id": 1, "name": "一条"})j"},
                     {"{}", "{}"},
                     {"all-null rows", nullRows},
-                    {"rows of an id and nulls", idAndNulls}};
+                    {"rows of an id and nulls", idAndNulls},
+                    {"rows of ids and nulls", idsAndNulls},
+                    {"rows of their ids alone", idsAlone},
+                    {"an id and a total", idAndTotal}};
         case Shape::UnderList:
             return {{"malformed rows", R"j({"success": true, "list": )j" + malformedRows + "}"},
                     {"a refusal", refusal},
@@ -145,7 +157,10 @@ std::vector<Answer> answers(Shape shape) {
                     {"{}", "{}"},
                     {"a null list", R"j({"success": true, "list": null})j"},
                     {"all-null rows", R"j({"success": true, "list": )j" + nullRows + "}"},
-                    {"rows of an id and nulls", R"j({"success": true, "list": )j" + idAndNulls + "}"}};
+                    {"rows of an id and nulls", R"j({"success": true, "list": )j" + idAndNulls + "}"},
+                    {"rows of ids and nulls", R"j({"success": true, "list": )j" + idsAndNulls + "}"},
+                    {"rows of their ids alone", R"j({"success": true, "list": )j" + idsAlone + "}"},
+                    {"an id and a total", R"j({"success": true, "totalCount": 16, "list": )j" + idAndTotal + "}"}};
         case Shape::Courses:
             return {{"malformed rows", R"j([{"courseName": "语文", "examList": [{"examName": "x"}], "resList": [7]}])j"},
                     {"a refusal", refusal},
@@ -154,6 +169,9 @@ std::vector<Answer> answers(Shape shape) {
                     {"all-null rows", R"j([{"courseName": null, "examList": null, "resList": null}])j"},
                     {"rows of an id and nulls",
                      R"j([{"courseName": "语文", "examList": )j" + idAndNulls + R"j(, "resList": )j" + idAndNulls + "}]"},
+                    {"rows of ids and nulls",
+                     R"j([{"courseId": 3, "courseName": "语文", "examList": )j" + idsAndNulls + R"j(, "resList": )j" + idsAlone +
+                         "}]"},
                     // A course without its tests or lessons is a course: its section shows.
                     {"a course without its list", R"j([{"courseName": "书法课"}])j", {"书法课"}}};
         case Shape::Sections:
@@ -164,6 +182,14 @@ std::vector<Answer> answers(Shape shape) {
                     {"null keys", R"j({"friend": null, "teacher": null, "parent": null, "student": null, "groups": null})j"},
                     {"all-null rows", R"j({"friend": [{"userId": null, "name": null}], "teacher": [{"userId": "<null>"}]})j"},
                     {"people of an id and nulls", R"j({"friend": [{"userId": 9101, "name": null, "role": "<null>"}]})j"},
+                    // Classes named by nothing but their id, of people named by nothing but
+                    // theirs: no section of anybody.
+                    {"people and classes of ids and nulls",
+                     R"j({"friend": [{"userId": 9101, "classId": 11, "name": null, "role": null}],
+                         "teacher": [{"userId": 9102}],
+                         "parent": [{"classId": 11, "className": null, "parent": [{"userId": 3001, "name": null, "role": null}]}],
+                         "student": [{"classId": 11, "className": "<null>", "student": [{"userId": 2001, "classId": 11}]}],
+                         "groups": [{"groupId": 601, "groupName": null, "groups": [{"userId": 1001}]}]})j"},
                     // A class without its list of parents keeps its section, empty.
                     {"a class without its list",
                      R"j({"friend": [{"userId": 1002, "name": "赵老师", "role": "teacher"}],

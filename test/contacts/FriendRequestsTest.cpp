@@ -66,6 +66,31 @@ TEST_F(FriendRequestsTest, EveryLoadClearsTheFlagAndAnEmptyListSaysSo) {
     EXPECT_TRUE(screen->warringLabel()->superview());
 }
 
+// A reply that is no list of applications ({}, another shape, rows that only name
+// themselves) failed the load: the requests waiting are never told away as "none", and the
+// account's mark of requests waiting stays.
+TEST_F(FriendRequestsTest, AReplyThatIsNoListKeepsTheMarkAndNeverSaysNone) {
+    const Json replies[] = {
+        Json::object(),
+        Json{{"list", kApplications}},
+        Json::array({{{"friend_id", 73}, {"uid", 2004}, {"name", nullptr}, {"role", "<null>"}, {"post_script", nullptr}}}),
+        Json::array({{{"friend_id", 74}, {"uid", 2005}}}),
+    };
+    for (const Json& reply : replies) {
+        SCOPED_TRACE(reply.dump());
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        MVTAccount::sharedInstance().setNewApply(true);
+        auto marks = count(MVTNewFriendViewController::kMarkUpside);
+        open(reply);
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        EXPECT_TRUE(MVTAccount::sharedInstance().newApply());
+        EXPECT_EQ(marks->count, 0);
+        EXPECT_FALSE(driver->byText("暂无好友请求"));
+        EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
+    }
+}
+
 TEST_F(FriendRequestsTest, AcceptingAppendsTheFriendAndClosingRefreshesTheListOnce) {
     ASSERT_TRUE(ContactsCacheStore::writeObject("1001", kCache));
     open(kApplications);
@@ -86,6 +111,36 @@ TEST_F(FriendRequestsTest, AcceptingAppendsTheFriendAndClosingRefreshesTheListOn
 
     screen->goback();
     EXPECT_EQ(refreshes->count, 1);
+}
+
+// An acceptance whose reply was lost is known only when its lookup finds the application
+// answered, perhaps at a later start and after a contacts list read before the service took
+// it was cached: the contacts list is read again then, and the cache holds the new friend as
+// the service lists them, beside every other contact the service lists.
+TEST_F(FriendRequestsTest, AnAcceptanceKnownOnlyByItsLookupReadsTheContactsAgain) {
+    // What a read before the acceptance cached: one friend, where the service lists more.
+    ASSERT_TRUE(ContactsCacheStore::writeObject("1001", kCache));
+    sample_service::Fault lost(sample_service::Fault::Outcome::ActThenClose);
+    lost.times = 1;
+    service().setFault("GET", "services/norvo/friend/%@/apply/deel", lost);
+    screen = std::make_shared<MVTNewFriendViewController>();
+    showRoot(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->myApplyArray().size() == 2; }));
+    const std::size_t contactReads = requestsTo("pm/1001/receivers/group/classify").size();
+    auto agree = rowButton(0);
+    screen->addFriend(*agree);
+    ASSERT_TRUE(waitFor([&] { return screen->myApplyArray().size() == 1; }));
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    EXPECT_EQ(requestsTo("friend/1001/apply/deel").size(), 1u);
+    EXPECT_EQ(requestsTo("pm/1001/receivers/group/classify").size(), contactReads + 1);
+    const Json listed = serviceGet("pm/1001/receivers/group/classify")["friend"];
+    const Json cached = ContactsCacheStore::readObject("1001").value_or(Json())["friend"];
+    ASSERT_TRUE(listed.is_array());
+    EXPECT_EQ(cached, listed);
+    int accepted = 0;
+    for (const auto& person : cached) accepted += platform::integerValue(platform::valueFor(person, "userId")) == 2103;
+    EXPECT_EQ(accepted, 1);
 }
 
 TEST_F(FriendRequestsTest, IgnoringLeavesTheCacheAndNeedsNoRefresh) {

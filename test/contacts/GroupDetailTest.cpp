@@ -173,8 +173,69 @@ TEST_F(GroupDetailTest, RepliesThatAreNoGroupDataChangeNothing) {
         }
         EXPECT_FALSE(profile->HUD());
     }
-    // A member type that is no number counts as an ordinary member.
-    EXPECT_EQ(profile->userType(), "0");
+    // A member type that is no number tells no rank: the one known before stays.
+    EXPECT_EQ(profile->userType(), "2");
+}
+
+// The bottom bar leaves or dismisses by the viewer's rank, and the service takes the
+// creator's leave request as a dismissal for every member: while no reply tells the rank,
+// neither is offered (nor renaming, adding or managing members); the member list, which
+// names the group's creator, tells it too. A reply without any of the profile's keys is
+// the load's failure.
+TEST_F(GroupDetailTest, NeitherLeavingNorDismissingIsOfferedWhileTheRankIsUnknown) {
+    const Json data{{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"set", 0}};
+    auto withRank = [&data](const Json& rank) {
+        Json made = data;
+        made["memberType"] = rank;
+        return made;
+    };
+    const Json othersList{{"creater", {{"uid", 9001}, {"name", "周老师"}}}, {"admin", Json::array()},
+                          {"ordinary", groupMembers(2)}};
+    Json creatorList = othersList;
+    creatorList["creater"] = {{"uid", 1001}, {"name", "王老师"}};
+    Json memberList = othersList;
+    memberList["ordinary"].push_back({{"uid", "1001"}, {"name", "王老师"}, {"role", "teacher"}});
+    const Json nullRanks{{"creater", nullptr}, {"admin", nullptr}, {"ordinary", nullptr}};
+    struct Case {
+        const char* what;
+        Json data;
+        Json list;
+        const char* bar;  // nullptr: no bottom bar
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"{}", Json::object(), creatorList, nullptr, "请求失败,请稍后再试"},
+        {"every key null", {{"name", nullptr}, {"total", "<null>"}, {"members", nullptr}, {"set", nullptr}, {"memberType", nullptr}},
+         creatorList, nullptr, "请求失败,请稍后再试"},
+        {"a null rank", withRank(nullptr), othersList, nullptr, ""},
+        {"a <null> rank", withRank("<null>"), othersList, nullptr, ""},
+        {"a rank of no number", withRank("群主"), othersList, nullptr, ""},
+        {"no rank, a list of null ranks", data, nullRanks, nullptr, ""},
+        {"no rank, the list names the viewer its creator", data, creatorList, "解散群组", ""},
+        {"a null rank, the list names the viewer a member", withRank(nullptr), memberList, "离开群组", ""},
+        {"the rank the reply tells", withRank("1"), othersList, "离开群组", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        signIn("1001", "teacher", "11,12");
+        ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+        replyData("601", "3", c.data);
+        service().setReply("GET", "/services/norvo/forum/601/3/member", Reply::json(c.list));
+        open("601", "3");
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        EXPECT_EQ(driver->byText("解散群组") != nullptr, c.bar && std::string(c.bar) == "解散群组");
+        EXPECT_EQ(driver->byText("离开群组") != nullptr, c.bar && std::string(c.bar) == "离开群组");
+        EXPECT_EQ(bannerText(), c.banner);
+        if (!c.bar) {
+            EXPECT_FALSE(onPage("修改群名称"));
+            EXPECT_FALSE(onPage("添加"));
+        }
+        // Nothing the page offers sends the leave request.
+        EXPECT_TRUE(requestsTo("forum/601/user/1001/cancel").empty());
+        base->dismissViewController(false);
+        driver->pump();
+    }
 }
 
 TEST_F(GroupDetailTest, RenameCountsUtf16UnitsAndAsksAgainWithTheTypedText) {

@@ -46,6 +46,12 @@ TEST(ListMergeTest, AReplyThatIsNoPageChangesNothing) {
         {"{}", "{}"},
         {"rows of an id and nulls",
          R"j([{"id": 3, "title": null, "count": "<null>", "dateline": "(null)"}, {"id": 4}])j"},
+        // What names a row, its author or its class is none of what the row shows.
+        {"rows that keep only their ids", R"j([{"id": 3, "uid": 1001, "classId": "11"}, {"id": 4, "fieldId": 3, "pmid": 9}])j"},
+        {"rows of ids and nulls", R"j([{"id": 3, "userId": 7, "friend_id": 2, "title": null, "name": "<null>"}])j"},
+        // A refresh's accounts are no row's content either.
+        {"an id and a total", R"j([{"id": "9001", "totalCount": 16, "updateTime": null, "content": null}])j"},
+        {"an id and the refresh's accounts", R"j([{"id": 9, "updateTime": "1767600300", "updateData": [], "success": 1}])j"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +184,11 @@ TEST(ListMergeTest, ARecordOfSectionsKeepsItsPeopleAndGroups) {
                                R"j({"friend": "<null>", "teacher": {"userId": 3, "name": "三"}})j",
                                R"j({"friend": [{"userId": null, "name": null}]})j",
                                R"j({"friend": [{"userId": 7, "name": null, "role": "<null>"}], "teacher": [{"userId": 8}]})j",
-                               R"j({"parent": [{"className": null, "parent": null}, {}]})j"}) {
+                               R"j({"parent": [{"className": null, "parent": null}, {}]})j",
+                               // Classes without a name whose people are ids and nulls.
+                               R"j({"parent": [{"className": null, "classId": 11, "parent": [{"userId": 3001, "name": null}]}],
+                                    "student": [{"className": "<null>", "student": [{"userId": 2001, "classId": 11}]}],
+                                    "friend": [{"userId": 1002, "role": null}]})j"}) {
         SCOPED_TRACE(noPage);
         EXPECT_FALSE(listmerge::page(Json::parse(noPage), contacts));
     }
@@ -227,6 +237,9 @@ TEST(ListMergeTest, TakesAgreesWithPageForEveryShape) {
         R"j({"student": [{"className": "一班", "student": []}]})j",
         R"j({"student": [{"className": "一班", "student": null}]})j",
         R"j({"friend": [{"userId": "<null>"}], "student": [{"className": "一班", "student": [{"name": null}]}]})j",
+        R"j([{"id": 3, "uid": 1001, "totalCount": 16}])j", R"j([{"groupId": 7, "uid": 2}, {"groupId": 8, "name": "八"}])j",
+        R"j({"student": [{"className": null, "student": [{"userId": 2, "classId": 1}]}]})j",
+        R"j({"student": [{"className": null, "student": [{"userId": 2, "name": "二"}]}]})j",
     };
     for (const auto& shape : shapes)
         for (const char* text : replies) {

@@ -105,6 +105,15 @@ void MalformedRefreshTest::refreshEach(bool square) {
         {"null counts and total, then a post without id",
          Json::array({{{"totalCount", nullptr}, {"updateData", Json::array({counts})}}, {{"id", nullptr}, {"content", "x"}}}),
          {20, 19}},
+        // A row that names a post and keeps only the refresh's accounts is no post: with a
+        // total of 16 it would otherwise replace every listed and cached post.
+        {"an id and a total of 16, every other key null",
+         Json::array({{{"id", "9001"}, {"totalCount", 16}, {"updateTime", nullptr}, {"uid", nullptr}, {"name", nullptr},
+                       {"content", nullptr}, {"dateline", nullptr}, {"type", nullptr}, {"attachments", nullptr}}}),
+         {20, 19}},
+        {"rows that keep only their ids",
+         Json::array({{{"id", 9002}, {"uid", 1001}, {"classId", "11"}, {"totalCount", "20"}}, {{"id", 9003}, {"uid", 1002}}}),
+         {20, 19}},
         {"a new post whose total is <null>", Json::array({newWithoutTotal, {{"id", "<null>"}}}), {21, 20, 19}},
         {"a listed post sent again without counts", Json::array({sentAgain}), {21, 20, 19}},
     };

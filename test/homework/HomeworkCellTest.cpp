@@ -39,6 +39,10 @@ TEST_F(HomeworkCellTest, TextsAndCountsOfATeachersRow) {
     const Case cases[] = {
         {{{"content", "  \n 背诵课文\n "}, {"stdCount", 30}, {"submitCount", "3"}}, "背诵课文", "3人提交/发布30人"},
         {{{"content", " \n\n  "}, {"stdCount", "0"}, {"submitCount", "3"}}, "[附件]", "3人提交"},
+        // A content of no value is no content: no text, not the attachment word.
+        {{{"content", nullptr}, {"stdCount", "0"}, {"submitCount", "3"}}, "", "3人提交"},
+        {{{"content", "<null>"}, {"stdCount", "12"}}, "", "发布12人"},
+        {{{"content", "(null)"}, {"submitCount", "1"}}, "", "1人提交"},
         {{{"content", "口算"}, {"stdCount", "12"}}, "口算", "发布12人"},
         {{{"stdCount", "0"}, {"submitCount", "0"}}, "", ""},
         // Counts of another kind show as none, never as they came.

@@ -169,8 +169,9 @@ TEST_F(HomeworkDetailsTest, TheDescriptionAndTheSeparatorBelowIt) {
     const Case cases[] = {
         {{{"content", "背诵古诗"}}, "背诵古诗"},
         {{{"content", ""}}, "暂无描述"},
-        {{{"content", nullptr}}, "暂无描述"},
-        {Json::object(), "暂无描述"},
+        // A homework of files alone.
+        {{{"content", nullptr}, {"resList", Json::array()}}, "暂无描述"},
+        {{{"stdCount", "3"}}, "暂无描述"},
     };
     int id = 300;
     for (const Case& c : cases) {
@@ -185,6 +186,26 @@ TEST_F(HomeworkDetailsTest, TheDescriptionAndTheSeparatorBelowIt) {
         EXPECT_EQ(details->descriptionLabel()->frame().height(), line);
         EXPECT_EQ(details->separator()->frame().y(), 35 + line + 5);
         EXPECT_NE(driver->byText("作业描述:"), nullptr);
+    }
+}
+
+// A reply holding none of what a homework's content is read from ({}, each of its keys
+// null) failed the load, as a failed request does: the screen stays empty, with no word of
+// a homework without a description.
+TEST_F(HomeworkDetailsTest, AReplyOfNoValuesIsAFailedLoad) {
+    signIn("student");
+    int id = 320;
+    for (const Json& reply : {Json::object(), Json{{"content", nullptr}, {"stdCount", "<null>"}, {"isAnswered", nullptr}}}) {
+        SCOPED_TRACE(reply.dump());
+        const std::string hw = std::to_string(id++);
+        service().setReply("GET", "/services/norvo/homework/2001/content/" + hw, Reply::json(reply));
+        open(hw);
+        ASSERT_TRUE(waitForContent(hw));
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        EXPECT_EQ(details->descriptionLabel(), nullptr);
+        EXPECT_FALSE(driver->byText("暂无描述"));
+        EXPECT_FALSE(driver->byText("查看作业提交"));
     }
 }
 

@@ -16,6 +16,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
+
 using namespace platform;
 using sample_service::RecordedRequest;
 using sample_service::Reply;
@@ -503,6 +505,28 @@ TEST_F(HomeworkListTest, ARowOfAnIdAndNullsNeverReplacesTheListedHomework) {
         EXPECT_EQ(list->unReadCount(), unread);
         EXPECT_FALSE(driver->byTextContaining("[附件]"));
     }
+}
+
+// A homework whose content is null or "<null>" has no text: its row shows its time and
+// counts beside an empty label. "[附件]" stands only for a content of blanks alone.
+TEST_F(HomeworkListTest, ARowWithoutContentShowsNoAttachmentWord) {
+    open("teacher");
+    ASSERT_TRUE(waitForPage(kListTeacherPath, 1));
+    Json rows = listRows(4, 800);
+    rows[0]["content"] = nullptr;
+    rows[1]["content"] = "<null>";
+    rows[2]["content"] = " \n ";
+    rows[3].erase("content");
+    const std::size_t asked = requestsTo(kListTeacherPath).size();
+    service().setReply("GET", servicePath(kListTeacherPath), Reply::json(rows));
+    list->reloadNewHomeworkData();
+    ASSERT_TRUE(waitForPage(kListTeacherPath, asked + 1));
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_EQ(list->dataArray().size(), 4u);
+    const auto texts = driver->visibleTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "[附件]"), 1) << testing::PrintToString(texts);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "3人提交/发布30人"), 4) << testing::PrintToString(texts);
+    for (const auto& text : texts) EXPECT_EQ(text.find("null"), std::string::npos) << text;
 }
 
 TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) {

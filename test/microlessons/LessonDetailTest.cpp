@@ -553,6 +553,49 @@ TEST_F(LessonCommentTest, ListAndSendCarryTheKindOnlyForOpenLessons) {
     }
 }
 
+// The comments are read when the 评论 tab first opens and once each comment was sent, and
+// those reads are what a comment is told apart from: two comments, three reads, each new
+// comment shown from the read after it.
+TEST_F(LessonCommentTest, TheCommentsAreReadAtTheTabAndAfterEachCommentOnly) {
+    signIn("student");
+    Json listed = Json::array({comment("100", "77", "第一条")});
+    int nextId = 100;
+    service().route("GET", "services/norvo/courseMicroComment/1/list",
+                    [&listed](const sample_service::RecordedRequest&) { return sample_service::Reply::json(listed); });
+    service().route("POST", "services/norvo/courseMicro/%@/%@/comment",
+                    [this, &listed, &nextId](const sample_service::RecordedRequest& request) {
+                        std::string text;
+                        for (const auto& part : request.parts)
+                            if (part.name == "msg") text = part.bytes;
+                        listed.insert(listed.begin(), comment(std::to_string(++nextId), user(), text));
+                        return sample_service::Reply::json({{"success", 1}});
+                    });
+    auto detail = openComments("micro");
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    EXPECT_EQ(requestsTo("courseMicroComment/1/list").size(), 1u);
+    const std::string send = "courseMicro/" + user() + "/1/comment";
+    for (std::size_t sent = 1; sent <= 2; ++sent) {
+        SCOPED_TRACE(sent);
+        detail->showCommentMessageTextView();
+        driver->pump();
+        const std::string text = "讲得好" + std::to_string(sent);
+        type(*detail, text);
+        ASSERT_TRUE(pumpUntil([&] { return requestsTo(send).size() == sent; }));
+        ASSERT_TRUE(pumpUntil([&] { return detail->pointArray().size() == 1 + sent; }));
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        EXPECT_EQ(requestsTo("courseMicroComment/1/list").size(), 1u + sent);
+    }
+    // Back to 详情 and to 评论 again: the comments held show without a read.
+    pressTab(*detail, Detail::kDescriptionTab);
+    pressTab(*detail, Detail::kCommentTab);
+    driver->settle();
+    EXPECT_EQ(requestsTo("courseMicroComment/1/list").size(), 3u);
+    EXPECT_EQ(detail->pointArray().size(), 3u);
+    detail->player()->stopWhenBack();
+}
+
 TEST_F(LessonCommentTest, ReplyTargetOutlivesSendsUntilTheCrossIsPressed) {
     signIn("student");
     serveComments("1", Json::array({comment("c1", "77", "第一条")}));

@@ -13,6 +13,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
+#include <algorithm>
+
 using namespace platform;
 using sample_service::Fault;
 
@@ -20,7 +22,27 @@ namespace {
 
 constexpr const char* kPublishRoute = "services/norvo/class/notice/%@/publish";
 
-class NoticeActionsAfterLeavingTest : public testing_support::NoticeTest {};
+class NoticeActionsAfterLeavingTest : public testing_support::NoticeTest {
+protected:
+    // The composer from the picker's add button, filled in by touch and what the receiver
+    // picker hands back: class 一班, the title and the body.
+    std::shared_ptr<MVTAddNotViewController> composeFrom(AllClassViewController& picker, const std::string& title,
+                                                         const std::string& body) {
+        EXPECT_TRUE(driver->tap(picker.addButton()));
+        driver->settle();
+        auto presented = picker.presentedViewController();
+        if (!presented || !presented->asNavigationController()) return nullptr;
+        auto composer =
+            std::dynamic_pointer_cast<MVTAddNotViewController>(presented->asNavigationController()->topViewController());
+        if (!composer) return nullptr;
+        composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}})));
+        composer->addTableView->reloadData();
+        composer->addTableView->layoutIfNeeded();
+        composer->mytextField()->setText(title);
+        composer->textView()->setText(body);
+        return composer;
+    }
+};
 
 TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComposerWasLeft) {
     struct Row {
@@ -48,18 +70,9 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
         ASSERT_TRUE(waitForQuiet());
 
         // The composer from the picker's add button, filled in and sent by touch.
-        ASSERT_TRUE(driver->tap(picker->addButton()));
-        driver->settle();
-        auto presented = picker->presentedViewController();
-        ASSERT_TRUE(presented && presented->asNavigationController());
-        auto composer = std::dynamic_pointer_cast<MVTAddNotViewController>(presented->asNavigationController()->topViewController());
+        auto composer = composeFrom(*picker, title, "下周一考试");
         ASSERT_TRUE(composer);
-        // What the receiver picker hands back.
-        composer->reloadDataForReceivers(ListChoice::of(Json::array({{{"name", "一班"}, {"id", 11}}})));
-        composer->addTableView->reloadData();
-        composer->addTableView->layoutIfNeeded();
-        composer->mytextField()->setText(title);
-        composer->textView()->setText("下周一考试");
+        auto presented = picker->presentedViewController();
         answerNextLate("POST", kPublishRoute, row.outcome, row.body);
         service().clearRequests();
         ASSERT_TRUE(driver->tapText("发布"));
@@ -94,6 +107,57 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
         const bool first = !list->myArray().empty() && list->myArray().at(0).title == title;
         EXPECT_EQ(first, row.published);
         EXPECT_EQ(driver->byText(title) != nullptr, row.published);
+    }
+}
+
+// The teacher taps 发布, then back while the notice is on its way, and "放弃此次编辑?" asks.
+// When the notice goes out meanwhile the composer closes, and its question with it: nothing
+// over 选择班级 says the notice was not sent. When it does not, the question stays with the
+// composer, which still holds the notice.
+TEST_F(NoticeActionsAfterLeavingTest, APublicationTakesTheLeaveQuestionAwayWithTheComposer) {
+    struct Row {
+        const char* what;
+        Fault::Outcome outcome;
+        const char* body;
+        bool sent;
+    };
+    const Row rows[] = {
+        {"answered", Fault::Outcome::Answer, "", true},
+        {"taken, no reply", Fault::Outcome::ActThenClose, "", true},
+        {"refused", Fault::Outcome::Body, R"({"success": false})", false},
+    };
+    signIn("teacher");
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AlertView::clearVisible();
+        auto picker = showRoot(std::make_shared<AllClassViewController>());
+        ASSERT_TRUE(pumpUntil([&] { return !picker->myArray().empty(); }));
+        ASSERT_TRUE(waitForQuiet());
+        auto composer = composeFrom(*picker, "运动会" + std::to_string(++number), "周五开运动会");
+        ASSERT_TRUE(composer);
+        answerNextLate("POST", kPublishRoute, row.outcome, row.body);
+        ASSERT_TRUE(driver->tapText("发布"));
+        ASSERT_TRUE(pumpUntil([&] { return composer->issending; }));
+        ASSERT_TRUE(driver->goBack());
+        ASSERT_TRUE(driver->alert());
+        ASSERT_EQ(driver->alert()->message(), "放弃此次编辑?");
+
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return !composer->issending; }));
+        driver->settle();
+        std::vector<std::string> questions;
+        for (const auto& alert : AlertView::visibleAlerts()) questions.push_back(alert->message());
+        const bool asked = std::count(questions.begin(), questions.end(), "放弃此次编辑?") > 0;
+        EXPECT_EQ(asked, !row.sent) << testing::PrintToString(questions);
+        EXPECT_EQ(picker->presentedViewController() == nullptr, row.sent);
+        if (row.sent) {
+            EXPECT_TRUE(questions.empty()) << testing::PrintToString(questions);
+            EXPECT_TRUE(driver->byText("选择班级"));
+        }
+        AlertView::clearVisible();
+        if (picker->presentedViewController()) picker->dismissViewController(false);
+        driver->settle();
     }
 }
 

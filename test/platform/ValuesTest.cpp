@@ -242,6 +242,79 @@ TEST(DatesTest, FormatAndParseInUtcAndLocalTime) {
     setLocalTimeZone("");
 }
 
+// Times as services write them: seconds, or a date the ISO way, in local time unless the
+// text names its zone. A text that only begins with digits is no time, never 1970.
+TEST(DatesTest, ATimeWrittenTheIsoWayIsReadAndNothingElseIsReadAsOne) {
+    setLocalTimeZone("Asia/Shanghai");
+    const double t = 1767600000.0;  // 2026-01-05 08:00:00 UTC, 16:00 in Shanghai
+    const std::pair<Json, std::optional<double>> cases[] = {
+        {"2026-01-05T16:00:00", t},
+        {"2026-01-05 16:00:00", t},
+        {" 2026-01-05T16:00 ", t},
+        {"2026-01-05T08:00:00Z", t},
+        {"2026-01-05T16:00:00+08:00", t},
+        {"2026-01-05T03:00:00-0500", t},
+        {"2026-01-05T08:00:00.250Z", t + 0.25},
+        {"2026-01-05", t - 16 * 3600},
+        {"1767600000", t},
+        {"1767600000.5", t + 0.5},
+        {1767600000, t},
+        // Not a time.
+        {"2026-02-30", std::nullopt},
+        {"2026-13-01", std::nullopt},
+        {"2026-01-05T24:00:00", std::nullopt},
+        {"2026-01-05T16:00:00+8", std::nullopt},
+        {"2026-01-05T16:00:00 UTC", std::nullopt},
+        {"2026-1-5", std::nullopt},
+        {"1767600000abc", std::nullopt},
+        {"1969-12-31T23:00:00Z", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {".", std::nullopt},
+        {true, std::nullopt},
+        {Json::array({1767600000}), std::nullopt},
+    };
+    for (const auto& [value, time] : cases) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(visibleTimeOf(value), time);
+    }
+    setLocalTimeZone("");
+}
+
+// What a person reads of a service text: its entities read once, what is no entity as it
+// stands. What goes back to the service, or into markup, keeps them.
+TEST(ValuesTest, AShownTextReadsItsEntitiesOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"&lt;b&gt;粗体&lt;/b&gt;", "<b>粗体</b>"},
+        {"AT&amp;T", "AT&T"},
+        {"&amp;lt;", "&lt;"},
+        {"&quot;引号&quot; &apos;单&#39;", "\"引号\" '单'"},
+        {"&#20320;&#x597D;&#X597d;", "你好好"},
+        {"a&nbsp;b", "a\u00A0b"},
+        {"&hellip;&mdash;&ldquo;x&rdquo;", "\u2026\u2014\u201Cx\u201D"},
+        // No entity: a lone "&", an unknown name, a number outside Unicode or a surrogate,
+        // NUL, a name without its ";" or one too long to be a name.
+        {"AT&T", "AT&T"},
+        {"&unknown;", "&unknown;"},
+        {"&#1114112;&#xD800;&#0;&#;&#x;", "&#1114112;&#xD800;&#0;&#;&#x;"},
+        {"&lt", "&lt"},
+        {"&averyveryverylongname;", "&averyveryverylongname;"},
+        {"a & b ;", "a & b ;"},
+        {"&", "&"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decodeEntities(text), shown);
+        EXPECT_EQ(visibleTextOf(Json(text)), shown);
+        EXPECT_EQ(valueTextOf(Json(text)), text);
+        EXPECT_EQ(parameterTextOf(Json(text)), text);
+    }
+    const Json record = {{"title", "&lt;期中&gt;"}, {"count", 3}, {"none", "<null>"}};
+    EXPECT_EQ(visibleTextOf(record, "title"), "<期中>");
+    EXPECT_EQ(visibleTextOf(record, "count"), "3");
+    EXPECT_EQ(visibleTextOr(record, "none", "未知"), "未知");
+    EXPECT_EQ(valueTextOf(record, "none"), "");
+}
+
 class DefaultsTest : public testing_support::AppTest {};
 
 TEST_F(DefaultsTest, ValuesSurviveAReloadFromDisk) {

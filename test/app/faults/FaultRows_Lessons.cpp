@@ -8,6 +8,7 @@
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTUploadStatus.h"
 #include "microlessons/LessonStore.h"
+#include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 
 #include "core/MVTtirraDataBase.h"
