@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextMeasure.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -99,6 +100,7 @@ void BM_HugeTextFirstScreen(benchmark::State& state) {
     const auto kind = HugeText(state.range(0));
     const std::string text = hugeText(kind);
     for (auto _ : state) {
+        TextMeasure::clearCache();  // laid out for real, as a text never seen before
         auto root = hugeTextScreen(kind, text);
         benchmark::DoNotOptimize(Renderer::render(*root, {320, 568}, 1));
     }
