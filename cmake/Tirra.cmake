@@ -76,7 +76,11 @@ function(tirra_add_test name)
       COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:test_${name}>" -D "SUITE=${suite}" -D "OUTPUT=${listing}"
               -D "ENVIRONMENT=${environment}" -P ${CMAKE_SOURCE_DIR}/cmake/GroupedTests.cmake
       VERBATIM)
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${listing})
+    # Read by ctest only once written: a build of other programs alone (the sanitized
+    # explorer's) leaves no listing, and its ctest runs without these tests.
+    set(reader "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_${suite}_include.cmake")
+    file(WRITE ${reader} "if(EXISTS \"${listing}\")\n  include(\"${listing}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${reader})
   endforeach()
 endfunction()
 
