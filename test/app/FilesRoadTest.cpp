@@ -336,9 +336,9 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
     ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading());
     backToList("成绩汇总");
 
-    // The large one is read off the main thread under the waiting overlay (reading it there
-    // held the screen for seconds; the main thread's longest turn meanwhile is
-    // bench_documents' figure), and frames are drawn while it is read.
+    // The large one is read under the waiting overlay (reading it on the main thread held
+    // the screen for seconds), and frames are drawn while it is read. How long the main
+    // thread is held meanwhile is a time, no verdict of this test.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
     open("成绩汇总", pageShown);
@@ -391,9 +391,9 @@ TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
         return false;
     };
 
-    // Read and its pages drawn off the main thread, under the waiting overlay (reading it
-    // there held a turn for 400 ms; the main thread's longest turn meanwhile is
-    // bench_documents' figure), the first page shows, frames drawn on the way.
+    // Read and its pages drawn under the waiting overlay (reading it on the main thread held
+    // a turn for 400 ms), the first page shows, frames drawn on the way. How long the main
+    // thread is held meanwhile is a time, no verdict of this test.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
     open("讲义", firstPageShown);
