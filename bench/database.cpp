@@ -1,10 +1,15 @@
 // The local database under the loads the screens put on it: a feed refresh stores a page of
 // 15 posts and reads the first page back; the chat stores 10,000 messages as one page (one
-// transaction, one prepared insert; the aim is 0.5 s) and reads a whole conversation.
+// transaction, one prepared insert; the aim is 0.5 s) and reads a whole conversation. And a
+// read on the main thread while another program holds the file's lock: the main thread
+// waits a moment, not the seconds a worker waits.
 
 #include "core/MVTtirraDataBase.h"
+#include "support/Bounds.h"
+#include "support/OtherProgramsLock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/RunLoop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -127,6 +132,20 @@ void BM_ReadOneConversation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadOneConversation)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_MainThreadReadWhileAnotherProgramHoldsTheLock(benchmark::State& state) {
+    bench_support::reportBound(state, bench_support::kNoticedPauseMs);
+    home();
+    platform::RunLoop::main().pump();  // this thread is the main one
+    MVTtirraDataBase::insertSaveUserTableWithDict({{"userName", "teacher"}});
+    MVTtirraDataBase::close();
+    testing_support::OtherProgramsLock holder(true);
+    for (auto _ : state) benchmark::DoNotOptimize(MVTtirraDataBase::selectSaveUserUserNameAndPassward());
+    if (MVTtirraDataBase::lastFault() != MVTDataBaseFault::Busy) state.SkipWithError("the file was not found locked");
+    holder.release();
+    MVTtirraDataBase::close();
+}
+BENCHMARK(BM_MainThreadReadWhileAnotherProgramHoldsTheLock)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

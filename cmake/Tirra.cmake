@@ -41,10 +41,13 @@ function(tirra_use_pch target)
   endif()
 endfunction()
 
-# tirra_add_test(NAME [LIBS target...])
-#   One GoogleTest executable per subsystem: every .cpp in the folder.
+# tirra_add_test(NAME [LIBS target...] [GROUPED suite...])
+#   One GoogleTest executable per subsystem: every .cpp in the folder. Each test is a ctest
+#   test of its own, but for the suites named in GROUPED, whose tests are named
+#   <Group>_<Case>: each group runs as one ctest test, its cases in one process, one after
+#   the other (what their starts cost is paid once a group; cmake/GroupedTests.cmake).
 function(tirra_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;GROUPED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -55,10 +58,30 @@ function(tirra_add_test name)
     target_link_libraries(test_${name} PRIVATE test_openers)
   endif()
   tirra_use_pch(test_${name})
+  set(environment "ALSOFT_DRIVERS=null;TIRRA_RESOURCES=${CMAKE_SOURCE_DIR}/src/resources")
+  set(filter "")
+  if(ARG_GROUPED)
+    list(JOIN ARG_GROUPED ".*:" grouped)
+    set(filter "-${grouped}.*")
+  endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;TIRRA_RESOURCES=${CMAKE_SOURCE_DIR}/src/resources"
+    TEST_FILTER "${filter}"
+    PROPERTIES ENVIRONMENT "${environment}"
                TIMEOUT 120)
+  foreach(suite ${ARG_GROUPED})
+    # Listed after each build, as the other tests are.
+    set(listing "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_${suite}_groups.cmake")
+    add_custom_command(TARGET test_${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:test_${name}>" -D "SUITE=${suite}" -D "OUTPUT=${listing}"
+              -D "ENVIRONMENT=${environment}" -P ${CMAKE_SOURCE_DIR}/cmake/GroupedTests.cmake
+      VERBATIM)
+    # Read by ctest only once written: a build of other programs alone (the sanitized
+    # explorer's) leaves no listing, and its ctest runs without these tests.
+    set(reader "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_${suite}_include.cmake")
+    file(WRITE ${reader} "if(EXISTS \"${listing}\")\n  include(\"${listing}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${reader})
+  endforeach()
 endfunction()
 
 # The target whose precompiled header the others reuse.

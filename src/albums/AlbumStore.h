@@ -56,9 +56,9 @@ struct AlbumChange {
     Kind kind;
     AlbumPlace place;
     std::string albumId;
-    // A created or edited album's name and description.
-    std::string name;
-    std::string description;
+    // A created or edited album's name and description (none for the other kinds).
+    std::string name{};
+    std::string description{};
     platform::Json photos = platform::Json::array();
 
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }

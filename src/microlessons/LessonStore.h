@@ -41,7 +41,7 @@ struct LessonChange {
     Kind kind;
     std::string lessonId;
     std::string commentId;
-    std::vector<LessonComment> comments;
+    std::vector<LessonComment> comments{};  // only for Comments
 };
 
 // The rows a lesson list holds of its own: no two screens share a row of these lists.

@@ -54,13 +54,22 @@ void NetworkBanner::show(int kind) {
         banner->setClipsToBounds(true);
         banner->setAlpha(0);
     }
+    // A banner left in a window that is no longer the key one (that window went while it
+    // showed, its slide never to end) shows nothing: it is taken back, or every later banner
+    // would be dropped as one said over it.
+    auto window = platform::Window::keyWindowRef();
+    if (banner->window() != window.get()) {
+        banner->removeFromSuperview();
+        banner->setAlpha(0);
+        banner->setFrame(hidden);
+    }
     // A banner is showing while it is visible or still in the window: the slide-out sets
     // the alpha to 0 as soon as it is asked for, yet the banner stays in sight through the
     // pause and the slide until it leaves the window.
     if (banner->alpha() >= 0.01 || banner->superview()) return;
 
     if (const char* key = bannerText(kind)) banner->setText(localized(key));
-    if (auto window = platform::Window::keyWindowRef()) window->addOverlayView(banner);
+    if (window) window->addOverlayView(banner);
     banner->setAlpha(0.1);
 
     auto label = banner;

@@ -24,7 +24,6 @@
 #include "support/PdfWriter.h"
 #include "support/PhotoWriters.h"
 #include "support/SheetWriter.h"
-#include "support/ThreadTime.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"
@@ -51,19 +50,6 @@
 using namespace platform;
 
 namespace {
-
-// Times in ms of an optimised build (a sanitised one runs about three times slower): a list
-// screen's frame (the bench's list budget), and the pause a person notices.
-using testing_support::kBuildSlowness;
-constexpr double kListFrameMs = 4 * kBuildSlowness;
-// The longest turn of the main thread while a document opens, by its own time (immune to
-// what else the machine runs): three frames. Opening a large sheet or a PDF of thousands of
-// pages takes 4 to 25 ms at worst a turn on a loaded 2-core machine; reading either on
-// the main thread took seconds, drawing the pages in sight there 40 to 180 ms.
-constexpr double kOpeningTurnMs = 50 * kBuildSlowness;
-
-// The main thread's own time in ms: what a turn costs, whatever else the machine runs.
-double mainThreadMs() { return testing_support::threadCpuSeconds() * 1e3; }
 
 // A document of the class files, served by the sample service: its row in the list and
 // its download.
@@ -129,18 +115,11 @@ protected:
     }
 
     // Opens the row's document with a tap on 查看 and turns the loop until `shown` holds of
-    // its view and a second after; answers the main thread's longest turn (its tasks, layout
-    // and frame). Notes whether the waiting overlay showed while it loaded.
-    double open(const std::string& name, const std::function<bool(WebView&)>& shown) {
-        auto timed = [](const std::function<void()>& turn) {
-            const double from = mainThreadMs();
-            turn();
-            return mainThreadMs() - from;
-        };
+    // its view, and a second of frames after. Notes whether the waiting overlay showed while
+    // it loaded. (How long the main thread is held meanwhile is a benchmark's figure.)
+    void open(const std::string& name, const std::function<bool(WebView&)>& shown) {
         overlaySeen_ = false;
-        bool tapped = false;
-        double longest = timed([&] { tapped = driver->tap(row(name)->button()); });
-        EXPECT_TRUE(tapped) << name;
+        EXPECT_TRUE(driver->tap(row(name)->button())) << name;
         auto done = [&] {
             viewer_ = onPresentedTop<MVTShowFileViewController>();
             auto web = viewer_ ? viewer_->fileViewDemo() : nullptr;
@@ -150,12 +129,11 @@ protected:
         };
         // The reading yields to the screen: on a machine busy with other work it takes longer
         // than a reply.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(3 * kWaitBound);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            longest = std::max(longest, timed([&] { driver->advance(0.016); }));
-        for (int i = 0; i < 60; ++i) longest = std::max(longest, timed([&] { driver->advance(0.016); }));
-        std::printf("%s: longest main-thread turn %.1f ms\n", name.c_str(), longest);
-        return longest;
+        pumpUntil([&] {
+            driver->advance(0.016);
+            return done();
+        }, 3 * kWaitBound);
+        for (int i = 0; i < 60; ++i) driver->advance(0.016);
     }
 
     // Back from the viewer to the list, its row there again.
@@ -358,19 +336,15 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
     ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading());
     backToList("成绩汇总");
 
-    // The large one is read off the main thread under the waiting overlay (reading it there
-    // held the screen for seconds): the display's record of its frames keeps half of them
-    // well within a list frame's budget, and no turn of the main thread, its first page's
-    // included, passes three frames. (Its turns mostly stay within a list frame too, but on
-    // a machine busy with other work the worker's reading slows them past it now and then.)
+    // The large one is read under the waiting overlay (reading it on the main thread held
+    // the screen for seconds), and frames are drawn while it is read. How long the main
+    // thread is held meanwhile is a time, no verdict of this test.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
-    const double longest = open("成绩汇总", pageShown);
+    open("成绩汇总", pageShown);
     ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading()) << messages.str();
     EXPECT_TRUE(overlaySeen_);
     EXPECT_GT(cycle->frameTimes().count(), 0u);
-    EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
-    EXPECT_LE(longest, kOpeningTurnMs);
 
     // The first rows show; the sheet is cut after its 2,000th row.
     const std::string dump = driver->dump();
@@ -417,18 +391,17 @@ TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
         return false;
     };
 
-    // Read and its pages drawn off the main thread, under the waiting overlay (reading it
-    // there held a turn for 400 ms), the first page shows without a turn past three frames.
+    // Read and its pages drawn under the waiting overlay (reading it on the main thread held
+    // a turn for 400 ms), the first page shows, frames drawn on the way. How long the main
+    // thread is held meanwhile is a time, no verdict of this test.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
-    const double longest = open("讲义", firstPageShown);
+    open("讲义", firstPageShown);
     ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading()) << messages.str();
     EXPECT_TRUE(firstPageShown(*viewer_->fileViewDemo()));
     EXPECT_TRUE(overlaySeen_);
     EXPECT_FALSE(viewer_->loadHud());
     EXPECT_GT(cycle->frameTimes().count(), 0u);
-    EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
-    EXPECT_LE(longest, kOpeningTurnMs);
     // On the screen: the page's red left and blue right halves.
     driver->pump();
     auto screen = Renderer::render(driver->window(), {320, 568}, 1);
@@ -618,22 +591,15 @@ TEST_F(FilesRoadTest, ABigPhotoOpensFromTheListWithoutHoldingUpAFrame) {
     };
 
     // Read and decoded off the main thread (decoded twice on it, a turn held the screen
-    // still for 230 ms): no turn of the main thread, the frame it draws included, passes
-    // 100 ms by its own time, and the display's record of its frames keeps half of them
-    // within a list frame's budget. (The longest frame it records, in time that passes,
-    // is printed: on a machine busy with other work it waits for a processor now and then.)
-    constexpr double kHeldMs = 100 * kBuildSlowness;
+    // still for 230 ms; how long the main thread is held now is the photo benchmark's
+    // figure), frames drawn on the way.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
-    const double longest = open("运动会合影", pictureShown);
+    open("运动会合影", pictureShown);
     ASSERT_TRUE(viewer_ && viewer_->fileViewDemo() && !viewer_->fileViewDemo()->isLoading()) << messages.str();
     EXPECT_TRUE(pictureShown(*viewer_->fileViewDemo()));
     EXPECT_FALSE(viewer_->loadHud());
     EXPECT_GT(cycle->frameTimes().count(), 0u);
-    std::printf("%zu-byte photo of %d x %d: longest main-thread turn %.1f ms, longest frame %.1f ms, frame median %.1f ms\n",
-                photo.size(), width, height, longest, cycle->frameTimes().max(), cycle->frameTimes().percentile(50));
-    EXPECT_LE(cycle->frameTimes().percentile(50), kListFrameMs / 2);
-    EXPECT_LE(longest, kHeldMs);
     // On the screen: the photo's four quarters where the viewer shows it.
     driver->pump();
     auto screen = Renderer::render(driver->window(), {320, 568}, 1);

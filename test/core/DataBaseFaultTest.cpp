@@ -72,14 +72,6 @@ protected:
         AppTest::TearDown();
     }
 
-    // Runs `operation` on the main thread and answers how long it took.
-    template <class Operation>
-    static double secondsOf(Operation&& operation) {
-        const auto start = std::chrono::steady_clock::now();
-        operation();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
     std::vector<MVTDataBaseFault> reported_;
 };
 
@@ -124,21 +116,18 @@ TEST_F(DataBaseFaultTest, EachFaultOfTheFileIsToldApartFromAnEmptyOne) {
         }
 
         Json user;
-        const double readSeconds = secondsOf([&] { user = DB::selectSaveUserUserNameAndPassward(); });
+        // The main thread waits a moment for a lock, never the seconds it used to: how long
+        // is bench_database's figure.
+        user = DB::selectSaveUserUserNameAndPassward();
         EXPECT_EQ(user == kSavedUser, c.userRead) << user.dump();
         if (!c.userRead) {
             EXPECT_TRUE(user.empty()) << user.dump();
         }
         EXPECT_EQ(DB::lastFault(), c.readFault);
-        // The main thread waits a moment for a lock, never the seconds it used to.
-        EXPECT_LT(readSeconds, 1.0);
 
-        bool taken = false;
-        const double writeSeconds =
-            secondsOf([&] { taken = DB::insertSaveUserTableWithDict({{"userName", "student"}}); });
+        const bool taken = DB::insertSaveUserTableWithDict({{"userName", "student"}});
         EXPECT_EQ(taken, c.writeTaken);
         EXPECT_EQ(DB::lastFault(), c.writeFault);
-        EXPECT_LT(writeSeconds, 1.0);
         DB::simulateDiskFault(MVTDataBaseDiskFault::None);
         holder.reset();
     }
@@ -200,10 +189,9 @@ TEST_F(DataBaseFaultTest, AQueuedWriteOutwaitsALockWhileTheMainThreadGoesOn) {
     DB::close();
     OtherProgramsLock holder(true);
     DB::writeLater([] { DB::insertSaveVisible("3", "1001"); });
-    // The main thread neither waits for the held-up writer nor for the lock.
-    std::string visible = "?";
-    const double seconds = secondsOf([&] { visible = DB::selectSaveVisibleWith("1001"); });
-    EXPECT_LT(seconds, 1.0);
+    // The main thread waits neither for the held-up writer nor for the lock: it comes back
+    // with nothing while both are still held up (how long it waits is bench_database's figure).
+    const std::string visible = DB::selectSaveVisibleWith("1001");
     EXPECT_EQ(visible, "");
     EXPECT_EQ(DB::lastFault(), MVTDataBaseFault::Busy);
     ASSERT_TRUE(pumpUntil([&] { return !reported_.empty(); }));

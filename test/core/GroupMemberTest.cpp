@@ -59,7 +59,9 @@ TEST(GroupMemberListTest, AnOperationChangesTheRanksItNamesAndNothingElse) {
         SCOPED_TRACE(c.what);
         const auto after = list->operated(c.cancel, c.admin, c.uids);
         ASSERT_EQ(after.has_value(), c.after.has_value());
-        if (after) EXPECT_EQ(ranks(*after), *c.after);
+        if (after) {
+            EXPECT_EQ(ranks(*after), *c.after);
+        }
     }
     // The list held is not changed by any of them.
     EXPECT_EQ(ranks(*list), (std::vector<std::string>{"teacher:1001", "student:2001", "parent:2003,2001,3001"}));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 
 using namespace platform;
 using nlohmann::json;
@@ -173,21 +174,28 @@ TEST_F(HttpSampleServiceTest, FaultsDelayCloseOrReplaceWhatARouteAnswers) {
         int acted;
         int status;           // 0: no reply at all
         const char* body;     // part of the body, when a reply came
-        double atLeastSeconds;
+        bool held;            // kept back: a request sent meanwhile is answered first
     } cases[] = {
-        {"delay:1", 1, 200, "success", 1},
-        {"act-then-close", 1, 0, "", 0},
-        {"delay:0.5,close-before-acting", 0, 0, "", 0.5},
-        {"500", 0, 500, "<html>", 0},
-        {"body:{\"id\": null, \"a\": [1,2]}", 0, 200, "{\"id\": null, \"a\": [1,2]}", 0},
+        {"delay:1", 1, 200, "success", true},
+        {"act-then-close", 1, 0, "", false},
+        {"delay:1,close-before-acting", 0, 0, "", true},
+        {"500", 0, 500, "<html>", false},
+        {"body:{\"id\": null, \"a\": [1,2]}", 0, 200, "{\"id\": null, \"a\": [1,2]}", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         acted = 0;
+        service().clearRequests();
         ASSERT_TRUE(service().setFaults(std::string("POST services/norvo/thing/%@=") + c.fault));
-        const auto started = std::chrono::steady_clock::now();
-        HttpResponse response = fetch("POST", serviceUrl("thing/1"));
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        auto pending = std::async(std::launch::async, [&] { return fetch("POST", serviceUrl("thing/1")); });
+        if (c.held) {
+            // Once it is in, a read sent after it comes back while it is still held, not acted on.
+            ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("/services/norvo/thing/1").has_value(); }));
+            EXPECT_EQ(fetch("GET", serviceUrl("config/iphone-version")).statusCode, 200);
+            EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "not held";
+            EXPECT_EQ(acted.load(), 0);
+        }
+        HttpResponse response = pending.get();
         EXPECT_EQ(acted.load(), c.acted);
         EXPECT_EQ(response.statusCode, c.status);
         if (c.status == 0) {
@@ -196,7 +204,6 @@ TEST_F(HttpSampleServiceTest, FaultsDelayCloseOrReplaceWhatARouteAnswers) {
         } else {
             EXPECT_NE(response.body.find(c.body), std::string::npos) << response.body;
         }
-        EXPECT_GE(took, c.atLeastSeconds);
         // Other routes and methods are as they were.
         EXPECT_EQ(fetch("GET", serviceUrl("config/iphone-version")).statusCode, 200);
     }

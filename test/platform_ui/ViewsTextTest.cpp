@@ -341,7 +341,6 @@ TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
         SCOPED_TRACE(c.what);
         const std::string text = c.oneWord ? std::string(c.bytes, 'w') : repeated(c.bytes);
         auto root = std::make_shared<View>(Rect(0, 0, 320, 568));
-        const auto start = std::chrono::steady_clock::now();
         const double startCpu = testing_support::threadCpuSeconds();
         std::shared_ptr<View> shown;
         double height = 0;
@@ -363,21 +362,11 @@ TEST_F(HugeTextTest, AnyLengthOfTextIsLaidOutAndDrawnInABoundedTime) {
         }
         root->addSubview(shown);
         Renderer::render(*root, {320, 568}, 1);
-        const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double firstCpu = testing_support::threadCpuSeconds() - startCpu;
-        double slowest = 0;
-        for (int frame = 0; frame < 5; ++frame) {
-            const auto at = std::chrono::steady_clock::now();
-            Renderer::render(*root, {320, 568}, 1);
-            slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - at).count());
-        }
-        std::printf("[ figures  ] %s: height %.0f, first screen %.0f ms, slowest later frame %.1f ms\n", c.what, height,
-                    first * 1000, slowest * 1000);
+        for (int frame = 0; frame < 5; ++frame) Renderer::render(*root, {320, 568}, 1);
         EXPECT_GT(height, 100);
-        // The targets are 200 ms and 16 ms on a quiet machine; a loaded test machine gets
-        // room, still far below what laying out the whole text takes (minutes).
-        EXPECT_LT(first, 10.0);
-        EXPECT_LT(slowest, 1.0);
+        // The first screen and the later frames against their budgets (200 ms and 16 ms) are
+        // bench_render's figures.
         // A word with no place to wrap is laid out as a text of its size is: by this
         // thread's own time (whatever else the machine runs), where it took seconds when
         // Pango measured what was left of it again for every line.

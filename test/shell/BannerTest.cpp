@@ -47,6 +47,25 @@ protected:
     std::shared_ptr<MVTAppDelegate> app_;
 };
 
+// A banner still sliding when its window went (the app's window made anew, its timers gone
+// with it) gives way: the next banner shows in the key window now, with its own text,
+// rather than being dropped as one said over a banner that would never leave.
+TEST_F(BannerTest, ABannerLeftInAWindowThatWentGivesWayToTheNextInTheKeyWindow) {
+    app_->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);
+    ASSERT_TRUE(showing());
+    auto next = std::make_shared<platform::Window>(platform::Screen::mainScreen().bounds());
+    next->makeKeyAndVisible();
+    app_->showNetworkMessage(MVTAppDelegate::NetworkMessageDiskFull);
+    auto label = app_->netWorkLa();
+    EXPECT_EQ(label->superview(), next);
+    EXPECT_TRUE(next->isOverlay(label.get()));
+    EXPECT_EQ(label->text(), "存储空间已满,文件未能保存");
+    EXPECT_EQ(label->alpha(), 1);
+    // While it shows in the key window, another is dropped as before.
+    app_->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
+    EXPECT_EQ(label->text(), "存储空间已满,文件未能保存");
+}
+
 TEST_F(BannerTest, BannerSlidesUpStaysAndSlidesDownWithItsLabelMadeOnce) {
     EXPECT_EQ(app_->netWorkLa(), nullptr);
     app_->showNetworkMessage(MVTAppDelegate::NetworkMessageNoNetwork);

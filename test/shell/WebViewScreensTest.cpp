@@ -26,6 +26,9 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriver.h"
 
+#include <chrono>
+#include <future>
+
 using namespace platform;
 using sample_service::RecordedRequest;
 using sample_service::Reply;
@@ -355,6 +358,14 @@ TEST_F(WebViewScreensTest, TheShareResultRisesAndFadesInAGreenBanner) {
 // ---- Advert and report screens
 
 TEST_F(WebViewScreensTest, AnAdvertCollectsItsPicturesAndATapOnOneOpensTheViewer) {
+    // The page is held at the service until the overlay was looked at: on a warm connection
+    // it could otherwise come within the first turn, the overlay come and gone unseen.
+    auto page = service().handlerFor("GET", "pages/advert");
+    auto letGo = std::make_shared<std::promise<void>>();
+    service().route("GET", "pages/advert", [page, held = letGo->get_future().share()](const RecordedRequest& request) {
+        held.wait_for(std::chrono::seconds(60));
+        return page(request);
+    });
     auto advert = std::make_shared<MVTExplainViewController>();
     advert->setATag(1);
     advert->setIsFromHomeView(true);
@@ -368,6 +379,7 @@ TEST_F(WebViewScreensTest, AnAdvertCollectsItsPicturesAndATapOnOneOpensTheViewer
     driver->pump();
     // The overlay shows while the page loads.
     EXPECT_TRUE(advert->contentView()->superview());
+    letGo->set_value();
     ASSERT_TRUE(waitForLoad(advert->web()));
     EXPECT_FALSE(advert->contentView()->superview());
     EXPECT_EQ(advert->imageSrcArr(),
