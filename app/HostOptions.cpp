@@ -13,7 +13,42 @@
 #include <cstdlib>
 
 const char* HostOptions::usage() {
-    return "usage: tirra [--headless] [--script FILE] [--base-url URL] [--home DIR] [--size WxH] [--dump FILE] [--frame-stats]";
+    return "usage: tirra [--headless] [--script FILE] [--base-url URL] [--home DIR] [--size WxH] [--dump FILE] [--frame-stats] [--scale S]";
+}
+
+namespace {
+
+// A scale as written (a number from 0.5 to 4); 0 for anything else.
+double scaleValue(const char* text) {
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (!end || *end != '\0' || !(value >= 0.5 && value <= 4)) return 0;
+    return value;
+}
+
+}  // namespace
+
+double HostOptions::desktopScale(double option, const char* tirraScale, const char* gdkScale,
+                                 const std::string& resources) {
+    if (option >= 0.5 && option <= 4) return option;
+    if (const double chosen = scaleValue(tirraScale)) return chosen;
+    if (const double gdk = scaleValue(gdkScale)) return gdk;
+    // The X resources the desktop set (xrdb): "Xft.dpi:\t192", one a line.
+    for (size_t start = 0; start < resources.size();) {
+        size_t end = resources.find('\n', start);
+        if (end == std::string::npos) end = resources.size();
+        const std::string line = resources.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("Xft.dpi:", 0) != 0) continue;
+        size_t at = 8;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        char* rest = nullptr;
+        const double dpi = std::strtod(line.c_str() + at, &rest);
+        if (rest != line.c_str() + at && dpi >= 48 && dpi <= 384) return dpi / 96;
+    }
+    return 1;
 }
 
 std::optional<HostOptions> HostOptions::parse(int argc, const char* const argv[], std::string& error) {
@@ -62,6 +97,14 @@ std::optional<HostOptions> HostOptions::parse(int argc, const char* const argv[]
             }
             o.width = w;
             o.height = h;
+        } else if (arg == "--scale") {
+            auto v = value("--scale");
+            if (!v) return std::nullopt;
+            o.scale = scaleValue(v->c_str());
+            if (o.scale == 0) {
+                error = "--scale wants the desktop's scale, from 0.5 to 4 (2 on a 192-dpi display)";
+                return std::nullopt;
+            }
         } else if (arg == "--frame-stats") {
             o.frameStats = true;
         } else if (arg == "--help" || arg == "-h") {

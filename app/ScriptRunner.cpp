@@ -67,6 +67,9 @@ json dumpView(View& v) {
         // each caret position lies (window x), as a person sees the characters.
         const Range selection = input->inputSelection();
         node["selection"] = {selection.location, selection.length};
+        // What the desktop's input method is composing there, shown but not yet typed.
+        if (const std::u16string composing = input->composition(); !composing.empty())
+            node["composition"] = platform::fromUtf16(composing);
         if (auto* field = dynamic_cast<TextField*>(&v); field && field->text().size() <= 200) {
             json stops = json::array();
             for (long i = 0; i <= static_cast<long>(input->inputText().size()); ++i) {
@@ -219,6 +222,12 @@ int ScriptRunner::runLine(const std::string& line, int number, bool& quit) {
             return findShowing(arg);
         };
         std::shared_ptr<View> target = find();
+        // A text that a reply on its way is still to bring (a list's rows) is waited for, as
+        // a person waits for it; with nothing on its way, one that does not show is an error.
+        if (!target && workUnderway()) {
+            stepUntil([&] { return (target = find()) != nullptr || !workUnderway(); }, kWaitForLimit);
+            if (!target) stepUntil([&] { return (target = find()) != nullptr; }, kWaitForStep);
+        }
         if (!target) return error("nothing to tap showing \"" + arg + "\"");
         // A person waits while what they mean to touch is on its way onto the screen (a
         // screen sliding in, a list laid out again as its reply comes) and while the

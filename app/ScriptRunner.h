@@ -21,9 +21,10 @@ class FrameTimes;
 //                         it lands on the centre of the part that shows and touches
 //                         whatever is there; refused when another screen (an alert, a
 //                         sheet, the keyboard, a presented screen) lies over it; waits,
-//                         as waitfor, while its screen's progress overlay lies over it
-//                         and while it is not yet on the screen (sliding in, laid out
-//                         again)
+//                         as waitfor, while its screen's progress overlay lies over it,
+//                         while it is not yet on the screen (sliding in, laid out again)
+//                         and, when nothing shows TEXT yet, while a request or other work
+//                         is on its way that may bring it
 //   longpress [Ns] TEXT   hold a finger on it for N seconds (default 1); TEXT or #TAG
 //   drag X1 Y1 X2 Y2      drag in window points
 //   launch NAME           select the Apps tab and run its tap handler for a launcher

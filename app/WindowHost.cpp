@@ -1,7 +1,9 @@
 #include "WindowHost.h"
 
 #include "DisplayCycle.h"
+#include "DesktopInputMethod.h"
 #include "ScriptRunner.h"
+#include "SecondStart.h"
 #include "platform/Application.h"
 #include "platform/DeviceOrientation.h"
 #include "platform/Files.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/PixelMemory.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UiDriver.h"
@@ -377,18 +380,6 @@ bool editingKey(KeySym key, bool ctrl, bool shift) {
     return Keyboard::edit(edit);
 }
 
-// A key's character as UTF-8, from its key symbol: for a display whose input method could
-// not be opened. Latin-1 symbols are their own code points; others carry theirs.
-std::string characterOfKeySym(KeySym key) {
-    unsigned long code = 0;
-    if ((key >= 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff)) code = key;
-    else if ((key & 0xff000000) == 0x01000000) code = key & 0x00ffffff;
-    if (code == 0 || code > 0x10ffff) return {};
-    std::string out;
-    appendUtf8(out, char32_t(code));
-    return out;
-}
-
 // A key of the physical keyboard that types into the text input being edited (not a
 // modifier, a function key or Escape): the drawn keyboard goes down for it.
 bool typesIntoInput(KeySym key) {
@@ -402,139 +393,6 @@ bool isTypedText(const std::string& text) {
     return std::none_of(text.begin(), text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
-
-// The desktop's input method, which composes characters from several keys (dead keys, a
-// compose key, an input method server). Opening it reads the locale's compose table, which
-// costs more than the first frame itself: it is opened once that frame is on the screen.
-// Without one, keys type the characters their symbols name.
-//
-// Where the method can, what is being composed and its candidates show at the caret (the
-// "over the spot" style): the caret's place in the window is given to the input context as
-// it moves. A method that cannot (the built-in compose table) takes the keys with nothing
-// shown.
-class InputMethod {
-public:
-    InputMethod(Display* display, ::Window window) : display_(display), window_(window) {}
-    ~InputMethod() {
-        if (context_) XDestroyIC(context_);
-        if (fonts_) XFreeFontSet(display_, fonts_);
-        if (method_) XCloseIM(method_);
-    }
-
-    // Answers the events the window must also receive for the method to work.
-    long open() {
-        // The method reads the character set of the desktop's locale; the program's own
-        // locale (numbers, messages) stays as it is.
-        const char* current = std::setlocale(LC_CTYPE, nullptr);
-        const std::string previous = current ? current : "C";
-        // A desktop locale that is not installed still types UTF-8.
-        const bool located = std::setlocale(LC_CTYPE, "") || std::setlocale(LC_CTYPE, "C.UTF-8");
-        if (located && XSupportsLocale()) {
-            XSetLocaleModifiers("");
-            method_ = XOpenIM(display_, nullptr, nullptr, nullptr);
-            if (method_ && offersOverTheSpot()) context_ = overTheSpot();
-            if (method_ && !context_)
-                context_ = XCreateIC(method_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                                     window_, XNFocusWindow, window_, nullptr);
-        }
-        std::setlocale(LC_CTYPE, previous.c_str());
-        long wanted = 0;
-        if (context_) {
-            XGetICValues(context_, XNFilterEvents, &wanted, nullptr);
-            XSetICFocus(context_);
-        }
-        return wanted;
-    }
-    void focus(bool in) {
-        if (!context_) return;
-        if (in) XSetICFocus(context_);
-        else XUnsetICFocus(context_);
-    }
-    // The method takes the event for itself (part of a composition).
-    bool filter(XEvent& event) { return method_ && XFilterEvent(&event, None); }
-
-    // The caret is at `spot` (window pixels, the caret's bottom left): the composition shows
-    // there. Told again only when it moved.
-    void caretAt(XPoint spot) {
-        if (!context_ || !overTheSpot_ || (told_ && spot.x == spot_.x && spot.y == spot_.y)) return;
-        spot_ = spot;
-        told_ = true;
-        XVaNestedList attributes = XVaCreateNestedList(0, XNSpotLocation, &spot_, nullptr);
-        XSetICValues(context_, XNPreeditAttributes, attributes, nullptr);
-        XFree(attributes);
-    }
-
-    // What the window dump says of the method: its style and, over the spot, the place last
-    // given to the input context. (It is not asked back of the context: ibus's XIM bridge
-    // ends itself when asked for the spot.)
-    nlohmann::json describe() const {
-        if (!context_) return {{"style", "none"}};
-        if (!overTheSpot_) return {{"style", "root"}};
-        nlohmann::json out = {{"style", "over-the-spot"}};
-        if (told_) out["spot"] = {spot_.x, spot_.y};
-        return out;
-    }
-
-    // The key's symbol and the text it typed.
-    std::pair<KeySym, std::string> lookUp(XKeyEvent& key) {
-        KeySym symbol = NoSymbol;
-        if (!context_) {
-            XLookupString(&key, nullptr, 0, &symbol, nullptr);
-            return {symbol, characterOfKeySym(symbol)};
-        }
-        std::string text(32, '\0');
-        Status status = 0;
-        int length = Xutf8LookupString(context_, &key, text.data(), int(text.size()), &symbol, &status);
-        if (status == XBufferOverflow) {
-            text.resize(size_t(length));
-            length = Xutf8LookupString(context_, &key, text.data(), int(text.size()), &symbol, &status);
-        }
-        text.resize(status == XLookupChars || status == XLookupBoth ? size_t(std::max(length, 0)) : 0);
-        if (status != XLookupKeySym && status != XLookupBoth) symbol = NoSymbol;
-        return {symbol, text};
-    }
-
-private:
-    static constexpr XIMStyle kOverTheSpot = XIMPreeditPosition | XIMStatusNothing;
-
-    bool offersOverTheSpot() const {
-        XIMStyles* styles = nullptr;
-        if (XGetIMValues(method_, XNQueryInputStyle, &styles, nullptr) || !styles) return false;
-        bool offered = false;
-        for (unsigned short i = 0; i < styles->count_styles; ++i)
-            offered |= styles->supported_styles[i] == kOverTheSpot;
-        XFree(styles);
-        return offered;
-    }
-
-    // An input context over the spot, starting at the window's top left. The style asks for
-    // a font set (a method that draws in the window uses it); any the server has will do.
-    XIC overTheSpot() {
-        char** missing = nullptr;
-        int missingCount = 0;
-        char* fallback = nullptr;
-        fonts_ = XCreateFontSet(display_, "-*-*-medium-r-normal--16-*-*-*-*-*-*-*,-*-*-*-*-*--*-*-*-*-*-*-*-*,*",
-                                &missing, &missingCount, &fallback);
-        if (missing) XFreeStringList(missing);
-        spot_ = {0, 0};
-        XVaNestedList attributes = fonts_ ? XVaCreateNestedList(0, XNSpotLocation, &spot_, XNFontSet, fonts_, nullptr)
-                                          : XVaCreateNestedList(0, XNSpotLocation, &spot_, nullptr);
-        XIC context = XCreateIC(method_, XNInputStyle, kOverTheSpot, XNClientWindow, window_, XNFocusWindow, window_,
-                                XNPreeditAttributes, attributes, nullptr);
-        XFree(attributes);
-        overTheSpot_ = context != nullptr;
-        return context;
-    }
-
-    Display* display_;
-    ::Window window_;
-    XIM method_ = nullptr;
-    XIC context_ = nullptr;
-    XFontSet fonts_ = nullptr;
-    bool overTheSpot_ = false;
-    bool told_ = false;
-    XPoint spot_{0, 0};
-};
 
 // The window's pixels, in memory the display server reads itself (shared memory) where it
 // can, else sent with each picture. Black where the screen does not cover.
@@ -710,13 +568,20 @@ int runInWindow(const HostOptions& options) {
 
     platform::Screen& screen = platform::Screen::mainScreen();
     Size points = screen.bounds().size;
-    double scale = screen.scale();
+    // The handset's scale on a desktop of 96 dpi, and as many times more as the desktop is
+    // finer: its scale (GDK_SCALE, Xft.dpi) or the one asked for.
+    const char* resources = XResourceManagerString(display);
+    const double scale = screen.scale() * HostOptions::desktopScale(options.scale, std::getenv("TIRRA_SCALE"),
+                                                                    std::getenv("GDK_SCALE"),
+                                                                    resources ? resources : "");
 
-    // Opens fitted to the desktop: at most the screen's own scale, in steps of 0.25, in its
-    // middle. The window can then be resized or maximised: the screen is scaled to fit it.
+    // Opens fitted to the desktop: at most that scale, in steps of 0.25, in its middle. The
+    // window can then be resized or maximised: the screen is scaled to fit it.
     const int desktopW = DisplayWidth(display, screenNumber), desktopH = DisplayHeight(display, screenNumber);
     double fit = scale;
-    if (desktopH > 0) fit = std::clamp(std::floor((desktopH - 80) / points.height * 4) / 4, 0.5, scale);
+    if (desktopH > 0 && desktopW > 0)
+        fit = std::clamp(std::floor(std::min((desktopH - 80) / points.height, (desktopW - 40) / points.width) * 4) / 4,
+                         0.5, scale);
     const int winW = int(points.width * fit), winH = int(points.height * fit);
     const int winX = std::max(0, (desktopW - winW) / 2), winY = std::max(0, (desktopH - winH) / 2);
 
@@ -737,6 +602,10 @@ int runInWindow(const HostOptions& options) {
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     XClassHint classHint{const_cast<char*>("tirra"), const_cast<char*>("Tirra")};
     XSetClassHint(display, xWindow, &classHint);
+    // The home this copy runs on: a second start on it finds this window and brings it forward.
+    const std::string home = homeWindowPropertyValue();
+    XChangeProperty(display, xWindow, XInternAtom(display, homeWindowProperty(), False), atoms.utf8String, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(home.data()), int(home.size()));
     if (const auto icon = windowIcon(); !icon.empty())
         XChangeProperty(display, xWindow, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
@@ -794,9 +663,16 @@ int runInWindow(const HostOptions& options) {
     struct ClipboardGone {
         ~ClipboardGone() { Pasteboard::generalPasteboard().setDesktopClipboard({}); }
     } clipboardGone;
-    InputMethod inputMethod(display, xWindow);
+    // The desktop's input method, opened once the first frame is on the screen; until then
+    // keys type the characters their symbols name.
+    std::unique_ptr<DesktopInputMethod> inputMethod = std::make_unique<DesktopInputMethod>();
     bool inputMethodOpened = false;
     unsigned long caretFrame = 0;  // the frame the caret's place was last looked at after
+    // The text input the method composes in: the one being edited, unless it hides its text.
+    std::weak_ptr<View> composingIn;
+    // Its selection as the method last left it: moved otherwise (a click, a paste), what
+    // is being composed no longer belongs where it shows.
+    Range methodSelection;
 
     // Where the screen sits in the window's pixels (mouse events come in the same).
     Placement placement;
@@ -872,12 +748,66 @@ int runInWindow(const HostOptions& options) {
         if (auto text = primary.paste()) Keyboard::paste(*text);
     };
 
+    // A key typed: into the field being edited, or a key of the window's own.
+    auto keyPressed = [&](KeySym symbol, const std::string& text, unsigned state) {
+        const bool ctrl = (state & ControlMask) != 0;
+        const bool shift = (state & ShiftMask) != 0;
+        // Typing into a text input on the physical keyboard lowers the drawn one;
+        // F8 lowers it or brings it back.
+        if (symbol == XK_F8) {
+            if (Keyboard::shared().isLowered()) Keyboard::shared().bringBack();
+            else Keyboard::shared().physicalKeysTyped();
+            return;
+        }
+        if (typesIntoInput(symbol)) Keyboard::shared().physicalKeysTyped();
+        // Return presses the default button of an alert in front, else types.
+        if (symbol == XK_Return || symbol == XK_KP_Enter) driver.pressAlertDefaultButton() || driver.type("\n");
+        else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
+        else if (symbol == XK_Escape) driver.goBack();
+        else if (turnDevice(symbol)) return;
+        else if (editingKey(symbol, ctrl, shift)) return;
+        // Without a text input the arrows turn the pages of a pager, as a swipe does.
+        else if (!ctrl && (symbol == XK_Left || symbol == XK_Right)) driver.page(symbol == XK_Right);
+        else if (!ctrl && isTypedText(text)) driver.type(text);
+    };
+    // What the input method hands the app: text it typed goes into the field being edited,
+    // what it composes shows there, a key it gives back is taken as typed.
+    auto methodMovedCaret = [&] {
+        const auto view = composingIn.lock();
+        if (auto* input = dynamic_cast<TextInput*>(view.get())) methodSelection = input->inputSelection();
+    };
+    DesktopInputMethod::Handlers methodHandlers{
+        [&](const std::string& text) {
+            if (isTypedText(text)) driver.type(text);
+            methodMovedCaret();
+        },
+        [&](const std::u16string& text, long caret) {
+            const auto view = composingIn.lock();
+            if (auto* input = dynamic_cast<TextInput*>(view.get())) input->setComposition(text, caret);
+        },
+        [&](KeySym symbol, unsigned state) {
+            keyPressed(symbol, DesktopInputMethod::characterOfKeySym(symbol), state);
+            methodMovedCaret();
+        }};
+    // The input the method may compose in now: the text input being edited, not one that
+    // hides its text (a password takes keys as they are) nor a text view shown read-only.
+    auto composingTarget = []() -> std::shared_ptr<View> {
+        auto responder = View::firstResponder();
+        auto* input = dynamic_cast<TextInput*>(responder.get());
+        if (!input || input->hidesInput()) return nullptr;
+        if (auto* view = dynamic_cast<TextView*>(responder.get()); view && !view->isEditable()) return nullptr;
+        return responder;
+    };
+
+    // Points of an input that the input method's candidates keep off whole (see below).
+    constexpr double kWholeInputHeight = 100;
+
     auto handle = [&](XEvent& event, bool& running) {
         if (pixels.isReadEvent(event)) {
             pixels.read();
             return;
         }
-        if (inputMethod.filter(event)) {
+        if (inputMethod->filter(event)) {
             // A key the input method takes for what it composes is typed on the physical
             // keyboard all the same: the drawn one goes down from the first of them.
             if (event.type == KeyPress && typesIntoInput(XLookupKeysym(&event.xkey, 0)))
@@ -945,26 +875,8 @@ int runInWindow(const HostOptions& options) {
                 }
                 break;
             case KeyPress: {
-                auto [symbol, text] = inputMethod.lookUp(event.xkey);
-                const bool ctrl = (event.xkey.state & ControlMask) != 0;
-                const bool shift = (event.xkey.state & ShiftMask) != 0;
-                // Typing into a text input on the physical keyboard lowers the drawn one;
-                // F8 lowers it or brings it back.
-                if (symbol == XK_F8) {
-                    if (Keyboard::shared().isLowered()) Keyboard::shared().bringBack();
-                    else Keyboard::shared().physicalKeysTyped();
-                    break;
-                }
-                if (typesIntoInput(symbol)) Keyboard::shared().physicalKeysTyped();
-                // Return presses the default button of an alert in front, else types.
-                if (symbol == XK_Return || symbol == XK_KP_Enter) driver.pressAlertDefaultButton() || driver.type("\n");
-                else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
-                else if (symbol == XK_Escape) driver.goBack();
-                else if (turnDevice(symbol)) break;
-                else if (editingKey(symbol, ctrl, shift)) break;
-                // Without a text input the arrows turn the pages of a pager, as a swipe does.
-                else if (!ctrl && (symbol == XK_Left || symbol == XK_Right)) driver.page(symbol == XK_Right);
-                else if (!ctrl && isTypedText(text)) driver.type(text);
+                auto [symbol, text] = inputMethod->lookUp(event.xkey);
+                keyPressed(symbol, text, event.xkey.state);
                 break;
             }
             case ConfigureNotify:
@@ -981,6 +893,8 @@ int runInWindow(const HostOptions& options) {
                     cycle.invalidate();  // the new pixels are black until drawn
                     barsShown = false;
                 }
+                // Moved on the desktop: the method's candidates follow the caret there.
+                inputMethod->windowMoved();
                 break;
             case Expose:
                 if (event.xexpose.count == 0) {
@@ -999,7 +913,7 @@ int runInWindow(const HostOptions& options) {
                 (event.xselectionclear.selection == primary.selection() ? primary : clipboard).lost();
                 break;
             case FocusIn:
-            case FocusOut: inputMethod.focus(event.type == FocusIn); break;
+            case FocusOut: inputMethod->windowFocus(event.type == FocusIn); break;
             default: break;
         }
         followWindowState(event);
@@ -1064,27 +978,54 @@ int runInWindow(const HostOptions& options) {
             cycle.invalidate();
             barsShown = false;
         }
-        // The input method composes at the caret: its place, told as it moves (it moves with
-        // a frame drawn).
-        if (inputMethodOpened && cycle.framesDrawn() != caretFrame) {
-            caretFrame = cycle.framesDrawn();
-            auto responder = View::firstResponder();
-            auto* input = dynamic_cast<TextInput*>(responder.get());
-            if (auto caret = input ? input->inputCaretRect() : std::nullopt) {
-                const Rect shown = responder->convertRectTo(*caret, nullptr);
-                const Point spot = placement.toPixel({shown.minX(), shown.maxY()}, turn, points);
-                inputMethod.caretAt({short(std::clamp(std::lround(spot.x), -32768L, 32767L)),
-                                     short(std::clamp(std::lround(spot.y), -32768L, 32767L))});
+        // The input method is focused while a field that composes is edited, and its
+        // composition goes when that field does.
+        if (inputMethodOpened) {
+            inputMethod->dispatch();
+            const auto target = composingTarget();
+            if (target != composingIn.lock()) {
+                inputMethod->editing(false);
+                composingIn = target;
+                if (target) inputMethod->editing(true);
+                methodMovedCaret();
+                caretFrame = 0;
+            }
+            auto* input = dynamic_cast<TextInput*>(target.get());
+            // The caret moved while something was composed, by a click or a key the method
+            // let through: that composition is dropped, as the field had been left.
+            if (input && input->inputSelection() != methodSelection) {
+                if (!input->composition().empty()) inputMethod->reset();
+                methodSelection = input->inputSelection();
+            }
+            // It composes at the caret: its rectangle in the window, told as it moves (it
+            // moves with a frame drawn).
+            if (input && cycle.framesDrawn() != caretFrame) {
+                caretFrame = cycle.framesDrawn();
+                if (auto caret = input->inputCaretRect()) {
+                    // An input of a few lines (a field, the chat's input, a comment bar) is
+                    // kept clear whole: its box, at the caret; a taller one, the caret's line.
+                    const Rect box = target->bounds();
+                    if (box.height() <= kWholeInputHeight)
+                        caret = Rect(caret->x(), box.y(), caret->width(), box.height());
+                    const Rect shown = target->convertRectTo(*caret, nullptr);
+                    const Point a = placement.toPixel({shown.minX(), shown.minY()}, turn, points);
+                    const Point b = placement.toPixel({shown.maxX(), shown.maxY()}, turn, points);
+                    auto pixel = [](double v) { return short(std::clamp(std::lround(v), -32768L, 32767L)); };
+                    const short left = pixel(std::min(a.x, b.x)), top = pixel(std::min(a.y, b.y));
+                    inputMethod->caretAt({left, top, (unsigned short)std::max(1, pixel(std::max(a.x, b.x)) - left),
+                                          (unsigned short)std::max(1, pixel(std::max(a.y, b.y)) - top)});
+                }
             }
         }
         if (!inputMethodOpened && cycle.framesDrawn() > 0) {
             inputMethodOpened = true;
-            if (long wanted = inputMethod.open()) XSelectInput(display, xWindow, attributes.event_mask | wanted);
+            inputMethod = DesktopInputMethod::open(display, xWindow, methodHandlers);
+            if (long wanted = inputMethod->eventMask()) XSelectInput(display, xWindow, attributes.event_mask | wanted);
         }
         if (dumpRequested) {
             dumpRequested = 0;
             if (!writeWindowDump(options.dumpFile, *window, placement.scale, {placement.x, placement.y}, turn,
-                                 inputMethod.describe()))
+                                 inputMethod->describe()))
                 std::cerr << "tirra: cannot write " << options.dumpFile << "\n";
         }
     }

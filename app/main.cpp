@@ -2,6 +2,7 @@
 // delegate through the window or headless host, and returns the host's exit code.
 #include "HeadlessHost.h"
 #include "HostOptions.h"
+#include "SecondStart.h"
 #include "WindowHost.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
@@ -23,10 +24,12 @@ int main(int argc, char** argv) {
     options->apply();
     if (options->headless) setenv("ALSOFT_DRIVERS", "null", 0);
     // One copy of the app per home: a second start (a double click on the launcher) leaves
-    // the one running untouched.
+    // the one running untouched. In a desktop session the person sees it: the first copy's
+    // window comes forward, or a small window says the app is already running.
     if (!platform::Paths::lockHome()) {
         std::cerr << "tirra: already running on " << platform::Paths::home().string()
                   << "; this copy does not start\n";
+        if (!options->headless) showSecondStart(*options);
         return 75;
     }
 

@@ -191,7 +191,9 @@ void compare(benchmark::State& state, bool zip, const std::string& peer, const s
 }
 
 void BM_UnpackZipBesideUnzip(benchmark::State& state) {
-    compare(state, true, "unzip", "unzip", "unzip -qo " + quoted(fixtures().zip) + " -d");
+    // In a locale the machine lacks (a LANG never generated), unzip cannot turn the stored
+    // UTF-8 names into file names and fails: it runs in the one UTF-8 locale every system has.
+    compare(state, true, "unzip", "unzip", "LC_ALL=C.UTF-8 unzip -qo " + quoted(fixtures().zip) + " -d");
 }
 BENCHMARK(BM_UnpackZipBesideUnzip)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 

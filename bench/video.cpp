@@ -47,7 +47,8 @@ constexpr int kPictureWidth = 640, kPictureHeight = 360;
 
 bool haveFfmpeg() { return bench_support::programThere("ffmpeg"); }
 
-// The 60-second test file, made once per run with ffmpeg; empty when it cannot be made.
+// The 60-second test file (two seconds in a smoke run), made once per run with ffmpeg; empty
+// when it cannot be made.
 std::filesystem::path testMovie() {
     static std::filesystem::path made;
     static bool tried = false;
@@ -56,8 +57,9 @@ std::filesystem::path testMovie() {
     const auto folder = makeTemporaryFolder("tirra-bench-video");
     const auto path = folder / "lesson-720p.mp4";
     const std::string command =
-        "ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440 -t 60 "
-        "-c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest '" +
+        "ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30 -f lavfi -i sine=frequency=440 -t " +
+        std::string(bench_support::smokeRun() ? "2" : "60") +
+        " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest '" +
         path.string() + "'";
     if (std::system(command.c_str()) == 0) made = path;
     return made;
@@ -66,6 +68,8 @@ std::filesystem::path testMovie() {
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 constexpr int kPairs = 7;
+// One pair in a smoke run.
+int pairsToRun() { return bench_support::smokeRun() ? 1 : kPairs; }
 
 // Every pair's ratio, of every repetition.
 std::vector<double>& allRatios() {
@@ -142,7 +146,7 @@ void BM_DecodeLessonAgainstFfmpeg(benchmark::State& state) {
     double ours = 0, theirs = 0;
     long pictures = 0;
     for (auto _ : state) {
-        for (int pair = 0; pair < kPairs; ++pair) {
+        for (int pair = 0; pair < pairsToRun(); ++pair) {
             double ourSeconds = 0, theirSeconds = 0;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn == 0) == (pair % 2 == 0)) {
@@ -170,10 +174,10 @@ void BM_DecodeLessonAgainstFfmpeg(benchmark::State& state) {
             std::fflush(stdout);
         }
     }
-    state.counters["player_s"] = ours / kPairs;
-    state.counters["ffmpeg_s"] = theirs / kPairs;
+    state.counters["player_s"] = ours / pairsToRun();
+    state.counters["ffmpeg_s"] = theirs / pairsToRun();
     state.counters["median_ratio"] = median(ratios);
-    state.counters["pictures"] = double(pictures) / kPairs;
+    state.counters["pictures"] = double(pictures) / pairsToRun();
     allRatios().insert(allRatios().end(), ratios.begin(), ratios.end());
 }
 BENCHMARK(BM_DecodeLessonAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -19,6 +19,7 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 # The window host draws with Xlib and its shared memory extension.
 pkg_check_modules(X11 IMPORTED_TARGET x11 xext)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(AMRNB IMPORTED_TARGET opencore-amrnb)
 pkg_check_modules(OPENAL IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)

@@ -35,9 +35,15 @@ function(tirra_add_module name)
 endfunction()
 
 # Precompiled standard and JSON headers: nlohmann-json is the one heavy header used everywhere.
+# A folder that compiles with flags of its own names its own header's target in TIRRA_PCH
+# (the tests: theirs adds GoogleTest's); a header is valid only with the flags it was made with.
 function(tirra_use_pch target)
-  if(TARGET tirra_pch)
-    target_precompile_headers(${target} REUSE_FROM tirra_pch)
+  set(pch tirra_pch)
+  if(TIRRA_PCH)
+    set(pch ${TIRRA_PCH})
+  endif()
+  if(TARGET ${pch})
+    target_precompile_headers(${target} REUSE_FROM ${pch})
   endif()
 endfunction()
 

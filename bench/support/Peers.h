@@ -22,6 +22,14 @@ inline bool runQuietly(const std::string& command) {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A smoke run (scripts/bench --smoke, what CI runs) only proves that a program builds and
+// runs its benchmarks whole: a comparison with a peer that costs minutes then does the least
+// that takes its road end to end, and its figures mean nothing.
+inline bool smokeRun() {
+    const char* smoke = std::getenv("TIRRA_BENCH_SMOKE");
+    return smoke && std::string(smoke) == "1";
+}
+
 // Whether a program of that name is on the path.
 inline bool programThere(const std::string& name) { return runQuietly("command -v " + name); }
 

@@ -511,7 +511,10 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     using Outcome = Fault::Outcome;
     auto drop = [&] { dropConnection(record.clientPort, port_); };
     if (fault && fault->delay > 0 && wait(fault->delay)) return drop();
-    if (fault && fault->outcome == Outcome::CloseBeforeActing) return drop();
+    if (fault && fault->outcome == Outcome::CloseBeforeActing) {
+        if (fault->then) fault->then();
+        return drop();
+    }
 
     if (options_.requireCredentials && path.rfind(kServicePrefix, 0) == 0 && !record.hasServiceCredentials()) {
         reply = Reply::json({{"error", "unauthorized"}}, 401);
@@ -527,6 +530,7 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     } else if (!reply) {
         reply = Reply::json({{"error", "no such route"}, {"path", record.path}}, 404);
     }
+    if (fault && fault->then) fault->then();
     if (fault && fault->outcome == Outcome::ActThenClose) return drop();
     if (withoutValues_ && reply->status < 300 && !(fault && fault->outcome == Outcome::Body) &&
         mediaType(reply->contentType) == "application/json") {

@@ -31,11 +31,23 @@ std::set<std::string> classesIn(const std::string& list) {
     return classes;
 }
 
-// Done, with the service's answer (or what a lookup found) for the screen.
+// Done, with the service's answer for the screen.
 StoreOutcome doneWith(const ActionSession& session, const Json& reply) {
     StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session);
     told.reply = reply;
     return told;
+}
+
+// A done found by a lookup carries what the service answers now where a reply would be
+// (its store put it under "answer"): the screen reads the two alike.
+store_action::Done withTheAnswer(store_action::Done done) {
+    return [done = std::move(done)](const StoreOutcome& outcome) {
+        if (!done) return;
+        if (!outcome.done() || !outcome.reply.is_null() || isNoValue(valueFor(outcome.fields, "answer"))) return done(outcome);
+        StoreOutcome told = outcome;
+        told.reply = valueFor(outcome.fields, "answer");
+        done(told);
+    };
 }
 
 // The service answered, with nothing to tell.
@@ -54,14 +66,76 @@ bool AccountStore::isEmptyAnswer(const StoreOutcome& outcome) {
 namespace account_actions {
 
 using store_action::Action;
-const Action joinSchool("account", "join school", routes::joinSchool,
-                        [](const Lookup& l, Finish f) { AccountStore::shared().lookUpSchool(l, f); });
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
+// A join found made by a later lookup: the screen the person waits on hears of it.
+static void foundLater(const ActionSession&, const Entry&, const StoreOutcome& outcome) {
+    AccountStore::shared().joinFoundLater(outcome);
+}
+
+// The school the account has as the service signs it in, against the one asked for and the
+// one it had just before the join.
+const Action joinSchool(
+    "account", "join school", routes::joinSchool, Proof::State,
+    Check{.baseline =
+              [](const ActionSession& session, const Entry&, std::function<void(Json)> told) {
+                  AccountStore::readAccount(session.userId(),
+                                            [told](store_action::Read read) { told(read.whole ? read.item : Json()); });
+              },
+          .read = [](const Lookup& l, auto told) { AccountStore::readAccount(l.session.userId(), told); },
+          .project = [](const Json& account) { return Json{{"schoolId", store_action::valueOrNull(valueFor(account, "schoolId"))}}; },
+          .applied = [](const Lookup& l, const Json&, auto told) { told(AccountStore::schoolFound(l)); },
+          // The school the account had before was never written down: it can be proved
+          // joined, never not.
+          .earlier = [](Json record) {
+              record["asked"] = {{"schoolId", textOf(record["wire"], "schoolId")}};
+              return record;
+          }},
+    foundLater,
+    Offer{.describe = [](const Entry&) { return store_action::inWords("", "加入学校", ""); },
+          .again = [](const Entry& e, auto done) { AccountStore::shared().joinSchool(e.item, AccountStore::tellingTheScreens(done)); }});
 // An application shows nowhere the app can read: a lost reply stays unknown.
-const Action joinClassById("account", "apply to class", routes::joinClassById, {});
-const Action joinClassByCode("account", "join class by code", routes::joinClassByCode,
-                             [](const Lookup& l, Finish f) { AccountStore::shared().lookUpCode(l, f); });
-const Action registerUser("account", "register", routes::registerUser,
-                          [](const Lookup& l, Finish f) { AccountStore::shared().lookUpRegistration(l, f); });
+const Action joinClassById("account", "apply to class", routes::joinClassById);
+// How many classes the account has, as the service signs it in, that it had not when the
+// join left: one is the class joined; none, it was not; more, nothing tells which.
+const Action joinClassByCode(
+    "account", "join class by code", routes::joinClassByCode, Proof::State,
+    Check{.read = [](const Lookup& l, auto told) { AccountStore::readClassesJoined(l, told); },
+          .project = [](const Json& read) { return Json{{"joined", store_action::valueOrNull(valueFor(read, "joined"))}}; },
+          .applied = [](const Lookup& l, const Json& found, auto told) { told(AccountStore::classFound(l, found)); },
+          // The classes before were kept as "before".
+          .earlier = [](Json record) {
+              if (record["before"].is_array()) record["classesBefore"] = record["before"];
+              record["asked"] = {{"joined", 1}};
+              record["before"] = {{"joined", 0}};
+              return record;
+          }},
+    foundLater,
+    Offer{.describe = [](const Entry& e) {
+              return store_action::inWords("用班级编号“%@”加入班级", "加入一个班级", textOf(e.wire(), "code"));
+          },
+          .again = [](const Entry& e, auto done) {
+              AccountStore::shared().joinClassByCode(textOf(e.wire(), "code"), valueFor(e.record, "approvalFirst") == true,
+                                                     AccountStore::tellingTheScreens(done));
+          }});
+// Whether the account registered exists on the service. Its password is not kept past the
+// run: nothing can send it again.
+const Action registerUser(
+    "account", "register", routes::registerUser, Proof::State,
+    Check{.read = [](const Lookup& l, auto told) { AccountStore::shared().readRegistration(l, told); },
+          .project = [](const Json& read) { return Json{{"account", store_action::valueOrNull(valueFor(read, "account"))}}; },
+          .applied = [](const Lookup&, const Json& found, auto told) { told(Json{{"answer", valueFor(found, "record")}}); },
+          .earlier = [](Json record) {
+              record["asked"] = {{"account", "exists"}};
+              record["before"] = {{"account", "free"}};
+              return record;
+          }},
+    [](const ActionSession&, const Entry& entry, const StoreOutcome& outcome) {
+        AccountStore::shared().registrationSettled(entry, outcome);
+    });
 
 }  // namespace account_actions
 
@@ -70,13 +144,12 @@ AccountStore& AccountStore::shared() {
     return store;
 }
 
-bool AccountStore::running(const std::string& action, const std::string& item) const {
-    namespace actions = account_actions;
-    if (action == "school") return store_action::onItsWay(actions::joinSchool, item);
-    if (action == "class") return store_action::onItsWay(actions::joinClassById, item);
-    if (action == "code") return store_action::onItsWay(actions::joinClassByCode, item);
-    if (action == "register") return store_action::onItsWay(actions::registerUser, item);
-    return false;
+bool AccountStore::joiningClass(const std::string& draftId) const {
+    return store_action::onItsWay(account_actions::joinClassById, draftId);
+}
+
+bool AccountStore::registering(const std::string& draftId) const {
+    return store_action::onItsWay(account_actions::registerUser, draftId);
 }
 
 std::optional<AccountStore::Credentials> AccountStore::credentialsOf(const std::string& userId) {
@@ -103,6 +176,31 @@ void AccountStore::signInAgain(const Credentials& credentials, std::function<voi
     if (!sent) told(nullptr, false);
 }
 
+void AccountStore::joinFoundLater(const StoreOutcome& outcome) {
+    // The account record took the join only for the person signed in (see classJoined and
+    // schoolJoined); an application waiting for approval joined nothing yet.
+    if (!outcome.done() || !outcome.current || answerOf(outcome).awaitsApproval) return;
+    changes_.publish({AccountChange::Kind::JoinFound});
+}
+
+AccountStore::Done AccountStore::tellingTheScreens(Done done) {
+    return [done = std::move(done)](const StoreOutcome& outcome) {
+        shared().joinFoundLater(outcome);
+        if (done) done(outcome);
+    };
+}
+
+void AccountStore::readAccount(const std::string& userId, std::function<void(store_action::Read read)> told) {
+    const auto credentials = credentialsOf(userId);
+    if (!credentials) return told(store_action::Read{});
+    signInAgain(*credentials, [told](const Json& account, bool) {
+        store_action::Read read;
+        read.whole = account.is_object();
+        if (read.whole) read.item = account;
+        told(std::move(read));
+    });
+}
+
 // ---- A school
 
 void AccountStore::schoolJoined(const ActionSession& session, const std::string& schoolId) {
@@ -120,6 +218,7 @@ void AccountStore::joinSchool(const std::string& schoolId, Done done) {
     request.values = {signedInUserId(), schoolId};
     request.options.timeout = kRequestTimeout;
     request.record = {{"wire", {{"schoolId", schoolId}}}};
+    request.asked = {{"schoolId", schoolId}};
     send(
         account_actions::joinSchool, std::move(request),
         [schoolId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -131,21 +230,13 @@ void AccountStore::joinSchool(const std::string& schoolId, Done done) {
             schoolJoined(session, schoolId);
             finish(doneWith(session, reply.json()));
         },
-        std::move(done));
+        withTheAnswer(std::move(done)));
 }
 
-void AccountStore::lookUpSchool(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const auto credentials = credentialsOf(lookup.session.userId());
-    if (!credentials) return finish(unknown(lookup.session));
-    const std::string schoolId = lookup.entry.item;
-    // The account as the service holds it now says whether the school was joined.
-    signInAgain(*credentials, [lookup, schoolId, finish](const Json& account, bool) {
-        if (!account.is_object() || !account.contains("schoolId")) return finish(unknown(lookup.session));
-        if (textOf(account, "schoolId") != schoolId) return finish(notTaken(lookup.session));
-        if (!lookup.overtaken()) schoolJoined(lookup.session, schoolId);
-        finish(doneWith(lookup.session, {{"success", 1}, {"schoolId", schoolId}}));
-    });
+Json AccountStore::schoolFound(const Lookup& lookup) {
+    const std::string& schoolId = lookup.entry.item;
+    schoolJoined(lookup.session, schoolId);
+    return {{"answer", {{"success", 1}, {"schoolId", schoolId}}}};
 }
 
 // ---- A class, by choice
@@ -191,7 +282,10 @@ std::string AccountStore::joinClassUrl(const std::string& userId, const std::str
     return routes::joinClassById.url({userId, classId});
 }
 
-JoinAnswer AccountStore::answerOf(const StoreOutcome& outcome) { return JoinAnswer::fromJson(outcome.reply); }
+JoinAnswer AccountStore::answerOf(const StoreOutcome& outcome) {
+    // A done found by a lookup has what the service answers now (see withTheAnswer).
+    return JoinAnswer::fromJson(outcome.reply.is_null() ? valueFor(outcome.fields, "answer") : outcome.reply);
+}
 
 JoinRecorded AccountStore::recordJoinedClass(const JoinAnswer& answer) {
     if (answer.classId.empty()) return JoinRecorded::NoClassId;
@@ -233,7 +327,9 @@ void AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, 
     // The classes the account had before: a class it has after that it had not is the join's.
     std::vector<std::string> before;
     for (const auto& classId : classesIn(textOfOptional(MVTAccount::sharedInstance().classId()))) before.push_back(classId);
-    request.record = {{"before", before}, {"wire", {{"code", code}}}};
+    request.record = {{"classesBefore", before}, {"wire", {{"code", code}}}, {"approvalFirst", approvalFirst}};
+    request.asked = {{"joined", 1}};
+    request.before = {{"joined", 0}};
     send(
         account_actions::joinClassByCode, std::move(request),
         [approvalFirst](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -244,28 +340,34 @@ void AccountStore::joinClassByCode(const std::string& code, bool approvalFirst, 
             if (!reply.succeeded()) return finish(refusal(session, reply));
             finish(classJoined(session, answer, true));
         },
-        std::move(done));
+        withTheAnswer(std::move(done)));
 }
 
-void AccountStore::lookUpCode(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const auto credentials = credentialsOf(lookup.session.userId());
-    if (!credentials) return finish(unknown(lookup.session));
+void AccountStore::readClassesJoined(const Lookup& lookup, std::function<void(store_action::Read read)> told) {
     std::set<std::string> before;
-    for (const auto& classId : valueFor(lookup.entry.record, "before")) before.insert(textOf(classId));
-    // One class the account has now that it had not before is the one joined (a sign-in
-    // lists the account's classes under "classIds"); none, it was not joined; two, who can
-    // tell.
-    signInAgain(*credentials, [lookup, before, finish](const Json& account, bool) {
-        if (!account.is_object() || !account.contains("classIds")) return finish(unknown(lookup.session));
-        std::vector<std::string> joined;
-        for (const auto& classId : classesIn(textOf(account, "classIds")))
-            if (!before.count(classId)) joined.push_back(classId);
-        if (joined.empty()) return finish(notTaken(lookup.session));
-        if (joined.size() > 1) return finish(unknown(lookup.session));
-        const Json reply = {{"success", 1}, {"classId", joined.front()}, {"schoolId", valueFor(account, "schoolId")}};
-        finish(classJoined(lookup.session, reply, !lookup.overtaken()));
+    for (const auto& classId : valueFor(lookup.entry.record, "classesBefore")) before.insert(textOf(classId));
+    // A sign-in lists the account's classes under "classIds".
+    readAccount(lookup.session.userId(), [before, told](store_action::Read read) {
+        if (!read.whole) return told(std::move(read));
+        const Json& classes = valueFor(read.item, "classIds");
+        Json joined = Json::array();
+        if (!isNoValue(classes))
+            for (const auto& classId : classesIn(textOf(classes)))
+                if (!before.count(classId)) joined.push_back(classId);
+        read.item["joinedClasses"] = joined;
+        read.item["joined"] = isNoValue(classes) ? Json() : Json(joined.size());
+        told(std::move(read));
     });
+}
+
+Json AccountStore::classFound(const Lookup& lookup, const Json& account) {
+    const Json reply = {{"success", 1},
+                        {"classId", valueFor(account, "joinedClasses")[0]},
+                        {"schoolId", valueFor(account, "schoolId")}};
+    StoreOutcome joined = classJoined(lookup.session, reply, true);
+    joined.fields = joined.fields.is_object() ? joined.fields : Json::object();
+    joined.fields["answer"] = reply;
+    return joined.fields;
 }
 
 // ---- A registration
@@ -299,6 +401,9 @@ void AccountStore::registerUser(const Registration& registration, const std::str
     request.options.timeout = kRequestTimeout;
     // The account it makes; the password stays in memory, for this run's lookup only.
     request.record = {{"wire", {{"role", role}, {"account", userName}}}};
+    // Checked free before it was sent (the registration's first step).
+    request.asked = {{"account", "exists"}};
+    request.before = {{"account", "free"}};
     registering_[draftId] = {userName, password};
     send(
         account_actions::registerUser, std::move(request),
@@ -318,11 +423,11 @@ void AccountStore::registerUser(const Registration& registration, const std::str
             // An empty answer, or a yes without the account: nothing to tell.
             finish(emptyAnswer(session, reply));
         },
-        [this, draftId, done = std::move(done)](const StoreOutcome& outcome) {
+        withTheAnswer([this, draftId, done = std::move(done)](const StoreOutcome& outcome) {
             // An outcome not yet known is looked up again with the same credentials.
             if (!outcome.unknown()) registering_.erase(draftId);
             if (done) done(outcome);
-        });
+        }));
 }
 
 Json AccountStore::accountCheckForm(const std::string& role, const std::string& account) {
@@ -330,38 +435,51 @@ Json AccountStore::accountCheckForm(const std::string& role, const std::string& 
     return Json{{byName ? "username" : "mobile", account}};
 }
 
-void AccountStore::lookUpRegistration(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
+void AccountStore::readRegistration(const Lookup& lookup, std::function<void(store_action::Read read)> told) {
+    // The account made: as a sign-in gives it ("record"), or none when it was signed in
+    // before this lookup.
+    const auto exists = [told](const Json& account) {
+        store_action::Read read;
+        read.whole = true;
+        read.item = {{"account", "exists"}, {"record", account}};
+        told(std::move(read));
+    };
+    const std::string account = textOf(lookup.entry.wire(), "account");
+    const std::string role = textOf(lookup.entry.wire(), "role");
+    // Otherwise the service says whether the account text is still free: free, no account
+    // was made. Taken comes as a refusal, as any refusal does ("系统繁忙" as well): it
+    // tells nothing.
+    const auto free = [account, role, told] {
+        if (account.empty()) return told(store_action::Read{});
+        store_action::read(routes::registerValidate, {}, accountCheckForm(role, account), [told](const Json* reply) {
+            store_action::Read read;
+            const Json success = reply && reply->is_object() ? valueFor(*reply, "success") : Json();
+            // Only a plain 1 (a number, or its digit as text) says free.
+            read.whole = (success.is_number_integer() && success.get<long long>() == 1) || success == "1";
+            if (read.whole) read.item = {{"account", "free"}};
+            told(std::move(read));
+        });
+    };
     const auto credentials = registering_.find(lookup.entry.item);
     if (credentials != registering_.end()) {
         // The account signs in: it was made, and the sign-in gives it.
-        signInAgain(credentials->second, [lookup, finish](const Json& account, bool refused) {
-            if (account.is_object()) return finish(doneWith(lookup.session, account));
-            finish(refused ? notTaken(lookup.session) : unknown(lookup.session));
+        signInAgain(credentials->second, [exists, free](const Json& made, bool) {
+            if (made.is_object()) return exists(made);
+            free();
         });
         return;
     }
-    // A registration of an earlier run: its password was never kept, only the account text
-    // it asked for (checked free before it was sent).
-    const std::string account = textOf(lookup.entry.wire(), "account");
-    const std::string role = textOf(lookup.entry.wire(), "role");
-    if (account.empty()) return finish(unknown(lookup.session));
-    // That account signed in: the service made it.
-    if (MVTAccount::sharedInstance().userId() && MVTAccount::sharedInstance().userName().value_or("") == account)
-        return finish(doneWith(lookup.session, nullptr));
-    // Otherwise the service says whether the account text is still free: free, it never
-    // took the registration; taken, it made the account. Anything else tells nothing.
-    store_action::read(routes::registerValidate, {}, accountCheckForm(role, account),
-                       [lookup, finish](const Json* reply) {
-                           const Json success = reply && reply->is_object() ? valueFor(*reply, "success") : Json();
-                           // Only a plain 1 or 0 (a number, or its digit as text) answers.
-                           const std::string said = success.is_number_integer() ? std::to_string(success.get<long long>())
-                                                    : success.is_string()        ? success.get<std::string>()
-                                                                                 : std::string();
-                           if (said == "1") return finish(notTaken(lookup.session));
-                           if (said == "0") return finish(doneWith(lookup.session, nullptr));
-                           finish(unknown(lookup.session));
-                       });
+    // A registration of an earlier run: its password was never kept. That account signed in
+    // (the service answered its sign-in): the service made it.
+    if (MVTAccount::sharedInstance().userId() && MVTAccount::sharedInstance().userName().value_or("") == account &&
+        !account.empty())
+        return exists(nullptr);
+    free();
+}
+
+void AccountStore::registrationSettled(const store_action::Entry& entry, const StoreOutcome& outcome) {
+    // Known now: its credentials are not needed for another lookup.
+    if (!outcome.unknown()) registering_.erase(entry.item);
 }
 
 // ---- Remembered accounts

@@ -17,6 +17,7 @@
 
 #include "core/AccountRecords.h"
 #include "core/SavedUser.h"
+#include "shell/Store.h"
 #include "shell/StoreAction.h"
 
 #include "platform/Values.h"
@@ -27,11 +28,27 @@
 #include <string>
 #include <vector>
 
+// What the account's store tells every screen that observes it.
+struct AccountChange {
+    enum class Kind {
+        // A school or a class joined by a send whose reply never came (a quit, a lost reply)
+        // is found made by a later lookup, for the person signed in: the account record has
+        // it now.
+        JoinFound,
+    };
+    Kind kind = Kind::JoinFound;
+};
+
 class AccountStore {
 public:
     using Done = store_action::Done;
 
     static AccountStore& shared();
+
+    // Heard while the token is held.
+    [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<AccountChange>::Handler handler) {
+        return changes_.observe(std::move(handler));
+    }
 
     // Each action is sent once and tells `done` exactly once (main thread). Done with a
     // `reply` whose "approve" says yes: the application is filed and waits for approval.
@@ -71,16 +88,17 @@ public:
     // `draftId` names this registration). Done: `reply` is the new account as a sign-in gives
     // it, or the approval the service asks for first (answerOf tells which).
     // A registration an earlier run never heard the end of is journaled under nobody and
-    // without its password: it is looked up at the next start (and sign-in) by whether its
-    // account text is still free.
+    // without its password: it is looked up at the next start (and sign-in), found made once
+    // its account signs in here, and not made when the service calls its account text free.
     void registerUser(const Registration& registration, const std::string& draftId, Done done);
     // The form of the check whether `account` is still free for a new account of `role`
     // (POST "registerValidate"): a student's account text that is no mobile number goes as
     // "username", every other as "mobile", as typed.
     static platform::Json accountCheckForm(const std::string& role, const std::string& account);
-    // True while `action` ("school", "class", "code", "register") on `item` (the school, the
-    // application's draft, the code, the registration's draft) is on its way.
-    bool running(const std::string& action, const std::string& item) const;
+    // True while the application of the draft to join a class, or the registration of the
+    // draft, is on its way (whatever its content).
+    bool joiningClass(const std::string& draftId) const;
+    bool registering(const std::string& draftId) const;
 
     // How a class joined by its code went into the account record (Done, while current).
     static JoinRecorded recordedOf(const StoreOutcome& outcome);
@@ -102,10 +120,30 @@ public:
     static std::string joinSchoolUrl(const std::string& userId, const std::string& schoolId);
     static std::string joinClassUrl(const std::string& userId, const std::string& classId);
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpSchool(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpCode(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRegistration(const store_action::Lookup& lookup, store_action::Finish finish);
+    // What the actions' lookups read (after a lost reply, at the next start, sign-in and
+    // pull); the send path decides by it. A join one of them finds made (Done) with no screen
+    // waiting for it is published as JoinFound while its person is signed in.
+    void joinFoundLater(const StoreOutcome& outcome);
+    // `done`, after a join it is told is published as joinFoundLater does (a join sent again
+    // from the choice an unknown outcome ends in: no screen waits for it).
+    static Done tellingTheScreens(Done done);
+    // The account of `userId` as the service signs it in now (its record, whole), with the
+    // credentials the signed-in user or a remembered account has; not whole when none are
+    // known or the sign-in gives no account.
+    static void readAccount(const std::string& userId, std::function<void(store_action::Read read)> told);
+    // That account, with the classes it has that the join's entry did not have before it
+    // ("joinedClasses") and how many ("joined"; null when the account lists no classes).
+    static void readClassesJoined(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told);
+    // The registered account: "exists" (its record as a sign-in with the registration's
+    // credentials gives it, or null when that account signed in here) or "free" (the service
+    // calls its account text free); not whole otherwise.
+    void readRegistration(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told);
+    // A join a lookup found done goes into the account record as the join's answer does;
+    // what changed ("recorded"), and the answer the service would have given ("answer").
+    static platform::Json schoolFound(const store_action::Lookup& lookup);
+    static platform::Json classFound(const store_action::Lookup& lookup, const platform::Json& account);
+    // A registration's outcome, once known, needs its credentials no more.
+    void registrationSettled(const store_action::Entry& entry, const StoreOutcome& outcome);
 
     // The accounts remembered on this device. A row of the remembered accounts' table
     // ("userName", "password", "name", "userId", "role", "power", "schoolId"), with the
@@ -213,6 +251,7 @@ private:
 
     // The credentials of the registrations in this run, by draft.
     std::map<std::string, Credentials> registering_;
+    ChangeFeed<AccountChange> changes_;
 };
 
 // The actions on the account, as the send path knows them.

@@ -285,7 +285,7 @@ void MVTAddToClassBySelectViewController::addToClass() {
     std::string& draftId = applications_[classId_];
     if (draftId.empty()) draftId = store_action::newDraftId();
     // One tap until its outcome.
-    if (AccountStore::shared().running("class", draftId)) return;
+    if (AccountStore::shared().joiningClass(draftId)) return;
     AccountStore::shared().joinClassById(classId_, draftId, [tell, weak, classId = classId_](const StoreOutcome& outcome) {
         if (outcome.done())
             if (auto self = weak.lock()) self->applications_.erase(classId);

@@ -70,6 +70,15 @@ void MVTInterClassViewController::viewDidLoad() {
     focusTimer_ = RunLoop::main().performAfter(kFocusDelay, [weak] {
         if (auto self = weak.lock()) self->startClassIdField();
     });
+    // At sign-in this screen is all the account has until it has a school: a join whose
+    // reply never came (the app quit meanwhile) that a lookup finds made goes on to the
+    // tabs, as the join itself would have.
+    if (isLogining_)
+        accountChanges_ = AccountStore::shared().observe([weak](const AccountChange& change) {
+            auto self = weak.lock();
+            if (!self || change.kind != AccountChange::Kind::JoinFound || !accountHasSchool()) return;
+            if (auto session = AccountSession::shared()) session->userGetLogin();
+        });
 }
 
 void MVTInterClassViewController::initInfoView() {

@@ -88,4 +88,6 @@ private:
     class_code_join::Form form_;
     std::shared_ptr<platform::ProgressHUD> HUD_;
     platform::TimerRef focusTimer_;
+    // At sign-in: the account's store, for a join found made after its reply was lost.
+    std::shared_ptr<void> accountChanges_;
 };

@@ -46,11 +46,10 @@ void MVTLoginViewController::viewDidLoad() {
 
     // The pre-login settings screen shows these; the address is a private one of ours.
     auto& defaults = UserDefaults::standard();
-    defaults.setString(kXmppServerKey, kDefaultServer);
-    defaults.setString(kXmppPortKey, "5222");
-    defaults.setString(kHttpServerKey, kDefaultServer);
-    defaults.setString(kHttpPortKey, "80");
-    defaults.synchronize();
+    defaults.setObjects({{kXmppServerKey, kDefaultServer},
+                         {kXmppPortKey, "5222"},
+                         {kHttpServerKey, kDefaultServer},
+                         {kHttpPortKey, "80"}});
 
     initview();
 }

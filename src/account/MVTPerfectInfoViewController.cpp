@@ -211,7 +211,7 @@ void MVTPerfectInfoViewController::toDone() {
     const std::string userName = accountStr_, password = passwordStr_;
     if (draftId_.empty()) draftId_ = store_action::newDraftId();
     // One tap until its outcome.
-    if (AccountStore::shared().running("register", draftId_)) return;
+    if (AccountStore::shared().registering(draftId_)) return;
     showHUDWithBool(true);
     AccountStore::shared().registerUser(
         registration(), draftId_,

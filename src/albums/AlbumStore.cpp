@@ -28,7 +28,6 @@ constexpr double kAlbumRequestTimeout = 20;
 constexpr double kAlbumUploadTimeout = 30;
 // What the lists are asked for when the service is asked what it holds.
 constexpr int kLookupPageSize = 50;
-constexpr int kLookupPages = 10;
 
 using Lookup = store_action::Lookup;
 using Finish = store_action::Finish;
@@ -50,8 +49,6 @@ AlbumPlace placeOf(const Json& record) {
 store_action::ListQuery albumsOf(const AlbumPlace& place, const std::string& userId) {
     store_action::ListQuery query;
     query.limit = kLookupPageSize;
-    query.maxPages = kLookupPages;
-    query.rowsHaveIds = true;
     if (place.group) {
         query.route = &routes::groupAlbums;
         query.values = {userId, place.forumId, place.fieldId};
@@ -68,9 +65,7 @@ store_action::ListQuery albumsOf(const AlbumPlace& place, const std::string& use
 store_action::ListQuery photosOf(const AlbumPlace& place, const std::string& userId, const std::string& albumId) {
     store_action::ListQuery query;
     query.limit = kLookupPageSize;
-    query.maxPages = kLookupPages;
     query.pageKey = "page";
-    query.rowsHaveIds = true;
     if (place.group) {
         query.route = &routes::groupAlbumPhotos;
         query.values = {userId, place.forumId, place.fieldId, albumId};
@@ -80,6 +75,50 @@ store_action::ListQuery photosOf(const AlbumPlace& place, const std::string& use
         query.values = {albumId};
     }
     return query;
+}
+
+// The lists results are kept for, by the place (and album) they are in.
+std::string albumsListOf(const store_action::Entry& entry) {
+    const Json& place = valueFor(entry.record, "place");
+    return "albums of " + entry.userId + (valueFor(place, "group") == true ? " in group " + textOf(place, "forum") + " " + textOf(place, "field") : "");
+}
+std::string photosListOf(const store_action::Entry& entry) {
+    const Json& place = valueFor(entry.record, "place");
+    return "photos of " + std::string(valueFor(place, "group") == true ? "group album " : "class album ") + textOf(entry.record, "album");
+}
+
+using store_action::valueOrNull;
+
+// An album as a create compares it: who made it, its name and description, and (a class
+// album) its class.
+Json projectAlbum(const Json& row) {
+    return {{"uid", valueOrNull(valueFor(row, "uid"))},
+            {"name", valueOrNull(valueFor(row, "name"))},
+            {"description", valueOrNull(valueFor(row, "description"))},
+            {"classId", valueOrNull(valueFor(row, "classId"))}};
+}
+
+// An album as an edit compares it: its name and description.
+Json projectNaming(const Json& album) {
+    return {{"name", valueOrNull(valueFor(album, "name"))}, {"description", valueOrNull(valueFor(album, "description"))}};
+}
+
+// A photo as an upload compares it. The lists show a photo by its picture alone, nothing of
+// who sent it or with which caption: an upload is the photos (rows that name their picture)
+// newer than the album's newest before it, as many as it sent.
+Json projectPhoto(const Json& row) {
+    return {{"kind", isNoValue(valueFor(row, "resourceModuleId")) ? Json() : Json("photo")}};
+}
+
+// The album an edit's lookup reads: the place's albums to their end, the album among them.
+void readAlbum(const store_action::Lookup& lookup, std::function<void(store_action::Read)> told) {
+    const std::string albumId = textOf(lookup.entry.record, "album");
+    store_action::readToItsEnd(albumsOf(placeOf(lookup.entry.record), lookup.session.userId()),
+                          [albumId, told](store_action::Read read) {
+                              for (const Json& album : read.rows)
+                                  if (visibleTextOf(album, "id") == albumId) read.item = album;
+                              told(std::move(read));
+                          });
 }
 
 void removeCachedPictures(const Json& photos) {
@@ -119,33 +158,128 @@ void newestPhoto(const ActionSession& session, const store_action::Entry& entry,
                            std::move(told));
 }
 
+// The album as the form showed it before an edit.
+Album albumBefore(const store_action::Entry& entry) {
+    const Json& before = valueFor(entry.record, "before");
+    Json album = {{"id", textOf(entry.record, "album")}};
+    if (before.is_object()) album.update(before);
+    return Album::fromJson(album);
+}
+
+std::vector<AlbumPhoto> photosKept(const store_action::Entry& entry) {
+    std::vector<AlbumPhoto> photos;
+    for (const Json& photo : valueFor(entry.record, "photos").is_array() ? valueFor(entry.record, "photos") : Json::array())
+        photos.push_back(AlbumPhoto::fromJson(photo));
+    return photos;
+}
+
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
+// A new album: the user's album newer than the place's newest before the send, with its name,
+// description and class.
+Check createCheck() {
+    return Check{.baseline = newestAlbum,
+                 .read = [](const Lookup& l,
+                            auto told) { store_action::readNewer(albumsOf(placeOf(l.entry.record), l.session.userId()), l.entry, told); },
+                 .project = &projectAlbum,
+                 .list = &albumsListOf,
+                 .applied = [](const Lookup& l, const Json& found, auto told) {
+                     told(AlbumStore::shared().albumFound(l, found));
+                 }};
+}
+Offer createOffer() {
+    return Offer{.describe = [](const Entry& e) {
+                     return store_action::inWords("新建相册“%@”", "新建一个相册", textOf(e.wire(), "name"));
+                 },
+                 .again = [](const Entry& e, auto done) {
+                     AlbumStore::shared().createAlbum(placeOf(e.record), visibleTextOf(e.wire(), "classId"),
+                                                      textOf(e.wire(), "name"), textOf(e.wire(), "description"),
+                                                      store_action::newDraftId(), done);
+                 }};
+}
+
+// An edit: the album's name and description as the service lists them, against what was
+// asked and what the form showed before.
+Check editCheck() {
+    return Check{.read = &readAlbum,
+                 .project = &projectNaming,
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().editFound(l)); }};
+}
+Offer editOffer() {
+    return Offer{.describe = [](const Entry& e) {
+                     return store_action::inWords("修改相册“%@”", "修改一个相册", textOf(e.wire(), "name"));
+                 },
+                 .again = [](const Entry& e, auto done) {
+                     AlbumStore::shared().editAlbum(placeOf(e.record), textOf(e.record, "album"), textOf(e.wire(), "name"),
+                                                    textOf(e.wire(), "description"), albumBefore(e), done);
+                 }};
+}
+
+// An upload: as many photos newer than the album's newest before the send as were sent.
+Check uploadCheck() {
+    return Check{.baseline = newestPhoto,
+                 .read = [](const Lookup& l, auto told) {
+                     store_action::readNewer(photosOf(placeOf(l.entry.record), l.session.userId(), textOf(l.entry.record, "album")),
+                                             l.entry, told);
+                 },
+                 .project = &projectPhoto,
+                 .list = &photosListOf,
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().uploadFound(l)); }};
+}
+
+// A deletion: the album's photos, read to their end, list none of the photos asked for (the
+// service deletes them in one go).
+Check deleteCheck() {
+    return Check{.read = [](const Lookup& l, auto told) {
+                     store_action::readToItsEnd(photosOf(placeOf(l.entry.record), l.session.userId(), textOf(l.entry.record, "album")),
+                                           told);
+                 },
+                 .list = &photosListOf,
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().deleteFound(l)); }};
+}
+Offer deleteOffer() {
+    return Offer{.describe = [](const Entry&) { return store_action::inWords("", "删除相册中的照片", ""); },
+                 .again = [](const Entry& e, auto done) {
+                     AlbumStore::shared().deletePhotos(placeOf(e.record), textOf(e.record, "album"), photosKept(e), done);
+                 }};
+}
+
 }  // namespace
 
 namespace album_actions {
 
 using store_action::Action;
-const Action classCreate(
-    "albums", "class create", routes::classAlbumAdd,
-    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpCreated(l, f); }, newestAlbum);
-const Action classEdit("albums", "class edit", routes::classAlbumEdit,
-                       [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpEdited(l, f); });
-const Action classUpload(
-    "albums", "class upload", routes::classAlbumUpload,
-    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpUploaded(l, f); }, newestPhoto);
-const Action classDelete("albums", "class delete", routes::classAlbumPhotoDelete,
-                         [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpDeleted(l, f); });
-const Action groupCreate(
-    "albums", "group create", routes::groupAlbumSave,
-    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpCreated(l, f); }, newestAlbum);
-const Action groupEdit("albums", "group edit", routes::groupAlbumSave,
-                       [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpEdited(l, f); });
-const Action groupUpload(
-    "albums", "group upload", routes::groupAlbumSave,
-    [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpUploaded(l, f); }, newestPhoto);
-const Action groupDelete("albums", "group delete", routes::groupAlbumPhotoRemove,
-                         [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpDeleted(l, f); });
-const Action groupRemove("albums", "group remove", routes::groupAlbumRemove,
-                         [](const Lookup& l, Finish f) { AlbumStore::shared().lookUpRemoved(l, f); });
+const Action classCreate("albums", "class create", routes::classAlbumAdd, Proof::NewRow, createCheck(), {},
+                         createOffer());
+const Action classEdit("albums", "class edit", routes::classAlbumEdit, Proof::State, editCheck(), {}, editOffer());
+// The pictures are not kept once the form is gone: nothing can send them again.
+const Action classUpload("albums", "class upload", routes::classAlbumUpload, Proof::NewRow, uploadCheck());
+const Action classDelete("albums", "class delete", routes::classAlbumPhotoDelete, Proof::Gone, deleteCheck(), {},
+                         deleteOffer());
+const Action groupCreate("albums", "group create", routes::groupAlbumSave, Proof::NewRow, createCheck(), {},
+                         createOffer());
+const Action groupEdit("albums", "group edit", routes::groupAlbumSave, Proof::State, editCheck(), {}, editOffer());
+const Action groupUpload("albums", "group upload", routes::groupAlbumSave, Proof::NewRow, uploadCheck());
+const Action groupDelete("albums", "group delete", routes::groupAlbumPhotoRemove, Proof::Gone, deleteCheck(), {},
+                         deleteOffer());
+// A removal: the group's albums, read to their end, no longer list it. Its removal of an
+// album that an unknown create made settles that create.
+const Action groupRemove(
+    "albums", "group remove", routes::groupAlbumRemove, Proof::Gone,
+    Check{.read = [](const Lookup& l,
+                     auto told) { store_action::readToItsEnd(albumsOf(placeOf(l.entry.record), l.session.userId()), told); },
+          .list = &albumsListOf,
+          .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().removeFound(l)); }},
+    {},
+    Offer{.describe = [](const Entry& e) {
+              return store_action::inWords("删除相册“%@”", "删除一个相册", textOf(valueFor(e.record, "removed"), "name"));
+          },
+          .again = [](const Entry& e, auto done) {
+              AlbumStore::shared().removeAlbum(placeOf(e.record), textOf(e.record, "album"), done);
+          }});
 
 }  // namespace album_actions
 
@@ -154,12 +288,12 @@ AlbumStore& AlbumStore::shared() {
     return store;
 }
 
-bool AlbumStore::running(const std::string& action, const AlbumPlace& place, const std::string& item) const {
-    namespace actions = album_actions;
-    if (action == "create") return store_action::onItsWay(place.group ? actions::groupCreate : actions::classCreate, item);
-    if (action == "upload") return store_action::onItsWay(place.group ? actions::groupUpload : actions::classUpload, item);
-    if (action == "remove") return place.group && store_action::onItsWay(actions::groupRemove, item);
-    return false;
+bool AlbumStore::uploading(const AlbumPlace& place, const std::string& draftId) const {
+    return store_action::onItsWay(place.group ? album_actions::groupUpload : album_actions::classUpload, draftId);
+}
+
+bool AlbumStore::removing(const AlbumPlace& place, const std::string& albumId) const {
+    return place.group && store_action::onItsWay(album_actions::groupRemove, albumId);
 }
 
 void AlbumStore::publish(const ActionSession& session, AlbumChange change) {
@@ -171,46 +305,76 @@ void AlbumStore::publish(const ActionSession& session, AlbumChange change) {
 
 StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
                                const std::string& albumId, const std::string& name, const std::string& description,
-                               bool apply) {
+                               const std::string& draftId) {
     AlbumChange change{kind, place, albumId};
     change.name = name;
     change.description = description;
-    if (apply) {
-        if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
-        publish(session, change);
-        if (place.group && session.current())
-            NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
-    }
-    return store_action::outcome(StoreOutcome::Kind::Done, session,
-                                 Json{{"id", albumId}, {"name", name}, {"description", description}});
+    change.draftId = draftId;
+    if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
+    publish(session, change);
+    if (place.group && session.current())
+        NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
+    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session,
+                                              Json{{"id", albumId}, {"name", name}, {"description", description}});
+    // A new album is what the action made.
+    if (kind == AlbumChange::Kind::Created) told.result = albumId;
+    return told;
 }
 
 StoreOutcome AlbumStore::photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                                     bool apply) {
-    if (apply) publish(session, {AlbumChange::Kind::PhotosAdded, place, albumId});
+                                     const std::string& draftId) {
+    AlbumChange change{AlbumChange::Kind::PhotosAdded, place, albumId};
+    change.draftId = draftId;
+    publish(session, change);
     return store_action::outcome(StoreOutcome::Kind::Done, session);
 }
 
 StoreOutcome AlbumStore::photosDeleted(const ActionSession& session, const AlbumPlace& place,
-                                       const std::string& albumId, const Json& photos, bool apply) {
-    if (apply) {
-        // The cached pictures are the device's, whoever is signed in now.
-        removeCachedPictures(photos);
-        if (session.current()) photosGone(place, albumId, photos);
-        AlbumChange change{AlbumChange::Kind::PhotosDeleted, place, albumId};
-        change.photos = photos;
-        publish(session, change);
-    }
+                                       const std::string& albumId, const Json& photos) {
+    // The cached pictures are the device's, whoever is signed in now.
+    removeCachedPictures(photos);
+    if (session.current()) photosGone(place, albumId, photos);
+    AlbumChange change{AlbumChange::Kind::PhotosDeleted, place, albumId};
+    for (const Json& photo : photos) change.photos.push_back(AlbumPhoto::fromJson(photo));
+    publish(session, change);
     return store_action::outcome(StoreOutcome::Kind::Done, session, Json{{"photos", photos}});
 }
 
-StoreOutcome AlbumStore::removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                                 bool apply) {
-    if (apply) {
-        if (session.current()) groupAlbumGone(place, albumId);
-        publish(session, {AlbumChange::Kind::Removed, place, albumId});
-    }
+StoreOutcome AlbumStore::removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId) {
+    if (session.current()) groupAlbumGone(place, albumId);
+    publish(session, {AlbumChange::Kind::Removed, place, albumId});
     return store_action::outcome(StoreOutcome::Kind::Done, session);
+}
+
+// ---- What a lookup found done
+
+Json AlbumStore::albumFound(const Lookup& lookup, const Json& album) {
+    const Json wire = lookup.entry.wire();
+    return named(AlbumChange::Kind::Created, lookup.session, placeOf(lookup.entry.record), visibleTextOf(album, "id"),
+                 textOf(wire, "name"), textOf(wire, "description"), lookup.entry.item)
+        .fields;
+}
+
+Json AlbumStore::editFound(const Lookup& lookup) {
+    const Json wire = lookup.entry.wire();
+    return named(AlbumChange::Kind::Edited, lookup.session, placeOf(lookup.entry.record), textOf(lookup.entry.record, "album"),
+                 textOf(wire, "name"), textOf(wire, "description"), "")
+        .fields;
+}
+
+Json AlbumStore::uploadFound(const Lookup& lookup) {
+    return photosAdded(lookup.session, placeOf(lookup.entry.record), textOf(lookup.entry.record, "album"), lookup.entry.item)
+        .fields;
+}
+
+Json AlbumStore::deleteFound(const Lookup& lookup) {
+    return photosDeleted(lookup.session, placeOf(lookup.entry.record), textOf(lookup.entry.record, "album"),
+                         valueFor(lookup.entry.record, "photos"))
+        .fields;
+}
+
+Json AlbumStore::removeFound(const Lookup& lookup) {
+    return removed(lookup.session, placeOf(lookup.entry.record), textOf(lookup.entry.record, "album")).fields;
 }
 
 // ---- Create
@@ -222,6 +386,10 @@ void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId
     Request request;
     request.item = draftId;
     request.record = {{"place", placeRecord(place)}, {"wire", {{"name", name}, {"description", description}}}};
+    // The user's album, with its name and description (as they went) and, for a class album
+    // sent to a class of its own, that class ("-1" is the user's first class, which the
+    // service chooses: not compared).
+    request.expect = {{"uid", userId}, {"name", name}, {"description", description}};
     if (place.group) {
         request.values = {userId, place.forumId, place.fieldId};
         request.options.timeout = kAlbumUploadTimeout;
@@ -233,42 +401,21 @@ void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId
         request.values = {classId, userId};
         request.param = {{"power", "3"}, {"name", name}, {"description", description}};
         request.options.timeout = kAlbumRequestTimeout;
-        // "-1" is the user's own first class, which the service chooses.
         request.record["wire"]["classId"] = classId;
+        if (classId != "-1") request.expect["classId"] = classId;
     }
     send(
         place.group ? album_actions::groupCreate : album_actions::classCreate, std::move(request),
         [this, place, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            StoreOutcome told = named(AlbumChange::Kind::Created, session, place, visibleTextOf(reply.json(), place.group ? "id" : "albumId"), name,
-                                        description, true);
+            const std::string id = visibleTextOf(reply.json(), place.group ? "id" : "albumId");
+            StoreOutcome told = named(AlbumChange::Kind::Created, session, place, id, name, description, "");
             told.reply = reply.json();
+            told.result = id;
             finish(std::move(told));
         },
         std::move(done));
-}
-
-void AlbumStore::lookUpCreated(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const AlbumPlace place = placeOf(lookup.entry.record);
-    const Json wire = lookup.entry.wire();
-    const std::string userId = lookup.session.userId();
-    // The user's album newer than the newest before the send, with the name, the description
-    // and (a class album) the class it was sent to.
-    auto matches = [place, wire, userId](const Json& album) {
-        if (visibleTextOf(album, "uid") != userId || visibleTextOf(album, "name") != textOf(wire, "name") ||
-            visibleTextOf(album, "description") != textOf(wire, "description"))
-            return false;
-        const std::string classId = textOf(wire, "classId");
-        return place.group || classId == "-1" || visibleTextOf(album, "classId") == classId;
-    };
-    findNewer(albumsOf(place, userId), lookup.entry.baseline(), matches, [this, lookup, place, wire, finish](const Found& found) {
-        if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
-        if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
-        finish(named(AlbumChange::Kind::Created, lookup.session, place, visibleTextOf(found.row, "id"), textOf(wire, "name"),
-                       textOf(wire, "description"), !lookup.overtaken()));
-    });
 }
 
 // ---- Edit
@@ -278,13 +425,16 @@ void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, 
     using namespace store_action;
     const std::string userId = signedInUserId();
     Request request;
-    // The album and what it is asked to become: another edit of it after one whose outcome is
-    // not known goes as an action of its own, never answered by the earlier one's lookup.
-    request.item = Json::array({albumId, name, description}).dump();
+    // The album: another edit of it (other words) is an action of its own, sent once the
+    // earlier one's outcome is known.
+    request.item = albumId;
     request.record = {{"place", placeRecord(place)},
                       {"album", albumId},
                       {"before", {{"name", before.name}, {"description", before.description}}},
                       {"wire", {{"name", name}, {"description", description}}}};
+    // Its name and description as asked, against the album as the form showed it.
+    request.asked = {{"name", name}, {"description", description}};
+    request.before = {{"name", before.name}, {"description", before.description}};
     if (place.group) {
         request.values = {userId, place.forumId, place.fieldId};
         request.options.timeout = kAlbumUploadTimeout;
@@ -303,30 +453,9 @@ void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, 
         [this, place, albumId, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(named(AlbumChange::Kind::Edited, session, place, albumId, name, description, true));
+            finish(named(AlbumChange::Kind::Edited, session, place, albumId, name, description, ""));
         },
         std::move(done));
-}
-
-void AlbumStore::lookUpEdited(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const AlbumPlace place = placeOf(lookup.entry.record);
-    const std::string albumId = textOf(lookup.entry.record, "album");
-    const Json wire = lookup.entry.wire(), before = valueFor(lookup.entry.record, "before");
-    findInPages(albumsOf(place, lookup.session.userId()),
-                [albumId](const Json& album) { return visibleTextOf(album, "id") == albumId; },
-                [this, lookup, place, albumId, wire, before, finish](bool read, const Json* album) {
-                    if (!read) return finish(unknown(lookup.session));
-                    // The album is gone: the service holds no edit of it.
-                    if (!album) return finish(notTaken(lookup.session));
-                    const std::string name = visibleTextOf(*album, "name"), description = visibleTextOf(*album, "description");
-                    if (name == textOf(wire, "name") && description == textOf(wire, "description"))
-                        return finish(named(AlbumChange::Kind::Edited, lookup.session, place, albumId, name, description, !lookup.overtaken()));
-                    if (name == textOf(before, "name") && description == textOf(before, "description"))
-                        return finish(notTaken(lookup.session));
-                    // Neither as it was nor as it was asked to be: somebody else changed it.
-                    finish(unknown(lookup.session));
-                });
 }
 
 // ---- Upload
@@ -341,6 +470,8 @@ void AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumI
     request.record = {{"place", placeRecord(place)},
                       {"album", albumId},
                       {"wire", {{"description", caption}, {"count", pictures.size()}}}};
+    request.expect = {{"kind", "photo"}};
+    request.rows = static_cast<int>(pictures.size());
     request.values = place.group ? std::vector<Json>{userId, place.forumId, place.fieldId}
                                  : std::vector<Json>{userId, albumId};
     request.options.timeout = kAlbumUploadTimeout;
@@ -360,43 +491,11 @@ void AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumI
             // A record that does not say it failed counts as stored.
             if (reply.hasSuccess() && !reply.succeeded()) return finish(refusal(session, reply));
             keepUploaded(reply.json(), pictures);
-            StoreOutcome told = photosAdded(session, place, albumId, true);
+            StoreOutcome told = photosAdded(session, place, albumId, "");
             told.reply = reply.json();
             finish(std::move(told));
         },
         std::move(done));
-}
-
-void AlbumStore::lookUpUploaded(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const AlbumPlace place = placeOf(lookup.entry.record);
-    const std::string albumId = textOf(lookup.entry.record, "album");
-    const auto baseline = lookup.entry.baseline();
-    const long long count = integerValue(valueFor(lookup.entry.wire(), "count"));
-    // Without the album's newest photo from before the send nothing can tell.
-    if (!baseline || count <= 0) return finish(unknown(lookup.session));
-    // The photos newer than the newest before the send: as many as were sent, the upload;
-    // none, it was not taken; any other number, somebody else's photos came too.
-    struct Walk {
-        long long newer = 0;
-        bool wellFormed = true;
-    };
-    auto walk = std::make_shared<Walk>();
-    const long long newest = *baseline;
-    findInPages(photosOf(place, lookup.session.userId(), albumId),
-                [walk, newest](const Json& photo) {
-                    const auto id = numericId(photo);
-                    if (!id) walk->wellFormed = false;
-                    if (!id || *id <= newest) return true;
-                    ++walk->newer;
-                    return false;
-                },
-                [this, lookup, place, albumId, count, walk, finish](bool read, const Json*) {
-                    if (!read || !walk->wellFormed) return finish(unknown(lookup.session));
-                    if (walk->newer == 0) return finish(notTaken(lookup.session));
-                    if (walk->newer != count) return finish(unknown(lookup.session));
-                    finish(photosAdded(lookup.session, place, albumId, !lookup.overtaken()));
-                });
 }
 
 // ---- Delete photos
@@ -413,9 +512,11 @@ void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumI
         joined += (joined.empty() ? "" : ",") + visibleTextOf(photo.raw, deleteKeyOf(place));
     }
     Request request;
-    // The album and the photos asked for: a deletion of other photos is an action of its own.
-    request.item = albumId + "/" + joined;
+    // The album: a deletion of other photos of it is an action of its own.
+    request.item = albumId;
     request.record = {{"place", placeRecord(place)}, {"album", albumId}, {"photos", photos}};
+    // Gone, every one of them, by the ids the photo lists name them with.
+    for (const AlbumPhoto& photo : chosen) request.targets.push_back(photo.id);
     request.options.timeout = kAlbumRequestTimeout;
     if (place.group) {
         request.values = {userId, place.forumId, place.fieldId, albumId};
@@ -426,46 +527,18 @@ void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumI
         request.param = {{"moduleTypeIds", joined}};
         request.record["wire"] = {{"moduleTypeIds", joined}};
     }
-    // No photo to delete: there is nothing to ask (told as no address).
-    if (joined.empty()) request.values.clear();
+    // No photo to delete, or one the lists name by no id: there is nothing to ask (told as no
+    // address).
+    if (joined.empty() || std::any_of(chosen.begin(), chosen.end(), [](const AlbumPhoto& photo) { return photo.id.empty(); }))
+        request.values.clear();
     send(
         place.group ? album_actions::groupDelete : album_actions::classDelete, std::move(request),
         [this, place, albumId, photos](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(photosDeleted(session, place, albumId, photos, true));
+            finish(photosDeleted(session, place, albumId, photos));
         },
         std::move(done));
-}
-
-void AlbumStore::lookUpDeleted(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const AlbumPlace place = placeOf(lookup.entry.record);
-    const std::string albumId = textOf(lookup.entry.record, "album");
-    const Json photos = valueFor(lookup.entry.record, "photos");
-    std::set<std::string> asked;
-    for (const auto& photo : photos) asked.insert(visibleTextOf(photo, deleteKeyOf(place)));
-    if (asked.empty()) return finish(unknown(lookup.session));
-    // The album's photos to their end: the service deletes every photo asked for that it
-    // holds in one go, so one of them still listed means the request was not taken.
-    struct Walk {
-        std::size_t listed = 0;
-        bool wellFormed = true;
-    };
-    auto walk = std::make_shared<Walk>();
-    findInPages(photosOf(place, lookup.session.userId(), albumId),
-                [walk, asked, place](const Json& photo) {
-                    // A photo without the key it is deleted by says nothing of the others.
-                    const std::string key = visibleTextOf(photo, deleteKeyOf(place));
-                    if (key.empty()) walk->wellFormed = false;
-                    walk->listed += asked.count(key);
-                    return key.empty();
-                },
-                [this, lookup, place, albumId, photos, walk, finish](bool read, const Json*) {
-                    if (!read || !walk->wellFormed) return finish(unknown(lookup.session));
-                    if (walk->listed > 0) return finish(notTaken(lookup.session));
-                    finish(photosDeleted(lookup.session, place, albumId, photos, !lookup.overtaken()));
-                });
 }
 
 // ---- Remove a group album
@@ -477,28 +550,22 @@ void AlbumStore::removeAlbum(const AlbumPlace& place, const std::string& albumId
     if (place.group) request.values = {signedInUserId(), place.forumId, place.fieldId, albumId};
     request.options.timeout = kAlbumRequestTimeout;
     request.record = {{"place", placeRecord(place)}, {"album", albumId}};
+    // The album as listed: a create whose outcome is unknown and that made it is settled by
+    // its removal.
+    const auto& rows = groupAlbums_[scopeOf(place, "")];
+    if (const auto held = rows.find(albumId); held != rows.end() && held->second) {
+        request.removed = held->second->raw;
+        request.record["removed"] = held->second->raw;
+    }
     send(
         album_actions::groupRemove, std::move(request),
         [this, place, albumId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             // Gone only when the service says so: a "success" of 0 or false keeps the album.
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(removed(session, place, albumId, true));
+            finish(removed(session, place, albumId));
         },
         std::move(done));
-}
-
-void AlbumStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const AlbumPlace place = placeOf(lookup.entry.record);
-    const std::string albumId = textOf(lookup.entry.record, "album");
-    findInPages(albumsOf(place, lookup.session.userId()),
-                [albumId](const Json& album) { return visibleTextOf(album, "id") == albumId; },
-                [this, lookup, place, albumId, finish](bool read, const Json* album) {
-                    if (!read) return finish(unknown(lookup.session));
-                    if (album) return finish(notTaken(lookup.session));
-                    finish(removed(lookup.session, place, albumId, !lookup.overtaken()));
-                });
 }
 
 // ---- The class albums' list

@@ -59,7 +59,11 @@ struct AlbumChange {
     // A created or edited album's name and description (none for the other kinds).
     std::string name{};
     std::string description{};
-    platform::Json photos = platform::Json::array();
+    // PhotosDeleted: the deleted photos, as the grid listed them.
+    std::vector<AlbumPhoto> photos{};
+    // Created, PhotosAdded: the draft of the form that sent it, when a later lookup found it
+    // done (the form, if it is still open, learns so).
+    std::string draftId = {};
 
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }
 };
@@ -99,16 +103,18 @@ public:
     // Deletes a group album.
     void removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done);
 
-    // True while `action` ("create", "edit", "upload", "delete", "remove") of `place` on
-    // `item` is on its way: the draft of a create or an upload, the album of a removal.
-    bool running(const std::string& action, const AlbumPlace& place, const std::string& item) const;
+    // True while the upload of the draft to `place`, or the removal of the group's album,
+    // is on its way (whatever its content). A class album is removed by its post's delete.
+    bool uploading(const AlbumPlace& place, const std::string& draftId) const;
+    bool removing(const AlbumPlace& place, const std::string& albumId) const;
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpCreated(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpEdited(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpUploaded(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpDeleted(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemoved(const store_action::Lookup& lookup, store_action::Finish finish);
+    // An action a lookup found done (after a lost reply, at the next start, sign-in and
+    // pull): its effects applied for the lookup's session, and what changed.
+    platform::Json albumFound(const store_action::Lookup& lookup, const platform::Json& album);
+    platform::Json editFound(const store_action::Lookup& lookup);
+    platform::Json uploadFound(const store_action::Lookup& lookup);
+    platform::Json deleteFound(const store_action::Lookup& lookup);
+    platform::Json removeFound(const store_action::Lookup& lookup);
 
     // The photo key the service deletes by: "id" in a group album, "resourceModuleId" in a
     // class album.
@@ -211,16 +217,17 @@ private:
 
     AlbumStore() = default;
     void publish(const ActionSession& session, AlbumChange change);
-    // The effects of a done action, for `session`; `apply` false: a lookup a newer action
-    // overtook, which applies nothing.
-    // A created or edited album (`kind`) with its name and description.
+    // The effects of a done action, for `session`.
+    // A created or edited album (`kind`) with its name and description; `draftId`, the draft
+    // of a create a later lookup found.
     StoreOutcome named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
-                       const std::string& albumId, const std::string& name, const std::string& description, bool apply);
+                       const std::string& albumId, const std::string& name, const std::string& description,
+                       const std::string& draftId);
     StoreOutcome photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                             bool apply);
+                             const std::string& draftId);
     StoreOutcome photosDeleted(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                               const platform::Json& photos, bool apply);
-    StoreOutcome removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId, bool apply);
+                               const platform::Json& photos);
+    StoreOutcome removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId);
 
     ChangeFeed<AlbumChange> changes_;
 };

@@ -118,10 +118,6 @@ void MVTAlbumDetalsViewController::viewDidLoad() {
     picDataArr_ = AlbumStore::shared().makePhotoList(place(), albumId_);
     marked_.clear();
     initmytableview();
-    if (isGroupMode())
-        groupObserver_ = NotificationCenter::defaultCenter().addObserver(kReloadGroupNotification, [weak](const Notification&) {
-            if (auto self = weak.lock()) self->reloadAlbumPicData();
-        });
     albumObserver_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
         if (auto self = weak.lock()) self->albumChanged(change);
     });
@@ -135,7 +131,6 @@ void MVTAlbumDetalsViewController::viewDidAppear(bool animated) {
 }
 
 void MVTAlbumDetalsViewController::goback() {
-    groupObserver_.reset();
     if (auto stack = navigationController()) stack->popViewController(true);
 }
 

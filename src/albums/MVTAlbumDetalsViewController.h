@@ -59,7 +59,7 @@ private:
 // The photos of one class or group album, three to a row, in pages of 15 with a footer and
 // pull-to-refresh. A tap opens the pager; the right button offers upload, album edit and
 // batch delete by the user's rights. Group mode (a group field id is set) asks the group
-// paths and reloads on "reloadGroupAlbumPic".
+// paths. Photos added to the album (the store's PhotosAdded) read the first page again.
 class MVTAlbumDetalsViewController : public HomeworkScreen,
                                      public platform::TableViewDataSource,
                                      public platform::TableViewDelegate,
@@ -67,7 +67,6 @@ class MVTAlbumDetalsViewController : public HomeworkScreen,
                                      public MVTAlbumDetailsDelegate,
                                      public PagedListHost {
 public:
-    static constexpr const char* kReloadGroupNotification = "reloadGroupAlbumPic";
     static constexpr int kPageSize = 15;
 
     MVTAlbumDetalsViewController();
@@ -151,6 +150,5 @@ private:
     std::shared_ptr<platform::Button> rightBtn_;
     PagedListFooter morePic_;
     std::shared_ptr<myTableView> mytableview_;
-    platform::ObserverToken groupObserver_;
     std::shared_ptr<void> albumObserver_;
 };

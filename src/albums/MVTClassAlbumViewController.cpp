@@ -2,7 +2,6 @@
 
 #include "core/PostBlocks.h"
 #include "details/PostStore.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/ListMerge.h"
@@ -73,9 +72,6 @@ void MVTClassAlbumViewController::viewDidLoad() {
     albumTableview_->setHidden(true);
     initPicTableView();
     getPicData();
-    reloadObserver_ = NotificationCenter::defaultCenter().addObserver(kReloadNotification, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->toReloadCurrentPicData();
-    });
 }
 
 void MVTClassAlbumViewController::goback() {
@@ -470,8 +466,9 @@ void MVTClassAlbumViewController::albumChanged(const AlbumChange& change) {
         if (albumTableview_ && albumDataArr_->rowOf(change.albumId) >= 0) albumTableview_->reloadData();
         break;
     case AlbumChange::Kind::PhotosAdded:
-        // The new photos' post among the recent photos, and the album's cover and count.
-        if (picMore_.exists() && !picLoading_) reloadPicData();
+        // The recent photos show, and their one refresh brings the new photos' post; the
+        // album list reads the album's cover and count.
+        toReloadCurrentPicData();
         [[fallthrough]];
     case AlbumChange::Kind::Created:
     case AlbumChange::Kind::PhotosDeleted:
@@ -576,9 +573,6 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
         return;
     }
     const std::string postId = button.accessibilityHint();
-    if (routes::postPraise.url({homework::currentUserId(), postId}).empty())
-        return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    if (PostStore::shared().running("praise", postId)) return;
     auto target = std::static_pointer_cast<Button>(button.ptr());
     auto weak = weakAs<MVTClassAlbumViewController>();
     // The row shows the store's record (storeChanged); here the count and the icon growing
@@ -609,8 +603,7 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         if (auto self = weak.lock())
             AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
-    if (routes::postDelete.url({homework::currentUserId(), postId}).empty()) return refused();
-    if (PostStore::shared().running("delete", postId)) return;
+    if (PostStore::shared().deleting(postId)) return;
     // The row leaves with the store's change, wherever the user has gone meanwhile.
     PostStore::shared().deletePost(postId, [refused](const StoreOutcome& outcome) {
         if (outcome.done()) return;

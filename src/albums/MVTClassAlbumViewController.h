@@ -42,7 +42,6 @@ class MVTClassAlbumViewController : public HomeworkScreen,
                                     public EGORefreshTableHeaderHost {
 public:
     static constexpr const char* kPageName = "班级相册";
-    static constexpr const char* kReloadNotification = "toReloadCurrentPicData";
     static constexpr int kPicTableTag = 11;
     static constexpr int kAlbumTableTag = 12;
     static constexpr int kDimmingTag = 2222;
@@ -140,6 +139,5 @@ private:
     std::shared_ptr<platform::ImageView> triImageView_;
     std::shared_ptr<platform::Button> selectBtn_;
     std::shared_ptr<platform::View> topView_, topSelectView_;
-    platform::ObserverToken reloadObserver_;
     std::shared_ptr<void> postChanges_, albumChanges_;
 };

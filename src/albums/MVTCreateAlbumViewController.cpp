@@ -80,6 +80,19 @@ void MVTCreateAlbumViewController::viewDidLoad() {
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
     });
+    // The album whose outcome was told not yet known, found on the service later: it was
+    // created, as if told so (sent again, it would be made twice).
+    albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != AlbumChange::Kind::Created || change.draftId.empty() ||
+            change.draftId != self->draft_.id() || !self->pending_)
+            return;
+        createAnswered(self,
+                       store_action::outcome(StoreOutcome::Kind::Done, ActionSession(),
+                                             Json{{"id", change.albumId}, {"name", change.name},
+                                                  {"description", change.description}}),
+                       *self->pending_);
+    });
     rightBtn_ = Button::buttonWithType(ButtonType::Custom);
     rightBtn_->setFrame({0, 0, 44, 44});
     rightBtn_->setBackgroundColor(Color::clear());
@@ -311,6 +324,7 @@ void MVTCreateAlbumViewController::startCreate(const AlbumPlace& place) {
     // looked up before it goes; an album of other texts or another class is a new one.
     const std::string& draftId = draft_.idFor({place.group ? "group" : "class", classId_, name, description});
     const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, name};
+    pending_ = created;
     AlbumStore::shared().createAlbum(place, classId_, name, description, draftId,
                                      [weak, created](const StoreOutcome& outcome) {
                                          createAnswered(weak.lock(), outcome, created);
@@ -351,7 +365,7 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
         if (!toldNotDone(form, outcome)) tell(form, outcome, localized("创建相册失败"));
         return;
     }
-    const std::string albumId = Album::fromJson(outcome.fields).id;
+    const std::string albumId = outcome.result;
     // The upload screen below hears of the new album whether or not the form is still
     // open; the form's own steps (its button, the photo question, the way back) only while
     // it is.
@@ -360,6 +374,7 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
                                                              Json{{"name", created.name}, {"id", albumId}});
     if (!form) return;
     form->draft_.clear();
+    form->pending_.reset();
     form->newAlbumId_ = albumId;
     // Created once: no done button any more.
     form->navigationItem().setRightBarButtonItem(nullptr);

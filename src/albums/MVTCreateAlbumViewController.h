@@ -108,8 +108,11 @@ private:
     std::optional<Album> album_;
     std::string forumId_, fieldId_;
     std::string classId_, className_, newAlbumId_;
-    // The album being created, until it is: its draft and what that draft was sent with.
+    // The album being created, until it is: its draft and what that draft was sent with, and
+    // what its outcome brings about once known.
     store_action::Draft draft_;
+    std::optional<Created> pending_;
+    std::shared_ptr<void> albumChanges_;
     std::shared_ptr<platform::View> bgView_;
     std::shared_ptr<platform::TextView> nameTextView_, detailsTextView_;
     std::shared_ptr<platform::Label> nameLimitLa_, detailLimitLa_, classLa_;

@@ -25,7 +25,6 @@ using namespace platform;
 
 namespace {
 constexpr double kGroupPhotosEndRefresh = 0.5;
-constexpr double kGroupPhotosCreateDelay = 0.1;
 }  // namespace
 
 void MVTGroupPhotosViewController::viewDidLoad() {
@@ -57,11 +56,6 @@ void MVTGroupPhotosViewController::viewWillAppear(bool animated) {
 void MVTGroupPhotosViewController::observe() {
     auto weak = weakAs<MVTGroupPhotosViewController>();
     auto& center = NotificationCenter::defaultCenter();
-    createObserver_ = center.addObserver(kCreateNotification, [weak](const Notification&) {
-        RunLoop::main().performAfter(kGroupPhotosCreateDelay, [weak] {
-            if (auto self = weak.lock()) self->createNewAlbum();
-        });
-    });
     reloadObserver_ = center.addObserver(kReloadNotification, [weak](const Notification&) {
         if (auto self = weak.lock()) self->reloadAlbumData();
     });
@@ -69,7 +63,6 @@ void MVTGroupPhotosViewController::observe() {
 
 void MVTGroupPhotosViewController::goback() {
     StatisticsKit::shared().endLogPageView(kPageName);
-    createObserver_.reset();
     reloadObserver_.reset();
     if (auto stack = navigationController()) stack->popViewController(true);
 }

@@ -30,7 +30,6 @@ class MVTGroupPhotosViewController : public HomeworkScreen,
 public:
     static constexpr const char* kPageName = "群相册";
     static constexpr const char* kReloadNotification = ::kReloadGroupAlbumsNotification;
-    static constexpr const char* kCreateNotification = "toCreateNewAlbum";
     static constexpr int kTableTag = 12;
     static constexpr int kDeleteAlertTag = 1111;
     static constexpr std::size_t kFullPage = 10;
@@ -87,6 +86,6 @@ private:
     std::shared_ptr<myTableView> albumTableview_;
     std::shared_ptr<platform::Button> selectBtn_;
     PagedListFooter albumMore_;
-    platform::ObserverToken reloadObserver_, createObserver_;
+    platform::ObserverToken reloadObserver_;
     std::shared_ptr<void> albumObserver_;
 };

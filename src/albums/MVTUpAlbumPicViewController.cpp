@@ -3,8 +3,6 @@
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
-#include "albums/MVTClassAlbumViewController.h"
-#include "albums/MVTAlbumDetalsViewController.h"
 #include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
@@ -98,6 +96,16 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
     auto weak = weakAs<MVTUpAlbumPicViewController>();
     setBackButton([weak] {
         if (auto self = weak.lock()) self->toGoBack();
+    });
+    // The pictures whose outcome was told not yet known, found on the service later: they
+    // went, as an upload told done (sent again, they would go twice).
+    albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != AlbumChange::Kind::PhotosAdded || change.draftId.empty() ||
+            change.draftId != self->draft_.id())
+            return;
+        self->draft_.clear();
+        self->showMindWith(localized("上传成功"), kUploadSuccessTag);
     });
     const double width = Screen::mainScreen().bounds().width();
     const double height = Screen::mainScreen().bounds().height();
@@ -360,7 +368,7 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
     // The send control takes one tap until the outcome.
-    if (pendingPictures() > 0 || (!draft_.id().empty() && AlbumStore::shared().running("upload", place, draft_.id())))
+    if (pendingPictures() > 0 || (!draft_.id().empty() && AlbumStore::shared().uploading(place, draft_.id())))
         return;
     const std::string user = homework::currentUserId();
     // An album without usable ids takes no pictures: said as a failed upload.
@@ -401,17 +409,12 @@ void MVTUpAlbumPicViewController::toUpData() {
     AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, draftId, ended);
 }
 
-void MVTUpAlbumPicViewController::postAlbumsChanged(bool classAlbum) {
-    NotificationCenter::defaultCenter().postNotification(classAlbum ? MVTClassAlbumViewController::kReloadNotification
-                                                                    : MVTAlbumDetalsViewController::kReloadGroupNotification);
-}
-
 void MVTUpAlbumPicViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
     if (alert.tag() == kUploadSuccessTag) {
         stopObserving();
         auto stack = navigationController();
+        // The albums beneath show the new photos already (the store's PhotosAdded).
         const bool classAlbum = MVTPublicMethod::stringIsClassNull(fieldId_);
-        postAlbumsChanged(classAlbum);
         if (stack && classAlbum)
             stack->popToRootViewController(true);
         else if (stack)

@@ -25,8 +25,8 @@ class ScrollView;
 // Up to 9 photos of the photo library and one caption into one class or group album, in a
 // single multipart POST. The album comes from the opener or from the chooser (or a new
 // album made from the chooser, announced by "addNewAlbumInfo"). A class upload ends back
-// on the class album ("toReloadCurrentPicData"), a group upload on the grid
-// ("reloadGroupAlbumPic").
+// on the class album, a group upload on the grid; both show the new photos by the store's
+// PhotosAdded change, the one word of them.
 class MVTUpAlbumPicViewController : public HomeworkScreen,
                                     public platform::AlertViewDelegate,
                                     public platform::AssetsPickerControllerDelegate,
@@ -87,8 +87,6 @@ private:
     bool isGroupMode() const;
     void layoutGrid();
     void showMindWith(const std::string& title, int tag = 0);
-    // Tells the class albums (or the group album) that pictures came.
-    static void postAlbumsChanged(bool classAlbum);
     void keyboardWillShow(const platform::Notification& note);
     void keyboardWillHide();
     // Stops listening to the keyboard and to new albums (the screen is left).
@@ -111,5 +109,6 @@ private:
     std::shared_ptr<platform::Button> doneBtn_;
     std::shared_ptr<MVTFacialView> facePanel_;
     platform::ObserverToken newAlbumObserver_, showObserver_, hideObserver_;
+    std::shared_ptr<void> albumChanges_;
     std::shared_ptr<platform::TextViewDelegate> captionDelegate_;
 };

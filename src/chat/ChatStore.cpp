@@ -37,9 +37,8 @@ constexpr double kChatRemoveTimeout = 15;
 constexpr double kChatRemoveConversationTimeout = 30;
 // A temporary row whose id is taken moves on to the next id, a bounded number of times.
 constexpr int kChatTemporaryIdTries = 1000;
-// The lookups read pages this large, and no more of them than this.
+// The lookups read pages this large.
 constexpr int kChatLookupPage = 50;
-constexpr int kChatLookupPages = 10;
 
 std::string chatUploadName(const char* format) {
     std::string name = format;
@@ -51,20 +50,6 @@ std::optional<std::string> chatForumOf(const ChatConversation& conversation) {
     return conversation.group ? std::optional<std::string>(conversation.forumId) : std::nullopt;
 }
 
-// What an entry recorded; an earlier version kept it under "detail".
-const Json& chatRecordOf(const Json& record) {
-    const Json& detail = valueFor(record, "detail");
-    return detail.is_object() ? detail : record;
-}
-
-// What a send put on the wire: its text, the kind of its attachment and a voice's seconds
-// (an earlier version recorded the text and the kind beside the row).
-Json chatWireOf(const Json& record) {
-    const Json& wire = valueFor(record, "wire");
-    if (wire.is_object()) return wire;
-    return Json{{"msg", textOf(record, "text")}, {"kind", textOf(record, "kind")}, {"duration", ""}};
-}
-
 // The conversation's messages, newest page first, for a lookup.
 store_action::ListQuery chatMessagesOf(const std::string& userId, const ChatConversation& conversation) {
     store_action::ListQuery query;
@@ -72,7 +57,6 @@ store_action::ListQuery chatMessagesOf(const std::string& userId, const ChatConv
     query.values = {userId, conversation.target()};
     if (conversation.group) query.param = Json{{"fieldId", conversation.fieldId}};
     query.limit = kChatLookupPage;
-    query.maxPages = kChatLookupPages;
     return query;
 }
 
@@ -87,22 +71,58 @@ bool stillPending(const std::string& userId, const Json& record) {
     return false;
 }
 
-// The message as the send's: one's own, in its conversation, with what went on the wire.
-// `readable` turns false for a message without the fields it is judged by.
-bool isTheSend(const ChatConversation& conversation, const Json& wire, const Json& message, bool& readable) {
-    if (!message.is_object() || !message.contains("status") || isNoValue(valueFor(message, "id"))) {
-        readable = false;
-        return false;
-    }
+using store_action::valueOrNull;
+
+// A message as a send compares it: whether it is one's own, the conversation it is filed
+// under, its text, the kind of its attachment and a voice's seconds. A message without its
+// side compares as nothing.
+Json projectMessage(const Json& message) {
+    if (!message.is_object() || isNoValue(valueFor(message, "status"))) return Json{{"mine", nullptr}};
     const ChatMessage received = ChatMessage::fromJson(message);
-    if (!received.mine || received.text != textOf(wire, "msg") || received.kind() != textOf(wire, "kind"))
-        return false;
-    if (received.isVoice() && !textOf(wire, "duration").empty() &&
-        received.attachments.front().seconds != textOf(wire, "duration"))
-        return false;
-    if (conversation.group)
-        return received.forumId == conversation.forumId && received.fieldId == conversation.fieldId;
-    return received.forumId.empty() && received.sender.uid == conversation.key;
+    const std::string where = received.forumId.empty() ? "uid:" + received.sender.uid
+                                                       : "forum:" + received.forumId + "/" + received.fieldId;
+    return Json{{"mine", received.mine ? "1" : "0"},
+                {"where", where},
+                {"msg", valueOrNull(valueFor(message, "msg"))},
+                {"kind", received.kind()},
+                {"duration", received.isVoice() ? Json(received.attachments.front().seconds) : Json()}};
+}
+
+// What a send's message shows once the service has it.
+Json expectedMessage(const ChatOutgoing& out) {
+    return Json{{"mine", "1"},
+                {"where", out.conversation.identity()},
+                // A picture or a voice without words: its text is nothing to compare.
+                {"msg", out.text.empty() ? Json() : Json(out.text)},
+                {"kind", out.attachmentType},
+                {"duration", out.attachmentType == "audio" && !out.duration.empty() ? Json(out.duration) : Json()}};
+}
+
+std::string messagesListOf(const ChatConversation& conversation) { return "messages of " + conversation.identity(); }
+
+// A send an earlier version kept: the row and the conversation as today, its text and the
+// kind of its attachment beside them (or under "wire"), and the newest message before it as
+// "after".
+Json sendOfEarlier(const Json& detail) {
+    Json record = detail;
+    if (!valueFor(detail, "wire").is_object())
+        record["wire"] = Json{{"msg", textOf(detail, "text")}, {"kind", textOf(detail, "kind")}, {"duration", ""}};
+    if (!detail.contains("baseline") && !isNoValue(valueFor(detail, "after"))) record["baseline"] = valueFor(detail, "after");
+    ChatOutgoing out;
+    out.conversation = ChatConversation::fromJson(valueFor(detail, "conversation"));
+    out.text = textOf(record["wire"], "msg");
+    out.attachmentType = textOf(record["wire"], "kind");
+    out.duration = textOf(record["wire"], "duration");
+    record["expect"] = expectedMessage(out);
+    return record;
+}
+
+// A conversation marked read by an earlier version: what it asked.
+Json readOfEarlier(const Json& detail) {
+    Json record = detail;
+    record["asked"] = {{"unread", "0"}};
+    record["before"] = {{"unread", "1"}};
+    return record;
 }
 
 // What a conversation list row is: its group, its person, else its id.
@@ -115,32 +135,30 @@ std::string conversationIdentity(const Json& row) {
     return "";
 }
 
-// The conversation list's row of `identity` on the service: `told` hears whether the list
-// could be read to that row or to its end, and the row when it was found.
-void findConversation(const ActionSession& session, const std::string& identity, const std::string& after, int pages,
-                      std::function<void(bool read, std::optional<Json> found)> told) {
-    if (identity.empty()) return told(false, std::nullopt);
-    Json query = {{"limit", std::to_string(kChatLookupPage)}};
-    if (!after.empty()) query["maxIdNotIncludeSelf"] = after;
-    auto sent = sendService(
-        routes::conversations, {session.userId()}, query, {},
-        [session, identity, pages, told](const ServiceReply& reply) {
-            const Json& page = reply.json();
-            if (!page.is_array()) return told(false, std::nullopt);
-            std::string last;
-            for (const Json& candidate : page) {
-                // A row that is no conversation: the list is not what the route gives.
-                if (!candidate.is_object() || isNoValue(valueFor(candidate, "id"))) return told(false, std::nullopt);
-                last = textOf(candidate, "id");
-                if (conversationIdentity(candidate) == identity) return told(true, candidate);
-            }
-            if (page.size() < std::size_t(kChatLookupPage)) return told(true, std::nullopt);
-            // Read this far without the row and without the list's end: nothing can tell.
-            if (pages + 1 >= kChatLookupPages) return told(false, std::nullopt);
-            findConversation(session, identity, last, pages + 1, told);
-        },
-        [told](RequestFailure) { told(false, std::nullopt); });
-    if (!sent) told(false, std::nullopt);
+// The user's conversation list, newest first, paged after the last row's id.
+store_action::ListQuery conversationsOf(const std::string& userId) {
+    store_action::ListQuery query;
+    query.route = &routes::conversations;
+    query.values = {userId};
+    query.limit = kChatLookupPage;
+    query.cursorKey = "id";
+    return query;
+}
+
+// The user's whole conversation list (its order is the conversations' last messages', so
+// only its end covers a conversation), each row named by what it is (its group, its person,
+// else its id); a row that names nothing makes the read no whole one.
+void readConversations(const std::string& userId, std::function<void(store_action::Read)> told) {
+    store_action::readToItsEnd(conversationsOf(userId), [told](store_action::Read read) {
+        Json rows = Json::array();
+        for (const Json& row : read.rows) {
+            const std::string identity = conversationIdentity(row);
+            if (identity.empty()) return told(store_action::Read{});
+            rows.push_back(Json{{"id", identity}, {"row", row}});
+        }
+        read.rows = std::move(rows);
+        told(std::move(read));
+    });
 }
 
 // The conversation list's row as a conversation names it.
@@ -156,25 +174,98 @@ std::string readItemOf(const ChatConversation& conversation) { return conversati
 namespace chat_actions {
 
 using store_action::Action;
-// A message's lookup reads the conversation's messages: their newest id before the send is
-// its baseline (the newest message alone tells it).
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
+namespace {
+Offer chatOffer() {
+    return Offer{.describe = [](const Entry& entry) { return ChatStore::describe(entry); },
+                 .again = [](const Entry& entry, auto done) { ChatStore::shared().again(entry, std::move(done)); },
+                 .letGo = [](const Entry& entry) { ChatStore::shared().letGo(entry); }};
+}
+}  // namespace
+
+// A message: the conversation's one message newer than its newest before the send that is
+// one's own and shows what went on the wire.
 const Action send(
-    "chat", "send", routes::chatSend, [](const Lookup& l, Finish f) { ChatStore::shared().lookUpSend(l, f); },
-    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        store_action::ListQuery newest =
-            chatMessagesOf(session.userId(), ChatConversation::fromJson(valueFor(entry.record, "conversation")));
-        newest.limit = 1;
-        store_action::newestId(newest, told);
-    },
-    [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
+    "chat", "send", routes::chatSend, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
+                  store_action::ListQuery newest =
+                      chatMessagesOf(session.userId(), ChatConversation::fromJson(valueFor(entry.record, "conversation")));
+                  newest.limit = 1;
+                  store_action::newestId(newest, told);
+              },
+          .read = [](const store_action::Lookup& l, auto told) { ChatStore::shared().readSend(l, told); },
+          .project = &projectMessage,
+          .list = [](const Entry& e) { return messagesListOf(ChatConversation::fromJson(valueFor(e.record, "conversation"))); },
+          .applied = [](const store_action::Lookup& l, const Json& found,
+                        auto told) { ChatStore::shared().sendFound(l, found, told); },
+          .earlier = &sendOfEarlier},
+    [](const ActionSession& session, const Entry& entry, const StoreOutcome& outcome) {
         ChatStore::shared().sendSettledLater(session, entry, outcome);
-    });
-const Action remove("chat", "remove", routes::chatRemove,
-                    [](const Lookup& l, Finish f) { ChatStore::shared().lookUpRemove(l, f); });
-const Action removeConversation("chat", "remove conversation", routes::conversationRemove,
-                                [](const Lookup& l, Finish f) { ChatStore::shared().lookUpRemoveConversation(l, f); });
-const Action read("chat", "read", routes::conversationRead,
-                  [](const Lookup& l, Finish f) { ChatStore::shared().lookUpRead(l, f); });
+    },
+    chatOffer());
+// A message deleted: the conversation, read back past it, no longer lists it. Its removal of
+// a message that a send of unknown outcome made settles that send.
+const Action remove(
+    "chat", "remove", routes::chatRemove, Proof::Gone,
+    Check{.read =
+              [](const store_action::Lookup& l, auto told) {
+                  const ChatConversation conversation = ChatConversation::fromJson(valueFor(l.entry.record, "conversation"));
+                  const auto id = idNumberOf(Json(l.entry.item));
+                  if (!id || (conversation.key.empty() && conversation.forumId.empty())) return told(store_action::Read{});
+                  // From the message itself back: the newer ones say nothing of it.
+                  store_action::ListQuery query = chatMessagesOf(l.session.userId(), conversation);
+                  query.param["maxIdNotIncludeSelf"] = std::to_string(*id + 1);
+                  query.limit = 1;
+                  store_action::readCovering(query, l.entry.item, told);
+              },
+          .list = [](const Entry& e) { return messagesListOf(ChatConversation::fromJson(valueFor(e.record, "conversation"))); },
+          .applied =
+              [](const store_action::Lookup& l, const Json&, auto told) {
+                  ChatStore::shared().removeFound(l);
+                  told(Json::object());
+              }},
+    {}, chatOffer());
+// A conversation removed from the message centre is no longer in the user's list.
+const Action removeConversation(
+    "chat", "remove conversation", routes::conversationRemove, Proof::Gone,
+    Check{.read = [](const store_action::Lookup& l, auto told) { readConversations(l.session.userId(), told); },
+          .applied =
+              [](const store_action::Lookup& l, const Json&, auto told) {
+                  ChatStore::shared().removeConversationFound(l);
+                  told(Json::object());
+              }},
+    {}, chatOffer());
+// A conversation marked read: the user's list counts nothing unread in it. The app marks it
+// by itself as a chat opens: nothing is offered to the person.
+const Action read(
+    "chat", "read", routes::conversationRead, Proof::State,
+    Check{.read =
+              [](const store_action::Lookup& l, auto told) {
+                  const std::string identity =
+                      conversationIdentity(conversationRowOf(ChatConversation::fromJson(valueFor(l.entry.record, "conversation"))));
+                  readConversations(l.session.userId(), [identity, told](store_action::Read read) {
+                      // The conversation's row; none when the list does not hold it.
+                      for (const Json& row : read.rows)
+                          if (textOf(row, "id") == identity) read.item = valueFor(row, "row");
+                      told(std::move(read));
+                  });
+              },
+          .project =
+              [](const Json& row) {
+                  const auto unread = countOf(valueFor(row, "unreadCount"));
+                  return Json{{"unread", unread ? Json(*unread == 0 ? "0" : "1") : Json()}};
+              },
+          .applied =
+              [](const store_action::Lookup& l, const Json&, auto told) {
+                  ChatStore::shared().readFound(l);
+                  told(Json::object());
+              },
+          .earlier = &readOfEarlier});
 
 }  // namespace chat_actions
 
@@ -513,7 +604,7 @@ std::optional<ChatStore::Sent> ChatStore::resend(std::int64_t failedRow, ChatOut
     // looks it up before anything goes.
     std::string item;
     for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
-        if (integerValue(valueFor(chatRecordOf(entry.record), "rowId")) == failedRow) item = entry.item;
+        if (integerValue(valueFor(entry.record, "rowId")) == failedRow) item = entry.item;
     MVTtirraDataBase::deleteMSGRow(failedRow);
     message.resend = true;
     return sendAs(item.empty() ? store_action::newDraftId() : item, std::move(message), {}, std::move(done));
@@ -563,6 +654,7 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
     request.item = item;
     request.values = {session.userId(), conversation.target()};
     request.record = pending->record;
+    request.expect = expectedMessage(out);
     request.options.timeout = kChatSendTimeout;
     request.options.multipart = [pending](HttpMultipartForm& form) {
         const ChatOutgoing& sending = pending->message;
@@ -583,11 +675,9 @@ std::optional<ChatStore::Sent> ChatStore::sendAs(std::string item, ChatOutgoing 
         // looks it up again.
         if (outcome.unknown())
             if (auto entry = store_action::entryOf(chat_actions::send, item);
-                entry && integerValue(valueFor(chatRecordOf(entry->record), "rowId")) != pending->row.rowId) {
+                entry && integerValue(valueFor(entry->record, "rowId")) != pending->row.rowId) {
                 // What was sent and the baseline stay the first send's.
-                Json record = chatRecordOf(entry->record);
-                if (!record.contains("wire")) record["wire"] = chatWireOf(record);
-                if (entry->record.contains("baseline")) record["baseline"] = entry->record["baseline"];
+                Json record = entry->record;
                 for (const char* key : {"conversation", "rowId", "temporaryTime"}) record[key] = pending->record[key];
                 MVTtirraDataBase::updateJournalEntry(entry->key, "unknown", record);
             }
@@ -643,6 +733,7 @@ void ChatStore::sendAnswered(const ActionSession& session, const std::shared_ptr
     publishRows(session);
     StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session, {{"id", id}, {"time", time}});
     outcome.reply = json;
+    outcome.result = id;
     finish(std::move(outcome));
 }
 
@@ -664,44 +755,95 @@ void ChatStore::rowSettled(const ActionSession& session, const Json& record, con
         // Found by a lookup made for another row of the same message (an earlier send whose
         // outcome was unknown): this row becomes it too.
         const std::string id = textOf(outcome.fields, "id");
-        if (integerValue(id) > 0) confirmRow(session, record, id, textOf(outcome.fields, "time"));
+        if (integerValue(id) > 0) return confirmRow(session, record, id, textOf(outcome.fields, "time"));
+        // Sent, and since deleted by the person: its row goes too.
+        if (valueFor(outcome.fields, "removed").is_object() && stillPending(session.userId(), record)) {
+            MVTtirraDataBase::deleteMSGRow(integerValue(valueFor(record, "rowId")));
+            publishRows(session);
+        }
         return;
     }
     // Not sent, refused or unknown: the row shows its resend mark.
     if (stillPending(session.userId(), record)) markFailed(session, integerValue(valueFor(record, "rowId")));
 }
 
-void ChatStore::lookUpSend(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json record = chatRecordOf(lookup.entry.record);
-    const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
-    const Json wire = chatWireOf(record);
-    // The newest message before the send; an earlier version noted the newest one stored.
-    std::optional<long long> baseline = lookup.entry.baseline();
-    if (!baseline && integerValue(textOf(record, "after")) > 0) baseline = integerValue(textOf(record, "after"));
-    if (conversation.key.empty() && conversation.forumId.empty()) return finish(store_action::unknown(session));
-    const std::int64_t rowId = integerValue(valueFor(record, "rowId"));
+void ChatStore::readSend(const Lookup& lookup, std::function<void(store_action::Read)> told) {
+    const ChatConversation conversation = ChatConversation::fromJson(valueFor(lookup.entry.record, "conversation"));
+    if (conversation.key.empty() && conversation.forumId.empty()) return told(store_action::Read{});
+    // Its row waits for the lookup: it is not one an earlier run left stranded.
+    const std::int64_t rowId = integerValue(valueFor(lookup.entry.record, "rowId"));
     lookingUp_.insert(rowId);
-    auto readable = std::make_shared<bool>(true);
-    store_action::findNewer(
-        chatMessagesOf(session.userId(), conversation), baseline,
-        [conversation, wire, readable](const Json& message) { return isTheSend(conversation, wire, message, *readable); },
-        [this, session, record, rowId, readable, overtaken = lookup.overtaken, finish](const store_action::Found& found) {
-            lookingUp_.erase(rowId);
-            // A page of messages without what they are judged by tells nothing.
-            if (!*readable) return finish(store_action::unknown(session));
-            if (found.kind == StoreOutcome::Kind::NotSent) return finish(store_action::notTaken(session));
-            if (found.kind != StoreOutcome::Kind::Done) return finish(store_action::unknown(session));
-            const std::string id = textOf(found.row, "id"), time = textOf(found.row, "sendTime");
-            if (!overtaken()) confirmRow(session, record, id, time);
-            finish(store_action::outcome(StoreOutcome::Kind::Done, session, {{"id", id}, {"time", time}}));
-        });
+    store_action::readNewer(chatMessagesOf(lookup.session.userId(), conversation), lookup.entry,
+                            [this, rowId, told](store_action::Read read) {
+                                lookingUp_.erase(rowId);
+                                told(std::move(read));
+                            });
+}
+
+void ChatStore::sendFound(const Lookup& lookup, const Json& found, std::function<void(Json fields)> told) {
+    const std::string id = textOf(found, "id"), time = textOf(found, "sendTime");
+    confirmRow(lookup.session, lookup.entry.record, id, time);
+    told({{"id", id}, {"time", time}});
+}
+
+std::string ChatStore::describe(const store_action::Entry& entry) {
+    using store_action::inWords;
+    const Json& record = entry.record;
+    if (entry.action == chat_actions::send.name()) {
+        // Sent again from its row: a row gone (deleted, or found meanwhile) is nothing to send.
+        if (!stillPending(entry.userId, record)) return "";
+        const std::string kind = textOf(entry.wire(), "kind");
+        if (kind == "image") return localized("一张图片");
+        if (kind == "audio") return localized("一段语音");
+        return inWords("消息“%@”", "一条消息", visibleTextOf(entry.wire(), "msg"));
+    }
+    if (entry.action == chat_actions::remove.name())
+        return inWords("删除消息“%@”", "删除一条消息", visibleTextOf(record, "text"));
+    if (entry.action == chat_actions::removeConversation.name())
+        return inWords("删除与“%@”的会话", "删除一个会话", visibleTextOf(record, "name"));
+    return "";
+}
+
+void ChatStore::again(const store_action::Entry& entry, Done done) {
+    const Json& record = entry.record;
+    const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
+    if (entry.action == chat_actions::remove.name()) return removeMessage(conversation, entry.item, std::move(done));
+    if (entry.action == chat_actions::removeConversation.name())
+        return removeConversation(valueFor(record, "row"), std::move(done));
+    if (entry.action == chat_actions::send.name() && stillPending(entry.userId, record)) {
+        // The failed row goes again as a new message, from what it carried.
+        const std::int64_t rowId = integerValue(valueFor(record, "rowId"));
+        for (const Json& row : MVTtirraDataBase::selectMSGListwith(entry.userId, conversation.key, chatForumOf(conversation),
+                                                                   conversation.fieldId)) {
+            if (integerValue(valueFor(row, "nid")) != rowId) continue;
+            const auto now = static_cast<std::int64_t>(std::floor(platform::Clock::current()->now()));
+            auto outgoing = ChatOutgoing::resendOf(ChatMessage::fromJson(row), std::max<std::int64_t>(now, integerValue(textOf(row, "sendTime")) + 1));
+            if (!outgoing) break;
+            outgoing->conversation = conversation;
+            if (resend(rowId, std::move(*outgoing), done)) return;
+            break;
+        }
+    }
+    // Nothing it kept can be sent again.
+    if (done) RunLoop::main().post([done, session = ActionSession(entry.userId)] {
+        StoreOutcome told = store_action::outcome(StoreOutcome::Kind::NotSent, session);
+        told.why = StoreOutcome::Why::NoAddress;
+        done(told);
+    });
+}
+
+void ChatStore::letGo(const store_action::Entry& entry) {
+    if (entry.action != chat_actions::send.name() || !stillPending(entry.userId, entry.record)) return;
+    // Not to be sent: its row goes (the service's message, if it has it, comes with a fetch).
+    MVTtirraDataBase::deleteMSGRow(integerValue(valueFor(entry.record, "rowId")));
+    publishRows(ActionSession(entry.userId));
 }
 
 void ChatStore::sendSettledLater(const ActionSession& session, const store_action::Entry& entry,
                                  const StoreOutcome& outcome) {
-    rowSettled(session, chatRecordOf(entry.record), outcome);
-    tellSendOutcome(outcome);
+    rowSettled(session, entry.record, outcome);
+    // Not known yet was told when the send ended; what a later lookup finds is told now.
+    if (!outcome.unknown()) tellSendOutcome(outcome);
 }
 
 // ---- The conversation's rows
@@ -812,7 +954,7 @@ bool ChatStore::fetched(const ChatConversation& conversation, const Json& messag
     // sends of unknown outcome are asked after again (their lookups decide, not this page).
     if (ownNew)
         for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
-            if (ChatConversation::fromJson(valueFor(chatRecordOf(entry.record), "conversation")).key == conversation.key) {
+            if (ChatConversation::fromJson(valueFor(entry.record, "conversation")).key == conversation.key) {
                 store_action::lookUpAgain(session.userId());
                 break;
             }
@@ -834,6 +976,14 @@ void ChatStore::removeMessage(const ChatConversation& conversation, const std::s
     request.options.timeout = kChatRemoveTimeout;
     request.options.plainReply = true;
     request.record = {{"conversation", conversation.toJson()}, {"message", messageId}};
+    // The message as the table holds it: a send of unknown outcome that made it is settled
+    // by its removal.
+    for (const Json& row : MVTtirraDataBase::selectMSGListwith(session.userId(), conversation.key,
+                                                               chatForumOf(conversation), conversation.fieldId))
+        if (textOf(row, "id") == messageId) {
+            request.removed = row;
+            request.record["text"] = valueFor(row, "msg");
+        }
     store_action::send(
         chat_actions::remove, std::move(request),
         [this, messageId](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
@@ -851,28 +1001,7 @@ bool ChatStore::removingMessage(const std::string& messageId) const {
     return store_action::onItsWay(chat_actions::remove, messageId);
 }
 
-void ChatStore::lookUpRemove(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json record = chatRecordOf(lookup.entry.record);
-    const ChatConversation conversation = ChatConversation::fromJson(valueFor(record, "conversation"));
-    const std::string messageId = textOf(record, "message").empty() ? lookup.entry.item : textOf(record, "message");
-    const long long id = integerValue(messageId);
-    if (id <= 0) return finish(store_action::unknown(session));
-    // The newest message up to this one: the message itself while the service holds it.
-    Json query = {{"limit", "1"}, {"maxIdNotIncludeSelf", std::to_string(id + 1)}};
-    if (conversation.group) query["fieldId"] = conversation.fieldId;
-    store_action::read(
-        routes::conversation, {session.userId(), conversation.target()}, query,
-        [this, session, messageId, overtaken = lookup.overtaken, finish](const Json* page) {
-            if (!page || !page->is_array()) return finish(store_action::unknown(session));
-            for (const Json& message : *page) {
-                if (!store_action::numericId(message)) return finish(store_action::unknown(session));
-                if (textOf(message, "id") == messageId) return finish(store_action::notTaken(session));
-            }
-            if (!overtaken()) messageDeleted(session, messageId);
-            finish(store_action::outcome(StoreOutcome::Kind::Done, session));
-        });
-}
+void ChatStore::removeFound(const Lookup& lookup) { messageDeleted(lookup.session, lookup.entry.item); }
 
 void ChatStore::messageDeleted(const ActionSession& session, const std::string& messageId) {
     MVTtirraDataBase::deleteMSGListwith(messageId);
@@ -893,7 +1022,7 @@ void ChatStore::removeConversation(const Json& row, Done done) {
     if (group) request.param["fieldId"] = textOf(row, "fieldId");
     request.options.timeout = kChatRemoveConversationTimeout;
     request.options.plainReply = true;
-    request.record = {{"row", row}};
+    request.record = {{"row", row}, {"name", ConversationRow::fromJson(row).person.name}};
     store_action::send(
         chat_actions::removeConversation, std::move(request),
         [this, row](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
@@ -911,16 +1040,8 @@ bool ChatStore::removing(const Json& row) const {
     return store_action::onItsWay(chat_actions::removeConversation, conversationIdentity(row));
 }
 
-void ChatStore::lookUpRemoveConversation(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json row = valueFor(chatRecordOf(lookup.entry.record), "row");
-    findConversation(session, conversationIdentity(row), "", 0,
-                     [this, session, row, overtaken = lookup.overtaken, finish](bool read, std::optional<Json> found) {
-                         if (!read) return finish(store_action::unknown(session));
-                         if (found) return finish(store_action::notTaken(session));
-                         if (!overtaken()) conversationRemoved(session, row);
-                         finish(store_action::outcome(StoreOutcome::Kind::Done, session));
-                     });
+void ChatStore::removeConversationFound(const Lookup& lookup) {
+    conversationRemoved(lookup.session, valueFor(lookup.entry.record, "row"));
 }
 
 void ChatStore::conversationRemoved(const ActionSession& session, const Json& row) {
@@ -1136,6 +1257,9 @@ void ChatStore::markRead(const ChatConversation& conversation, Done done) {
     request.param = Json::object();
     if (conversation.group) request.param["fieldId"] = conversation.fieldId;
     request.record = {{"conversation", conversation.toJson()}};
+    // Read: the user's list counts nothing unread in the conversation.
+    request.asked = {{"unread", "0"}};
+    request.before = {{"unread", "1"}};
     store_action::send(
         chat_actions::read, std::move(request),
         [this, conversation](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {
@@ -1146,22 +1270,8 @@ void ChatStore::markRead(const ChatConversation& conversation, Done done) {
         std::move(done));
 }
 
-void ChatStore::lookUpRead(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const ChatConversation conversation =
-        ChatConversation::fromJson(valueFor(chatRecordOf(lookup.entry.record), "conversation"));
-    // Read when the service's list counts nothing unread in it any more.
-    findConversation(session, conversationIdentity(conversationRowOf(conversation)), "", 0,
-                     [this, session, conversation, overtaken = lookup.overtaken, finish](bool read,
-                                                                                         std::optional<Json> found) {
-                         if (!read || (found && isNoValue(valueFor(*found, "unreadCount"))))
-                             return finish(store_action::unknown(session));
-                         // Not listed, or unread still: the mark was not taken.
-                         if (!found || integerValue(textOf(*found, "unreadCount")) != 0)
-                             return finish(store_action::notTaken(session));
-                         if (!overtaken()) readConfirmed(session, conversation);
-                         finish(store_action::outcome(StoreOutcome::Kind::Done, session));
-                     });
+void ChatStore::readFound(const Lookup& lookup) {
+    readConfirmed(lookup.session, ChatConversation::fromJson(valueFor(lookup.entry.record, "conversation")));
 }
 
 void ChatStore::readConfirmed(const ActionSession& session, const ChatConversation& conversation) {

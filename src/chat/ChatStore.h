@@ -357,11 +357,19 @@ public:
     static std::vector<ConversationRow> searchRows(const ConversationList& list, const std::string& text,
                                                    const std::vector<ConversationRow>& contacts);
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and fetch).
-    void lookUpSend(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemove(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemoveConversation(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRead(const store_action::Lookup& lookup, store_action::Finish finish);
+    // What the lookups of the actions read (after a lost reply, at the next start, sign-in
+    // and fetch), and what each applies once one found its action done.
+    void readSend(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told);
+    void sendFound(const store_action::Lookup& lookup, const platform::Json& found,
+                   std::function<void(platform::Json fields)> told);
+    void removeFound(const store_action::Lookup& lookup);
+    void removeConversationFound(const store_action::Lookup& lookup);
+    void readFound(const store_action::Lookup& lookup);
+    // An action whose outcome stayed unknown past the bound, in the app's words ("" when
+    // nothing can be sent again); sent again as a new action; let go (a message's row goes).
+    static std::string describe(const store_action::Entry& entry);
+    void again(const store_action::Entry& entry, Done done);
+    void letGo(const store_action::Entry& entry);
     // A send's outcome found by a later lookup, with no chat waiting for it.
     void sendSettledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
 

@@ -241,7 +241,6 @@ private:
     void showJoinClassAlert();
     void toDeleteSelectChat();
     void deleteSuccess();
-    void failToDelete();
 
     ConversationRow peer_;
     std::string msgType_;

@@ -2,7 +2,6 @@
 // load; and the held message's menu: forward, delete, copy.
 
 #include "chat/MVTChatViewController.h"
-#include "core/Routes.h"
 #include "chat/MVTForwardMsgViewController.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -183,7 +182,6 @@ void MVTChatViewController::deleteMsg() {
 
 void MVTChatViewController::toDeleteSelectChat() {
     const std::string messageId = selectChatDic_ ? selectChatDic_->id : std::string();
-    if (routes::chatRemove.url({userId(), messageId}).empty()) return failToDelete();
     // One delete of a message at a time.
     if (ChatStore::shared().removingMessage(messageId)) return;
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
@@ -209,11 +207,6 @@ void MVTChatViewController::deleteSuccess() {
     // store with the service's answer, and every list with it.
     if (selectChatDic_ && selectChatDic_->sendStateNumber() == 0 && selectChatDic_->rowId > 0)
         ChatStore::shared().deleteFailedRow(selectChatDic_->rowId);
-}
-
-void MVTChatViewController::failToDelete() {
-    if (hud_) hud_->hide(true);
-    showDeleteFailed();
 }
 
 void MVTChatViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -68,12 +68,23 @@ ServiceRequest ComposerStore::fetchRecipients(std::function<void(RecipientsFetch
                 state.list = recipientsOf(list);
                 writeRecipientCache(session.userId(), list);
                 state.changes.publish(RecipientsChange{});
+            } else if (readRecipientCache(session.userId()).empty()) {
+                // The list held is the service's but its file names nobody (removed since it
+                // was read): it is written again for the next start.
+                writeRecipientCache(session.userId(), list);
             }
             if (done) done(RecipientsFetch::Listed);
         },
         [done](const RequestFailed&) {
             if (done) done(RecipientsFetch::Failed);
         });
+}
+
+bool ComposerStore::prefetchRecipients(bool again) {
+    const std::string userId = signedInUser();
+    if (userId.empty()) return true;
+    if (!again && !readRecipientCache(userId).empty()) return true;
+    return bool(fetchRecipients({}));
 }
 
 std::shared_ptr<void> ComposerStore::observeRecipients(ChangeFeed<RecipientsChange>::Handler handler) {

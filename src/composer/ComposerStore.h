@@ -41,5 +41,9 @@ public:
     // once another person has signed in changes nothing and tells nobody. The answer is
     // false when nothing was sent (no network, no address).
     static ServiceRequest fetchRecipients(std::function<void(RecipientsFetch)> done);
+    // Fetches the signed-in user's list ahead of any composer while its cache file names
+    // nobody, or whatever it holds when `again`; the file stays until a list replaces it.
+    // False when the list had to be asked for and nothing could be sent.
+    static bool prefetchRecipients(bool again);
     [[nodiscard]] static std::shared_ptr<void> observeRecipients(ChangeFeed<RecipientsChange>::Handler handler);
 };

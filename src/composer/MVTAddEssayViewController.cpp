@@ -4,6 +4,7 @@
 #include "composer/MVTAddEssayViewController.h"
 
 #include "composer/ComposerScreen.h"
+#include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/InternationalControl.h"
@@ -492,6 +493,13 @@ bool MVTAddEssayViewController::startSend(View* titleInput) {
     waitingSend_.cancel();
     complete = true;
     return true;
+}
+
+void MVTAddEssayViewController::settledLate(const std::string& item, bool done) {
+    if (!awaited_.is(item) || issending) return;
+    awaited_.clear();
+    if (done) return sentAndDone();
+    composer_text::showPrompt(localized("发送失败,请重新发送"), localized("确定"));
 }
 
 void MVTAddEssayViewController::finishSend() {

@@ -18,6 +18,7 @@
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/ViewViewController.h"
+#include "shell/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
@@ -176,6 +177,15 @@ protected:
     // Resumes a send that waited, once, when nothing is left to wait for.
     void resumeWaitingSend();
     std::shared_ptr<platform::View> meterOverlay() const;
+
+    // ---- A send whose outcome was not known yet ----
+    // The draft awaited; empty when the composer waits for no such outcome.
+    store_action::Awaited awaited_;
+    // How the awaited send ended, found by a later lookup (its store's Settled change): done,
+    // the composer goes as after its reply (sentAndDone); not taken, the failure is told and
+    // what was written stays. While another send is on its way, that one's outcome tells.
+    void settledLate(const std::string& item, bool done);
+    virtual void sentAndDone() {}
 
 private:
     std::shared_ptr<PictureSlots> pictureSlots();

@@ -1,12 +1,15 @@
 #pragma once
 
 // The mood composer: one of nine moods, whose phrase (by the user's role) fills the text,
-// sent by the screen itself with the mood code. One mood a day: the day (universal time)
+// published with the mood code through the post queue's send path (PostQueue::publishMood),
+// outside the queue itself: the home feed is told by "toGetNewData" once it is done, as
+// the queue's listener hears only the queue's posts. One mood a day: the day (universal time)
 // the service last accepted one, or said one was already there, is kept under
 // "<user id>FeelingTime", and the tab bar checks the same day before opening the screen.
 
 #include "composer/MVTFacePanel.h"
 #include "composer/MVTPostListViewController.h"
+#include "shell/StoreAction.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/HttpRequestOperation.h"
@@ -126,8 +129,8 @@ private:
     std::shared_ptr<platform::Label> placeholder_;
     std::shared_ptr<platform::TextViewDelegate> textDelegate_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    // The mood being written, until it is sent (see store_action::newDraftId).
-    std::string draftId_;
+    // The id of the mood being written, while the same mood is sent (see store_action::Draft).
+    store_action::Draft draft_;
     // The "放弃此次编辑?" asked last, taken away when the mood went out meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::vector<platform::ObserverToken> observers_;

@@ -2,9 +2,9 @@
 
 // The frame the three post composers share (text and picture, voice, picture and text):
 // one set of fields and operations, the differences decided by `kind()`. A composer
-// checks the post, builds a PendingPost and hands it to the application delegate's upload
-// queue, then closes; the queue sends it, keeps it as unsent when that fails and tells the
-// home feed.
+// checks the post, builds a ComposedPost and hands it to the post queue
+// (PostQueue::getOneDynamicWith), then closes; the queue sends it through the send path,
+// keeps it as unsent when that fails and tells the home feed through its listener.
 //
 // Pictures: each picture gets a cell, a place in imageArray and a file path the moment it
 // arrives, all three in slot order; its file is made on the background queue. A path is

@@ -108,7 +108,7 @@ void MVTSaveDynamicCell::pictureGrid(int count, double W, double& side, int& col
     }
 }
 
-void MVTSaveDynamicCell::reloadDataWith(const UnsentPost& post, bool loadPictures) {
+void MVTSaveDynamicCell::reloadDataWith(const UnsentPost& post, bool loadPictures, PostQueue::Standing standing) {
     auto content = contentView();
     content->removeAllSubviews();
     const double W = composer_screen::width();
@@ -116,6 +116,7 @@ void MVTSaveDynamicCell::reloadDataWith(const UnsentPost& post, bool loadPicture
     const std::string role = account.role().value_or("");
     const std::string userId = account.userId().value_or("");
     dynamicId_ = post.dynamicId;
+    standing_ = standing;
 
     auto avatar = Button::buttonWithType(ButtonType::Custom);
     avatar->setFrame({10, 10, 40, 40});
@@ -248,8 +249,22 @@ void MVTSaveDynamicCell::reloadDataWith(const UnsentPost& post, bool loadPicture
         bottom = y - 21 + 44 + 5;
     }
 
+    // A post that went without a known outcome is told apart from one that did not go.
+    standingLabel_.reset();
+    if (standing != PostQueue::Standing::Unsent) {
+        standingLabel_ = std::make_shared<Label>(Rect(10, bottom + 4, W - 20, 18));
+        standingLabel_->setBackgroundColor(Color::clear());
+        standingLabel_->setFont(Font::systemFontOfSize(12));
+        standingLabel_->setTextColor(Color::rgb255(0xE0, 0x8A, 0x1E));
+        standingLabel_->setText(localized(standing == PostQueue::Standing::MaybeSent ? "可能已经发出"
+                                                                                     : "暂时无法确认是否已送达,稍后将自动确认"));
+        content->addSubview(standingLabel_);
+        bottom += 22;
+    }
+
     std::weak_ptr<MVTSaveDynamicCell> weakSelf = std::static_pointer_cast<MVTSaveDynamicCell>(shared_from_this());
-    const std::string remove = localized("删除");
+    const bool choosing = standing == PostQueue::Standing::MaybeSent;
+    const std::string remove = localized(choosing ? "不再发送" : "删除");
     deleteBtn_ = textButton(remove);
     deleteBtn_->setFrame({0, bottom, titleWidth(remove), 44});
     deleteBtn_->setAccessibilityHint(dynamicId_);
@@ -257,7 +272,7 @@ void MVTSaveDynamicCell::reloadDataWith(const UnsentPost& post, bool loadPicture
         if (auto self = weakSelf.lock()) self->toDeleteData();
     });
     content->addSubview(deleteBtn_);
-    const std::string send = localized("发送");
+    const std::string send = localized(choosing ? "重新发送" : "发送");
     submitBtn_ = textButton(send);
     submitBtn_->setFrame({W - titleWidth(send), bottom, titleWidth(send), 44});
     submitBtn_->addTarget(ControlEventTouchUpInside, [weakSelf](Control&) {
@@ -330,6 +345,8 @@ void MVTSaveDynamicCell::placeSubmit(const std::string& title) {
 
 void MVTSaveDynamicCell::changeSubmitBtnState(bool sending) {
     if (!submitBtn_) return;
-    placeSubmit(localized(sending ? "正在发送" : "发送"));
+    placeSubmit(localized(sending                                        ? "正在发送"
+                          : standing_ == PostQueue::Standing::MaybeSent ? "重新发送"
+                                                                          : "发送"));
     submitBtn_->setUserInteractionEnabled(!sending);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 // One row of the box of unsent posts: the post as the signed-in user's own (avatar, name,
-// time, visibility, text with emoticons, pictures, voice clip) with "删除" and "发送". It
+// time, visibility, text with emoticons, pictures, voice clip) with "删除" and "发送"; a
+// post whose outcome is not known yet says so above them, and one that may already have
+// been sent offers "不再发送" and "重新发送" in their place. It
 // changes no data and plays no sound: it reports taps to its delegate (the box) and shows
 // the playing state and progress the box hands it. It lays itself out from one
 // PendingPost and sets its own height.
 
 #include "platform/ui/TableViewCell.h"
 
+#include "composer/PostQueue.h"
 #include "core/UnsentPost.h"
 
 #include <memory>
@@ -38,9 +41,12 @@ public:
     std::string className() const override { return "MVTSaveDynamicCell"; }
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier);
 
-    // reloadDataWith: lays the row out from the post and sets the cell's frame. A row
-    // made only to be measured reads no picture files.
-    void reloadDataWith(const UnsentPost& post, bool loadPictures = true);
+    // reloadDataWith: lays the row out from the post, as it stands, and sets the cell's
+    // frame. A row made only to be measured reads no picture files.
+    void reloadDataWith(const UnsentPost& post, bool loadPictures = true,
+                        PostQueue::Standing standing = PostQueue::Standing::Unsent);
+    // The note of a post whose outcome is not known ("" for an unsent one).
+    std::shared_ptr<platform::Label> standingLabel() const { return standingLabel_; }
     // 2 shows the playing state; anything else the idle state.
     void changeState(int state);
     // Progress from 0 to 1; 1 or more ends the playing state.
@@ -78,6 +84,8 @@ private:
 
     std::vector<std::string> imageArray_;
     std::string recordUrl_;
+    PostQueue::Standing standing_ = PostQueue::Standing::Unsent;
+    std::shared_ptr<platform::Label> standingLabel_;
     std::string dynamicId_;
     std::shared_ptr<platform::View> prossLengthView_;
     std::shared_ptr<platform::Button> recordBtn_;

@@ -69,6 +69,9 @@ void MVTSaveDynamicViewController::viewDidLoad() {
         if (!self || !self->myTable_) return;
         if (auto cell = self->cellAt(self->myTable_->tag())) cell->showAudioProgress(1.1);
     }));
+    observers_.push_back(center.addObserver(PostQueue::kUnsentPostsChanged, [weak](const Notification&) {
+        if (auto self = weak.lock()) self->reloadRows();
+    }));
     observers_.push_back(center.addObserver(VoicePlayer::kToShowSaveProgress, [weak](const Notification& note) {
         auto self = weak.lock();
         if (!self || !self->myTable_) return;
@@ -107,6 +110,8 @@ void MVTSaveDynamicViewController::toGetData() {
         if (post.usable()) posts.push_back(std::move(post));
     if (!posts.empty()) {
         dataArray_ = std::move(posts);
+        standings_.clear();
+        for (const auto& post : dataArray_) standings_.push_back(PostQueue::standingOf(post));
         initTable();
         return;
     }
@@ -126,7 +131,7 @@ std::shared_ptr<MVTSaveDynamicCell> MVTSaveDynamicViewController::makeCell(int r
     cell->initWithStyle(TableViewCellStyle::Default, "saveDynamicCell");
     cell->setDelegate(std::static_pointer_cast<MVTSaveDynamicCellDelegate>(weakAs<MVTSaveDynamicViewController>().lock()));
     cell->contentView()->setTag(row);
-    cell->reloadDataWith(dataArray_.at(row), loadPictures);
+    cell->reloadDataWith(dataArray_.at(row), loadPictures, standingAt(row));
     return cell;
 }
 
@@ -164,6 +169,12 @@ std::shared_ptr<MVTSaveDynamicCell> MVTSaveDynamicViewController::cellAt(int row
 void MVTSaveDynamicViewController::toDeleteSaveDynamicWith(const std::string& dynamicId, int row) {
     deleteDynamicId_ = dynamicId;
     deleteIndex_ = row;
+    // 不再发送: the person lets a post that may already have been sent go, as chosen.
+    if (standingAt(row) == PostQueue::Standing::MaybeSent) {
+        if (sending_ && row == subIndex_) return;
+        if (sending_ && subIndex_ > row) --subIndex_;
+        return removePost(row);
+    }
     auto alert =
         AlertView::make(localized("确认删除？"), "", weakAs<AlertViewDelegate>(), localized("取消"), {localized("确定")});
     alert->setTag(kDeleteAlertTag);
@@ -183,6 +194,7 @@ void MVTSaveDynamicViewController::removePost(int row) {
     const UnsentPost post = dataArray_.at(row);
     PostQueue::shared().discardUnsentPost(userIdText(), post);
     dataArray_.erase(dataArray_.begin() + row);
+    if (row < static_cast<int>(standings_.size())) standings_.erase(standings_.begin() + row);
     // The playing row moves with the rows under the removed one.
     if (myTable_ && myTable_->tag() > row) myTable_->setTag(myTable_->tag() - 1);
     initTable();
@@ -225,9 +237,7 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
     sending_ = true;
     auto weak = weakAs<MVTSaveDynamicViewController>();
     const std::string key = post.dynamicId;
-    // The post goes again as the same post: when an earlier send of it may have reached the
-    // service, the service is asked first and it goes only when the service does not have it.
-    PostQueue::shared().sendAgain(post, [weak, key](const StoreOutcome& outcome) {
+    auto ended = [weak, key](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->sending_ = false;
@@ -235,7 +245,14 @@ void MVTSaveDynamicViewController::toSubmitWhichDynamicWith(int row) {
         for (int i = 0; i < static_cast<int>(self->dataArray_.size()); ++i)
             if (self->dataArray_.at(i).dynamicId == key) at = i;
         self->submitEnded(at, outcome);
-    });
+    };
+    // 重新发送: the person chose to send again a post that may already have been sent.
+    if (standingAt(row) == PostQueue::Standing::MaybeSent) {
+        if (auto entry = store_action::entryOf(composer_actions::publish, key)) return store_action::sendAgain(*entry, ended);
+    }
+    // The post goes again as the same post: when an earlier send of it may have reached the
+    // service, the service is asked first and it goes only when the service does not have it.
+    PostQueue::shared().sendAgain(post, ended);
 }
 
 void MVTSaveDynamicViewController::submitEnded(int row, const StoreOutcome& outcome) {
@@ -244,11 +261,14 @@ void MVTSaveDynamicViewController::submitEnded(int row, const StoreOutcome& outc
         showReloadNews(localized("图说发送成功"));
         // Sent: the queue has taken its files and its stored row away.
         if (row >= 0 && row < static_cast<int>(dataArray_.size())) dataArray_.erase(dataArray_.begin() + row);
+        if (row >= 0 && row < static_cast<int>(standings_.size())) standings_.erase(standings_.begin() + row);
         if (myTable_ && myTable_->tag() > row) myTable_->setTag(myTable_->tag() - 1);
         initTable();
     } else if (outcome.unknown()) {
-        // It may be on the service: it stays, and is looked up again before it goes.
+        // It may be on the service: it stays, shown so, and is looked up again before it goes.
         showReloadNews(localized("暂时无法确认是否已送达,稍后将自动确认"));
+        if (row >= 0 && row < static_cast<int>(standings_.size()))
+            standings_[row] = PostQueue::standingOf(dataArray_.at(row));
         initTable();
     } else {
         if (outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork) shell::showNetworkMessage(0);
@@ -257,6 +277,31 @@ void MVTSaveDynamicViewController::submitEnded(int row, const StoreOutcome& outc
     }
     subIndex_ = -1;
     showHud2(false);
+    if (reloadWhenSent_) {
+        reloadWhenSent_ = false;
+        reloadRows();
+    }
+}
+
+void MVTSaveDynamicViewController::reloadRows() {
+    if (left_) return;
+    // A post on its way from here is told by its own outcome first.
+    if (sending_) {
+        reloadWhenSent_ = true;
+        return;
+    }
+    std::vector<UnsentPost> posts;
+    for (auto& post : PostQueue::shared().unsentPosts(userIdText()))
+        if (post.usable()) posts.push_back(std::move(post));
+    dataArray_ = std::move(posts);
+    standings_.clear();
+    for (const auto& post : dataArray_) standings_.push_back(PostQueue::standingOf(post));
+    initTable();
+    if (dataArray_.empty()) goback();
+}
+
+PostQueue::Standing MVTSaveDynamicViewController::standingAt(int row) const {
+    return row >= 0 && row < static_cast<int>(standings_.size()) ? standings_[row] : PostQueue::Standing::Unsent;
 }
 
 // ---- Notice and leaving ----------------------------------------------------------------------

@@ -3,10 +3,13 @@
 #include "shell/StoreAction.h"
 
 // The box of unsent posts, "草稿箱": the signed-in user's posts whose upload failed, newest
-// first, each of which can be sent again, deleted or have its voice played. It sends a
-// post again by itself, with the same request and parts as the upload queue, and removes
-// a post's row and files once it is sent or deleted. Presented modally in a navigation
-// controller; it dismisses itself when left, and by itself once the last post is gone.
+// first, each of which can be sent again, deleted or have its voice played. A post that
+// went without a known outcome shows so, apart from one that did not go; one that stayed
+// unknown past the bound offers the person's choice (重新发送, 不再发送). It sends a post
+// again by itself, with the same request and parts as the upload queue, and removes a
+// post's row and files once it is sent or deleted; a post that an outcome found later takes
+// away (or sends again) leaves it by itself. Presented modally in a navigation controller;
+// it dismisses itself when left, and by itself once the last post is gone.
 
 #include "composer/MVTSaveDynamicCell.h"
 #include "shell/ViewViewController.h"
@@ -15,6 +18,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
+#include "composer/PostQueue.h"
 #include "core/UnsentPost.h"
 
 #include <memory>
@@ -68,6 +72,8 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
     const std::vector<UnsentPost>& dataArray() const { return dataArray_; }
+    // How each row's post stands, in the rows' order.
+    const std::vector<PostQueue::Standing>& standings() const { return standings_; }
     std::shared_ptr<myTableView> myTable() const { return myTable_; }
     // The visible row of a post, when the list has made it.
     std::shared_ptr<MVTSaveDynamicCell> cellAt(int row) const;
@@ -82,6 +88,10 @@ private:
     std::shared_ptr<platform::ProgressHUD> HUD;
     std::shared_ptr<platform::ProgressHUD> HUD2;
     std::vector<UnsentPost> dataArray_;
+    std::vector<PostQueue::Standing> standings_;
+    // The rows again as the box holds them now (an outcome found later moved a post).
+    void reloadRows();
+    PostQueue::Standing standingAt(int row) const;
     std::shared_ptr<myTableView> myTable_;
     std::string deleteDynamicId_;
     int deleteIndex_ = -1;
@@ -91,4 +101,6 @@ private:
     // A post of the box is on its way (one at a time).
     bool sending_ = false;
     bool left_ = false;
+    // Rows moved by an outcome found later while a post was on its way from here.
+    bool reloadWhenSent_ = false;
 };

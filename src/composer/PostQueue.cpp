@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Values.h"
@@ -30,7 +31,6 @@ constexpr const char* kOctetStream = "application/octet-stream";
 constexpr const char* kSendBegan = "sendBegan";
 // The author's posts a lookup reads, newest first.
 constexpr int kOwnPostsPage = 15;
-constexpr int kOwnPostsPages = 4;
 
 // The text under the key; empty when the key is missing or null.
 std::string textIfAny(const Json& post, const char* key) {
@@ -47,69 +47,60 @@ Json asComposed(Json post) {
     return post;
 }
 
-store_action::ListQuery ownPostsOf(const std::string& author) {
-    store_action::ListQuery query;
-    query.route = &routes::feedList;
-    query.values = {author};
-    query.param = {{"filter", "user:me"}};
-    query.limit = kOwnPostsPage;
-    query.maxPages = kOwnPostsPages;
-    return query;
-}
-
-// What a form's recorded parts say was sent under `name` (the first such part's text).
-std::string partText(const Json& parts, const std::string& name) {
-    for (const auto& part : parts)
-        if (textOf(part, "name") == name) return textOf(part, "text");
+// What a form says was sent under `name` (the first such text part).
+std::string partText(const HttpMultipartForm& form, const std::string& name) {
+    for (const auto& part : form.parts())
+        if (part.name == name && part.fileName.empty() && part.contentType.empty()) return part.bytes;
     return "";
 }
 
-long long partCount(const Json& parts, const std::string& name) {
-    long long count = 0;
-    for (const auto& part : parts) count += textOf(part, "name") == name;
-    return count;
+bool hasPart(const HttpMultipartForm& form, const std::string& name) {
+    return std::any_of(form.parts().begin(), form.parts().end(), [&name](const auto& part) { return part.name == name; });
 }
 
-// A post of the author's list is the one sent when it shows everything the request carried
-// that a listed post shows: its text exactly as sent, its audience, as many pictures, and
-// a voice of the same length or none.
-bool showsWhatWasSent(const Json& row, const std::string& author, const Json& parts) {
-    if (Person::fromJson(row).uid != author) return false;
-    if (textOf(row, "content") != partText(parts, "content")) return false;
-    const std::string permission = partText(parts, "permission");
-    if (!permission.empty() && !isNoValue(valueFor(row, "perm")) && textOf(row, "perm") != permission) return false;
-    long long pictures = partCount(parts, "image"), voices = 0;
-    // A mood post's picture is its mood's face.
-    const long long mood = integerValue(partText(parts, "mood"));
+long long partCount(const HttpMultipartForm& form, const std::string& name) {
+    return std::count_if(form.parts().begin(), form.parts().end(), [&name](const auto& part) { return part.name == name; });
+}
+
+// What a post's row among its author's posts shows of a form that published it: the author,
+// its text exactly as sent, its audience, as many pictures (a mood post's picture is its
+// mood's face), and its voice and the voice's length.
+Json expectOf(const HttpMultipartForm& form, const std::string& author) {
+    long long pictures = partCount(form, "image");
+    const long long mood = integerValue(partText(form, "mood"));
     if (mood >= 51 && mood <= 59) ++pictures;
-    const std::string duration = partText(parts, "duration");
-    long long shownPictures = 0;
-    for (const auto& attachment : valueFor(row, "attachments")) {
+    Json expect{{"uid", author},
+                {"content", partText(form, "content")},
+                {"pictures", std::to_string(pictures)},
+                {"voices", std::to_string(partCount(form, "amr"))}};
+    if (hasPart(form, "permission")) expect["perm"] = partText(form, "permission");
+    if (hasPart(form, "amr")) expect["duration"] = partText(form, "duration");
+    return expect;
+}
+
+// A post of its author's posts as a publish's lookup compares it.
+Json projectPost(const Json& row) {
+    const auto orNull = [](const Json& value) { return isNoValue(value) ? Json() : value; };
+    const std::string uid = Person::fromJson(row).uid;
+    Json projected{{"uid", uid.empty() ? Json() : Json(uid)},
+                   {"content", orNull(valueFor(row, "content"))},
+                   {"perm", orNull(valueFor(row, "perm"))}};
+    const Json& attachments = valueFor(row, "attachments");
+    if (!attachments.is_array()) return projected;
+    long long pictures = 0, voices = 0;
+    Json duration;
+    for (const auto& attachment : attachments) {
         const std::string type = textOf(attachment, "type");
-        if (type == "image") ++shownPictures;
+        if (type == "image") ++pictures;
         if (type == "audio") {
             ++voices;
-            if (textOf(attachment, "duration") != duration) return false;
+            duration = orNull(valueFor(attachment, "duration"));
         }
     }
-    return shownPictures == pictures && voices == partCount(parts, "amr");
-}
-
-void lookUpPublish(const store_action::Lookup& lookup, store_action::Finish finish) {
-    const Json parts = valueFor(lookup.entry.record, "parts");
-    const std::string author = lookup.session.userId();
-    if (!parts.is_array()) return finish(store_action::unknown(lookup.session));
-    store_action::findNewer(ownPostsOf(author), lookup.entry.baseline(),
-                            [author, parts](const Json& row) { return showsWhatWasSent(row, author, parts); },
-                            [lookup, finish](const store_action::Found& found) {
-                                if (found.kind == StoreOutcome::Kind::NotSent)
-                                    return finish(store_action::notTaken(lookup.session));
-                                if (found.kind != StoreOutcome::Kind::Done)
-                                    return finish(store_action::unknown(lookup.session));
-                                if (!lookup.overtaken()) PostQueue::published(lookup.session);
-                                finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session,
-                                                             {{"id", valueFor(found.row, "id")}}));
-                            });
+    projected["pictures"] = std::to_string(pictures);
+    projected["voices"] = std::to_string(voices);
+    projected["duration"] = duration;
+    return projected;
 }
 
 // The service answers a new post's id as bare text: a positive number is a post published.
@@ -124,6 +115,7 @@ void publishAnswered(const ActionSession& session, const ServiceReply& reply, st
     PostQueue::published(session);
     StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, {{"id", body}});
     told.reply = reply.json();
+    told.result = body;
     finish(told);
 }
 
@@ -142,6 +134,9 @@ store_action::Request publishRequest(const Json& post, const std::string& author
     request.options.plainReply = true;
     request.options.multipart = [post](HttpMultipartForm& form) { PostQueue::appendPostParts(form, post); };
     request.record = {{"post", asComposed(post)}};
+    HttpMultipartForm form;
+    PostQueue::appendPostParts(form, post);
+    request.expect = expectOf(form, author);
     return request;
 }
 
@@ -149,15 +144,42 @@ store_action::Request publishRequest(const Json& post, const std::string& author
 
 namespace composer_actions {
 
+std::string ownPostsList(const std::string& userId) { return "posts of " + userId; }
+
+store_action::ListQuery ownPosts(const std::string& userId) {
+    store_action::ListQuery query;
+    query.route = &routes::feedList;
+    query.values = {userId};
+    query.param = {{"filter", "user:me"}};
+    query.limit = kOwnPostsPage;
+    return query;
+}
+
+// A post is found among its author's posts newer than the newest before the send. One whose
+// outcome stays unknown waits in the box of unsent posts, which offers the choice past the
+// bound.
 const store_action::Action publish(
-    "posts", "publish", routes::publishPost, &lookUpPublish,
-    // The newest of the author's own posts before the send: the lookup's baseline.
-    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
-        store_action::newestId(ownPostsOf(session.userId()), told);
-    },
+    "posts", "publish", routes::publishPost, store_action::Proof::NewRow,
+    store_action::Check{
+        .baseline = [](const ActionSession& session, const store_action::Entry&,
+                       std::function<void(Json)> told) { store_action::newestId(ownPosts(session.userId()), told); },
+        .read = [](const store_action::Lookup& lookup,
+                   auto told) { store_action::readNewer(ownPosts(lookup.session.userId()), lookup.entry, told); },
+        .project = &projectPost,
+        .list = [](const store_action::Entry& entry) { return ownPostsList(entry.userId); },
+        .applied =
+            [](const store_action::Lookup& lookup, const Json& found, auto told) {
+                PostQueue::published(lookup.session);
+                told(Json{{"id", valueFor(found, "id")}});
+            }},
     [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
         PostQueue::shared().laterOutcome(session, entry, outcome);
-    });
+    },
+    store_action::Offer{.describe = [](const store_action::Entry& entry) { return PostQueue::describe(entry); },
+                        .again = [](const store_action::Entry& entry,
+                                    auto done) { PostQueue::shared().publishAgain(entry, done); },
+                        .letGo = [](const store_action::Entry& entry) { PostQueue::shared().letGo(entry); },
+                        .inItsPlace = true});
 
 }  // namespace composer_actions
 
@@ -384,6 +406,7 @@ void PostQueue::oneDynamicDidUpSucOrErr(const StoreOutcome& outcome) {
     queued_.erase(queued_.begin());
 
     if (auto listening = listener()) listening->postSendDidEnd(sent, waiting_.empty());
+    if (!sent) NotificationCenter::defaultCenter().postNotification(kUnsentPostsChanged);
     if (outcome.unknown() && outcome.current) store_action::tellNotDone(outcome);
     if (!kept) AlertView::make("", localized(kPostNotSavedText), {}, localized("知道了"))->show();
     if (!waiting_.empty()) {
@@ -395,13 +418,34 @@ void PostQueue::oneDynamicDidUpSucOrErr(const StoreOutcome& outcome) {
 }
 
 void PostQueue::laterOutcome(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
-    // Found on the service: the post waiting in the box (or in the stored queue) was
-    // published. Not taken: it stays in the box as an unsent post.
-    if (!outcome.done()) return;
     const Json post = valueFor(entry.record, "post");
     const std::string dynamicId = entry.item;
     // One the queue is sending now is the queue's to end.
     if (!waiting_.empty() && textOf(waiting_.front(), "dynamicId") == dynamicId && sending_) return;
+    if (outcome.notSent() && outcome.why == StoreOutcome::Why::NotTaken) {
+        // It waited in the box only because nothing could tell: the person had sent it, so it
+        // goes again, through the queue.
+        if (!post.is_object() || textOf(post, "dynamicId").empty()) return;
+        const Json box = MVTtirraDataBase::selectSaveDynamicData(session.userId());
+        const bool inTheBox = box.is_array() && std::any_of(box.begin(), box.end(), [&dynamicId](const Json& kept) {
+            return textOf(kept, "dynamicId") == dynamicId;
+        });
+        const bool queued = std::any_of(waiting_.begin(), waiting_.end(),
+                                        [&dynamicId](const Json& each) { return textOf(each, "dynamicId") == dynamicId; });
+        if (!session.current() || queued || (!inTheBox && !unsavedPost(session.userId(), dynamicId))) return;
+        const std::int64_t rowId =
+            MVTtirraDataBase::insertUploadQueueEntry(kQueuedPost, session.userId(), post, postFiles(post));
+        MVTtirraDataBase::deleteSaveDynamicWith(session.userId(), dynamicId);
+        forgetUnsavedPost(session.userId(), dynamicId);
+        waiting_.push_back(post);
+        queued_.push_back({session.userId(), rowId});
+        if (waiting_.size() == 1) willToUpOneDynamic();
+        NotificationCenter::defaultCenter().postNotification(kUnsentPostsChanged);
+        return;
+    }
+    // Found on the service (or removed from it by the person): the post waiting in the box
+    // (or in the stored queue) was published.
+    if (!outcome.done()) return;
     deletePostFiles(post);
     MVTtirraDataBase::deleteSaveDynamicWith(session.userId(), dynamicId);
     for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kQueuedPost, session.userId()))
@@ -414,6 +458,38 @@ void PostQueue::laterOutcome(const ActionSession& session, const store_action::E
         break;
     }
     forgetUnsavedPost(session.userId(), dynamicId);
+    NotificationCenter::defaultCenter().postNotification(kUnsentPostsChanged);
+}
+
+bool PostQueue::unsavedPost(const std::string& userId, const std::string& dynamicId) const {
+    return std::any_of(unsaved_.begin(), unsaved_.end(), [&](const Unsaved& kept) {
+        return kept.entry.author == userId && textOf(kept.post, "dynamicId") == dynamicId;
+    });
+}
+
+PostQueue::Standing PostQueue::standingOf(const UnsentPost& post) {
+    const auto entry = store_action::entryOf(composer_actions::publish, post.dynamicId);
+    if (!entry || !entry->unknown) return Standing::Unsent;
+    return entry->pastTheBound() ? Standing::MaybeSent : Standing::NotKnownYet;
+}
+
+std::string PostQueue::describe(const store_action::Entry& entry) {
+    return store_action::inWords("图说“%@”", "一条图说", textIfAny(valueFor(entry.record, "post"), "content"));
+}
+
+void PostQueue::publishAgain(const store_action::Entry& entry, store_action::Done done) {
+    const Json post = valueFor(entry.record, "post");
+    if (!post.is_object()) {
+        if (done) RunLoop::main().post([done] { done(store_action::outcome(StoreOutcome::Kind::NotSent, ActionSession())); });
+        return;
+    }
+    sendAgain(UnsentPost::fromJson(post), std::move(done));
+}
+
+void PostQueue::letGo(const store_action::Entry& entry) {
+    const Json post = valueFor(entry.record, "post");
+    if (!post.is_object()) return;
+    discardUnsentPost(entry.userId, UnsentPost::fromJson(post));
 }
 
 // ---- The box of unsent posts ----------------------------------------------------------------
@@ -467,6 +543,7 @@ void PostQueue::forgetUnsavedPost(const std::string& userId, const std::string& 
 void PostQueue::discardUnsentPost(const std::string& userId, const UnsentPost& unsent) {
     const Json& post = unsent.raw;
     const std::string dynamicId = textOf(post, "dynamicId");
+    if (auto entry = store_action::entryOf(composer_actions::publish, dynamicId, userId)) store_action::letGo(*entry);
     deletePostFiles(post);
     MVTtirraDataBase::deleteSaveDynamicWith(userId, dynamicId);
     forgetUnsavedPost(userId, dynamicId);
@@ -499,11 +576,15 @@ void PostQueue::publishMood(const std::string& content, const std::string& relat
     request.options.plainReply = true;
     // The reply is a number (a new post's id, "-1" once a day, "0" refused): nothing larger.
     request.options.maxBytes = 4096;
-    request.options.multipart = [content, relative, mood](HttpMultipartForm& form) {
+    auto parts = [content, relative, mood](HttpMultipartForm& form) {
         form.appendPart("content", escapeTypedText(content));
         if (!relative.empty()) form.appendPart("relative", relative);
         form.appendPart("mood", mood);
     };
+    HttpMultipartForm form;
+    parts(form);
+    request.expect = expectOf(form, author);
+    request.options.multipart = parts;
     store_action::send(composer_actions::publish, std::move(request), &publishAnswered, std::move(done));
 }
 

@@ -59,6 +59,10 @@ struct ComposedPost {
 // The action that publishes a post (the queue's, the box's and the mood composer's).
 namespace composer_actions {
 extern const store_action::Action publish;
+// The user's own posts, newest first, as lookups read them (a publish, a forward, a delete),
+// and the name of that list for the results the journal keeps.
+store_action::ListQuery ownPosts(const std::string& userId);
+std::string ownPostsList(const std::string& userId);
 }  // namespace composer_actions
 
 class PostQueue {
@@ -105,7 +109,8 @@ public:
     // A post of that list sent again or deleted leaves it, with the stored queue entry it
     // may still have.
     void forgetUnsavedPost(const std::string& userId, const std::string& dynamicId);
-    // The user discards a post of the box: its files, its stored row and its queue entry go.
+    // The user discards a post of the box: its files, its stored row and its queue entry go,
+    // and an outcome of it not known yet is no longer looked up.
     void discardUnsentPost(const std::string& userId, const UnsentPost& post);
     // The box's 发送: the post goes again under the signed-in user. When an earlier send of
     // it has an outcome nothing could tell yet, it is looked up first: Done when the service
@@ -141,11 +146,30 @@ public:
     static constexpr double kPostUploadTimeout = 30.0;
     // The next post starts this long after the previous one ended.
     static constexpr double kNextPostDelay = 1.0;
+    // Posted when a post came into the box or left it by itself (an outcome found later).
+    static constexpr const char* kUnsentPostsChanged = "unsentPostsChanged";
     // What the user is told when a failed post could not be stored.
     static constexpr const char* kPostNotSavedText = "图说发布失败，且未能保存到本地，退出后将丢失，请在草稿箱中重新发送。";
 
-    // The outcome of a post found by a later lookup (no screen waits for it).
+    // The outcome of a post found by a later lookup (no screen waits for it): done, it leaves
+    // the box (and the queue); seen not taken, a post that waited in the box only because its
+    // outcome was not known goes again by itself, through the queue.
     void laterOutcome(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+
+    // ---- An outcome not known: what the box shows of a post, and the person's choice
+    enum class Standing {
+        Unsent,       // it did not go (or the service refused it): 发送 sends it
+        NotKnownYet,  // it went and nothing could tell yet whether the service has it
+        MaybeSent,    // it stayed not known past the bound: the person chooses
+    };
+    // How an unsent post of the signed-in user stands.
+    static Standing standingOf(const UnsentPost& post);
+    // The post a journal entry of a publish is about, in words ("图说“...”").
+    static std::string describe(const store_action::Entry& entry);
+    // The person's choice for a post that may already have been sent: publish it again as a
+    // new post (its entry dropped), or let it go (it leaves the box with its files).
+    void publishAgain(const store_action::Entry& entry, store_action::Done done);
+    void letGo(const store_action::Entry& entry);
 
     // Told each time the service is seen to have published a post of the session's user
     // (from the queue, the box or the mood composer, or found by a lookup): the posts'
@@ -169,6 +193,8 @@ private:
     // in the box. The next entry starts kNextPostDelay seconds later.
     void oneDynamicDidUpSucOrErr(const StoreOutcome& outcome);
     void armWatchdog();
+    // A post of this run that the database could not take as unsent.
+    bool unsavedPost(const std::string& userId, const std::string& dynamicId) const;
     static bool storeUnsentPost(const nlohmann::json& post, const std::string& userId);
 
     nlohmann::json waiting_ = nlohmann::json::array();

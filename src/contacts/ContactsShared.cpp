@@ -119,7 +119,7 @@ bool sendFriendApplication(ViewViewController&, const std::string& uid, const st
         platform::dispatchMain([failed] { failed(true); });
         return true;
     }
-    if (ContactsStore::shared().running("apply", uid)) return false;
+    if (ContactsStore::shared().applyingForFriend(uid)) return false;
     // The application is made whether or not the screen is still open: its outcome is told
     // (the callers hold their screens weakly).
     ContactsStore::shared().applyForFriend(uid, script, [sent, failed](const StoreOutcome& outcome) {

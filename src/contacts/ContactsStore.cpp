@@ -16,6 +16,7 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/IndexBar.h"
 
 #include <algorithm>
@@ -30,21 +31,14 @@ namespace {
 
 // The group requests that the Parts time longer than the usual 15 seconds.
 constexpr double kContactsSlowTimeout = 30;
-// Pages of announcements read to find one, and their size.
+// The announcements a lookup reads in a page.
 constexpr int kNoticeLookupPage = 50;
-constexpr int kNoticeLookupPages = 10;
 
 std::string plainBody(const ServiceReply& reply) {
     return reply.json().is_string() ? reply.json().get<std::string>() : reply.json().dump();
 }
 
 std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
-
-// What an entry recorded; an earlier version kept it under "detail".
-const Json& recordOf(const store_action::Lookup& lookup) {
-    const Json& detail = valueFor(lookup.entry.record, "detail");
-    return detail.is_object() ? detail : lookup.entry.record;
-}
 
 // The service's refusal: a plain answer that holds JSON is read as that JSON.
 StoreOutcome refused(const ActionSession& session, const ServiceReply& reply) {
@@ -104,54 +98,6 @@ std::optional<std::set<std::string>> memberIdsOf(const Json& list) {
     return ids;
 }
 
-// The relation to a person as their profile tells it: whether there is one (an application
-// waiting, or friends), or nothing when the answer is no profile of that person.
-void lookUpRelation(const ActionSession& session, const std::string& uid, std::function<void(std::optional<bool>)> told) {
-    store_action::read(routes::spaceInfo, {session.userId(), uid}, nullptr, [uid, told](const Json* reply) {
-        const ServiceReply info = ServiceReply::fromJson(reply ? *reply : Json());
-        if (!reply || !info.isObject() || !info.succeeded()) return told(std::nullopt);
-        const std::string named = visibleTextOf(*reply, isNoValue(valueFor(*reply, "uid")) ? "id" : "uid");
-        if (std::to_string(integerValue(named)) != std::to_string(integerValue(uid))) return told(std::nullopt);
-        told(!visibleTextOf(*reply, "friendStatus").empty());
-    });
-}
-
-// The group's data as the user reads it: the data, "mesage" when the user may not read it,
-// or nothing when the answer is neither.
-void lookUpGroupData(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
-                     std::function<void(std::optional<Json>)> told) {
-    store_action::read(routes::groupData, {session.userId(), groupId, fieldId}, nullptr, [told](const Json* reply) {
-        if (!reply || !reply->is_object()) return told(std::nullopt);
-        if (!reply->contains("mesage") && isNoValue(valueFor(*reply, "name"))) return told(std::nullopt);
-        told(*reply);
-    });
-}
-
-// The announcements of a group, newest first, page by page: `told` hears whether they
-// could be read to `stop` (true for the row where the walk ends) or to their end, and the
-// rows read.
-void readNotices(const ActionSession& session, const std::string& groupId, const std::string& fieldId,
-                 std::function<bool(const Json& row)> stop, std::function<void(bool read, Json rows)> told,
-                 Json rows = Json::array(), const std::string& after = "", int pages = 0) {
-    Json query{{"limit", kNoticeLookupPage}};
-    if (!after.empty()) query["maxIdNotIncludeSelf"] = after;
-    store_action::read(routes::groupNotices, {session.userId(), groupId, fieldId}, query,
-                       [=](const Json* reply) mutable {
-                           const Json& list = reply ? valueFor(*reply, "list") : Json();
-                           if (!list.is_array()) return told(false, rows);
-                           std::string last;
-                           for (const auto& row : list) {
-                               if (!store_action::numericId(row)) return told(false, rows);
-                               rows.push_back(row);
-                               if (stop(row)) return told(true, rows);
-                               last = visibleTextOf(row, "rescourseId");
-                           }
-                           if (list.size() < std::size_t(kNoticeLookupPage)) return told(true, rows);
-                           if (pages + 1 >= kNoticeLookupPages || last.empty()) return told(false, rows);
-                           readNotices(session, groupId, fieldId, stop, told, rows, last, pages + 1);
-                       });
-}
-
 // The number of pictures a form sends.
 int picturesIn(const std::vector<std::pair<std::string, std::string>>& pictures) { return int(pictures.size()); }
 
@@ -161,52 +107,339 @@ int picturesOf(const Json& notice) {
     return count;
 }
 
+// ---- What the lookups read ---------------------------------------------------------------
+
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+using store_action::Read;
+
+using store_action::valueOrNull;
+
+// A person's profile, as the signed-in user sees it: read whole only when it is that
+// person's (a profile of someone else, or none, says nothing of the relation).
+void readProfile(const store_action::Lookup& lookup, std::function<void(Read)> told) {
+    const std::string uid = textOf(lookup.entry.record, "uid");
+    store_action::readItem(routes::spaceInfo, {lookup.session.userId(), uid}, nullptr, [uid, told](Read read) {
+        const Json& named = isNoValue(valueFor(read.item, "uid")) ? valueFor(read.item, "id") : valueFor(read.item, "uid");
+        const auto id = idNumberOf(named);
+        if (!id || id != idNumberOf(Json(uid))) read.whole = false;
+        told(std::move(read));
+    });
+}
+
+// The relation a profile tells: "1" an application waits or they are friends (a number),
+// "0" none (the profile names none: absent, null or empty), nothing for any other value.
+Json projectRelation(const Json& profile) {
+    const Json& status = valueFor(profile, "friendStatus");
+    if (status.is_discarded() || status.is_null() || status == "") return {{"related", "0"}};
+    if (idNumberOf(status)) return {{"related", "1"}};
+    return {{"related", nullptr}};
+}
+
+// The applications to the user, the whole list as the route gives it, each named by its
+// "friend_id" as its id.
+void readApplications(const store_action::Lookup& lookup, std::function<void(Read)> told) {
+    store_action::read(routes::friendApplications, {lookup.session.userId()}, nullptr, [told](const Json* list) {
+        Read read;
+        if (!list || !list->is_array()) return told(Read{});
+        for (const auto& row : *list) {
+            const Json& id = valueFor(row, "friend_id");
+            if (!row.is_object() || !idNumberOf(id)) return told(Read{});
+            Json listed = row;
+            listed["id"] = id;
+            read.rows.push_back(std::move(listed));
+        }
+        read.whole = true;
+        told(std::move(read));
+    });
+}
+
+// People's ids as one text, "a,b,c", in the order of their numbers: how a group's members
+// are compared.
+std::string idsInOrder(const std::set<std::string>& ids) {
+    std::set<long long> ordered;
+    for (const auto& id : ids) ordered.insert(integerValue(id));
+    std::string joined;
+    for (long long id : ordered) joined += (joined.empty() ? "" : ",") + std::to_string(id);
+    return joined;
+}
+
+// The ids of a group's members as the route lists them; nothing when the list is none or
+// does not hold the user who asks (a list without even them is no list of the group).
+std::optional<std::set<std::string>> membersHolding(const Json* reply, const std::string& userId) {
+    auto ids = reply ? memberIdsOf(*reply) : std::nullopt;
+    if (!ids || !ids->count(std::to_string(integerValue(userId)))) return std::nullopt;
+    return ids;
+}
+
+// The members of the groups in `rows` newer than `baseline`, one group after the other, as
+// "members" of each ("a,b,c", in order of their ids); nothing when one cannot be read.
+void withMembers(const std::string& userId, std::shared_ptr<Json> rows, std::size_t at, long long baseline,
+                 std::function<void(bool)> told) {
+    while (at < rows->size() && store_action::numericId((*rows)[at]).value_or(0) <= baseline) ++at;
+    if (at >= rows->size()) return told(true);
+    const std::string forum = textOf((*rows)[at], "id");
+    store_action::read(routes::groupMemberIds, {forum, userId}, nullptr, [=](const Json* reply) {
+        const auto members = membersHolding(reply, userId);
+        if (!members) return told(false);
+        (*rows)[at]["members"] = idsInOrder(*members);
+        withMembers(userId, rows, at + 1, baseline, told);
+    });
+}
+
+// The user's groups: the whole list (the route lists them all at once). With `members`, the
+// groups newer than the entry's baseline carry their members' ids.
+void readGroups(const store_action::Lookup& lookup, bool members, std::function<void(Read)> told) {
+    const std::string userId = lookup.session.userId();
+    const auto baseline = lookup.entry.baseline();
+    store_action::read(routes::groups, {userId}, nullptr, [=](const Json* list) {
+        if (!list || !list->is_array()) return told(Read{});
+        for (const auto& row : *list)
+            if (!row.is_object() || !store_action::numericId(row)) return told(Read{});
+        auto rows = std::make_shared<Json>(*list);
+        if (!members) return told(Read{true, *rows, Json()});
+        if (!baseline) return told(Read{});
+        withMembers(userId, rows, 0, *baseline, [rows, told](bool read) {
+            told(read ? Read{true, *rows, Json()} : Read{});
+        });
+    });
+}
+
+// A group made: its members.
+Json projectGroup(const Json& row) { return {{"members", valueOrNull(valueFor(row, "members"))}}; }
+
+// The people a member operation names, as the group lists them now: each "1" when listed
+// (a member; for an operation on administrators, an administrator), "0" when not. Read
+// whole only from a list that holds the user who asks.
+void readOperated(const store_action::Lookup& lookup, std::function<void(Read)> told) {
+    const Json& record = lookup.entry.record;
+    const std::string groupId = textOf(record, "groupId"), userId = lookup.session.userId();
+    const MemberOperation operation = memberOperationOf(textOf(record, "query"));
+    auto stateOf = [operation, told](const std::optional<std::set<std::string>>& listed) {
+        if (!listed || operation.uids.empty()) return told(Read{});
+        Json state = Json::object();
+        for (const auto& uid : operation.uids)
+            state[std::to_string(integerValue(uid))] = listed->count(std::to_string(integerValue(uid))) ? "1" : "0";
+        told(Read{true, Json::array(), std::move(state)});
+    };
+    if (!operation.admin) {
+        store_action::read(routes::groupMemberIds, {groupId, userId}, nullptr,
+                           [stateOf, userId](const Json* reply) { stateOf(membersHolding(reply, userId)); });
+        return;
+    }
+    // Administrators are those of a user group's member list, under "admin" (an empty list
+    // when there are none); only its creator, who asks, sets them.
+    store_action::read(routes::groupMembers, {groupId, "3"}, nullptr, [stateOf, userId](const Json* reply) {
+        if (!reply || !reply->is_object()) return stateOf(std::nullopt);
+        const auto creator = memberIdOf(valueFor(*reply, "creater"));
+        if (!creator || *creator != std::to_string(integerValue(userId))) return stateOf(std::nullopt);
+        stateOf(memberIdsOf(valueFor(*reply, "admin")));
+    });
+}
+
+// The state an operation leaves: each person it names listed ("1") or not ("0").
+Json operatedState(const std::string& query, bool listed) {
+    Json state = Json::object();
+    for (const auto& uid : memberOperationOf(query).uids) state[std::to_string(integerValue(uid))] = listed ? "1" : "0";
+    return state;
+}
+
+// A group's data as the user reads it (a reply that says the user may not read it holds no
+// name and no setting).
+void readGroupData(const store_action::Lookup& lookup, std::function<void(Read)> told) {
+    store_action::readItem(routes::groupData,
+                           {lookup.session.userId(), lookup.entry.item, textOf(lookup.entry.record, "fieldId")}, nullptr,
+                           told);
+}
+
+// The group's data before the send, for the state it held then.
+void groupDataBefore(const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
+    store_action::readItem(routes::groupData, {session.userId(), entry.item, textOf(entry.record, "fieldId")}, nullptr,
+                           [told](Read read) { told(read.whole ? read.item : Json()); });
+}
+
+Json projectName(const Json& data) { return {{"name", valueOrNull(valueFor(data, "name"))}}; }
+Json projectSetting(const Json& data) { return {{"set", valueOrNull(valueFor(data, "set"))}}; }
+
+// The group's announcements, newest first: paged after the last row's "rescourseId".
+store_action::ListQuery noticesOf(const std::string& userId, const std::string& groupId, const std::string& fieldId) {
+    store_action::ListQuery query;
+    query.route = &routes::groupNotices;
+    query.values = {userId, groupId, fieldId};
+    query.rowsKey = "list";
+    query.limit = kNoticeLookupPage;
+    query.cursorKey = "rescourseId";
+    return query;
+}
+
+store_action::ListQuery noticesOf(const std::string& userId, const Json& record) {
+    return noticesOf(userId, textOf(record, "groupId"), textOf(record, "fieldId"));
+}
+
+// An announcement: its title, its content and how many pictures it holds.
+Json projectNotice(const Json& row) {
+    return {{"title", valueOrNull(valueFor(row, "title"))},
+            {"content", valueOrNull(valueFor(row, "content"))},
+            {"pictures", valueFor(row, "attachmentList").is_array() ? Json(picturesOf(row)) : Json()}};
+}
+
+std::string groupsListOf(const Entry& entry) { return "groups of " + entry.userId; }
+std::string noticesListOf(const Entry& entry) { return "announcements of " + textOf(entry.record, "groupId"); }
+
+// What a lookup found done goes to the store (for the session it was sent in).
+std::function<void(const store_action::Lookup&, const Json&, std::function<void(Json)>)> foundDone() {
+    return [](const store_action::Lookup& lookup, const Json& found, std::function<void(Json)> told) {
+        ContactsStore::shared().lookedUp(lookup, found, std::move(told));
+    };
+}
+
+// What an earlier version kept of an action (its "detail", in today's names), with what
+// proves its result today: the state asked for and the one before it.
+Json earlierState(Json detail, Json asked, Json before) {
+    detail["asked"] = std::move(asked);
+    detail["before"] = std::move(before);
+    return detail;
+}
+
+// The same for an announcement: the fields it is found by.
+Json earlierNotice(Json detail) {
+    const Json& wire = valueFor(detail, "wire");
+    detail["expect"] = {{"title", textOf(wire, "title")},
+                        {"content", textOf(wire, "content")},
+                        {"pictures", integerValue(valueFor(wire, "pictures"))}};
+    return detail;
+}
+
+Offer offer() {
+    return Offer{.describe = [](const Entry& entry) { return ContactsStore::describe(entry); },
+                 .again = [](const Entry& entry, auto done) { ContactsStore::shared().again(entry, std::move(done)); }};
+}
+
 }  // namespace
 
 namespace contacts_actions {
 
 using store_action::Action;
-const Action applyForFriend("contacts", "apply", routes::friendApply,
-                            [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpApply(l, f); });
-const Action removeFriend("contacts", "remove friend", routes::friendRemove,
-                          [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpRemoveFriend(l, f); });
-const Action answerApplication("contacts", "answer", routes::friendApplicationAnswer,
-                               [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpAnswer(l, f); });
-// A group's lookup reads the user's groups: their newest id before the send is its baseline.
+// An application, and a friend removed: the relation the person's profile shows.
+const Action applyForFriend("contacts", "apply", routes::friendApply, Proof::State,
+                            Check{.read = &readProfile,
+                                  .project = &projectRelation,
+                                  .applied = foundDone(),
+                                  .earlier = [](const Json& detail) {
+                                      return earlierState(detail, {{"related", "1"}}, {{"related", "0"}});
+                                  }},
+                            {}, offer());
+const Action removeFriend("contacts", "remove friend", routes::friendRemove, Proof::State,
+                          Check{.read = &readProfile,
+                                .project = &projectRelation,
+                                .applied = foundDone(),
+                                .earlier = [](const Json& detail) {
+                                    return earlierState(detail, {{"related", "0"}}, {{"related", "1"}});
+                                }},
+                          {}, offer());
+// An application answered (yes or no) leaves the list of applications.
+const Action answerApplication("contacts", "answer", routes::friendApplicationAnswer, Proof::Gone,
+                               Check{.read = &readApplications,
+                                     .applied = foundDone()},
+                               {}, offer());
+// A group made: one of the user's groups newer than the newest before, of exactly the user
+// and the people asked for.
 const Action createGroup(
-    "contacts", "create group", routes::groupCreate,
-    [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpCreateGroup(l, f); },
-    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
-        store_action::ListQuery query;
-        query.route = &routes::groups;
-        query.values = {session.userId()};
-        store_action::newestId(query, told);
-    });
-const Action operateMembers("contacts", "operate", routes::groupMemberOperate,
-                            [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpOperate(l, f); });
-const Action renameGroup("contacts", "rename", routes::groupRename,
-                         [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpRename(l, f); });
-const Action leaveGroup("contacts", "leave", routes::groupLeave,
-                        [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpLeave(l, f); });
-const Action messageSetting("contacts", "setting", routes::groupSettings,
-                            [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpSetting(l, f); });
-// An announcement's lookup reads the group's announcements: their newest id before the send
-// is its baseline.
+    "contacts", "create group", routes::groupCreate, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& session, const Entry&, std::function<void(Json)> told) {
+                  store_action::read(routes::groups, {session.userId()}, nullptr, [told](const Json* list) {
+                      if (!list || !list->is_array()) return told(nullptr);
+                      long long newest = 0;
+                      for (const auto& row : *list) {
+                          const auto id = store_action::numericId(row);
+                          if (!row.is_object() || !id) return told(nullptr);
+                          newest = std::max(newest, *id);
+                      }
+                      told(newest);
+                  });
+              },
+          .read = [](const store_action::Lookup& l, auto told) { readGroups(l, true, told); },
+          .project = &projectGroup,
+          .list = &groupsListOf,
+          .applied = foundDone()},
+    {}, offer());
+// Members added or taken away, administrators made or unmade: whom the group lists.
+const Action operateMembers("contacts", "operate", routes::groupMemberOperate, Proof::State,
+                            Check{.read = &readOperated,
+                                  .project = [](const Json& state) { return state; },
+                                  .applied = foundDone(),
+                                  .earlier =
+                                      [](const Json& detail) {
+                                          const std::string query = textOf(detail, "query");
+                                          const bool listed = !memberOperationOf(query).cancel;
+                                          return earlierState(detail, operatedState(query, listed),
+                                                              operatedState(query, !listed));
+                                      }},
+                            {}, offer());
+const Action renameGroup("contacts", "rename", routes::groupRename, Proof::State,
+                         Check{.baseline = &groupDataBefore,
+                               .read = &readGroupData,
+                               .project = &projectName,
+                               .applied = foundDone(),
+                               .earlier =
+                                   [](const Json& detail) {
+                                       return earlierState(detail, {{"name", textOf(valueFor(detail, "wire"), "name")}},
+                                                           {{"name", nullptr}});
+                                   }},
+                         {}, offer());
+// A group left or dismissed is no longer among the user's groups.
+const Action leaveGroup("contacts", "leave", routes::groupLeave, Proof::Gone,
+                        Check{.read = [](const store_action::Lookup& l, auto told) { readGroups(l, false, told); },
+                              .list = &groupsListOf,
+                              .applied = foundDone()},
+                        {}, offer());
+const Action messageSetting("contacts", "setting", routes::groupSettings, Proof::State,
+                            Check{.baseline = &groupDataBefore,
+                                  .read = &readGroupData,
+                                  .project = &projectSetting,
+                                  .applied = foundDone(),
+                                  .earlier =
+                                      [](const Json& detail) {
+                                          return earlierState(detail, {{"set", valueFor(valueFor(detail, "wire"), "set")}},
+                                                              {{"set", nullptr}});
+                                      }},
+                            {}, offer());
+// An announcement: one of the group's newer than the newest before the send, with its title,
+// its content as it went and as many pictures.
 const Action saveNotice(
-    "contacts", "save notice", routes::groupNoticeSave,
-    [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpSaveNotice(l, f); },
-    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        readNotices(
-            session, textOf(entry.record, "groupId"), textOf(entry.record, "fieldId"), [](const Json&) { return true; },
-            [told](bool read, const Json& rows) {
-                if (!read) return told(nullptr);
-                long long newest = 0;
-                for (const auto& row : rows) newest = std::max(newest, store_action::numericId(row).value_or(0));
-                told(newest);
-            });
-    });
-const Action removeNotice("contacts", "remove notice", routes::groupNoticeRemove,
-                          [](const Lookup& l, Finish f) { ContactsStore::shared().lookUpRemoveNotice(l, f); });
+    "contacts", "save notice", routes::groupNoticeSave, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
+                  store_action::newestId(noticesOf(session.userId(), entry.record), told);
+              },
+          .read =
+              [](const store_action::Lookup& l, auto told) {
+                  store_action::readNewer(noticesOf(l.session.userId(), l.entry.record), l.entry, told);
+              },
+          .project = &projectNotice,
+          .list = &noticesListOf,
+          .applied = foundDone(),
+          .earlier = &earlierNotice},
+    {}, offer());
+// An announcement removed: the group's announcements, read back past it, no longer list it.
+const Action removeNotice(
+    "contacts", "remove notice", routes::groupNoticeRemove, Proof::Gone,
+    Check{.read =
+              [](const store_action::Lookup& l, auto told) {
+                  store_action::readCovering(noticesOf(l.session.userId(), l.entry.record),
+                                             textOf(l.entry.record, "noticeId"), told);
+              },
+          .list = &noticesListOf,
+          .applied = foundDone(),
+          .earlier =
+              [](Json detail) {
+                  detail["target"] = valueFor(detail, "noticeId");
+                  return detail;
+              }},
+    {}, offer());
 
 }  // namespace contacts_actions
 
@@ -217,22 +450,42 @@ ContactsStore& ContactsStore::shared() {
 
 namespace {
 
-// Every action of the store.
-const std::vector<const store_action::Action*>& everyContactsAction() {
-    namespace actions = contacts_actions;
-    static const std::vector<const store_action::Action*> all{
-        &actions::applyForFriend, &actions::removeFriend, &actions::answerApplication, &actions::createGroup,
-        &actions::operateMembers, &actions::renameGroup,  &actions::leaveGroup,        &actions::messageSetting,
-        &actions::saveNotice,     &actions::removeNotice};
-    return all;
-}
+// The item of a members' operation and of an announcement's removal: the group and what in it.
+std::string operationItem(const std::string& groupId, const std::string& query) { return groupId + " " + query; }
+std::string noticeItem(const std::string& groupId, const std::string& noticeId) { return groupId + " " + noticeId; }
 
 }  // namespace
 
-bool ContactsStore::running(const std::string& action, const std::string& item) const {
-    for (const store_action::Action* known : everyContactsAction())
-        if (known->name() == action) return store_action::onItsWay(*known, item);
-    return false;
+bool ContactsStore::applyingForFriend(const std::string& uid) const {
+    return store_action::onItsWay(contacts_actions::applyForFriend, uid);
+}
+
+bool ContactsStore::removingFriend(const std::string& uid) const {
+    return store_action::onItsWay(contacts_actions::removeFriend, uid);
+}
+
+bool ContactsStore::answeringApplication(const std::string& friendId) const {
+    return store_action::onItsWay(contacts_actions::answerApplication, friendId);
+}
+
+bool ContactsStore::creatingGroup(const std::string& draftId) const {
+    return store_action::onItsWay(contacts_actions::createGroup, draftId);
+}
+
+bool ContactsStore::operatingMembers(const std::string& groupId, const std::string& query) const {
+    return store_action::onItsWay(contacts_actions::operateMembers, operationItem(groupId, query));
+}
+
+bool ContactsStore::renamingGroup(const std::string& groupId) const {
+    return store_action::onItsWay(contacts_actions::renameGroup, groupId);
+}
+
+bool ContactsStore::leavingGroup(const std::string& groupId) const {
+    return store_action::onItsWay(contacts_actions::leaveGroup, groupId);
+}
+
+bool ContactsStore::removingNotice(const std::string& groupId, const std::string& noticeId) const {
+    return store_action::onItsWay(contacts_actions::removeNotice, noticeItem(groupId, noticeId));
 }
 
 void ContactsStore::publish(const ActionSession& session, ContactsChange change) {
@@ -277,6 +530,7 @@ void ContactsStore::announce(const ContactsChange& change) {
     case ContactsChange::Kind::MembersListed:
     case ContactsChange::Kind::ProfileRead:
     case ContactsChange::Kind::LetterListsRead:
+    case ContactsChange::Kind::GroupMade:
         break;
     }
 }
@@ -415,6 +669,9 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
     // whose "success" says no.
     request.options.plainReply = true;
     request.record = {{"uid", uid}, {"wire", {{"script", script}}}};
+    // Applied: the person's profile shows a relation (an application waits).
+    request.asked = {{"related", "1"}};
+    request.before = {{"related", "0"}};
     store_action::send(
         contacts_actions::applyForFriend, std::move(request),
         [this, uid](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -425,18 +682,6 @@ void ContactsStore::applyForFriend(const std::string& uid, const std::string& sc
         std::move(done));
 }
 
-void ContactsStore::lookUpApply(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    // The profile says whether an application waits (or they are friends).
-    const std::string uid = textOf(recordOf(lookup), "uid");
-    lookUpRelation(session, uid,
-                   [this, session, uid, overtaken = lookup.overtaken, finish](std::optional<bool> related) {
-                       if (!related) return finish(store_action::unknown(session));
-                       if (!*related) return finish(store_action::notTaken(session));
-                       if (!overtaken()) applied(session, uid);
-                       finish(doneFor(session));
-                   });
-}
 
 void ContactsStore::applied(const ActionSession& session, const std::string& uid) {
     ContactsChange change{ContactsChange::Kind::FriendApplied};
@@ -452,6 +697,9 @@ void ContactsStore::removeFriend(const Json& person, Done done) {
     request.item = uid;
     request.values = {me(), idValue};
     request.record = {{"uid", uid}, {"entry", entry}};
+    // Removed: the person's profile shows no relation any more.
+    request.asked = {{"related", "0"}};
+    request.before = {{"related", "1"}};
     store_action::send(
         contacts_actions::removeFriend, std::move(request),
         [this, entry](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -464,18 +712,6 @@ void ContactsStore::removeFriend(const Json& person, Done done) {
         std::move(done));
 }
 
-void ContactsStore::lookUpRemoveFriend(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json entry = valueFor(recordOf(lookup), "entry");
-    // The profile says whether they are friends still.
-    lookUpRelation(session, textOf(recordOf(lookup), "uid"),
-                   [this, session, entry, overtaken = lookup.overtaken, finish](std::optional<bool> related) {
-                       if (!related) return finish(store_action::unknown(session));
-                       if (*related) return finish(store_action::notTaken(session));
-                       if (!overtaken()) friendRemoved(session, entry, Json());
-                       finish(doneFor(session));
-                   });
-}
 
 void ContactsStore::friendRemoved(const ActionSession& session, const Json& entry, const Json& reply) {
     // The person leaves the friends of the cache, found by who they are: the profile's id
@@ -557,27 +793,6 @@ void ContactsStore::answerApplication(const FriendApplication& application, bool
         std::move(done));
 }
 
-void ContactsStore::lookUpAnswer(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json record = valueFor(recordOf(lookup), "record");
-    const bool agree = boolValue(valueFor(recordOf(lookup), "agree"));
-    const std::string friendId = textOf(record, "friend_id");
-    // An application no longer listed was answered.
-    store_action::read(routes::friendApplications, {session.userId()}, nullptr,
-                       [this, session, record, agree, friendId, overtaken = lookup.overtaken, finish](const Json* list) {
-                           if (!list || !list->is_array()) return finish(store_action::unknown(session));
-                           for (const auto& listed : *list) {
-                               if (!listed.is_object() || isNoValue(valueFor(listed, "friend_id")))
-                                   return finish(store_action::unknown(session));
-                               if (textOf(listed, "friend_id") == friendId) return finish(store_action::notTaken(session));
-                           }
-                           if (!overtaken()) {
-                               if (agree) friendAccepted(session, record);
-                               applicationAnswered(session, friendId);
-                           }
-                           finish(doneFor(session));
-                       });
-}
 
 bool ContactsStore::friendAccepted(const ActionSession& session, const Json& record) {
     // An acceptance whose reply was lost is known only now, by its lookup, perhaps at a later
@@ -670,11 +885,11 @@ void ContactsStore::friendWroteFirst(const Json& entry) {
 // ---- Groups
 
 void ContactsStore::refreshGroups(const ActionSession& session) {
-    auto sent = sendService(
-        routes::groups, {session.userId()}, nullptr, {},
-        [this, session](const ServiceReply& reply) { takeGroups(session, reply.json(), ContactsChange::Kind::GroupsRead); },
-        [](RequestFailure) {});
-    (void)sent;
+    // Read as part of an action's effects (a group made): what it brings is kept for the
+    // action's user whoever has signed in since, as a lookup's read is.
+    store_action::read(routes::groups, {session.userId()}, nullptr, [this, session](const Json* reply) {
+        if (reply) takeGroups(session, *reply, ContactsChange::Kind::GroupsRead);
+    });
 }
 
 void ContactsStore::createGroup(const std::string& uids, const std::string& draftId, Done done) {
@@ -683,81 +898,166 @@ void ContactsStore::createGroup(const std::string& uids, const std::string& draf
     request.values = {me()};
     request.param = Json{{"fuids", uids}};
     request.record = {{"wire", {{"fuids", uids}}}};
+    // The group made holds the user and the people asked for, and nobody else.
+    std::set<std::string> members{me()};
+    for (const auto& uid : store_action::idsOf(uids)) members.insert(uid);
+    request.expect = {{"members", idsInOrder(members)}};
+    const std::string draft = request.item;
     store_action::send(
         contacts_actions::createGroup, std::move(request),
-        [this](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, draft](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refused(session, reply));
-            refreshGroups(session);
             const Json& made = reply.json();
+            groupMade(session, draft, textOf(made, "forumId"));
             StoreOutcome outcome = doneFor(session, {{"forumId", valueFor(made, "forumId")},
                                                     {"fieldId", valueFor(made, "fieldId")},
                                                     {"name", valueFor(made, "name")}});
             outcome.reply = made;
+            outcome.result = visibleTextOf(made, "forumId");
             finish(std::move(outcome));
         },
         std::move(done));
 }
 
-namespace {
-
-// The groups of the user newer than `baseline` whose members are exactly `wanted`, checked
-// one by one: `told` hears the ones found, or nothing when a list could not be read.
-void groupsWithMembers(const ActionSession& session, std::vector<Json> candidates, std::set<std::string> wanted,
-                       std::vector<Json> found, std::function<void(std::optional<std::vector<Json>>)> told) {
-    if (candidates.empty()) return told(found);
-    const Json group = candidates.back();
-    candidates.pop_back();
-    store_action::read(routes::groupMemberIds, {textOf(group, "id"), session.userId()}, nullptr,
-                       [=](const Json* reply) mutable {
-                           const auto members = reply ? memberIdsOf(*reply) : std::nullopt;
-                           if (!members) return told(std::nullopt);
-                           if (*members == wanted) found.push_back(group);
-                           groupsWithMembers(session, std::move(candidates), std::move(wanted), std::move(found), told);
-                       });
+void ContactsStore::groupMade(const ActionSession& session, const std::string& draftId, const std::string& groupId) {
+    // The picker that made it hears its draft was made, however it heard it.
+    ContactsChange change{ContactsChange::Kind::GroupMade};
+    change.groupId = groupId;
+    change.draftId = draftId;
+    publish(session, std::move(change));
+    refreshGroups(session);
 }
 
-}  // namespace
+// ---- Actions found done by a lookup, in words, and sent again
 
-void ContactsStore::lookUpCreateGroup(const Lookup& lookup, Finish finish) {
+void ContactsStore::lookedUp(const Lookup& lookup, const Json& found, std::function<void(Json fields)> told) {
+    namespace actions = contacts_actions;
     const ActionSession session = lookup.session;
-    const auto baseline = lookup.entry.baseline();
-    std::set<std::string> wanted{std::to_string(integerValue(session.userId()))};
-    for (const auto& uid : store_action::idsOf(textOf(lookup.entry.wire(), "fuids")))
-        wanted.insert(std::to_string(integerValue(uid)));
-    // Without the newest group before the send, a group found cannot be told from an
-    // earlier one.
-    if (!baseline) return finish(store_action::unknown(session));
-    // The user's groups newer than the newest before the send, whose members are the user
-    // and the people asked for.
-    store_action::read(
-        routes::groups, {session.userId()}, nullptr,
-        [this, session, baseline, wanted, overtaken = lookup.overtaken, finish](const Json* list) {
-            if (!list || !list->is_array()) return finish(store_action::unknown(session));
-            std::vector<Json> newer;
-            for (const auto& group : *list) {
-                const auto id = store_action::numericId(group);
-                if (!group.is_object() || !id) return finish(store_action::unknown(session));
-                if (*id > *baseline) newer.push_back(group);
-            }
-            groupsWithMembers(session, newer, wanted, {},
-                              [this, session, overtaken, finish](std::optional<std::vector<Json>> found) {
-                                  if (!found || found->size() > 1) return finish(store_action::unknown(session));
-                                  if (found->empty()) return finish(store_action::notTaken(session));
-                                  const Json& group = found->front();
-                                  if (!overtaken()) refreshGroups(session);
-                                  finish(doneFor(session, {{"forumId", valueFor(group, "id")},
-                                                          {"fieldId", valueFor(group, "fieldId")},
-                                                          {"name", valueFor(group, "name")}}));
-                              });
-        });
+    const store_action::Entry& entry = lookup.entry;
+    const Json& record = entry.record;
+    const std::string& action = entry.action;
+    if (action == actions::applyForFriend.name()) {
+        applied(session, textOf(record, "uid"));
+    } else if (action == actions::removeFriend.name()) {
+        friendRemoved(session, valueFor(record, "entry"), Json());
+    } else if (action == actions::answerApplication.name()) {
+        if (boolValue(valueFor(record, "agree"))) friendAccepted(session, valueFor(record, "record"));
+        applicationAnswered(session, entry.item);
+    } else if (action == actions::createGroup.name()) {
+        groupMade(session, entry.item, textOf(found, "id"));
+        return told({{"forumId", valueFor(found, "id")},
+                     {"fieldId", valueFor(found, "fieldId")},
+                     {"name", valueFor(found, "name")}});
+    } else if (action == actions::operateMembers.name()) {
+        membersChanged(session, textOf(record, "groupId"), textOf(record, "query"), valueFor(record, "profileToo") != false);
+    } else if (action == actions::renameGroup.name()) {
+        renamed(session, entry.item, textOf(valueFor(record, "asked"), "name"));
+    } else if (action == actions::leaveGroup.name()) {
+        groupLeft(session, entry.item);
+    } else if (action == actions::messageSetting.name()) {
+        ContactsChange changed{ContactsChange::Kind::GroupSetting};
+        changed.groupId = entry.item;
+        changed.setting = int(integerValue(valueFor(valueFor(record, "asked"), "set")));
+        settingChanged(session, changed);
+    } else if (action == actions::saveNotice.name()) {
+        noticeSaved(session, textOf(record, "groupId"), entry.item);
+    } else if (action == actions::removeNotice.name()) {
+        noticeRemoved(session, textOf(record, "groupId"), textOf(record, "noticeId"));
+    }
+    told(Json::object());
 }
+
+std::string ContactsStore::describe(const store_action::Entry& entry) {
+    namespace actions = contacts_actions;
+    using store_action::inWords;
+    const Json& record = entry.record;
+    const std::string& action = entry.action;
+    if (action == actions::applyForFriend.name())
+        return inWords("好友申请“%@”", "一次好友申请", visibleTextOf(entry.wire(), "script"));
+    if (action == actions::removeFriend.name())
+        return inWords("删除好友“%@”", "删除一位好友", visibleTextOf(valueFor(record, "entry"), "name"));
+    if (action == actions::answerApplication.name()) {
+        const std::string name = visibleTextOf(valueFor(record, "record"), "name");
+        return boolValue(valueFor(record, "agree")) ? inWords("同意“%@”的好友申请", "同意一个好友申请", name)
+                                                    : inWords("拒绝“%@”的好友申请", "拒绝一个好友申请", name);
+    }
+    if (action == actions::createGroup.name()) return localized("创建群组");
+    if (action == actions::operateMembers.name()) {
+        const MemberOperation operation = memberOperationOf(textOf(record, "query"));
+        if (operation.admin) return localized(operation.cancel ? "取消管理员" : "添加管理员");
+        return localized(operation.cancel ? "移除群成员" : "添加群成员");
+    }
+    if (action == actions::renameGroup.name())
+        return inWords("群名称改为“%@”", "修改群名称", visibleTextOf(valueFor(record, "asked"), "name"));
+    if (action == actions::leaveGroup.name()) return inWords("离开群组“%@”", "离开群组", visibleTextOf(record, "name"));
+    if (action == actions::messageSetting.name()) {
+        const auto value = integerValue(valueFor(valueFor(record, "asked"), "set"));
+        return inWords("群消息设置“%@”", "群消息设置", value >= 0 && value <= 2 ? localized(groups::kSettingTexts[value]) : "");
+    }
+    if (action == actions::saveNotice.name()) {
+        // Its pictures are sent again from their files: one gone, it cannot be.
+        for (const auto& file : valueFor(record, "files"))
+            if (!std::filesystem::exists(textOf(file, "path"))) return "";
+        return inWords("公告“%@”", "一条公告", visibleTextOf(entry.wire(), "title"));
+    }
+    if (action == actions::removeNotice.name())
+        return inWords("删除公告“%@”", "删除一条公告", visibleTextOf(record, "title"));
+    return "";
+}
+
+void ContactsStore::again(const store_action::Entry& entry, Done done) {
+    namespace actions = contacts_actions;
+    const Json& record = entry.record;
+    const std::string& action = entry.action;
+    if (action == actions::applyForFriend.name())
+        return applyForFriend(textOf(record, "uid"), textOf(entry.wire(), "script"), std::move(done));
+    if (action == actions::removeFriend.name()) {
+        const Json& person = valueFor(record, "entry");
+        return removeFriend({{"id", textOf(record, "uid")}, {"name", valueFor(person, "name")}, {"role", valueFor(person, "role")}},
+                            std::move(done));
+    }
+    if (action == actions::answerApplication.name()) {
+        if (auto application = FriendApplication::read(valueFor(record, "record")))
+            return answerApplication(*application, boolValue(valueFor(record, "agree")), std::move(done));
+    }
+    if (action == actions::createGroup.name()) return createGroup(textOf(entry.wire(), "fuids"), "", std::move(done));
+    if (action == actions::operateMembers.name())
+        return operateMembers(textOf(record, "groupId"), textOf(record, "query"), std::move(done),
+                              valueFor(record, "profileToo") != false);
+    if (action == actions::renameGroup.name())
+        return renameGroup(entry.item, textOf(record, "fieldId"), textOf(valueFor(record, "asked"), "name"), std::move(done));
+    if (action == actions::leaveGroup.name()) return leaveGroup(entry.item, textOf(record, "fieldId"), std::move(done));
+    if (action == actions::messageSetting.name())
+        return setMessageSetting(entry.item, textOf(record, "fieldId"),
+                                 int(integerValue(valueFor(valueFor(record, "asked"), "set"))), std::move(done));
+    if (action == actions::saveNotice.name()) {
+        std::vector<std::pair<std::string, std::string>> pictures;
+        for (const auto& file : valueFor(record, "files")) pictures.emplace_back(textOf(file, "path"), textOf(file, "name"));
+        return saveNotice(textOf(record, "groupId"), textOf(record, "fieldId"), textOf(entry.wire(), "title"),
+                          textOf(entry.wire(), "content"), pictures, "", std::move(done));
+    }
+    if (action == actions::removeNotice.name())
+        return removeNotice(textOf(record, "groupId"), textOf(record, "fieldId"), textOf(record, "noticeId"), std::move(done));
+    // Nothing it kept can be sent again.
+    if (done) RunLoop::main().post([done, session = ActionSession(entry.userId)] {
+        StoreOutcome told = store_action::outcome(StoreOutcome::Kind::NotSent, session);
+        told.why = StoreOutcome::Why::NoAddress;
+        done(told);
+    });
+}
+
 
 void ContactsStore::operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo) {
     store_action::Request request;
-    request.item = groupId + " " + query;
+    request.item = operationItem(groupId, query);
     request.url = groups::memberOperateUrl(groupId, me(), query);
     if (request.url.empty()) request.values = {"", ""};
     request.record = {{"groupId", groupId}, {"query", query}, {"profileToo", profileToo}};
+    // Whom the group lists afterwards: added (or made administrators), every person named;
+    // taken away, none of them.
+    const bool listed = !memberOperationOf(query).cancel;
+    request.asked = operatedState(query, listed);
+    request.before = operatedState(query, !listed);
     store_action::send(
         contacts_actions::operateMembers, std::move(request),
         [this, groupId, query, profileToo](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -787,39 +1087,6 @@ void ContactsStore::membersChanged(const ActionSession& session, const std::stri
     publish(session, std::move(change));
 }
 
-void ContactsStore::lookUpOperate(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json& record = recordOf(lookup);
-    const std::string groupId = textOf(record, "groupId");
-    const bool profileToo = valueFor(record, "profileToo") != false;
-    const std::string query = textOf(record, "query");
-    const MemberOperation operation = memberOperationOf(query);
-    if (operation.uids.empty()) return finish(store_action::unknown(session));
-    // The members (or the administrators) as the service lists them now: added, all of them
-    // are listed; taken away, none of them; anything between tells nothing.
-    auto judge = [this, session, groupId, query, operation, profileToo, overtaken = lookup.overtaken,
-                  finish](const std::optional<std::set<std::string>>& listed) {
-        if (!listed) return finish(store_action::unknown(session));
-        std::size_t present = 0;
-        for (const auto& uid : operation.uids) present += listed->count(std::to_string(integerValue(uid)));
-        const bool all = present == operation.uids.size(), none = present == 0;
-        if (!all && !none) return finish(store_action::unknown(session));
-        if ((operation.cancel && all) || (!operation.cancel && none)) return finish(store_action::notTaken(session));
-        if (!overtaken()) membersChanged(session, groupId, query, profileToo);
-        finish(doneFor(session));
-    };
-    if (!operation.admin) {
-        store_action::read(routes::groupMemberIds, {groupId, session.userId()}, nullptr, [judge](const Json* reply) {
-            judge(reply ? memberIdsOf(*reply) : std::nullopt);
-        });
-        return;
-    }
-    // Administrators are those of a user group's member list, which lists them under
-    // "admin" (an empty list when there are none).
-    store_action::read(routes::groupMembers, {groupId, "3"}, nullptr, [judge](const Json* reply) {
-        judge(reply && reply->is_object() ? memberIdsOf(valueFor(*reply, "admin")) : std::nullopt);
-    });
-}
 
 void ContactsStore::renameGroup(const std::string& groupId, const std::string& fieldId, const std::string& name,
                                 Done done) {
@@ -828,6 +1095,10 @@ void ContactsStore::renameGroup(const std::string& groupId, const std::string& f
     request.values = {groupId, me()};
     request.param = Json{{"name", name}};
     request.record = {{"fieldId", fieldId}, {"wire", {{"name", name}}}};
+    // Renamed: the group's data shows the name; the name it showed before the send, once the
+    // service can no longer be acting, was not taken. Any other name is another's rename and
+    // proves nothing of this one.
+    request.asked = {{"name", name}};
     store_action::send(
         contacts_actions::renameGroup, std::move(request),
         [this, groupId, name](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -855,18 +1126,6 @@ void ContactsStore::renamed(const ActionSession& session, const std::string& gro
     publish(session, std::move(change));
 }
 
-void ContactsStore::lookUpRename(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const std::string name = textOf(lookup.entry.wire(), "name");
-    lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, groupId = lookup.entry.item, name, overtaken = lookup.overtaken,
-                     finish](std::optional<Json> data) {
-                        if (!data || data->contains("mesage")) return finish(store_action::unknown(session));
-                        if (visibleTextOf(*data, "name") != name) return finish(store_action::notTaken(session));
-                        if (!overtaken()) renamed(session, groupId, name);
-                        finish(doneFor(session));
-                    });
-}
 
 void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fieldId, Done done) {
     store_action::Request request;
@@ -876,6 +1135,12 @@ void ContactsStore::leaveGroup(const std::string& groupId, const std::string& fi
     // The reply is read as plain data: only an object whose "success" says no refuses.
     request.options.plainReply = true;
     request.record = {{"fieldId", fieldId}};
+    // The group as the user's groups list it: a group that an action of unknown outcome made
+    // is settled by its removal from them.
+    if (const auto group = groups()->find(groupId)) {
+        request.removed = group->json;
+        request.record["name"] = group->name;
+    }
     store_action::send(
         contacts_actions::leaveGroup, std::move(request),
         [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -899,19 +1164,6 @@ void ContactsStore::groupLeft(const ActionSession& session, const std::string& g
     publish(session, std::move(change));
 }
 
-void ContactsStore::lookUpLeave(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    // A group whose data the user may no longer read was left; one whose data shows still
-    // holds the user.
-    lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, groupId = lookup.entry.item, overtaken = lookup.overtaken,
-                     finish](std::optional<Json> data) {
-                        if (!data) return finish(store_action::unknown(session));
-                        if (!data->contains("mesage")) return finish(store_action::notTaken(session));
-                        if (!overtaken()) groupLeft(session, groupId);
-                        finish(doneFor(session));
-                    });
-}
 
 void ContactsStore::setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done) {
     store_action::Request request;
@@ -921,6 +1173,9 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
     request.options.plainReply = true;
     request.options.multipart = [value](HttpMultipartForm& form) { form.appendPart("set", std::to_string(value)); };
     request.record = {{"fieldId", fieldId}, {"wire", {{"set", value}}}};
+    // Set: the group's data shows the value; the value it showed before the send, once the
+    // service can no longer be acting, was not taken.
+    request.asked = {{"set", value}};
     ContactsChange changed{ContactsChange::Kind::GroupSetting};
     changed.groupId = groupId;
     changed.setting = value;
@@ -935,21 +1190,6 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
         std::move(done));
 }
 
-void ContactsStore::lookUpSetting(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const int value = int(integerValue(valueFor(lookup.entry.wire(), "set")));
-    ContactsChange changed{ContactsChange::Kind::GroupSetting};
-    changed.groupId = lookup.entry.item;
-    changed.setting = value;
-    lookUpGroupData(session, lookup.entry.item, textOf(recordOf(lookup), "fieldId"),
-                    [this, session, value, changed, overtaken = lookup.overtaken, finish](std::optional<Json> data) {
-                        if (!data || data->contains("mesage") || isNoValue(valueFor(*data, "set")))
-                            return finish(store_action::unknown(session));
-                        if (integerValue(valueFor(*data, "set")) != value) return finish(store_action::notTaken(session));
-                        if (!overtaken()) settingChanged(session, changed);
-                        finish(doneFor(session));
-                    });
-}
 
 void ContactsStore::saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                                const std::string& content,
@@ -967,49 +1207,33 @@ void ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
     };
     // Any answer is read as it came: only an object whose "success" says yes saved it.
     request.options.plainReply = true;
+    Json files = Json::array();
+    for (const auto& [path, name] : pictures) files.push_back({{"path", path}, {"name", name}});
     request.record = {{"groupId", groupId},
                       {"fieldId", fieldId},
-                      {"wire", {{"title", title}, {"content", content}, {"pictures", picturesIn(pictures)}}}};
+                      {"wire", {{"title", title}, {"content", content}, {"pictures", picturesIn(pictures)}}},
+                      {"files", files}};
+    // Listed among the group's announcements with its title, its content as it went and as
+    // many pictures.
+    request.expect = {{"title", title}, {"content", content}, {"pictures", picturesIn(pictures)}};
+    const std::string draft = request.item;
     store_action::send(
         contacts_actions::saveNotice, std::move(request),
-        [this, groupId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, groupId, draft](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!ServiceReply::fromJson(parseJson(plainBody(reply))).succeeded()) return finish(refused(session, reply));
-            noticeSaved(session, groupId);
+            noticeSaved(session, groupId, draft);
             finish(doneFor(session));
         },
         std::move(done));
 }
 
-void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId) {
+void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& draftId) {
     ContactsChange change{ContactsChange::Kind::NoticeSaved};
     change.groupId = groupId;
+    change.draftId = draftId;
     publish(session, std::move(change));
 }
 
-void ContactsStore::lookUpSaveNotice(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json wire = lookup.entry.wire();
-    const auto baseline = lookup.entry.baseline();
-    if (!baseline) return finish(store_action::unknown(session));
-    // The group's announcements newer than the newest before the send, with its title, its
-    // content as it went and as many pictures.
-    readNotices(
-        session, textOf(recordOf(lookup), "groupId"), textOf(recordOf(lookup), "fieldId"),
-        [baseline](const Json& row) { return store_action::numericId(row).value_or(0) <= *baseline; },
-        [this, session, groupId = textOf(recordOf(lookup), "groupId"), wire, baseline, overtaken = lookup.overtaken,
-         finish](bool read, const Json& rows) {
-            if (!read) return finish(store_action::unknown(session));
-            int found = 0;
-            for (const auto& row : rows)
-                found += store_action::numericId(row).value_or(0) > *baseline && textOf(row, "title") == textOf(wire, "title") &&
-                         textOf(row, "content") == textOf(wire, "content") &&
-                         picturesOf(row) == integerValue(valueFor(wire, "pictures"));
-            if (found > 1) return finish(store_action::unknown(session));
-            if (found == 0) return finish(store_action::notTaken(session));
-            if (!overtaken()) noticeSaved(session, groupId);
-            finish(doneFor(session));
-        });
-}
 
 // ---- Announcements
 
@@ -1062,10 +1286,17 @@ void ContactsStore::noticeRemoved(const ActionSession& session, const std::strin
 void ContactsStore::removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId,
                                  Done done) {
     store_action::Request request;
-    request.item = groupId + " " + noticeId;
+    request.item = noticeItem(groupId, noticeId);
     request.values = {me(), groupId, fieldId};
     request.param = Json{{"ids", noticeId}};
     request.record = {{"groupId", groupId}, {"fieldId", fieldId}, {"noticeId", noticeId}};
+    request.target = noticeId;
+    // The announcement as listed: one an announcement of unknown outcome made is settled by
+    // its removal.
+    if (const auto notice = notices(groupId)->find(noticeId)) {
+        request.removed = notice->json;
+        request.record["title"] = notice->title;
+    }
     store_action::send(
         contacts_actions::removeNotice, std::move(request),
         [this, groupId, noticeId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -1077,21 +1308,6 @@ void ContactsStore::removeNotice(const std::string& groupId, const std::string& 
         std::move(done));
 }
 
-void ContactsStore::lookUpRemoveNotice(const Lookup& lookup, Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json& record = recordOf(lookup);
-    const std::string groupId = textOf(record, "groupId"), noticeId = textOf(record, "noticeId");
-    // Still listed: not deleted; read to the list's end without it: deleted.
-    readNotices(
-        session, groupId, textOf(record, "fieldId"), [noticeId](const Json& row) { return textOf(row, "id") == noticeId; },
-        [this, session, groupId, noticeId, overtaken = lookup.overtaken, finish](bool read, const Json& rows) {
-            if (!read) return finish(store_action::unknown(session));
-            for (const auto& row : rows)
-                if (textOf(row, "id") == noticeId) return finish(store_action::notTaken(session));
-            if (!overtaken()) noticeRemoved(session, groupId, noticeId);
-            finish(doneFor(session));
-        });
-}
 
 // ---- A group's members and profile
 

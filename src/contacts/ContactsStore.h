@@ -55,6 +55,8 @@ struct ContactsChange {
         MembersListed,   // `groupId`'s member list was read again
         ProfileRead,     // `groupId`'s profile was read again
         LetterListsRead, // 联系人's class-mates and friends were fetched again
+        GroupMade,       // the group `groupId` was made from the picker's draft `draftId` (the
+                         // lists hear GroupsRead once its list is read again)
     };
     explicit ContactsChange(Kind kind) : kind(kind) {}
 
@@ -65,6 +67,9 @@ struct ContactsChange {
     std::string groupId;
     std::string noticeId;
     std::string applicationId;
+    // NoticeSaved and GroupMade: the draft it was made from, so that the editor or picker
+    // that has it hears it was made (also when only a lookup found it).
+    std::string draftId;
     int setting = 0;
     bool profileToo = false;
 
@@ -195,12 +200,18 @@ public:
     // (StoreOutcome::current says whether that user still is); its effects are that user's.
     // Refused: `reply` holds the service's answer (a plain answer read as JSON when it is).
 
-    // True while `action` ("apply", "remove friend", "answer", "create group", "operate",
-    // "rename", "leave", "setting", "save notice", "remove notice") on `item` is on its way:
-    // the person's id, the application's friend id, the draft's id, the group id and the
-    // operate query ("<group> <query>"), the group id and the announcement's id ("<group>
-    // <id>").
-    bool running(const std::string& action, const std::string& item) const;
+    // True while the action on its item is on its way (whatever its content): the
+    // application to the person, the removal of the friend (the person's id), the answer to
+    // the application (its friend id), the group of the draft, the members' operation of the
+    // query on the group, the group's rename, leaving it, the removal of its announcement.
+    bool applyingForFriend(const std::string& uid) const;
+    bool removingFriend(const std::string& uid) const;
+    bool answeringApplication(const std::string& friendId) const;
+    bool creatingGroup(const std::string& draftId) const;
+    bool operatingMembers(const std::string& groupId, const std::string& query) const;
+    bool renamingGroup(const std::string& groupId) const;
+    bool leavingGroup(const std::string& groupId) const;
+    bool removingNotice(const std::string& groupId, const std::string& noticeId) const;
 
     // ---- The receiver list
 
@@ -421,17 +432,15 @@ public:
         letterLists_.clear();
     }
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpApply(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemoveFriend(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpAnswer(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpCreateGroup(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpOperate(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRename(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpLeave(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpSetting(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpSaveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemoveNotice(const store_action::Lookup& lookup, store_action::Finish finish);
+    // An action a lookup found done (after a lost reply, at the next start, sign-in and
+    // pull): its effects, as its reply's would have been, for the session it was sent in
+    // (`found`: the row the lookup found, or the state it read); `told` hears what changed.
+    void lookedUp(const store_action::Lookup& lookup, const platform::Json& found,
+                  std::function<void(platform::Json fields)> told);
+    // An action whose outcome stayed unknown past the bound, in the app's words ("" when it
+    // cannot be sent again), and sent again as a new action from what its entry kept.
+    static std::string describe(const store_action::Entry& entry);
+    void again(const store_action::Entry& entry, Done done);
 
     // The named notifications, posted from the typed change for code outside the contacts
     // screens (which hear the change itself).
@@ -497,7 +506,9 @@ private:
     void membersChanged(const ActionSession& session, const std::string& groupId, const std::string& query,
                         bool profileToo);
     void renamed(const ActionSession& session, const std::string& groupId, const std::string& name);
-    void noticeSaved(const ActionSession& session, const std::string& groupId);
+    void noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& draftId);
+    // A group made from the draft `draftId`: the picker that made it and the group lists hear it.
+    void groupMade(const ActionSession& session, const std::string& draftId, const std::string& groupId);
     void groupLeft(const ActionSession& session, const std::string& groupId);
     // The user's group list read from the service into their group list cache (what the
     // group list shows when it opens), whoever is signed in by then; the open lists are told.

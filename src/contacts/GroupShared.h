@@ -13,6 +13,10 @@
 
 namespace groups {
 
+// The user's message settings of a group, as the profile names them (the keys of the string
+// tables), by their value 0, 1 and 2.
+inline constexpr const char* kSettingTexts[] = {"接收消息并提醒", "仅接收消息不提醒", "屏蔽群消息"};
+
 // The viewer's member type: "2" creator, "1" administrator, anything else ordinary.
 inline bool isManagerType(const std::string& userType) { return userType == "2" || userType == "1"; }
 

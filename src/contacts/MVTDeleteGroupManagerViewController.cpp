@@ -70,12 +70,10 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     const std::string uid = managers_[static_cast<std::size_t>(row)]->uid;
     auto failed = [] { AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, "确定")->show(); };
     const std::string query = groups::cancelManagerQuery(uid);
-    // An id that cannot be one segment of the path sends nothing: the removal failed.
-    if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
     // The store tells the member list (it reloads; the profile is not told) also when this
     // screen was left before the reply; here the entry goes.
-    if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
+    if (ContactsStore::shared().operatingMembers(groupId_, query)) return;
     ContactsStore::shared().operateMembers(
         groupId_, query,
         [weak, uid, failed](const StoreOutcome& outcome) {

@@ -1,5 +1,4 @@
 #include "contacts/MVTGongGaoEdit.h"
-#include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
@@ -122,6 +121,14 @@ void MVTEditGongGaoViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     setTitle(localized("编辑公告"));
+    // The announcement whose outcome was not known, found saved later: the editor is done.
+    storeChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != ContactsChange::Kind::NoticeSaved || change.draftId.empty() ||
+            change.draftId != self->noticeDraft_.id() || self->issending_)
+            return;
+        self->saved();
+    });
     sendButton_ = Button::buttonWithType(ButtonType::Custom);
     sendButton_->setFrame({0, 0, 44, 44});
     sendButton_->setTitle(localized("发布"));
@@ -553,11 +560,6 @@ void MVTEditGongGaoViewController::save() {
     sendButton_->setEnabled(false);
     sendHud_ = ProgressHUD::showHUDAddedTo(view(), true);
     sendHud_->setLabelText(localized("正在发送"));
-    if (MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, contacts::accountUserId(), forumId_, fieldId_).empty()) {
-        finishSave();
-        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
-        return;
-    }
     const std::string title = myTextField_->text(), content = mytextView_->text();
     const std::vector<std::string> paths = *picPathArr_;
     const std::string model = MVTPublicMethod::currentDevicemodel();
@@ -569,11 +571,13 @@ void MVTEditGongGaoViewController::save() {
     // saved announcement, and the outcome's alert shows also when the editor was left
     // meanwhile; only the editor's own views wait for it to be open.
     auto weak = weakAs<MVTEditGongGaoViewController>();
-    // The announcement keeps its draft id until it is saved: a second 发布 after a failure
-    // looks the first one up before it goes.
-    if (noticeDraftId_.empty()) noticeDraftId_ = store_action::newDraftId();
+    // The announcement keeps its draft id until it is saved: a second 发布 of the same after
+    // a failure looks the first one up before it goes; once it reads otherwise it is another.
+    std::vector<std::string> written{title, content};
+    written.insert(written.end(), paths.begin(), paths.end());
+    const std::string draftId = noticeDraft_.idFor(written);
     ContactsStore::shared().saveNotice(
-        forumId_, fieldId_, title, escapeTypedText(content), pictures, noticeDraftId_, [weak](const StoreOutcome& outcome) {
+        forumId_, fieldId_, title, escapeTypedText(content), pictures, draftId, [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSave();
             if (!outcome.current) return;
@@ -590,14 +594,17 @@ void MVTEditGongGaoViewController::save() {
                     AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
                 return;
             }
-            if (self) {
-                self->noticeDraftId_.clear();
-                self->closed_ = true;
-                StatisticsKit::shared().endLogPageView(kPageName);
-                composer_text::closeLeaveQuestion(self->leaveQuestion_);
-                if (auto navigation = self->navigationController()) navigation->popViewController(true);
-            }
+            if (self) self->saved();
         });
+}
+
+void MVTEditGongGaoViewController::saved() {
+    if (closed_) return;
+    noticeDraft_.clear();
+    closed_ = true;
+    StatisticsKit::shared().endLogPageView(kPageName);
+    composer_text::closeLeaveQuestion(leaveQuestion_);
+    if (auto navigation = navigationController()) navigation->popViewController(true);
 }
 
 void MVTEditGongGaoViewController::finishSave() {

@@ -11,6 +11,7 @@
 
 #include "composer/ShowPicViewController.h"
 #include "composer/WaitingSend.h"
+#include "shell/StoreAction.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -152,8 +153,13 @@ private:
     bool issending_ = false;
     WaitingSend waitingSend_;
     bool closed_ = false;
-    // Names the announcement on its way until it is saved.
-    std::string noticeDraftId_;
+    // Names the announcement on its way until it is saved: a new one once what is written
+    // changed.
+    store_action::Draft noticeDraft_;
+    // Hears the announcement saved, also when a later lookup found it.
+    std::shared_ptr<void> storeChanges_;
+    // Saved: the editor closes, once.
+    void saved();
     // The "放弃此次编辑?" asked last, taken away when the announcement went out meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::vector<platform::ObserverToken> keyboardTokens_;

@@ -231,11 +231,9 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     // The row is found again by its id when the answer comes: the list may have been
     // reloaded in between.
     const std::string id = notice->id;
-    if (ContactsStore::shared().running("remove notice", forumId_ + " " + id)) return;
+    if (ContactsStore::shared().removingNotice(forumId_, id)) return;
     showHUDWithBool(true);
     auto weak = weakAs<MVTGongGaoViewController>();
-    if (noticeUrl(routes::groupNoticeRemove, contacts::accountUserId(), forumId_, fieldId_).empty())
-        return deletionAnswered(weak.lock(), false);
     // The service deletes whether or not the list is still open; the store takes the row
     // out of an open list (noticesChanged) and its outcome is told wherever the user is.
     ContactsStore::shared().removeNotice(forumId_, fieldId_, id, [weak](const StoreOutcome& outcome) {

@@ -34,7 +34,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kGroupSettingTexts[] = {"接收消息并提醒", "仅接收消息不提醒", "屏蔽群消息"};
 constexpr double kGroupSettingValueWidth = 150;
 
 std::shared_ptr<Button> groupClearButton(const Rect& frame, std::function<void()> action) {
@@ -148,7 +147,7 @@ int MVTGroupDetailViewController::avatarLimit() const {
 
 std::string MVTGroupDetailViewController::settingText(std::optional<int> value) {
     if (!value || *value < 0 || *value > 2) return "";
-    return localized(kGroupSettingTexts[*value]);
+    return localized(groups::kSettingTexts[*value]);
 }
 
 std::string MVTGroupDetailViewController::barText() const {
@@ -373,14 +372,13 @@ void MVTGroupDetailViewController::changeGroupName() {
 
 void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
     auto failed = [] { AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show(); };
-    if (routes::groupRename.url({groupId_, contacts::accountUserId()}).empty()) return failed();
     // The group is renamed whether or not its profile is still open: the store tells the
     // group lists and the profile; the chat that opened it takes the name here.
     auto weak = weakAs<MVTGroupDetailViewController>();
     std::weak_ptr<ViewController> front;
     if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
         front = navigation->viewControllers().front();
-    if (ContactsStore::shared().running("rename", groupId_)) return;
+    if (ContactsStore::shared().renamingGroup(groupId_)) return;
     ContactsStore::shared().renameGroup(
         groupId_, groupType_, name, [weak, front, name, failed](const StoreOutcome& outcome) {
             if (auto self = weak.lock()) self->showHUDWithBool(false);
@@ -408,8 +406,8 @@ void MVTGroupDetailViewController::renamed(const std::shared_ptr<MVTGroupDetailV
 
 void MVTGroupDetailViewController::showSelect() {
     auto sheet = ActionSheet::make("", weakAs<ActionSheetDelegate>(), localized("取 消"), "",
-                                   {localized(kGroupSettingTexts[0]), localized(kGroupSettingTexts[1]),
-                                    localized(kGroupSettingTexts[2])});
+                                   {localized(groups::kSettingTexts[0]), localized(groups::kSettingTexts[1]),
+                                    localized(groups::kSettingTexts[2])});
     sheet->setTag(kSettingSheetTag);
     sheet->showInView(view().get());
 }
@@ -429,10 +427,6 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
     auto failedAlert = [] {
         AlertView::make(localized("提示"), localized("设置失败,请重新设置"), {}, localized("确定"))->show();
     };
-    if (groupUrl(routes::groupSettings, contacts::accountUserId(), groupId_, groupType_).empty()) {
-        showHUDWithBool(false);
-        return failedAlert();
-    }
     isLoadIng_ = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
     // The setting is the user's, not the screen's: the store completes it when the profile
@@ -473,14 +467,10 @@ void MVTGroupDetailViewController::outOfThisGroup() {
 }
 
 void MVTGroupDetailViewController::sureOutOfThisGroup() {
-    if (ContactsStore::shared().running("leave", groupId_)) return;
+    if (ContactsStore::shared().leavingGroup(groupId_)) return;
     showHUDWithBool(true);
     const std::string failure = barText() + "," + localized("请重试");
     auto failedAlert = [failure] { AlertView::make(localized("提示"), failure, {}, localized("确定"))->show(); };
-    if (routes::groupLeave.url({groupId_, contacts::accountUserId()}).empty()) {
-        showHUDWithBool(false);
-        return failedAlert();
-    }
     auto weak = weakAs<MVTGroupDetailViewController>();
     // The group is left whether or not its profile is still open: the store tells the group
     // lists; the conversations reload, and the chat of the group that was presented with

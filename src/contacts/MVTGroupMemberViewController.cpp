@@ -271,8 +271,7 @@ void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkMana
 
 void MVTGroupMemberViewController::bulkManage(const std::string& query) {
     auto failed = [] { contacts::showBanner(2); };
-    if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty()) return failed();
-    if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
+    if (ContactsStore::shared().operatingMembers(groupId_, query)) return;
     showHUDWithBool(true);
     auto weak = weakAs<MVTGroupMemberViewController>();
     // The change is the group's: the store tells its profile and this list (they reload)

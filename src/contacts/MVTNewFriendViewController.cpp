@@ -174,7 +174,7 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     const bool agree = statu == "true";
     const std::string& friendId = application->id;
     // One answer to an application until its outcome.
-    if (ContactsStore::shared().running("answer", friendId)) return;
+    if (ContactsStore::shared().answeringApplication(friendId)) return;
     auto weak = weakAs<MVTNewFriendViewController>();
     // The answer is given whether or not this screen is still open: the store puts a new
     // friend into the contacts cache, and the contact list that opened the screen reloads.

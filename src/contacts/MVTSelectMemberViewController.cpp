@@ -81,6 +81,17 @@ void MVTSelectMemberViewController::viewDidLoad() {
     MVTLinkManListViewController::viewDidLoad();
     if (whereFrom_ != kNotic) StatisticsKit::shared().beginLogPageView(modeTitle());
     if (whereFrom_ == kNotic) selectedArrayIndex_.clear();
+    // The group of these people whose outcome was not known, found made later: nothing is
+    // left to make, and the group lists show it.
+    auto weak = weakAs<MVTSelectMemberViewController>();
+    storeChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != ContactsChange::Kind::GroupMade || change.draftId.empty() ||
+            change.draftId != self->groupDraft_.id() || self->isSuccess_)
+            return;
+        self->groupDraft_.clear();
+        self->goback();
+    });
     initTitleView();
     initSelectedView();
     if (isNeedToLoadGroupData_) getGroupData();
@@ -355,7 +366,7 @@ void MVTSelectMemberViewController::addNewGroup() {
     // The group of these people keeps its draft until it is made: a second 确定 after a
     // failure looks the first one up before it goes.
     const std::string draftId = groupDraft_.idFor({uids});
-    if (ContactsStore::shared().running("create group", draftId)) return;
+    if (ContactsStore::shared().creatingGroup(draftId)) return;
     if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
     isSuccess_ = true;
     showWaitingOverlay(true);
@@ -395,9 +406,7 @@ void MVTSelectMemberViewController::addGroup() {
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
-    if (groups::memberOperateUrl(groupId_, contacts::accountUserId(), query).empty())
-        return contacts::showBanner(2);  // as a failed request: the group has no usable id
-    if (ContactsStore::shared().running("operate", groupId_ + " " + query)) return;
+    if (ContactsStore::shared().operatingMembers(groupId_, query)) return;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
     // The members are added whether or not the picker is still open: the store tells the

@@ -164,6 +164,8 @@ private:
     bool isSuccess_ = false;
     // The people of the group being made and the draft id it goes under until it is made.
     store_action::Draft groupDraft_;
+    // Hears the group of the draft made, also when a later lookup found it.
+    std::shared_ptr<void> storeChanges_;
     bool noticLoading_ = false;
     std::shared_ptr<platform::ScrollView> selectedManagerView_;
     std::shared_ptr<platform::Button> confirmButton_;

@@ -1,6 +1,7 @@
 #include "core/FileDownload.h"
 
 #include "core/AmrCodec.h"
+#include "core/FileSignatures.h"
 
 #include "platform/Files.h"
 #include "platform/HttpEngine.h"
@@ -105,11 +106,11 @@ bool isServiceNotFound(const std::string& head, std::uintmax_t size, const Expec
     return size == 0 && !expect.emptyIsFile;
 }
 
-// What a body is for `expect` by the facts a stored file still has: its bytes' count and,
-// for a checkable kind, its first bytes.
+// What a body is for `expect` by the facts a stored file still has: its bytes' count and
+// its first bytes, for a checkable kind or a format with a signature.
 Outcome examineBytes(const std::string& head, std::uintmax_t size, const Expect& expect) {
     if (isServiceNotFound(head, size, expect)) return Outcome::NotFound;
-    if (expect.listedSize && size < *expect.listedSize) return Outcome::NotTheFile;
+    if (expect.listedSize && size != *expect.listedSize) return Outcome::NotTheFile;
     switch (expect.kind) {
         case Expect::Kind::Voice:
             if (!head.starts_with(voicecodec::kAmrMagic)) return Outcome::NotTheFile;
@@ -118,9 +119,18 @@ Outcome examineBytes(const std::string& head, std::uintmax_t size, const Expect&
             if (!platform::Image::pictureType(head)) return Outcome::NotTheFile;
             break;
         case Expect::Kind::File:
+            // An empty file a library keeps has no bytes to begin with.
+            if (size > 0 && !beginsAsFormat(expect.format, head)) return Outcome::NotTheFile;
             break;
     }
     return Outcome::Stored;
+}
+
+// The expectation for a file kept at `target`: its format, when none was given, is the
+// one the target's name gives.
+Expect forTarget(Expect expect, const fs::path& target) {
+    if (expect.kind == Expect::Kind::File && expect.format.empty()) expect.format = formatOfName(target.filename().string());
+    return expect;
 }
 
 }  // namespace
@@ -152,7 +162,7 @@ bool storedFileUsable(const fs::path& path, const Expect& expect) {
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) return false;
     // A stored file has no headers left: it is judged by what its bytes still tell.
-    if (examineBytes(headOf(path, size), size, expect) == Outcome::Stored) return true;
+    if (examineBytes(headOf(path, size), size, forTarget(expect, path)) == Outcome::Stored) return true;
     platform::log("stored download is not the file, removed: %s", path.c_str());
     fs::remove(path, ec);
     return false;
@@ -210,7 +220,7 @@ std::shared_ptr<FileDownload> FileDownload::start(const std::string& url, const 
                                                   double timeout, Done done, Progress progress) {
     auto download = std::make_shared<FileDownload>();
     download->target_ = target;
-    download->expect_ = std::move(expect);
+    download->expect_ = forTarget(std::move(expect), target);
     download->done_ = std::move(done);
     if (url.empty() || target.empty() || !target.has_filename()) {
         // Reported on the next turn, as every other outcome is: the caller has set itself up.
@@ -303,7 +313,7 @@ Result fetchFile(const std::string& url, const fs::path& target, const Expect& e
     if (response.error) {
         result = failureOf(*response.error);
     } else {
-        Outcome outcome = examineFile(temporary, response.header("Content-Length"), expect);
+        Outcome outcome = examineFile(temporary, response.header("Content-Length"), forTarget(expect, target));
         const std::uintmax_t size = fs::file_size(temporary, ec);
         if (outcome == Outcome::Stored) {
             fs::rename(temporary, target, ec);

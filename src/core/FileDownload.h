@@ -4,12 +4,14 @@
 // voices, pictures, covers and lesson files. The body goes to a hidden temporary name
 // beside the target; only once the reply is seen to be the file is it renamed into place.
 // A reply is judged by facts, never by how its body looks: its status, the length it
-// announced, the size the list gave for the file (when one did), and the service's exact
-// not-found answer; only a route whose kind can be checked (an AMR voice, a picture) has
-// its body examined for that kind. A document that happens to be a web page, HTML or JSON
-// is a document like any other. So the target holds the file or nothing: a failed,
-// cancelled or killed download leaves nothing under its name, and what a killed one left
-// beside it is removed at the next start (leftovers::removeInterruptedWrites).
+// announced, the size the list gave for the file (when one did: a body longer or shorter
+// is not the file), the service's exact not-found answer, and the signature of the
+// file's format where the format has one (FileSignatures.h: a zip and the Office files on
+// it, a PDF, a RAR, a 7z, a picture, a voice, a movie, an MP3, a WAV). A format without one
+// (a text, a web page, JSON, the old binary Office files that teachers often save as web
+// pages) is taken as it comes, whatever it looks like. So the target holds the file or
+// nothing: a failed, cancelled or killed download leaves nothing under its name, and what a
+// killed one left beside it is removed at the next start (leftovers::removeInterruptedWrites).
 //
 // A disk that is full or cannot be written is told once, by the app's one teller
 // (setStorageFaultTeller), never as the screen's own failure text.
@@ -35,18 +37,21 @@ namespace download {
 // What a route answers with, so that a reply can be told from the file.
 struct Expect {
     enum class Kind {
-        File,     // any file: its bytes are never examined for a kind
+        File,     // any file: its bytes begin as its format's do, where the format has a signature
         Voice,    // an AMR voice
         Picture,  // a picture the app reads (PNG, JPEG, GIF, BMP, TIFF, WebP, HEIF)
     };
     Kind kind = Kind::File;
+    // A file's format: the extension of its name, lower-cased. The downloads and
+    // storedFileUsable take it from the target's name when it is empty.
+    std::string format;
     // A reply that states no length is refused (the attachment downloads).
     bool lengthRequired = false;
     // An empty body is the file (a library keeps empty files); otherwise it is the
     // service's way of having none. A voice or a picture is never empty.
     bool emptyIsFile = false;
-    // The file's size in bytes as the list that named it gave it; a body shorter than that
-    // is not the whole file.
+    // The file's size in bytes as the list that named it gave it; a body of any other size
+    // (cut short, or a page longer than the file) is not the file.
     std::optional<std::uintmax_t> listedSize;
 
     static Expect file(bool lengthRequired = false);
@@ -57,7 +62,7 @@ struct Expect {
 enum class Outcome {
     Stored,      // the file is at the target
     NotFound,    // the service's text for a resource it does not have, or an empty body (see emptyIsFile)
-    NotTheFile,  // a body cut short, without the length it needs, shorter than listed, another kind
+    NotTheFile,  // a body cut short, without the length it needs, not of the listed size, another kind or format
     Failed,      // no connection, a timeout, an error status, the file could not be renamed
     DiskFull,    // no space left (or the space a file may take)
     ReadOnly,    // the folder cannot be written
@@ -89,9 +94,10 @@ Outcome examineBody(const std::string& head, std::uintmax_t size, const std::str
 // The same for a body in a file.
 Outcome examineFile(const std::filesystem::path& body, const std::string& contentLength, const Expect& expect);
 // Whether a usable file is stored at `path`. One that is not (empty, the service's
-// not-found text an earlier version kept, shorter than the list says the file is, or not of
-// a checkable kind asked for) is removed, so that it counts as missing and is fetched again.
-// A stored document is never judged by how its bytes look.
+// not-found text an earlier version kept, of another size than the list gives the file, or
+// without the signature of its kind or of the format its name gives) is removed, so that it
+// counts as missing and is fetched again. A stored document of a format without a
+// signature is never judged by how its bytes look.
 bool storedFileUsable(const std::filesystem::path& path, const Expect& expect);
 
 // ---- Names and writing

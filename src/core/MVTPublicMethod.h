@@ -196,6 +196,11 @@ public:
     // (JPEG, quality 1.0, atomically) and handed to the main thread for the view, unless
     // the view is gone by then. Anything else changes nothing.
     static void getFaceImage(const std::weak_ptr<platform::View>& view);
+    // Makes `bytes` the avatar file of `userId` (a picture just made theirs): a download of
+    // that avatar begun before this neither writes nor shows what it fetched, which may be
+    // the picture this one replaces. The old file goes first, so a failed write leaves no
+    // stale picture behind but one fetched again. False when the write failed.
+    static bool keepFaceImage(const std::string& userId, const std::string& bytes);
 
     // Adds the waiting animation (a container with tag 3333 holding the animated picture
     // view with tag 1, and with `text` the label "加载中") to the view.

@@ -22,6 +22,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 using platform::Rect;
 
@@ -43,8 +47,29 @@ void showFace(const std::shared_ptr<platform::View>& view, const platform::Image
     }
 }
 
+// Each user's avatar file changes version when a picture is made theirs (keepFaceImage):
+// a download begun under an older version fetched what may be the replaced picture.
+struct FaceVersions {
+    std::mutex mutex;
+    std::map<std::string, std::uint64_t> byUser;
+    std::uint64_t of(const std::string& userId) const {
+        auto it = byUser.find(userId);
+        return it == byUser.end() ? 0 : it->second;
+    }
+};
+FaceVersions& faceVersions() {
+    static FaceVersions versions;
+    return versions;
+}
+std::uint64_t faceVersion(const std::string& userId) {
+    auto& versions = faceVersions();
+    std::lock_guard lock(versions.mutex);
+    return versions.of(userId);
+}
+
 // Fetches and caches the avatar of `userId`; the view, held weakly, gets it on the main thread.
-void downloadFace(const std::weak_ptr<platform::View>& view, const std::string& userId) {
+// `begunAt` is the avatar's version when the download was asked for.
+void downloadFace(const std::weak_ptr<platform::View>& view, const std::string& userId, std::uint64_t begunAt) {
     const std::string url = ServiceAddress::avatarUrl(userId);
     if (url.empty()) return;
     platform::UrlRequest request(url);
@@ -54,7 +79,13 @@ void downloadFace(const std::weak_ptr<platform::View>& view, const std::string& 
 
     // The rename replaces the old file in one step: a failed write keeps the old avatar.
     std::string data = image->jpegData(1.0);
-    if (!data.empty() && isPlainServiceId(userId)) download::storeBytes(MVTPublicMethod::getPathByFileName(userId, "png"), data);
+    {
+        auto& versions = faceVersions();
+        std::lock_guard lock(versions.mutex);
+        if (versions.of(userId) != begunAt) return;
+        if (!data.empty() && isPlainServiceId(userId))
+            download::storeBytes(MVTPublicMethod::getPathByFileName(userId, "png"), data);
+    }
 
     platform::dispatchMain([view, image] {
         if (auto alive = view.lock()) showFace(alive, image);
@@ -92,14 +123,25 @@ void MVTPublicMethod::setFaceImage(const std::shared_ptr<platform::View>& view, 
 
     std::weak_ptr<platform::View> weakView = view;
     std::string userId = view->accessibilityHint();
-    platform::dispatchBackground([weakView, userId] { downloadFace(weakView, userId); });
+    const std::uint64_t version = faceVersion(userId);
+    platform::dispatchBackground([weakView, userId, version] { downloadFace(weakView, userId, version); });
 }
 
 void MVTPublicMethod::getFaceImage(const std::weak_ptr<platform::View>& view) {
     std::string userId;
     if (auto alive = view.lock()) userId = alive->accessibilityHint();
     else return;
-    downloadFace(view, userId);
+    downloadFace(view, userId, faceVersion(userId));
+}
+
+bool MVTPublicMethod::keepFaceImage(const std::string& userId, const std::string& bytes) {
+    auto& versions = faceVersions();
+    std::lock_guard lock(versions.mutex);
+    ++versions.byUser[userId];
+    const std::string file = getPathByFileName(userId, "png");
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return platform::writeFileAtomically(file, bytes);
 }
 
 void MVTPublicMethod::showWaitAnimation(const std::shared_ptr<platform::View>& view, bool text) {

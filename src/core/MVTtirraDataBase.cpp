@@ -1,4 +1,5 @@
 #include "core/MVTtirraDataBase.h"
+#include "core/MVTDataBaseSalvage.h"
 
 #include "platform/JsonText.h"
 #include "platform/BackgroundQueue.h"
@@ -87,6 +88,13 @@ constexpr const char* kUploadQueueTable =
 constexpr const char* kActionJournalTable =
     "CREATE TABLE IF NOT EXISTS action_journal (key TEXT PRIMARY KEY, uid TEXT, store TEXT, action TEXT, "
     "item TEXT, state TEXT, record TEXT, began INTEGER)";
+
+// What the actions of the journal that ended done made on the service: each result's id in
+// the list that shows it (`list`), under the entry's user and key, so that a later lookup
+// leaves another entry's result out. Kept a while (`at`, seconds on the app's clock).
+constexpr const char* kActionResultsTable =
+    "CREATE TABLE IF NOT EXISTS action_results (uid TEXT, list TEXT, id TEXT, key TEXT, at INTEGER, "
+    "PRIMARY KEY (uid, list, id))";
 
 // Saved-user dictionary keys, in the order of the columns that hold them.
 constexpr const char* kSaveUserKeys[] = {"userName", "userPassword", "userId",     "role",
@@ -258,6 +266,14 @@ public:
         std::lock_guard lock(mutex_);
         return setAside_;
     }
+    void setSalvage(std::optional<MVTDataBaseSalvage> salvage) {
+        std::lock_guard lock(mutex_);
+        salvage_ = std::move(salvage);
+    }
+    std::optional<MVTDataBaseSalvage> salvage() {
+        std::lock_guard lock(mutex_);
+        return salvage_;
+    }
 
 private:
     std::mutex mutex_;
@@ -265,6 +281,7 @@ private:
     std::set<MVTDataBaseFault> reported_;
     std::function<void(MVTDataBaseFault)> observer_;
     std::string setAside_;
+    std::optional<MVTDataBaseSalvage> salvage_;
 };
 
 Faults& faults() {
@@ -396,13 +413,31 @@ public:
             }
         }
         close();
+        faults().setSalvage(std::nullopt);
         if (ec) {
             platform::log("The damaged database could not be set aside: %s", ec.message().c_str());
             return false;
         }
         faults().setAside(aside);
         platform::log("The damaged database was set aside as %s", aside.c_str());
+        keepWhatCanBeRead(path, aside);
         return true;
+    }
+
+    // The new file at `path`, made now, takes what can still be read of the person's own
+    // unsent work in the file set aside as `aside`: nothing else would bring it back.
+    void keepWhatCanBeRead(const std::string& path, const std::string& aside) {
+        const std::vector<dbsalvage::TableSpec> tables = {
+            {"saveDynamicTable", kSaveDynamicTable, "mid,uid,info,dynamicId"},
+            {"upload_queue", kUploadQueueTable, "id,kind,uid,entry,files"},
+            {"action_journal", kActionJournalTable, "key,uid,store,action,item,state,record,began"},
+        };
+        sqlite3* target = openOn(path) == SQLITE_OK ? db_ : nullptr;
+        const auto kept = dbsalvage::salvage(aside, platform::Paths::temporaryDirectory().string(), tables, target);
+        auto table = [](const dbsalvage::TableKept& from) {
+            return MVTDataBaseSalvage::Table{from.kept, from.lost, from.whole};
+        };
+        faults().setSalvage(MVTDataBaseSalvage{table(kept[0]), table(kept[1]), table(kept[2])});
     }
 
     void close() {
@@ -1026,6 +1061,8 @@ void MVTtirraDataBase::setFaultObserver(std::function<void(MVTDataBaseFault)> ob
 
 std::string MVTtirraDataBase::setAsidePath() { return faults().setAside(); }
 
+std::optional<MVTDataBaseSalvage> MVTtirraDataBase::lastSalvage() { return faults().salvage(); }
+
 void MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault fault) { simulatedDisk = fault; }
 
 void MVTtirraDataBase::close() {
@@ -1622,5 +1659,28 @@ Json MVTtirraDataBase::selectJournalEntries(const std::string& userId) {
                                           {"began", row.int64(7)}});
                    });
     return entries;
+}
+
+bool MVTtirraDataBase::insertActionResult(const std::string& userId, const std::string& list, const std::string& id,
+                                          const std::string& key, std::int64_t at) {
+    Session session(kActionResultsTable, Durability::Synced);
+    return session.run("INSERT OR REPLACE INTO action_results (uid,list,id,key,at) VALUES (?,?,?,?,?)",
+                       {userId, list, id, key, at}) &&
+           tookWrite(session);
+}
+
+Json MVTtirraDataBase::selectActionResults(const std::string& userId, const std::string& list) {
+    Session session(kActionResultsTable);
+    Json results = Json::array();
+    session.select("SELECT id,key,at FROM action_results WHERE uid=? AND list=? ORDER BY at", {userId, list},
+                   [&](const Row& row) {
+                       results.push_back({{"id", row.text(0)}, {"key", row.text(1)}, {"at", row.int64(2)}});
+                   });
+    return results;
+}
+
+bool MVTtirraDataBase::deleteActionResultsBefore(std::int64_t at) {
+    Session session(kActionResultsTable, Durability::Synced);
+    return session.run("DELETE FROM action_results WHERE at<?", {at}) && tookWrite(session);
 }
 

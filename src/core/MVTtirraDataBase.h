@@ -18,7 +18,8 @@
 // failing) apart from one that holds nothing. Each kind of fault is reported once per file
 // to the fault observer. The inserts answer false when the file took no write; a row the
 // table refuses is no failure of the file. A damaged file is set aside with its log and shared index (as
-// "tirraData.sql.damaged-<time>") and a new one made in its place.
+// "tirraData.sql.damaged-<time>") and a new one made in its place, holding what could still
+// be read of the unsent posts, the upload queues and the action journal (lastSalvage()).
 //
 // Dictionaries are the service's own values (nlohmann::json). Values are stored as their
 // "%@" text (platform::textOf), a missing value as "(null)"; nested lists and dictionaries
@@ -72,6 +73,20 @@ enum class MVTDataBaseFault {
     IOError,   // the disk failed or the file could not be opened
 };
 
+// What could be kept of the last damaged file as it was set aside: the rows SQLite could
+// still read of the tables a person's own unsent work lives in, written into the new file.
+struct MVTDataBaseSalvage {
+    struct Table {
+        int kept = 0;  // rows written into the new file
+        int lost = 0;  // rows the file named that could not be read (or written)
+        // False when part of the table could not be read at all: more than `lost` may be gone.
+        bool whole = true;
+    };
+    Table unsentPosts;  // the box of unsent posts (草稿箱)
+    Table queued;       // what waits to be sent: the queued posts, lessons and uploads
+    Table journal;      // the actions on their way or of an outcome not yet known
+};
+
 class MVTtirraDataBase {
 public:
     using Json = nlohmann::json;
@@ -88,6 +103,8 @@ public:
     static void setFaultObserver(std::function<void(MVTDataBaseFault)> observer);
     // Where the last damaged file was set aside; empty when none was.
     static std::string setAsidePath();
+    // What was kept of it; nothing when no damaged file was set aside.
+    static std::optional<MVTDataBaseSalvage> lastSalvage();
     // Tests: reach the file through a disk with this fault from the next operation on.
     static void simulateDiskFault(MVTDataBaseDiskFault fault);
 
@@ -321,4 +338,11 @@ public:
     static bool deleteJournalEntry(const std::string& key);
     // That user's entries, oldest first.
     static Json selectJournalEntries(const std::string& userId);
+    // ---- What the journal's actions made: a result's id in the list that shows it, under its
+    // user and its entry's key, with when it was known (seconds). Kept until pruned.
+    static bool insertActionResult(const std::string& userId, const std::string& list, const std::string& id,
+                                   const std::string& key, std::int64_t at);
+    // That user's results in `list`: [{"id", "key", "at"}], oldest first.
+    static Json selectActionResults(const std::string& userId, const std::string& list);
+    static bool deleteActionResultsBefore(std::int64_t at);
 };

@@ -1,8 +1,11 @@
 #include "core/MyMD5.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 // MD5 written out here (RFC 1321) so that the program does not load a whole cryptography
 // library at start for the one digest it needs.
@@ -57,31 +60,75 @@ std::string MyMD5::md5(const std::string& text) {
     return md5OfBytes(text.substr(0, std::strlen(text.c_str())));
 }
 
-std::string MyMD5::md5OfBytes(const std::string& data) {
-    const std::size_t length = data.size();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    std::array<std::uint32_t, 4> state = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-    std::size_t at = 0;
-    for (; at + 64 <= length; at += 64) digestBlock(state, bytes + at);
+namespace {
 
-    // The tail, the 0x80 marker, zeros and the length in bits: one block or two.
-    unsigned char tail[128] = {};
-    const std::size_t rest = length - at;
-    std::memcpy(tail, bytes + at, rest);
-    tail[rest] = 0x80;
-    const std::size_t tailLength = rest + 1 + 8 <= 64 ? 64 : 128;
-    const std::uint64_t bits = std::uint64_t(length) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailLength - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
-    for (std::size_t block = 0; block < tailLength; block += 64) digestBlock(state, tail + block);
-
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(32);
-    for (std::uint32_t word : state)
-        for (int i = 0; i < 4; ++i) {
-            const unsigned byte = (word >> (8 * i)) & 0xFF;
-            hex += kHex[byte >> 4];
-            hex += kHex[byte & 0x0F];
+// A digest taken in pieces: whole blocks as they come, the tail at the end.
+class Digest {
+public:
+    void add(const unsigned char* bytes, std::size_t length) {
+        total_ += length;
+        if (held_ > 0) {
+            const std::size_t take = std::min<std::size_t>(64 - held_, length);
+            std::memcpy(block_ + held_, bytes, take);
+            held_ += take;
+            bytes += take;
+            length -= take;
+            if (held_ < 64) return;
+            digestBlock(state_, block_);
+            held_ = 0;
         }
-    return hex;
+        for (; length >= 64; bytes += 64, length -= 64) digestBlock(state_, bytes);
+        std::memcpy(block_, bytes, length);
+        held_ = length;
+    }
+
+    std::string hex() {
+        // The tail, the 0x80 marker, zeros and the length in bits: one block or two.
+        unsigned char tail[128] = {};
+        std::memcpy(tail, block_, held_);
+        tail[held_] = 0x80;
+        const std::size_t tailLength = held_ + 1 + 8 <= 64 ? 64 : 128;
+        const std::uint64_t bits = std::uint64_t(total_) * 8;
+        for (int i = 0; i < 8; ++i) tail[tailLength - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
+        for (std::size_t block = 0; block < tailLength; block += 64) digestBlock(state_, tail + block);
+
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string hex;
+        hex.reserve(32);
+        for (std::uint32_t word : state_)
+            for (int i = 0; i < 4; ++i) {
+                const unsigned byte = (word >> (8 * i)) & 0xFF;
+                hex += kHex[byte >> 4];
+                hex += kHex[byte & 0x0F];
+            }
+        return hex;
+    }
+
+private:
+    std::array<std::uint32_t, 4> state_ = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    unsigned char block_[64] = {};
+    std::size_t held_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+}  // namespace
+
+std::string MyMD5::md5OfBytes(const std::string& data) {
+    Digest digest;
+    digest.add(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    return digest.hex();
+}
+
+std::optional<std::string> MyMD5::md5OfFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    Digest digest;
+    std::vector<char> chunk(1 << 16);
+    while (file) {
+        file.read(chunk.data(), std::streamsize(chunk.size()));
+        const std::streamsize got = file.gcount();
+        if (got > 0) digest.add(reinterpret_cast<const unsigned char*>(chunk.data()), std::size_t(got));
+    }
+    if (file.bad()) return std::nullopt;
+    return digest.hex();
 }

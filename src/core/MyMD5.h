@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 
 // MD5 digests for resource tokens and share keys, and of what an action sent.
@@ -12,4 +14,6 @@ public:
     static std::string md5(const std::string& text);
     // The same of every byte of `data`, zeros included (a picture's bytes).
     static std::string md5OfBytes(const std::string& data);
+    // The same of a file's bytes, read in pieces; nothing when it cannot be read.
+    static std::optional<std::string> md5OfFile(const std::filesystem::path& path);
 };

@@ -69,9 +69,8 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
 
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
     const std::string failure = localized("删除失败,请重新删除");
-    if (PostStore::commentDeleteUrl(userId(), commentId).empty()) return tell(this, failure);
     const PostKey key = itemKey();
-    if (PostStore::shared().running("delete comment", commentId, key.module)) return;
+    if (PostStore::shared().deletingComment(commentId)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The store keeps the item's count and newest comments and takes the comment out of
     // every list of the item's comments, this screen's too.
@@ -99,9 +98,6 @@ void MVTDetailsViewController::reportWithWeb() {
 void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
     const PostKey key = itemKey();
-    if (PostStore::shared().running("praise", key.id, key.module)) return;
-    // A failed request shows the network banner.
-    if (PostStore::praiseUrl(userId(), key.module, key.id).empty()) return banner(shell::NetworkMessageFailed);
     auto weak = weakAs<MVTDetailsViewController>();
     PostStore::shared().praise(key.module, key.id,
                                [weak](const StoreOutcome& outcome) { praiseReplied(weak.lock().get(), outcome); });
@@ -155,8 +151,7 @@ void MVTDetailsViewController::toDeleteInfo() {
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     const std::string failure = localized("删除失败,请重新删除");
     const std::string id = item().id;
-    if (routes::postDelete.url({userId(), id}).empty()) return tell(this, failure);
-    if (PostStore::shared().running("delete", id)) return;
+    if (PostStore::shared().deleting(id)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The store takes the post out of the cache and out of every list.
     PostStore::shared().deletePost(id, [weak, failure](const StoreOutcome& outcome) {
@@ -193,7 +188,7 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
     const std::string failure = refresh ? localized("刷新失败") : std::string("投票上传失败");
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     if (route.url({userId(), voteId}).empty()) return tell(this, failure);
-    if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
+    if (!refresh && PostStore::shared().voting(postId)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The header shows the stored vote (storeChanged); here only what went wrong.
     auto done = [weak, failure, refresh](const StoreOutcome& outcome) {

@@ -4,6 +4,7 @@
 // with an optional comment and, for teachers, a choice of who may see it. The post shows
 // read-only at the top. On success it tells its opener once and closes itself.
 
+#include "shell/StoreAction.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"
@@ -125,8 +126,8 @@ private:
     std::string modelID_;
     int permissionNum_ = -1;
     bool issending_ = false;
-    // This forward's id until the service has it (see store_action::newDraftId).
-    std::string draftId_;
+    // This forward's id while the same words are sent (see store_action::Draft).
+    store_action::Draft draft_;
     bool isShare_ = false;
     std::shared_ptr<platform::ScrollView> myView_;
     std::shared_ptr<platform::View> headView_;

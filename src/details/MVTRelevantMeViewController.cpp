@@ -18,7 +18,6 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/RunLoop.h"
@@ -501,8 +500,6 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
 
 void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string postId = praiseButton.accessibilityHint();
-    if (routes::postPraise.url({userId(), postId}).empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
-    if (PostStore::shared().running("praise", postId)) return;
     // The store keeps the praise wherever the post is listed; the button shows it grow.
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<MVTRelevantMeViewController>();

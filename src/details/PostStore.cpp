@@ -65,14 +65,6 @@ constexpr int kCommentDeletePage = 50;
 constexpr int kSpacePage = 20;
 const ListShape kSpaceRows = ListShape::under({"list"});
 
-// The user's own posts, newest first, as a lookup reads them.
-store_action::ListQuery ownPostsOf(const std::string& userId) {
-    store_action::ListQuery query;
-    query.route = &routes::feedList;
-    query.values = {userId};
-    query.param = {{"filter", "user:me"}};
-    return query;
-}
 
 constexpr double kForwardTimeout = 30;
 
@@ -215,44 +207,140 @@ std::vector<int> PostChange::rowsIn(const PostList& list) const {
     return rows;
 }
 
+namespace {
+
+using store_action::Check;
+using store_action::Entry;
+using store_action::Lookup;
+using store_action::Proof;
+using store_action::Read;
+
+using store_action::valueOrNull;
+
+// An item's praise as a praise's lookup compares it: "1" praised, "0" not, none unread.
+Json projectPraise(const Json& item) {
+    const Json& love = valueFor(item, "love");
+    if (isNoValue(love)) return Json{{"love", nullptr}};
+    return Json{{"love", integerValue(love) == 1 ? "1" : "0"}};
+}
+
+// A vote as its answer's lookup compares it: voted ("1") when it shows its results.
+Json projectVote(const Json& reply) {
+    const auto vote = post::voteOfReply(reply);
+    if (!vote || isNoValue(valueFor(*vote, "showResult"))) return Json{{"voted", nullptr}};
+    return Json{{"voted", isVotedBy(*vote) ? "1" : "0"}};
+}
+
+// A comment of an item's comments as a comment's lookup compares it: its author, whether it
+// is a voice, and its text.
+Json projectComment(const Json& row) {
+    const std::string uid = Person::fromJson(row).uid;
+    return Json{{"uid", uid.empty() ? Json() : Json(uid)},
+                {"voice", post::listOf(row, "attachmentList").empty() ? "0" : "1"},
+                {"content", valueOrNull(valueFor(row, "content"))}};
+}
+
+// A post of the user's own posts as a forward's lookup compares it.
+Json projectForward(const Json& row) {
+    const std::string uid = Person::fromJson(row).uid;
+    return Json{{"uid", uid.empty() ? Json() : Json(uid)},
+                {"type", valueOrNull(valueFor(row, "type"))},
+                {"content", valueOrNull(valueFor(row, "content"))},
+                {"perm", valueOrNull(valueFor(row, "perm"))},
+                {"shared", valueOrNull(valueFor(valueFor(row, "share"), "content"))}};
+}
+
+std::string commentsListOf(const Json& record) {
+    return "comments of " + textOf(record, "module") + " " + textOf(record, "itemId");
+}
+
+}  // namespace
+
 namespace post_actions {
 
 using store_action::Action;
-const Action praise("posts", "praise", routes::postPraise,
-                    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpPraise(l, f); });
-const Action praiseItem("posts", "praise item", routes::itemPraise,
-                        [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpPraise(l, f); });
-const Action remove("posts", "delete", routes::postDelete,
-                    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpDelete(l, f); });
-const Action vote("posts", "vote", routes::voteAnswer,
-                  [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpVote(l, f); });
-// A comment's lookup reads the item's newest comments: their newest id before the send is
-// its baseline.
-const Action comment(
-    "posts", "comment", routes::postComment,
-    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpComment(l, f); },
-    [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
-        store_action::newestId(commentsOf(textOf(entry.record, "module"), textOf(entry.record, "itemId")), told);
-    });
-const Action commentItem(
-    "posts", "comment item", routes::itemComment,
-    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpComment(l, f); },
-    [](const ActionSession&, const store_action::Entry& entry, std::function<void(Json)> told) {
-        store_action::newestId(commentsOf(textOf(entry.record, "module"), textOf(entry.record, "itemId")), told);
-    });
-const Action removeComment("posts", "delete comment", routes::commentDelete,
-                           [](const store_action::Lookup& l, store_action::Finish f) {
-                               PostStore::shared().lookUpCommentDelete(l, f);
-                           });
 
-// A forward's lookup reads the user's own posts: their newest id before the send is its
-// baseline.
+// A praise is a toggle: the item's praise as the service holds it now tells.
+Check praiseCheck() {
+    return Check{.toggle = true,
+                 .read = [](const Lookup& l, auto told) { PostStore::shared().readPraise(l, told); },
+                 .project = &projectPraise,
+                 .applied = [](const Lookup& l, const Json& found,
+                               auto told) { PostStore::shared().praiseFound(l, found, told); }};
+}
+const Action praise("posts", "praise", routes::postPraise, Proof::State, praiseCheck());
+const Action praiseItem("posts", "praise item", routes::itemPraise, Proof::State, praiseCheck());
+// A delete: the user's own posts, read back past the post, no longer list it. Its removal of
+// a post that an unknown publish made settles that publish.
+const Action remove(
+    "posts", "delete", routes::postDelete, Proof::Gone,
+    Check{.read = [](const Lookup& l,
+                     auto told) { store_action::readCovering(composer_actions::ownPosts(l.session.userId()), l.entry.item, told); },
+          .list = [](const Entry& e) { return composer_actions::ownPostsList(e.userId); },
+          .applied = [](const Lookup& l, const Json&, auto told) { PostStore::shared().deleteFound(l, told); }},
+    {},
+    store_action::Offer{.describe = [](const Entry& e) { return PostStore::describe(e); },
+                        .again = [](const Entry& e, auto done) { PostStore::shared().deletePost(e.item, done); }});
+const Action vote("posts", "vote", routes::voteAnswer, Proof::State,
+                  Check{.read =
+                            [](const Lookup& l, auto told) {
+                                store_action::readItem(routes::voteRefresh,
+                                                       {l.session.userId(), valueFor(l.entry.record, "voteId")}, nullptr,
+                                                       told);
+                            },
+                        .project = &projectVote,
+                        .applied = [](const Lookup& l, const Json& found,
+                                      auto told) { PostStore::shared().voteFound(l, found, told); }});
+// A comment: the item's comments newer than the newest before the send.
+Check commentCheck() {
+    return Check{.baseline =
+                     [](const ActionSession&, const Entry& entry, std::function<void(Json)> told) {
+                         store_action::newestId(
+                             commentsOf(textOf(entry.record, "module"), textOf(entry.record, "itemId")), told);
+                     },
+                 .read =
+                     [](const Lookup& l, auto told) {
+                         store_action::readNewer(
+                             commentsOf(textOf(l.entry.record, "module"), textOf(l.entry.record, "itemId")), l.entry,
+                             told);
+                     },
+                 .project = &projectComment,
+                 .list = [](const Entry& e) { return commentsListOf(e.record); },
+                 .applied = [](const Lookup& l, const Json& found,
+                               auto told) { PostStore::shared().commentFound(l, found, told); }};
+}
+store_action::Offer commentOffer() {
+    return store_action::Offer{.describe = [](const Entry& e) { return PostStore::describe(e); },
+                               .again = [](const Entry& e, auto done) { PostStore::shared().commentAgain(e, done); }};
+}
+const Action comment("posts", "comment", routes::postComment, Proof::NewRow, commentCheck(), {}, commentOffer());
+const Action commentItem("posts", "comment item", routes::itemComment, Proof::NewRow, commentCheck(), {},
+                         commentOffer());
+// A comment's delete: the item's comments, read back past it, no longer list it.
+const Action removeComment(
+    "posts", "delete comment", routes::commentDelete, Proof::Gone,
+    Check{.read =
+              [](const Lookup& l, auto told) {
+                  store_action::ListQuery query =
+                      commentsOf(textOf(l.entry.record, "module"), textOf(l.entry.record, "itemId"));
+                  query.limit = kCommentDeletePage;
+                  store_action::readCovering(query, l.entry.item, told);
+              },
+          .list = [](const Entry& e) { return commentsListOf(e.record); },
+          .applied = [](const Lookup& l, const Json&, auto told) { PostStore::shared().commentDeleteFound(l, told); }});
+// A forward: the user's own posts newer than the newest before the send.
 const Action forward(
-    "posts", "forward", routes::postForward,
-    [](const store_action::Lookup& l, store_action::Finish f) { PostStore::shared().lookUpForward(l, f); },
-    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
-        store_action::newestId(ownPostsOf(session.userId()), told);
-    });
+    "posts", "forward", routes::postForward, Proof::NewRow,
+    Check{.baseline = [](const ActionSession& session, const Entry&,
+                         std::function<void(Json)> told) { store_action::newestId(composer_actions::ownPosts(session.userId()), told); },
+          .read = [](const Lookup& l,
+                     auto told) { store_action::readNewer(composer_actions::ownPosts(l.session.userId()), l.entry, told); },
+          .project = &projectForward,
+          .list = [](const Entry& e) { return composer_actions::ownPostsList(e.userId); },
+          .applied = [](const Lookup& l, const Json&, auto told) { PostStore::shared().forwardFound(l, told); }},
+    {},
+    store_action::Offer{.describe = [](const Entry& e) { return PostStore::describe(e); },
+                        .again = [](const Entry& e, auto done) { PostStore::shared().forwardAgain(e, done); }});
 
 }  // namespace post_actions
 
@@ -274,14 +362,12 @@ PostStore::PostStore() {
     });
 }
 
-bool PostStore::running(const std::string& action, const std::string& itemId, const std::string& module) const {
-    if (action == "praise")
-        return store_action::onItsWay(module == "feed" ? post_actions::praise : post_actions::praiseItem,
-                                      itemKey(module, itemId));
-    if (action == "delete") return store_action::onItsWay(post_actions::remove, itemId);
-    if (action == "vote") return store_action::onItsWay(post_actions::vote, itemId);
-    if (action == "delete comment") return store_action::onItsWay(post_actions::removeComment, itemId);
-    return false;
+bool PostStore::deleting(const std::string& postId) const { return store_action::onItsWay(post_actions::remove, postId); }
+
+bool PostStore::voting(const std::string& postId) const { return store_action::onItsWay(post_actions::vote, postId); }
+
+bool PostStore::deletingComment(const std::string& commentId) const {
+    return store_action::onItsWay(post_actions::removeComment, commentId);
 }
 
 void PostStore::publish(const ActionSession& session, PostChange change) {
@@ -1021,11 +1107,10 @@ bool PostStore::keepCounts(const ActionSession& session, const Json& updates) {
 
 void PostStore::lookUpState(const ActionSession& session, const std::string& postId,
                             std::function<void(const std::optional<Json>& state)> told) {
-    auto sent = sendService(
-        routes::postState, {session.userId(), postId}, nullptr, {},
-        [told](const ServiceReply& reply) { told(reply.json().is_object() ? std::optional<Json>(reply.json()) : std::nullopt); },
-        [told](RequestFailure) { told(std::nullopt); });
-    if (!sent) told(std::nullopt);
+    // A lookup's read: what it finds is the comment's user's, whoever has signed in since.
+    store_action::read(routes::postState, {session.userId(), postId}, nullptr, [told](const Json* reply) {
+        told(reply && reply->is_object() ? std::optional<Json>(*reply) : std::nullopt);
+    });
 }
 
 Json PostStore::praisersAfter(const Json& record, bool loved, const std::string& userId, const std::string& name) {
@@ -1126,19 +1211,19 @@ void PostStore::praise(const std::string& module, const std::string& itemId, Don
     const PostKey key{module, itemId};
     const Json before = shown(ActionSession(), key);
     const std::string shownCount = textOf(before, "likeCount");
+    const bool loved = lovedIn(before);
     store_action::Request request;
     request.item = itemKey(module, itemId);
     const std::string userId = store_action::signedInUserId();
     request.values = feed ? std::vector<Json>{userId, itemId} : std::vector<Json>{userId, module, itemId};
-    // A toggle: the state it turned, as shown before the tap.
-    request.record = {{"module", module},
-                      {"itemId", itemId},
-                      {"before",
-                       {{"love", lovedIn(before) ? "1" : "0"},
-                        {"likeCount", valueFor(before, "likeCount")},
-                        {"likeUsers", post::listOf(before, "likeUsers")}}}};
-    auto answered = [this, key, feed, shownCount, before](const ActionSession& session, const ServiceReply& reply,
-                                                         store_action::Finish finish) {
+    request.record = {{"module", module}, {"itemId", itemId}};
+    // A toggle: the state it asks for, against the state shown before the tap.
+    request.asked = {{"love", loved ? "0" : "1"}};
+    request.before = {{"love", loved ? "1" : "0"},
+                      {"likeCount", valueFor(before, "likeCount")},
+                      {"likeUsers", post::listOf(before, "likeUsers")}};
+    auto answered = [this, key, feed, shownCount](const ActionSession& session, const ServiceReply& reply,
+                                                 store_action::Finish finish) {
         if (!reply.succeeded()) {
             StoreOutcome outcome = store_action::refusal(session, reply);
             if (outcome.message == kGoneMessage) {
@@ -1160,7 +1245,9 @@ void PostStore::praise(const std::string& module, const std::string& itemId, Don
         const std::string count = std::to_string(integerValue(valueFor(json, "count")));
         // Lists that only praise are answered without "love": a praise.
         const bool loved = json.is_object() && json.contains("love") ? integerValue(valueFor(json, "love")) == 1 : true;
-        const Json praisers = praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
+        // The praisers as shown now (an earlier tap's outcome may have changed them since).
+        const Json praisers = praisersAfter(shown(session, key), loved, session.userId(),
+                                            MVTAccount::sharedInstance().name().value_or(""));
         praiseChanged(session, key, count, loved, praisers);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session,
                                      {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}));
@@ -1168,45 +1255,24 @@ void PostStore::praise(const std::string& module, const std::string& itemId, Don
     store_action::send(feed ? post_actions::praise : post_actions::praiseItem, std::move(request), answered, done);
 }
 
-void PostStore::lookUpPraise(const store_action::Lookup& lookup, store_action::Finish finish) {
+void PostStore::readPraise(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told) {
+    const Json& record = lookup.entry.record;
+    const std::string module = textOf(record, "module"), itemId = textOf(record, "itemId");
+    // A post's state, or an item of another module as the service holds it now.
+    if (module == "feed") return store_action::readItem(routes::postState, {lookup.session.userId(), itemId}, nullptr, told);
+    store_action::readItem(routes::itemMessage, {lookup.session.userId(), module, itemId}, nullptr, told);
+}
+
+void PostStore::praiseFound(const store_action::Lookup& lookup, const Json& found, std::function<void(Json fields)> told) {
     const ActionSession session = lookup.session;
-    const PostKey key{textOf(lookup.entry.record, "module"), textOf(lookup.entry.record, "itemId")};
-    const Json before = valueFor(lookup.entry.record, "before");
-    const bool lovedBefore = lovedIn(before);
-    // The state the service holds now against the state before: turned, the praise was
-    // taken; as it was, the service did not act.
-    auto judge = [this, session, key, before, lovedBefore, overtaken = lookup.overtaken,
-                  finish](bool loved, const std::string& count) {
-        if (loved == lovedBefore) return finish(store_action::notTaken(session));
-        const Json praisers = praisersAfter(before, loved, session.userId(), MVTAccount::sharedInstance().name().value_or(""));
-        if (!overtaken()) praiseChanged(session, key, count, loved, praisers);
-        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
-                                     {{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}}));
-    };
-    if (key.module == "feed") {
-        return lookUpState(session, key.id, [this, session, key, judge, overtaken = lookup.overtaken,
-                                             finish](const std::optional<Json>& state) {
-            const ServiceReply reply = ServiceReply::fromJson(state.value_or(Json()));
-            if (reply.refused()) {
-                // The post is gone from the service.
-                if (!overtaken()) postGone(session, "feed", key.id);
-                StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Refused, session);
-                outcome.gone = true;
-                return finish(std::move(outcome));
-            }
-            if (!reply.succeeded() || !state->contains("love")) return finish(store_action::unknown(session));
-            judge(integerValue(valueFor(*state, "love")) == 1,
-                  std::to_string(integerValue(valueFor(*state, "likeCount"))));
-        });
-    }
-    // An item of another module as the service holds it now.
-    store_action::read(routes::itemMessage, {session.userId(), key.module, key.id}, nullptr,
-                       [session, judge, finish](const Json* item) {
-                           if (!item || !item->is_object() || !item->contains("love"))
-                               return finish(store_action::unknown(session));
-                           judge(integerValue(valueFor(*item, "love")) == 1,
-                                 std::to_string(integerValue(valueFor(*item, "likeCount"))));
-                       });
+    const Json& record = lookup.entry.record;
+    const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
+    const bool loved = textOf(valueFor(record, "asked"), "love") == "1";
+    const std::string count = std::to_string(integerValue(valueFor(found, "likeCount")));
+    const Json praisers = praisersAfter(valueFor(record, "before"), loved, session.userId(),
+                                        MVTAccount::sharedInstance().name().value_or(""));
+    praiseChanged(session, key, count, loved, praisers);
+    told({{"likeCount", count}, {"love", loved ? "1" : "0"}, {"likeUsers", praisers}});
 }
 
 // ---- Delete --------------------------------------------------------------------------------
@@ -1218,6 +1284,9 @@ void PostStore::deletePost(const std::string& postId, Done done) {
     request.item = postId;
     request.values = {store_action::signedInUserId(), postId};
     request.record = {{"post", record}};
+    // The post as listed: a publish whose outcome is unknown and that made it is settled by
+    // its removal.
+    request.removed = record;
     auto answered = [this, postId, record](const ActionSession& session, const ServiceReply& reply,
                                            store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
@@ -1227,19 +1296,9 @@ void PostStore::deletePost(const std::string& postId, Done done) {
     store_action::send(post_actions::remove, std::move(request), answered, done);
 }
 
-void PostStore::lookUpDelete(const store_action::Lookup& lookup, store_action::Finish finish) {
-    const ActionSession session = lookup.session;
-    const Json record = valueFor(lookup.entry.record, "post");
-    const std::string postId = lookup.entry.item;
-    lookUpState(session, postId, [this, session, postId, record, overtaken = lookup.overtaken,
-                                  finish](const std::optional<Json>& state) {
-        const ServiceReply reply = ServiceReply::fromJson(state.value_or(Json()));
-        // Only a well-formed answer tells: the service says it has no such post, or shows it.
-        if (reply.succeeded()) return finish(store_action::notTaken(session));
-        if (!reply.refused()) return finish(store_action::unknown(session));
-        if (!overtaken()) postDeleted(session, postId, record);
-        finish(store_action::outcome(StoreOutcome::Kind::Done, session));
-    });
+void PostStore::deleteFound(const store_action::Lookup& lookup, std::function<void(Json fields)> told) {
+    postDeleted(lookup.session, lookup.entry.item, valueFor(lookup.entry.record, "post"));
+    told(Json::object());
 }
 
 // ---- Votes ---------------------------------------------------------------------------------
@@ -1252,25 +1311,22 @@ void PostStore::answerVote(const std::string& postId, const std::string& voteId,
     request.values = {store_action::signedInUserId(), voteId};
     request.param = {{"answerIds", answerIds}};
     request.record = {{"voteId", voteId}, {"wire", {{"answerIds", answerIds}}}};
+    // Counted with the user's answer: the vote shows the user its results.
+    request.asked = {{"voted", "1"}};
+    request.before = {{"voted", "0"}};
     auto answered = [this, postId](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
         voteAnswered(session, postId, reply, finish);
     };
     store_action::send(post_actions::vote, std::move(request), answered, done);
 }
 
-void PostStore::lookUpVote(const store_action::Lookup& lookup, store_action::Finish finish) {
+void PostStore::voteFound(const store_action::Lookup& lookup, const Json& found, std::function<void(Json fields)> told) {
     const ActionSession session = lookup.session;
     const std::string postId = lookup.entry.item;
-    store_action::read(routes::voteRefresh, {session.userId(), textOf(lookup.entry.record, "voteId")}, nullptr,
-                       [this, session, postId, overtaken = lookup.overtaken, finish](const Json* reply) {
-                           const auto vote = reply ? post::voteOfReply(*reply, valueFor(shown(session, {"feed", postId}), "vote"))
-                                                   : std::nullopt;
-                           if (!vote) return finish(store_action::unknown(session));
-                           // Counted with the user's answer: it was taken.
-                           if (!isVotedBy(*vote)) return finish(store_action::notTaken(session));
-                           if (!overtaken()) voteChanged(session, postId, *vote);
-                           finish(store_action::outcome(StoreOutcome::Kind::Done, session, {{"vote", *vote}}));
-                       });
+    const auto vote = post::voteOfReply(found, valueFor(shown(session, {"feed", postId}), "vote"));
+    if (!vote) return told(Json::object());
+    voteChanged(session, postId, *vote);
+    told({{"vote", *vote}});
 }
 
 void PostStore::refreshVote(const std::string& postId, const std::string& voteId, Done done) {
@@ -1280,8 +1336,8 @@ void PostStore::refreshVote(const std::string& postId, const std::string& voteId
         if (done) done(outcome);
     };
     // A read: sent again by the link when its reply is lost, never journaled.
-    auto sent = sendService(
-        routes::voteRefresh, {session.userId(), voteId}, nullptr, {},
+    auto sent = sendForSession(
+        session, routes::voteRefresh, {session.userId(), voteId}, nullptr, {},
         [this, session, postId, finish](const ServiceReply& reply) { voteAnswered(session, postId, reply, finish); },
         [session, finish](RequestFailure failure) {
             // A read changes nothing: no answer of its kind is a refresh that failed.
@@ -1317,14 +1373,26 @@ Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, c
                              const std::optional<long long>& serviceCount) {
     const bool feed = key.module == "feed";
     const PostKey commentKey{commentsModule(key.module, key.id), records::textOrEmpty(valueFor(row, "id"))};
-    // The comment first in the item's comment lists.
+    // The comment first in the item's comment lists; one found late (its reply was lost) may
+    // be older than ones listed since: it goes in its place by id, never above a newer one.
+    const auto rowId = store_action::numericId(row);
+    auto newerThanRow = [&rowId](const Json& other) {
+        const auto id = store_action::numericId(other);
+        return rowId && id && *id > *rowId;
+    };
     std::vector<const PostList*> grew;
     if (session.current() && !commentKey.id.empty()) {
         keepRecord(commentKey, row, true);
         live([&](PostList& list) {
             if (list.kind() != PostList::Kind::Comments || list.scope() != commentKey.module || list.contains(commentKey))
                 return;
-            list.keys_.insert(list.keys_.begin(), commentKey);
+            std::size_t at = 0;
+            while (at < list.keys_.size()) {
+                auto listed = list.recordAt(at);
+                if (!listed || !newerThanRow(listed->raw)) break;
+                ++at;
+            }
+            list.keys_.insert(list.keys_.begin() + static_cast<std::ptrdiff_t>(at), commentKey);
             grew.push_back(&list);
         });
     }
@@ -1347,9 +1415,21 @@ Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, c
     const std::string count = serviceCount ? std::to_string(*serviceCount)
                               : before.empty() ? before
                                                : std::to_string(std::max<long long>(0, integerValue(before)) + 1);
-    Json newest = Json::array({row});
-    for (const auto& comment : post::listOf(counted, "comments"))
-        if (newest.size() < kNewestComments && !post::hasId(comment, textOf(row, "id"))) newest.push_back(comment);
+    // The newest comments as shown now (others may have come since it was sent), with it in
+    // its place.
+    const Json& listedNow = held && held->raw.contains("comments") ? held->raw : counted;
+    Json newest = Json::array();
+    bool placed = false;
+    for (const auto& comment : post::listOf(listedNow, "comments")) {
+        if (post::hasId(comment, textOf(row, "id"))) continue;
+        if (!placed && !newerThanRow(comment)) {
+            newest.push_back(row);
+            placed = true;
+        }
+        newest.push_back(comment);
+    }
+    if (!placed) newest.push_back(row);
+    if (newest.size() > kNewestComments) newest.erase(newest.begin() + kNewestComments, newest.end());
     commentsChanged(session, key, count, feed ? newest : Json());
     PostChange change{PostChange::Kind::Commented, {key, commentKey}, added};
     change.reshaped_ = grew;
@@ -1413,7 +1493,12 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
                       {"shown", shown},
                       {"wire", {{"text", voice ? std::string() : text}, {"voice", voice}, {"duration", draft.duration},
                                 {"replyId", draft.replyId}}},
-                      {"recording", draft.recording}};
+                      {"recording", draft.recording},
+                      {"typed", draft.text},
+                      {"replyName", draft.replyName}};
+    // The user's comment as the item's comments list it: a voice, or the text as sent.
+    request.expect = {{"uid", userId}, {"voice", voice ? "1" : "0"}};
+    if (!voice) request.expect["content"] = text;
     if (feed) {
         request.values = {userId, itemId};
         request.options.timeout = kPostCommentTimeout;
@@ -1452,59 +1537,50 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
             return finish(std::move(outcome));
         }
         keepRecordedVoice(recording, comment);
-        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
-                                     commentStored(session, key, shown, comment, false, replyName)));
+        StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session,
+                                                     commentStored(session, key, shown, comment, false, replyName));
+        outcome.result = records::textOrEmpty(valueFor(comment, "id"));
+        finish(std::move(outcome));
     };
     store_action::send(feed ? post_actions::comment : post_actions::commentItem, std::move(request), answered, done);
 }
 
-void PostStore::lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish) {
+void PostStore::commentFound(const store_action::Lookup& lookup, const Json& found,
+                             std::function<void(Json fields)> told) {
     const ActionSession session = lookup.session;
     const Json& record = lookup.entry.record;
     const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
     const Json shown = valueFor(record, "shown");
-    const Json wire = lookup.entry.wire();
-    const bool voice = valueFor(wire, "voice") == true;
-    const std::string text = textOf(wire, "text");
-    // The user's comment newer than the newest before the send, with what was sent: the
-    // same text as it went on the wire, or a voice.
-    auto matches = [session, voice, text](const Json& comment) {
-        if (Person::fromJson(comment).uid != session.userId()) return false;
-        if (voice) return !post::listOf(comment, "attachmentList").empty();
-        return post::listOf(comment, "attachmentList").empty() && textOf(comment, "content") == text;
-    };
-    const std::string recording = textOf(record, "recording");
-    store_action::findNewer(commentsOf(key.module, key.id), lookup.entry.baseline(), matches,
-                            [this, session, key, shown, recording, overtaken = lookup.overtaken,
-                             finish](const store_action::Found& found) {
-                                if (found.kind != StoreOutcome::Kind::Done) {
-                                    return finish(found.kind == StoreOutcome::Kind::NotSent
-                                                      ? store_action::notTaken(session)
-                                                      : store_action::unknown(session));
-                                }
-                                keepRecordedVoice(recording, found.row);
-                                if (overtaken() || key.module != "feed") {
-                                    Json fields = overtaken() ? Json{{"comment", found.row}}
-                                                              : commentStored(session, key, shown, found.row, true);
-                                    return finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
-                                }
-                                // The comment was stored while nobody heard of it: a refresh of the
-                                // post since may already count it, so its count is the service's,
-                                // asked now (the count before plus one when it cannot be read).
-                                lookUpState(session, key.id,
-                                            [this, session, key, shown, row = found.row, overtaken,
-                                             finish](const std::optional<Json>& state) {
-                                                std::optional<long long> serviceCount;
-                                                if (state && !isNoValue(valueFor(*state, "commentCount")))
-                                                    serviceCount = std::max<long long>(
-                                                        1, integerValue(valueFor(*state, "commentCount")));
-                                                Json fields = overtaken() ? Json{{"comment", row}}
-                                                                          : commentStored(session, key, shown, row, true,
-                                                                                          "", serviceCount);
-                                                finish(store_action::outcome(StoreOutcome::Kind::Done, session,
-                                                                             std::move(fields)));
-                                            });
-                            });
+    keepRecordedVoice(visibleTextOf(record, "recording"), found);
+    if (key.module != "feed") return told(commentStored(session, key, shown, found, true));
+    // The comment was stored while nobody heard of it: a refresh of the post since may
+    // already count it, so its count is the service's, asked now (the count before plus one
+    // when it cannot be read).
+    lookUpState(session, key.id, [this, session, key, shown, found, told](const std::optional<Json>& state) {
+        std::optional<long long> serviceCount;
+        if (state && !isNoValue(valueFor(*state, "commentCount")))
+            serviceCount = std::max<long long>(1, integerValue(valueFor(*state, "commentCount")));
+        told(commentStored(session, key, shown, found, true, "", serviceCount));
+    });
+}
+
+void PostStore::commentAgain(const store_action::Entry& entry, Done done) {
+    const Json& record = entry.record;
+    CommentDraft draft;
+    draft.text = visibleTextOf(record, "typed");
+    draft.replyId = visibleTextOf(valueFor(record, "wire"), "replyId");
+    draft.replyName = visibleTextOf(record, "replyName");
+    comment(textOf(record, "module"), textOf(record, "itemId"), draft, std::move(done));
+}
+
+std::string PostStore::describe(const store_action::Entry& entry) {
+    if (entry.action == post_actions::remove.name())
+        return store_action::inWords("删除图说“%@”", "删除一条图说", visibleTextOf(valueFor(entry.record, "post"), "content"));
+    if (entry.action == post_actions::forward.name())
+        return store_action::inWords("转发“%@”", "一次转发", visibleTextOf(entry.record, "typed"));
+    // A voice comment cannot be sent again from what the journal keeps: none is offered.
+    if (valueFor(valueFor(entry.record, "wire"), "voice") == true) return "";
+    return store_action::inWords("评论“%@”", "一条评论", visibleTextOf(entry.record, "typed"));
 }
 
 void PostStore::deleteComment(const std::string& module, const std::string& itemId, const std::string& commentId,
@@ -1526,6 +1602,9 @@ void PostStore::deleteComment(const std::string& module, const std::string& item
     request.item = commentId;
     request.values = {store_action::signedInUserId(), commentId};
     request.record = {{"module", module}, {"itemId", itemId}, {"shown", shownCounts(record)}, {"loaded", next}};
+    // The comment as listed: a comment whose outcome is unknown and that made it is settled
+    // by its removal.
+    if (auto comment = this->record({scope, commentId})) request.removed = comment->raw;
     auto answered = [this, key, record, commentId, next](const ActionSession& session, const ServiceReply& reply,
                                                         store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
@@ -1535,24 +1614,10 @@ void PostStore::deleteComment(const std::string& module, const std::string& item
     store_action::send(post_actions::removeComment, std::move(request), answered, done);
 }
 
-void PostStore::lookUpCommentDelete(const store_action::Lookup& lookup, store_action::Finish finish) {
-    const ActionSession session = lookup.session;
+void PostStore::commentDeleteFound(const store_action::Lookup& lookup, std::function<void(Json fields)> told) {
     const Json& record = lookup.entry.record;
     const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
-    const std::string commentId = lookup.entry.item;
-    const Json shown = valueFor(record, "shown"), loaded = valueFor(record, "loaded");
-    // The item's comments to their end: still there, the service did not delete it.
-    store_action::ListQuery query = commentsOf(key.module, key.id);
-    query.limit = kCommentDeletePage;
-    store_action::findInPages(query, [commentId](const Json& comment) { return post::hasId(comment, commentId); },
-                              [this, session, key, shown, loaded, commentId, overtaken = lookup.overtaken,
-                               finish](bool read, const Json* row) {
-                                  if (!read) return finish(store_action::unknown(session));
-                                  if (row) return finish(store_action::notTaken(session));
-                                  Json fields = overtaken() ? Json::object()
-                                                            : commentRemoved(session, key, shown, commentId, loaded);
-                                  finish(store_action::outcome(StoreOutcome::Kind::Done, session, std::move(fields)));
-                              });
+    told(commentRemoved(lookup.session, key, valueFor(record, "shown"), lookup.entry.item, valueFor(record, "loaded")));
 }
 
 // ---- Forwarding and new posts ------------------------------------------------------------------
@@ -1562,18 +1627,23 @@ void PostStore::forward(const std::string& postId, const std::string& message, c
     done = toldInItsSession(std::move(done));
     const std::string text = escapeTypedText(message);
     const Json record = shown(ActionSession(), {"feed", postId});
+    const std::string userId = store_action::signedInUserId();
     store_action::Request request;
     request.item = draftId.empty() ? store_action::newDraftId() : draftId;
-    request.values = {store_action::signedInUserId(), valueFor(record, "id")};
+    request.values = {userId, valueFor(record, "id")};
     request.options.timeout = kForwardTimeout;
     request.options.multipart = [text, permission](platform::HttpMultipartForm& form) {
         form.appendPart("message", text);
         form.appendPart("permission", permission);
     };
-    // The forward shows in the user's circle as a post of its own: its words as sent, its
+    request.record = {{"post", postId}, {"typed", message}, {"permission", permission}};
+    // The forward shows in the user's own posts as a post of its own: its words as sent, its
     // audience and what it forwards.
-    request.record = {{"wire", {{"message", text}, {"permission", permission}, {"post", valueFor(record, "id")},
-                                {"sharedContent", valueFor(record, "content")}}}};
+    request.expect = {{"uid", userId},
+                      {"type", "share"},
+                      {"content", text},
+                      {"perm", permission},
+                      {"shared", valueOrNull(valueFor(record, "content"))}};
     auto answered = [this](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
         if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(session, reply));
         StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session);
@@ -1584,25 +1654,14 @@ void PostStore::forward(const std::string& postId, const std::string& message, c
     store_action::send(post_actions::forward, std::move(request), answered, done);
 }
 
-void PostStore::lookUpForward(const store_action::Lookup& lookup, store_action::Finish finish) {
-    const Json wire = lookup.entry.wire();
-    const std::string userId = lookup.session.userId();
-    auto matches = [wire, userId](const Json& row) {
-        if (Person::fromJson(row).uid != userId || textOf(row, "type") != "share") return false;
-        if (textOf(row, "content") != textOf(wire, "message")) return false;
-        if (!isNoValue(valueFor(row, "perm")) && textOf(row, "perm") != textOf(wire, "permission")) return false;
-        const Json& shared = valueFor(row, "share");
-        return isNoValue(valueFor(shared, "content")) || textOf(shared, "content") == textOf(wire, "sharedContent");
-    };
-    store_action::findNewer(ownPostsOf(userId), lookup.entry.baseline(), matches,
-                            [this, lookup, finish](const store_action::Found& found) {
-                                if (found.kind == StoreOutcome::Kind::NotSent)
-                                    return finish(store_action::notTaken(lookup.session));
-                                if (found.kind != StoreOutcome::Kind::Done)
-                                    return finish(store_action::unknown(lookup.session));
-                                if (!lookup.overtaken()) listNewOwnPosts(lookup.session);
-                                finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session));
-                            });
+void PostStore::forwardFound(const store_action::Lookup& lookup, std::function<void(Json fields)> told) {
+    listNewOwnPosts(lookup.session);
+    told(Json::object());
+}
+
+void PostStore::forwardAgain(const store_action::Entry& entry, Done done) {
+    forward(visibleTextOf(entry.record, "post"), visibleTextOf(entry.record, "typed"), visibleTextOf(entry.record, "permission"), "",
+            std::move(done));
 }
 
 void PostStore::postPublished(const ActionSession& session) { listNewOwnPosts(session); }
@@ -1669,17 +1728,12 @@ void PostStore::listNewOwnPosts(const ActionSession& session) {
 
 bool PostStore::askForAdverts(double timeout, std::size_t maxBytes, std::function<void(const AdvertsListed& listed)> told) {
     auto& account = MVTAccount::sharedInstance();
-    const std::string url = routes::advert.url({account.schoolId().value_or("")});
-    if (url.empty()) return false;
     SendOptions options;
     options.timeout = timeout;
     options.maxBytes = maxBytes;
-    const SessionStamp session;
-    const ServiceRequest sent = sendService(
-        "GET", url, Json{{"role", account.role().value_or("")}}, options,
-        [session, told = std::move(told)](const ServiceReply& reply) {
-            if (session.current()) told(AdvertsListed::fromReply(reply.json()));
-        },
+    const ServiceRequest sent = sendForSession<AdvertsListed>(
+        ActionSession(), routes::advert, {account.schoolId().value_or("")}, Json{{"role", account.role().value_or("")}},
+        options, [](const ServiceReply& reply) { return AdvertsListed::fromReply(reply.json()); }, std::move(told),
         [](RequestFailure) { platform::log("err = advert request failed"); });
     return bool(sent);
 }

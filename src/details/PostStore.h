@@ -418,7 +418,9 @@ public:
     // published as Gone); NotSent (why); Unknown.
 
     // Praises the item `itemId` of `module` ("feed" for a post) or takes the praise back, as
-    // the service toggles it.
+    // the service toggles it: the tap asks for the other state than the one shown. A tap
+    // while an earlier one is pending is the person's new wish, sent once the earlier settled
+    // when the service does not have that state yet (see store_action::Check::toggle).
     void praise(const std::string& module, const std::string& itemId, Done done);
     // Deletes the user's own post.
     void deletePost(const std::string& postId, Done done);
@@ -426,9 +428,11 @@ public:
     // (a read: Done, Refused or NotSent).
     void answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, Done done);
     void refreshVote(const std::string& postId, const std::string& voteId, Done done);
-    // True while `action` ("praise", "delete", "vote", "refresh vote", "delete comment") on
-    // the item is on its way.
-    bool running(const std::string& action, const std::string& itemId, const std::string& module = "feed") const;
+    // True while the delete of the post, the vote on it, or the delete of the comment is on
+    // its way (whatever its content).
+    bool deleting(const std::string& postId) const;
+    bool voting(const std::string& postId) const;
+    bool deletingComment(const std::string& commentId) const;
     // Comments on the item. Done: the comment is first in the item's comment lists, its
     // count and newest comments the item's now.
     void comment(const std::string& module, const std::string& itemId, const CommentDraft& draft, Done done);
@@ -440,7 +444,6 @@ public:
     // looks the first up before it goes. Done: the service took it.
     void forward(const std::string& postId, const std::string& message, const std::string& permission,
                  const std::string& draftId, Done done);
-    void lookUpForward(const store_action::Lookup& lookup, store_action::Finish finish);
     // A post of the user's was published: the lists that show the user's posts put it at
     // the top once the service lists it.
     void postPublished(const ActionSession& session);
@@ -460,12 +463,24 @@ public:
     static platform::Json praisersAfter(const platform::Json& record, bool loved, const std::string& userId,
                                         const std::string& name);
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpPraise(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpDelete(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpVote(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpCommentDelete(const store_action::Lookup& lookup, store_action::Finish finish);
+    // The actions' parts for the send path (see post_actions): a praise's reader, and what
+    // each action applies once a lookup found it done (after a lost reply, at the next
+    // start, sign-in or pull), telling what changed.
+    void readPraise(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told);
+    void praiseFound(const store_action::Lookup& lookup, const platform::Json& found,
+                     std::function<void(platform::Json fields)> told);
+    void deleteFound(const store_action::Lookup& lookup, std::function<void(platform::Json fields)> told);
+    void voteFound(const store_action::Lookup& lookup, const platform::Json& found,
+                   std::function<void(platform::Json fields)> told);
+    void commentFound(const store_action::Lookup& lookup, const platform::Json& found,
+                      std::function<void(platform::Json fields)> told);
+    void commentDeleteFound(const store_action::Lookup& lookup, std::function<void(platform::Json fields)> told);
+    void forwardFound(const store_action::Lookup& lookup, std::function<void(platform::Json fields)> told);
+    // Past the bound, what the person is offered: the action in words ("评论“补充一句”"; empty
+    // for one that cannot be sent again), and the same comment or forward sent again.
+    static std::string describe(const store_action::Entry& entry);
+    void commentAgain(const store_action::Entry& entry, Done done);
+    void forwardAgain(const store_action::Entry& entry, Done done);
 
     // Tests: the rows the store holds.
     std::size_t rowCount() const { return rows_.size(); }

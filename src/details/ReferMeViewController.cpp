@@ -363,7 +363,6 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const std::string itemId = praiseButton.accessibilityHint();
     const std::string module = dataArray_->keyAt(size_t(row)).module;
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
-    if (PostStore::shared().running("praise", itemId, module)) return;
     // The row shows the store's record (storeChanged); the icon the user tapped grows.
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<ReferMeViewController>();

@@ -225,8 +225,7 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     auto player = VoicePlayer::shared();
     if (row == voiceRow() && !player->nowPlayPath().empty()) player->stopPlayAudio();
     auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
-    if (routes::postDelete.url({userId(), postId}).empty()) return failed();
-    if (PostStore::shared().running("delete", postId)) return;
+    if (PostStore::shared().deleting(postId)) return;
     // The store takes the post out of the cache and out of every list; this list only
     // tells of a failure.
     auto weak = weakAs<FeedPostList>();
@@ -266,8 +265,6 @@ void FeedPostList::toForwardViewController() {
 void FeedPostList::sendPraiseWith(Button& praiseButton) {
     if (!mayAct()) return;
     const std::string postId = praiseButton.accessibilityHint();
-    if (routes::postPraise.url({userId(), postId}).empty()) return banner(shell::NetworkMessageFailed);  // as a failed request
-    if (PostStore::shared().running("praise", postId)) return;
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<FeedPostList>();
     ownPraise_[postId] = PostStore::shared().post(postId);
@@ -348,7 +345,7 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
     const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     if (route.url({userId(), voteId}).empty()) return voteAlert(failed);
-    if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
+    if (!refresh && PostStore::shared().voting(postId)) return;
     auto weak = weakAs<FeedPostList>();
     auto done = [weak, failed, refresh](const StoreOutcome& outcome) {
         auto self = weak.lock();

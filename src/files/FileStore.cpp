@@ -10,6 +10,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/Paths.h"
 #include "platform/UrlEncoding.h"
@@ -27,11 +29,8 @@ namespace {
 constexpr const char* kFailed = "failed";
 constexpr const char* kUnknown = "unknown";
 constexpr const char* kSendBegan = "sendBegan";
-// The newest files an upload is looked for among, page by page; the files a removal is
-// looked up in.
-constexpr int kUploadLookupPage = 15;
-constexpr int kUploadLookupPages = 7;
-constexpr int kRemovalLookupPage = 100;
+// The files a lookup reads a page.
+constexpr int kLookupPage = 50;
 
 using Lookup = store_action::Lookup;
 using Finish = store_action::Finish;
@@ -77,8 +76,7 @@ const store_action::Action* uploadActionOf(const std::string& url) {
 // The files of the library an upload address is of, newest first, as the service lists them.
 std::optional<store_action::ListQuery> filesOf(const std::string& uploadUrl) {
     store_action::ListQuery query;
-    query.limit = kUploadLookupPage;
-    query.maxPages = kUploadLookupPages;
+    query.limit = kLookupPage;
     if (auto values = segmentsOf(routes::classFileSave, uploadUrl)) {
         query.route = &routes::classFiles;
         query.values = {(*values)[0]};
@@ -93,15 +91,37 @@ std::optional<store_action::ListQuery> filesOf(const std::string& uploadUrl) {
     return std::nullopt;
 }
 
-// A library file is the upload when it shows the name the upload went with and has its size.
-bool isTheUpload(const Json& file, const Json& wire) {
-    std::string shown = visibleTextOf(file, "resName");
-    if (const std::string suffix = textOf(file, "suffix"); !MVTPublicMethod::stringIsClassNull(suffix))
-        shown += "." + suffix;
-    const auto size = valueFor(file, "size");
-    return shown == textOf(wire, "fileName") && size.is_number_integer() &&
-           size.get<long long>() == integerValue(valueFor(wire, "size"));
+// The group's files, newest first.
+store_action::ListQuery groupFilesOf(const std::string& userId, const std::string& forumId, const std::string& fieldId) {
+    store_action::ListQuery query;
+    query.route = &routes::groupFiles;
+    query.values = {userId, forumId, fieldId};
+    query.rowsKey = "list";
+    query.limit = kLookupPage;
+    return query;
 }
+
+// The library an upload or a removal is in, for the results kept of it.
+std::string libraryListOf(const store_action::Entry& entry) {
+    if (auto values = segmentsOf(routes::groupFileSave, visibleTextOf(entry.record, "url")))
+        return "files of group " + (*values)[1] + " " + (*values)[2];
+    if (!textOf(entry.record, "forum").empty())
+        return "files of group " + textOf(entry.record, "forum") + " " + textOf(entry.record, "field");
+    return "files of the class of " + entry.userId;
+}
+
+// A library file as an upload compares it: its name as shown (with its suffix) and its size.
+Json projectFile(const Json& file) {
+    std::string shown = visibleTextOf(file, "resName");
+    if (const Json& suffix = valueFor(file, "suffix"); !MVTPublicMethod::stringIsClassNull(suffix))
+        shown += "." + visibleTextOf(suffix);
+    const Json& size = valueFor(file, "size");
+    return {{"fileName", isNoValue(valueFor(file, "resName")) ? Json() : Json(shown)},
+            {"size", size.is_number_integer() ? size : Json()}};
+}
+
+// What an upload shows as in its library: the name it went with and its size.
+Json uploadExpect(const Json& wire) { return {{"fileName", valueFor(wire, "fileName")}, {"size", valueFor(wire, "size")}}; }
 
 // The kept content goes with its entry (a video stays: it is the photo library's).
 void forget(std::int64_t rowId, const Json& entry) {
@@ -140,19 +160,63 @@ void uploadLater(const ActionSession& session, const store_action::Entry& entry,
     FileStore::shared().uploadFoundLater(session, entry, outcome);
 }
 
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
+// An upload: the library's file newer than its newest before the send, of the name and the
+// size it went with.
+Check uploadCheck() {
+    return Check{.baseline = newestFile,
+                 .read = [](const Lookup& l, auto told) {
+                     const auto query = filesOf(visibleTextOf(l.entry.record, "url"));
+                     if (!query) return told(store_action::Read{});
+                     store_action::readNewer(*query, l.entry, told);
+                 },
+                 .project = &projectFile,
+                 .list = &libraryListOf,
+                 .applied = [](const Lookup& l, const Json&, auto told) {
+                     told(FileStore::shared().uploadFound(l));
+                 }};
+}
+Offer uploadOffer() {
+    return Offer{.describe = [](const Entry& e) {
+                     return store_action::inWords("上传文件“%@”", "上传一个文件", textOf(e.wire(), "fileName"));
+                 },
+                 .again = [](const Entry& e, auto done) { FileStore::shared().uploadAgain(e, done); },
+                 .letGo = [](const Entry& e) { FileStore::shared().letUploadGo(e); }};
+}
+
 }  // namespace
 
 namespace file_actions {
 
 using store_action::Action;
-const Action classUpload(
-    "files", "class upload", routes::classFileSave,
-    [](const Lookup& l, Finish f) { FileStore::shared().lookUpUpload(l, f); }, newestFile, uploadLater);
-const Action groupUpload(
-    "files", "group upload", routes::groupFileSave,
-    [](const Lookup& l, Finish f) { FileStore::shared().lookUpUpload(l, f); }, newestFile, uploadLater);
-const Action groupRemove("files", "group remove", routes::groupFileRemove,
-                         [](const Lookup& l, Finish f) { FileStore::shared().lookUpRemoved(l, f); });
+const Action classUpload("files", "class upload", routes::classFileSave, Proof::NewRow, uploadCheck(), uploadLater,
+                         uploadOffer());
+const Action groupUpload("files", "group upload", routes::groupFileSave, Proof::NewRow, uploadCheck(), uploadLater,
+                         uploadOffer());
+// A removal: the group's files, read back past it, no longer list it. Its removal of a file
+// that an unknown upload made settles that upload.
+const Action groupRemove(
+    "files", "group remove", routes::groupFileRemove, Proof::Gone,
+    Check{.read = [](const Lookup& l,
+                     auto told) {
+              store_action::readCovering(groupFilesOf(l.session.userId(), textOf(l.entry.record, "forum"),
+                                                      textOf(l.entry.record, "field")),
+                                         l.entry.item, told);
+          },
+          .list = &libraryListOf,
+          .applied = [](const Lookup& l, const Json&, auto told) { told(FileStore::shared().removeFound(l)); }},
+    {},
+    Offer{.describe = [](const Entry& e) {
+              return store_action::inWords("删除文件“%@”", "删除一个文件", textOf(valueFor(e.record, "removed"), "resName"));
+          },
+          .again = [](const Entry& e, auto done) {
+              FileStore::shared().removeGroupFile(textOf(e.record, "forum"), textOf(e.record, "field"), e.item,
+                                                  valueFor(e.record, "removed"), done);
+          }});
 
 }  // namespace file_actions
 
@@ -214,18 +278,26 @@ void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string b
     request.options.timeout = MVTUpLoadTask::kUploadTimeout;
     // What the library's row of it shows: the name it went with and its size.
     request.record = {{"url", url}, {"wire", {{"fileName", name}, {"size", bytes.size()}}}};
+    request.expect = uploadExpect(request.record["wire"]);
     request.options.multipart = [name, bytes = std::move(bytes)](HttpMultipartForm& form) {
         form.appendPart("image", percentEscape(name), "application/octet-stream", bytes);
     };
     request.options.uploadProgress = [weak](long long sent, long long total) {
         if (auto task = weak.lock()) task->uploadProgressed(sent, total);
     };
-    auto ended = [weak](const StoreOutcome& outcome) {
+    const std::string author = task->userId(), draft = task->draftId();
+    auto ended = [this, weak, author, draft](const StoreOutcome& outcome) {
+        // Sent again at the person's choice: told as a send is.
+        if (auto again = again_.extract(author + " " + draft); !again.empty() && again.mapped()) again.mapped()(outcome);
         auto task = weak.lock();
         if (!task) return;
         if (outcome.done()) return task->complete();
         // Not yet known: it stays, marked, to be looked up again, never sent by itself.
         if (outcome.unknown()) return task->markUnknown();
+        // What would show it in its library could not be read: it did not go, for want of
+        // the network.
+        if (outcome.notSent() && outcome.why == StoreOutcome::Why::NoBaseline && outcome.current)
+            store_action::tellNotDone(outcome);
         // Refused, or it never reached the service: failed, offered again.
         task->reportFailure();
     };
@@ -233,7 +305,6 @@ void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string b
         // No library's address: nothing can be asked; told as a failed upload.
         return send(file_actions::classUpload, std::move(request), {}, ended);
     }
-    const std::string draft = task->draftId();
     send(
         *action, std::move(request),
         [this, draft, name](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -241,38 +312,47 @@ void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string b
             // true "success" stored the file.
             if (!reply.isObject()) return finish(notTheReply(session));
             if (!reply.succeeded()) return finish(refusal(session, reply));
-            finish(uploadTaken(session, draft, name, true));
+            finish(uploadTaken(session, draft, name));
         },
         ended);
 }
 
 StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::string& draft,
-                                    const std::string& fileName, bool apply) {
-    if (apply) {
-        // Recorded among its author's finished transfers, whoever is signed in now.
-        recordFinishedUpload(session.userId(), fileName);
-        for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, session.userId())) {
-            const Json entry = valueFor(stored, "entry");
-            if (visibleTextOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);
-        }
-        if (auto task = queuedUpload(session.userId(), draft)) task->setKept({});
+                                    const std::string& fileName) {
+    // Recorded among its author's finished transfers, whoever is signed in now.
+    recordFinishedUpload(session.userId(), fileName);
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, session.userId())) {
+        const Json entry = valueFor(stored, "entry");
+        if (visibleTextOf(entry, "draft") == draft) forget(stored.value("rowId", std::int64_t{-1}), entry);
     }
+    if (auto task = queuedUpload(session.userId(), draft)) task->setKept({});
     return store_action::outcome(StoreOutcome::Kind::Done, session, Json{{"fileName", fileName}});
 }
 
-void FileStore::lookUpUpload(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const auto query = filesOf(visibleTextOf(lookup.entry.record, "url"));
-    if (!query) return finish(unknown(lookup.session));
-    const Json wire = lookup.entry.wire();
-    // The library's files newer than the newest before the send, of the name and the size
-    // the upload went with.
-    findNewer(*query, lookup.entry.baseline(), [wire](const Json& file) { return isTheUpload(file, wire); },
-              [this, lookup, wire, finish](const Found& found) {
-                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
-                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
-                  finish(uploadTaken(lookup.session, lookup.entry.item, textOf(wire, "fileName"), !lookup.overtaken()));
-              });
+Json FileStore::uploadFound(const store_action::Lookup& lookup) {
+    return uploadTaken(lookup.session, lookup.entry.item, textOf(lookup.entry.wire(), "fileName")).fields;
+}
+
+void FileStore::uploadAgain(const store_action::Entry& entry, Done done) {
+    auto task = queuedUpload(entry.userId, entry.item);
+    // Nothing of it is kept any longer: nothing can go.
+    if (!task || entry.userId != store_action::signedInUserId()) {
+        if (done)
+            RunLoop::main().post([done, entry] {
+                StoreOutcome told = store_action::outcome(StoreOutcome::Kind::NotSent, ActionSession(entry.userId));
+                told.why = StoreOutcome::Why::NoAddress;
+                done(told);
+            });
+        return;
+    }
+    again_[entry.userId + " " + entry.item] = std::move(done);
+    task->retry();
+    MVTDownLoadViewController::shareDownLoadViewController()->startNext();
+}
+
+void FileStore::letUploadGo(const store_action::Entry& entry) {
+    // It no longer waits for its outcome: failed, and offered again or deleted as one.
+    if (auto task = queuedUpload(entry.userId, entry.item); task && task->isUnknown()) task->reportFailure();
 }
 
 void FileStore::uploadFoundLater(const ActionSession& session, const store_action::Entry& entry,
@@ -358,39 +438,51 @@ void FileStore::resume(const std::string& userId) {
 
 void FileStore::resumeBegun(const std::shared_ptr<MVTUpLoadTask>& task) {
     using namespace store_action;
-    // What the earlier version kept: the name and the size; no newest file from before the
-    // send, so a file that matches cannot be told from an earlier one of the same.
-    Entry entry;
-    entry.item = task->draftId();
-    entry.userId = task->userId();
-    entry.record = {{"url", task->upFileUrl()},
-                    {"wire", {{"fileName", task->fileName()}, {"size", valueFor(task->kept().entry, "size")}}}};
+    const Action* action = uploadActionOf(task->upFileUrl());
+    auto manager = MVTDownLoadViewController::shareDownLoadViewController();
+    if (!action) {
+        // An address of no library: nothing can go or be asked.
+        task->markFailed();
+        manager->addTask(task);
+        return;
+    }
+    // What the earlier version kept: the name and the size, and no newest file from before
+    // the send (a file that matches cannot be told from an earlier one of the same). It joins
+    // the journal as an entry of that version, without what went on the wire: looked up with
+    // the others as the user signs in, and by any send of it as its own.
+    const Json wire = {{"fileName", task->fileName()}, {"size", valueFor(task->kept().entry, "size")}};
+    const std::string key = action->store() + " " + action->name() + " " + task->draftId() + " " + task->userId();
+    if (!entryOf(*action, task->draftId(), task->userId()) &&
+        !MVTtirraDataBase::insertJournalEntry({{"key", key},
+                                               {"user", task->userId()},
+                                               {"store", action->store()},
+                                               {"action", action->name()},
+                                               {"item", task->draftId()},
+                                               {"state", "sending"},
+                                               {"record", {{"url", task->upFileUrl()}, {"wire", wire}, {"expect", uploadExpect(wire)}}},
+                                               {"began", 0}}))
+        logText("journal: the upload " + key + " an earlier version began could not be noted");
+    task->kept().entry.erase(kSendBegan);
     task->markUnknown();
-    MVTDownLoadViewController::shareDownLoadViewController()->addTask(task);
-    std::weak_ptr<MVTUpLoadTask> weak = task;
-    lookUpUpload(Lookup{ActionSession(task->userId()), entry, [] { return false; }}, [weak](StoreOutcome told) {
-        auto task = weak.lock();
-        if (!task || !told.notSent()) return;
-        // Not on the service: it goes in its turn.
-        task->retry();
-        MVTDownLoadViewController::shareDownLoadViewController()->startNext();
-    });
+    manager->addTask(task);
 }
 
 // ---- Group files
 
-bool FileStore::running(const std::string&, const std::string& resourceId) const {
-    return store_action::onItsWay(file_actions::groupRemove, resourceId);
-}
-
 void FileStore::removeGroupFile(const std::string& forumId, const std::string& fieldId, const std::string& resourceId,
-                                Done done) {
+                                const Json& listed, Done done) {
     using namespace store_action;
     Request request;
     request.item = resourceId;
     request.values = {signedInUserId(), forumId, fieldId};
     request.param = {{"ids", resourceId}};
     request.record = {{"forum", forumId}, {"field", fieldId}, {"wire", {{"ids", resourceId}}}};
+    // The file as its library listed it: an upload whose outcome is unknown and that made it
+    // is settled by its removal.
+    if (listed.is_object() && !listed.empty()) {
+        request.removed = listed;
+        request.record["removed"] = listed;
+    }
     send(
         file_actions::groupRemove, std::move(request),
         [this, forumId, fieldId, resourceId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -405,24 +497,10 @@ void FileStore::removeGroupFile(const std::string& forumId, const std::string& f
         std::move(done));
 }
 
-void FileStore::lookUpRemoved(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string forumId = textOf(lookup.entry.record, "forum"), fieldId = textOf(lookup.entry.record, "field");
-    const std::string file = lookup.entry.item;
-    ListQuery query;
-    query.route = &routes::groupFiles;
-    query.values = {lookup.session.userId(), forumId, fieldId};
-    query.rowsKey = "list";
-    query.limit = kRemovalLookupPage;
-    query.rowsHaveIds = true;
-    // Gone when the group's files, read to their end, no longer list it.
-    findInPages(query, [file](const Json& item) { return textOf(valueFor(item, "id")) == file; },
-                [this, lookup, forumId, fieldId, file, finish](bool read, const Json* row) {
-                    if (!read) return finish(unknown(lookup.session));
-                    if (row) return finish(notTaken(lookup.session));
-                    if (!lookup.overtaken()) publish(lookup.session, {FileChange::Kind::Removed, forumId, fieldId, file});
-                    finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-                });
+Json FileStore::removeFound(const store_action::Lookup& lookup) {
+    publish(lookup.session, {FileChange::Kind::Removed, textOf(lookup.entry.record, "forum"),
+                             textOf(lookup.entry.record, "field"), lookup.entry.item});
+    return Json::object();
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "platform/Values.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 #include <memory>
@@ -116,16 +117,21 @@ public:
 
     // ---- Group files
 
-    // Deletes the file `resourceId` of the group's library.
+    // Deletes the file `resourceId` of the group's library; `listed` is its row as the library
+    // listed it (null when unknown).
     void removeGroupFile(const std::string& forumId, const std::string& fieldId, const std::string& resourceId,
-                         Done done);
-    bool running(const std::string& forumId, const std::string& resourceId) const;
+                         const platform::Json& listed, Done done);
 
-    // ---- The lookups of the actions (after a lost reply, at the next start, sign-in and pull)
-    void lookUpUpload(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemoved(const store_action::Lookup& lookup, store_action::Finish finish);
+    // ---- What the lookups found (after a lost reply, at the next start, sign-in and pull)
+    // An upload or a removal found done: its effects for the lookup's session.
+    platform::Json uploadFound(const store_action::Lookup& lookup);
+    platform::Json removeFound(const store_action::Lookup& lookup);
     // An upload's outcome found by a later lookup: the queue takes it up.
     void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+    // The person's choice for an upload whose outcome stayed unknown: sent again (its kept
+    // content, its task queued again), or let go (it shows failed).
+    void uploadAgain(const store_action::Entry& entry, Done done);
+    void letUploadGo(const store_action::Entry& entry);
 
     // The stored kind of the upload entries.
     static constexpr const char* kUploadKind = "libraryFile";
@@ -157,13 +163,14 @@ private:
     void publish(const ActionSession& session, const FileChange& change);
     // The service holds the upload `draft` of `userId` named `fileName`: it is recorded among
     // that user's finished transfers, and nothing of it is kept to go again.
-    StoreOutcome uploadTaken(const ActionSession& session, const std::string& draft, const std::string& fileName,
-                             bool apply);
+    StoreOutcome uploadTaken(const ActionSession& session, const std::string& draft, const std::string& fileName);
     // An upload an earlier version began to send and never heard of (no journal entry): the
     // library is read for it before it may go again.
     void resumeBegun(const std::shared_ptr<MVTUpLoadTask>& task);
 
     ChangeFeed<FileChange> changes_;
+    // What hears an upload sent again at the person's choice, by "<author> <draft>".
+    std::map<std::string, Done> again_;
 };
 
 // The actions on the file libraries, as the send path knows them.

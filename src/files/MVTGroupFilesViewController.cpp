@@ -42,10 +42,11 @@ void MVTGroupFilesViewController::commitEditingStyle(TableView&, TableViewCellEd
     if (indexPath.section < 0 || static_cast<std::size_t>(indexPath.section) >= titleArray_.size()) return;
     const auto& files = section(titleArray_[static_cast<std::size_t>(indexPath.section)]);
     if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= files.size()) return;
-    deleteFiles(textOf(files[static_cast<std::size_t>(indexPath.row)].resourceId));
+    const auto& file = files[static_cast<std::size_t>(indexPath.row)];
+    deleteFiles(textOf(file.resourceId), file.raw);
 }
 
-void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
+void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId, const Json& listed) {
     if (forumUrl(routes::groupFileRemove).empty()) {
         AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
         return;
@@ -65,7 +66,7 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId) {
         if (self) self->getDataObjects("");
     };
     showWaitingOverlay(true);
-    FileStore::shared().removeGroupFile(forumId_, fieldId_, resourceId, ended);
+    FileStore::shared().removeGroupFile(forumId_, fieldId_, resourceId, listed, ended);
 }
 
 void MVTGroupFilesViewController::fileChanged(const FileChange& change) {

@@ -24,7 +24,8 @@ public:
 
     void viewDidLoad() override;
     // Deletes one file; a true "success" drops its row, then the first page is loaded again.
-    void deleteFiles(const std::string& resourceId);
+    // Deletes the file; `listed`, its row as the library listed it, when the screen has it.
+    void deleteFiles(const std::string& resourceId, const platform::Json& listed = nullptr);
 
     bool canEditRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void commitEditingStyle(platform::TableView& tableView, platform::TableViewCellEditingStyle style,

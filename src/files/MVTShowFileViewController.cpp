@@ -3,8 +3,10 @@
 #include "files/MVTTransferTask.h"
 
 #include "core/MVTPublicMethod.h"
+#include "shell/FileElsewhere.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
+#include "shell/MediaFilePlayer.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"
@@ -159,6 +161,8 @@ void MVTShowFileViewController::viewWillDisappear(bool animated) {
         alert->reset();
     }
     if (fileViewDemo_ && fileViewDemo_->isLoading()) fileViewDemo_->stopLoading();
+    // Nothing plays out of sight.
+    if (mediaPlayer_) mediaPlayer_->pause();
 }
 
 void MVTShowFileViewController::didReceiveMemoryWarning() {
@@ -205,14 +209,28 @@ void MVTShowFileViewController::initFileShowWebView() {
     });
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(open));
     const Rect screen = Screen::mainScreen().bounds();
+    const Rect area(0, 0, screen.width(), screen.height() - kViewerStatusBar - 44);
     if (fileViewDemo_) fileViewDemo_->removeFromSuperview();
+    if (mediaPlayer_) mediaPlayer_->stop();
+    mediaPlayer_.reset();
     hideLoadHud();
-    fileViewDemo_ = std::make_shared<WebView>(Rect(0, 0, screen.width(), screen.height() - kViewerStatusBar - 44));
+    if (MediaFilePlayer::playsExtension(lower)) {
+        // A sound or a movie plays in the app's own player; one it cannot play gets the
+        // question any file the viewer cannot show gets.
+        mediaPlayer_ = MediaFilePlayer::play(*view(), area, unEncodingURL_, [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->isVisible() && self->appeared_)
+                self->showAlertView();
+            else
+                self->pendingMessages_.emplace_back("", "");
+        });
+        return;
+    }
+    fileViewDemo_ = std::make_shared<WebView>(area);
     fileViewDemo_->setBackgroundColor(Color::whiteColor());
     fileViewDemo_->setScalesPageToFit(true);
     fileViewDemo_->setDelegate(weakAs<WebViewDelegate>().lock());
-    if (viewerOneOf(lower, {"mp3", "m4a", "aac", "m4r", "aiff", "wav", "mp4", "m4v", "mov"}))
-        fileViewDemo_->setTag(kMediaViewTag);
     view()->addSubview(fileViewDemo_);
     if (viewerEndsWith(viewerLower(unEncodingURL_), ".txt")) {
         if (auto text = MVTWebViewController::readText(unEncodingURL_)) {
@@ -238,9 +256,8 @@ void MVTShowFileViewController::hideLoadHud() {
     loadHud_.reset();
 }
 
-void MVTShowFileViewController::webViewDidFailLoadWithError(WebView& webView, const HttpError&) {
+void MVTShowFileViewController::webViewDidFailLoadWithError(WebView&, const HttpError&) {
     hideLoadHud();
-    if (webView.tag() == kMediaViewTag) return;
     // The question waits until the viewer is on screen.
     if (isVisible())
         showAlertView();
@@ -249,34 +266,16 @@ void MVTShowFileViewController::webViewDidFailLoadWithError(WebView& webView, co
 }
 
 std::string MVTShowFileViewController::typeOfFile(const std::string& extension) {
-    if (extension == "pdf") return "com.adobe.pdf";
-    if (extension == "gif") return "com.compuserve.gif";
-    if (extension == "docx" || extension == "doc") return "com.microsoft.word.doc";
-    if (extension == "xls") return "com.microsoft.excel.xls";
-    if (extension == "ppt") return "com.microsoft.powerpoint.ppt";
-    if (extension == "wav" || extension == "wave") return "com.microsoft.waveform-audio";
-    if (extension == "mp3") return "public.mp3";
-    if (extension == "mp4") return "public.mpeg-4";
-    if (extension == "zip") return "com.pkware.zip-archive";
-    if (extension == "png") return "public.png";
-    return "";
+    return shell::fileTypeIdentifier(extension);
 }
 
 void MVTShowFileViewController::openDocumentIn() {
-    if (DocumentInteraction::presentOpenInMenu(unEncodingURL_, typeOfFile(viewerExtension(unEncodingURL_)))) return;
-    normalAlert_ = AlertView::make(localized("提示信息"),
-                                   localized("您的本地暂时没有支持此文件类型的软件，请在安装支持此文件的软件后重试"), {},
-                                   localized("知道了"));
-    normalAlert_->show();
+    if (auto alert = shell::offerFileElsewhere(unEncodingURL_)) normalAlert_ = alert;
 }
 
 void MVTShowFileViewController::showAlertView() {
-    actionAlert_ = AlertView::make(localized("提示"),
-                                   MVTPublicMethod::currentDevicemodel() +
-                                       localized("不能打开此类型文件,使用第三方软件打开此文件"),
-                                   weakAs<AlertViewDelegate>(), localized("确定"), {localized("取消")});
+    actionAlert_ = shell::askToOpenFileElsewhere(weakAs<AlertViewDelegate>());
     actionAlert_->setTag(kQuestionAlertTag);
-    actionAlert_->show();
 }
 
 void MVTShowFileViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
@@ -542,6 +541,8 @@ void MVTShowFileViewController::showFile(Button& button) {
 
 void MVTShowFileViewController::cancleDone() {
     hideLoadHud();
+    if (mediaPlayer_) mediaPlayer_->stop();
+    mediaPlayer_.reset();
     if (fileViewDemo_) {
         fileViewDemo_->loadHTMLString("", "about:blank");
         fileViewDemo_->removeFromSuperview();

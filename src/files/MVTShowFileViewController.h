@@ -1,8 +1,10 @@
 #pragma once
 
-// The file viewer: a downloaded file in a web view (pictures and text; other kinds go to
-// the open-in menu), or a zip / rar archive unpacked into the folder beside it and browsed
-// in a grid of icons, four to a row, whose folders and files open in the same screen.
+// The file viewer: a downloaded file in a web view (pictures, text, PDF and Office
+// documents), a sound or a movie in the app's own player, or a zip / rar archive unpacked
+// into the folder beside it and browsed in a grid of icons, four to a row, whose folders
+// and files open in the same screen. A file it cannot show (or play) gets the question that
+// offers it to other programs; nothing ever shows the file's stored name in its place.
 
 #include "shell/ViewViewController.h"
 
@@ -21,6 +23,8 @@ class ProgressHUD;
 class ScrollView;
 }  // namespace platform
 
+class MediaFilePlayer;
+
 class MVTShowFileViewController : public ViewViewController,
                                   public platform::WebViewDelegate,
                                   public platform::AlertViewDelegate {
@@ -29,7 +33,6 @@ public:
     std::string className() const override { return "MVTShowFileViewController"; }
 
     static constexpr int kQuestionAlertTag = 100;
-    static constexpr int kMediaViewTag = 101;
     // The alert that says loading stopped for want of memory.
     static constexpr int kMemoryAlertTag = 101;
 
@@ -52,6 +55,8 @@ public:
     void setIsDealWithTheSameNameOFFile(bool on) { isDealWithTheSameNameOFFile_ = on; }
     bool isDealWithTheSameNameOFFile() const { return isDealWithTheSameNameOFFile_; }
     std::shared_ptr<platform::WebView> fileViewDemo() const { return fileViewDemo_; }
+    // The player of the sound or movie shown, while one is.
+    std::shared_ptr<MediaFilePlayer> mediaPlayer() const { return mediaPlayer_; }
     std::shared_ptr<platform::ScrollView> fileShowView() const { return fileShowView_; }
     const std::vector<std::string>& fileTemp() const { return fileTemp_; }
     const std::vector<std::string>& pathArry() const { return pathArry_; }
@@ -104,6 +109,7 @@ private:
     std::string fileNameStr_;
     bool isDealWithTheSameNameOFFile_ = false;
     std::shared_ptr<platform::WebView> fileViewDemo_;
+    std::shared_ptr<MediaFilePlayer> mediaPlayer_;
     std::shared_ptr<platform::AlertView> normalAlert_, actionAlert_;
     std::string filePath_;
     std::vector<std::string> pathArry_;

@@ -36,6 +36,17 @@ void HMClassViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->sendBtnClicked();
     });
     sendButton_->setTitleColor(Color::whiteColor());
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        auto self = weak.lock();
+        if (!self || change.kind != HomeworkChange::Kind::Settled || !self->awaited_.is(change.itemId) || self->sending_)
+            return;
+        self->awaited_.clear();
+        if (change.done) {
+            if (self->navigationController()) self->navigationController()->popViewController(true);
+            return;
+        }
+        AlertView::make(localized("提示"), localized("发送失败,请重新发送"), {}, localized("确定"))->show();
+    });
     CourseCheckListScreen::viewDidLoad();
 }
 
@@ -69,12 +80,15 @@ std::string HMClassViewController::abolishIds() const { return choice_.abolishId
 std::string HMClassViewController::publishIds() const { return choice_.publishIds(); }
 
 void HMClassViewController::sendEnded() {
+    sending_ = false;
     sendButton_->setEnabled(true);
     showHUDWithBool(false);
 }
 
 void HMClassViewController::sendBtnClicked() {
     sendButton_->setEnabled(false);
+    sending_ = true;
+    awaited_.clear();
     auto weak = weakAs<HMClassViewController>();
     // The change is the store's: the course homework list shows the new classes, also when
     // this screen has closed before the answer.
@@ -87,6 +101,7 @@ void HMClassViewController::sendBtnClicked() {
                 if (self->navigationController()) self->navigationController()->popViewController(true);
                 return;
             }
+            if (self && outcome.unknown()) self->awaited_.await(self->dataDic_.id);
             if (!outcome.current) return;
             // A "success" that reads false is the service refusing the change.
             const bool refused = outcome.kind == StoreOutcome::Kind::Refused;

@@ -4,6 +4,7 @@
 #include "core/Homework.h"
 #include "homework/CourseClassChoice.h"
 #include "homework/HomeworkDelegates.h"
+#include "shell/StoreAction.h"
 
 #include <memory>
 #include <string>
@@ -51,4 +52,9 @@ private:
     std::string HMStr_;
     CourseClassChoice choice_;
     std::shared_ptr<platform::Button> sendButton_;
+    // A send whose outcome was not known yet, waiting for a later lookup to tell (the store's
+    // HomeworkChange::Settled): done, the screen goes as after its reply.
+    store_action::Awaited awaited_;
+    bool sending_ = false;
+    std::shared_ptr<void> storeToken_;
 };

@@ -3,7 +3,9 @@
 #include "core/ListMerge.h"
 #include "core/Records.h"
 #include "homework/HomeworkScreen.h"  // the lists' page size
+#include "shell/InternationalControl.h"
 
+#include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 
@@ -19,9 +21,8 @@ namespace {
 
 constexpr double kStarTimeout = 20;
 constexpr double kSendTimeout = 30;
-// The rows of a page of the homework lists, and how many pages a lookup reads at most.
+// The rows of a page of the homework lists a lookup reads.
 constexpr int kListPage = 20;
-constexpr int kPagesLookedAt = 10;
 
 std::string bodyOf(const ServiceReply& reply) {
     return reply.json().is_string() ? trimmed(reply.json().get<std::string>()) : std::string();
@@ -33,7 +34,6 @@ store_action::ListQuery homeworkListOf(const std::string& userId, Json param = J
     query.values = {userId};
     query.param = std::move(param);
     query.limit = kListPage;
-    query.maxPages = kPagesLookedAt;
     query.pageKey = "page";
     return query;
 }
@@ -43,7 +43,6 @@ store_action::ListQuery courseHomeworkOf(const std::string& courseId, const std:
     query.route = &routes::courseHomework;
     query.values = {courseId, userId};
     query.limit = kListPage;
-    query.maxPages = kPagesLookedAt;
     query.pageKey = "pageNum";
     return query;
 }
@@ -478,31 +477,279 @@ HomeworkStore::Content HomeworkStore::takeContent(const std::string& hwId, const
     return gone ? Content::Gone : Content::Taken;
 }
 
+namespace {
+
+using store_action::Read;
+
+// ---- What the lookups read, and what of it they compare
+
+// An answer of a test as the sheet holds it and as it was sent: its text, or the JSON text
+// of a list (the blanks); none for no value.
+Json answerText(const Json& answer) {
+    if (isNoValue(answer)) return Json();
+    return answer.is_string() ? answer : Json(answer.dump());
+}
+
+// A test sheet's state for the answer records `answers`: each question's answer as sent,
+// or (`before`) no answer yet.
+Json sheetState(const Json& answers, bool before) {
+    Json state = Json::object();
+    for (const auto& answer : answers) {
+        const std::string id = visibleTextOf(answer, "id");
+        if (!id.empty()) state[id] = before ? Json("") : answerText(valueFor(answer, "answer"));
+    }
+    return state;
+}
+
+// Files as a hand-in compares them: each by its kind and size, a voice with its length, in
+// one order.
+std::string joinedFiles(std::vector<std::string> files) {
+    std::sort(files.begin(), files.end());
+    std::string joined;
+    for (const auto& file : files) joined += (joined.empty() ? "" : ",") + file;
+    return joined;
+}
+
+// The ids of a set of classes, in order, joined by ",".
+std::string joinedIds(const std::set<std::string>& ids) {
+    std::string joined;
+    for (const auto& id : ids) joined += (joined.empty() ? "" : ",") + id;
+    return joined;
+}
+
+// The course homework list's name for the results of its publishes.
+std::string courseHomeworkListOf(const std::string& courseId) { return "course homework of " + courseId; }
+
+// The row of `id` among `rows`; null when none.
+Json rowWithId(const Json& rows, const std::string& id) {
+    for (const auto& row : rows)
+        if (store_action::sameField(valueFor(row, "id")) == id) return row;
+    return nullptr;
+}
+
+// The user's starred homework, to its end: the homework listed there or not.
+void readStar(const Lookup& lookup, std::function<void(Read)> told) {
+    const std::string hwId = lookup.entry.item;
+    store_action::readToItsEnd(homeworkListOf(lookup.session.userId(), {{"flag", "3"}}), [hwId, told](Read read) {
+        read.item = Json{{"starred", rowWithId(read.rows, hwId)}};
+        told(std::move(read));
+    });
+}
+
+Json projectStar(const Json& item) { return Json{{"star", valueFor(item, "starred").is_object() ? "1" : "0"}}; }
+
+// The user's own answer to the homework, as its answers list gives it: a list of hand-in rows.
+void readHandIn(const Lookup& lookup, std::function<void(Read)> told) {
+    store_action::read(routes::homeworkAnswers, {lookup.session.userId(), lookup.entry.item},
+                       HomeworkStore::pageQuery(1), [told](const Json* reply) {
+                           Read read;
+                           read.whole = reply && reply->is_array() &&
+                                        std::all_of(reply->begin(), reply->end(), [](const Json& row) { return row.is_object(); });
+                           if (read.whole) read.item = Json{{"answers", *reply}};
+                           told(std::move(read));
+                       });
+}
+
+// The files of the hand-in the rows show ("" for none): a hand-in row lists them under
+// "answers", an earlier form of the list gives the files themselves. A file without its kind
+// or size, or files that are no list, leave it unread (null).
+Json projectHandIn(const Json& item) {
+    const Json none{{"files", nullptr}};
+    const Json& rows = valueFor(item, "answers");
+    if (!rows.is_array()) return none;
+    std::vector<std::string> files;
+    auto add = [&files](const Json& file) {
+        const std::string kind = visibleTextOf(file, "fileType"), size = visibleTextOf(file, "size");
+        if (kind.empty() || size.empty()) return false;
+        files.push_back(kind + ":" + size);
+        if (kind != "audio") return true;
+        const std::string duration = visibleTextOf(file, "duration");
+        if (duration.empty()) return false;
+        files.push_back("duration:" + duration);
+        return true;
+    };
+    for (const auto& row : rows) {
+        if (!row.contains("answers")) {
+            if (!add(row)) return none;
+            continue;
+        }
+        if (!row["answers"].is_array()) return none;
+        for (const auto& file : row["answers"])
+            if (!add(file)) return none;
+    }
+    return Json{{"files", joinedFiles(std::move(files))}};
+}
+
+// The files a hand-in's form carries, as projectHandIn reads them on the service.
+std::string filesOfForm(const HttpMultipartForm& form) {
+    std::vector<std::string> files;
+    for (const auto& part : form.parts()) {
+        const auto size = std::to_string(part.file.empty() ? part.bytes.size() : part.fileSize);
+        if (part.name == "amr") files.push_back("audio:" + size);
+        else if (part.name == "image") files.push_back("image:" + size);
+        else if (part.name == "duration") files.push_back("duration:" + part.bytes);
+    }
+    return joinedFiles(std::move(files));
+}
+
+// A homework of the user's homework list as a publish's lookup compares it.
+Json projectHomework(const Json& row) {
+    const auto orNull = [](const Json& value) { return isNoValue(value) ? Json() : value; };
+    return Json{{"teacherId", orNull(valueFor(row, "teacherId"))},
+                {"content", orNull(valueFor(row, "content"))},
+                {"stdCount", orNull(valueFor(row, "stdCount"))}};
+}
+
+// A course homework of its course's list as a publish's lookup compares it.
+Json projectCourseHomework(const Json& row) {
+    const auto orNull = [](const Json& value) { return isNoValue(value) ? Json() : value; };
+    return Json{{"title", orNull(valueFor(row, "title"))}, {"content", orNull(valueFor(row, "content"))}};
+}
+
+// The course's homework, to its end (its rows come in no order of their ids): the homework
+// listed there, or null.
+void readAssigned(const Lookup& lookup, std::function<void(Read)> told) {
+    const std::string hwId = lookup.entry.item;
+    store_action::readToItsEnd(courseHomeworkOf(textOf(lookup.entry.record, "courseId"), lookup.session.userId()),
+                          [hwId, told](Read read) {
+                              read.item = Json{{"homework", rowWithId(read.rows, hwId)}};
+                              told(std::move(read));
+                          });
+}
+
+// The classes a course homework is assigned to, ids in order; unread (null) when it is not
+// listed, or its classes are no list or one without an id.
+Json projectAssigned(const Json& item) {
+    const Json none{{"classes", nullptr}};
+    const Json& targets = valueFor(valueFor(item, "homework"), "shareTargets");
+    if (!targets.is_array()) return none;
+    std::set<std::string> ids;
+    for (const auto& target : targets) {
+        const std::string id = visibleTextOf(target, "id");
+        if (id.empty()) return none;
+        ids.insert(id);
+    }
+    return Json{{"classes", joinedIds(ids)}};
+}
+
+// The user's sheet of the test: every question with its id.
+void readSheet(const Lookup& lookup, std::function<void(Read)> told) {
+    store_action::read(routes::testSheet, {lookup.session.userId(), lookup.entry.item}, nullptr,
+                       [told](const Json* reply) {
+                           Read read;
+                           read.whole = reply && reply->is_array() && !reply->empty() &&
+                                        std::all_of(reply->begin(), reply->end(), [](const Json& question) {
+                                            return question.is_object() && !visibleTextOf(question, "id").empty();
+                                        });
+                           if (read.whole) read.item = Json{{"questions", *reply}};
+                           told(std::move(read));
+                       });
+}
+
+// Each question's answer on the sheet: "" for a question the sheet gives none (no
+// "stdAnswer"), null for an answer that is there without a value.
+Json projectSheet(const Json& item) {
+    Json state = Json::object();
+    for (const auto& question : valueFor(item, "questions")) {
+        const std::string id = visibleTextOf(question, "id");
+        if (id.empty()) continue;
+        state[id] = question.contains("stdAnswer") ? answerText(question["stdAnswer"]) : Json("");
+    }
+    return state;
+}
+
+}  // namespace
+
 namespace homework_actions {
 
 using store_action::Action;
-const Action star("homework", "star", routes::homeworkStar,
-                  [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpStar(l, f); });
-const Action handIn("homework", "hand in", routes::homeworkHandIn,
-                    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpHandIn(l, f); });
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
+namespace {
+
+// A late outcome goes to the store and its screens; an unknown past the bound is offered in
+// the store's words. A composer closes once its send went (`offer(true)`): a late "not taken"
+// is told when no composer waits for it any more.
+constexpr auto later = &store_action::storeLater<HomeworkStore>;
+Offer offer(bool screenCloses = false) { return store_action::storeOffer<HomeworkStore>(screenCloses); }
+
+}  // namespace
+
+// A star is a toggle: the user's starred homework, read to its end, lists it or not.
+const Action star("homework", "star", routes::homeworkStar, Proof::State,
+                  Check{.toggle = true,
+                        .read = [](const Lookup& l, auto told) { readStar(l, told); },
+                        .project = &projectStar,
+                        .applied = [](const Lookup& l, const Json& found,
+                                      auto told) { HomeworkStore::shared().starFound(l, found, told); }},
+                  later, offer());
+// A hand-in: the user's own answer on the service is the one sent (its files by kind and size).
+const Action handIn("homework", "hand in", routes::homeworkHandIn, Proof::State,
+                    Check{.read = [](const Lookup& l, auto told) { readHandIn(l, told); },
+                          .project = &projectHandIn,
+                          .applied = [](const Lookup& l, const Json& found,
+                                        auto told) { HomeworkStore::shared().handInFound(l, found, told); }},
+                    later, offer());
+// A homework: the user's homework newer than the newest before the send, with its text and
+// its recipients' count.
 const Action publish(
-    "homework", "publish", routes::homeworkPublish,
-    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpPublish(l, f); },
-    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
-        store_action::newestId(homeworkListOf(session.userId()), told);
-    });
+    "homework", "publish", routes::homeworkPublish, Proof::NewRow,
+    Check{.baseline = [](const ActionSession& session, const Entry&,
+                         std::function<void(Json)> told) { store_action::newestId(homeworkListOf(session.userId()), told); },
+          .read = [](const Lookup& l,
+                     auto told) { store_action::readNewer(homeworkListOf(l.session.userId()), l.entry, told); },
+          .project = &projectHomework,
+          .list = [](const Entry& e) { return "homework of " + e.userId; },
+          .applied = [](const Lookup& l, const Json& found,
+                        auto told) { HomeworkStore::shared().publishFound(l, found, told); }},
+    later, offer(true));
+// A course homework: the course's homework newer than the newest before the send, under
+// its title and text.
 const Action publishCourse(
-    "homework", "publish course", routes::courseHomeworkPublish,
-    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpPublishCourse(l, f); },
-    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        store_action::newestId(courseHomeworkOf(textOf(entry.record, "courseId"), session.userId()), told);
-    });
-const Action assign("homework", "assign", routes::courseHomeworkAssign,
-                    [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpAssign(l, f); });
-const Action removeCourse("homework", "delete course", routes::courseHomeworkDelete,
-                          [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpDeleteCourse(l, f); });
-const Action answerTest("homework", "answer test", routes::testAnswer,
-                        [](const Lookup& l, Finish f) { HomeworkStore::shared().lookUpAnswerTest(l, f); });
+    "homework", "publish course", routes::courseHomeworkPublish, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
+                  store_action::newestId(courseHomeworkOf(textOf(entry.record, "courseId"), session.userId()), told);
+              },
+          .read =
+              [](const Lookup& l, auto told) {
+                  store_action::readNewer(courseHomeworkOf(textOf(l.entry.record, "courseId"), l.session.userId()),
+                                          l.entry, told);
+              },
+          .project = &projectCourseHomework,
+          .list = [](const Entry& e) { return courseHomeworkListOf(textOf(e.record, "courseId")); },
+          .applied = [](const Lookup& l, const Json& found,
+                        auto told) { HomeworkStore::shared().coursePublishFound(l, found, told); }},
+    later, offer(true));
+// Classes assigned: the course homework's classes on the service, as asked or as before.
+const Action assign("homework", "assign", routes::courseHomeworkAssign, Proof::State,
+                    Check{.read = [](const Lookup& l, auto told) { readAssigned(l, told); },
+                          .project = &projectAssigned,
+                          .applied = [](const Lookup& l, const Json& found,
+                                        auto told) { HomeworkStore::shared().assignFound(l, found, told); }},
+                    later, offer(true));
+// A course homework deleted: the course's homework, read to its end, no longer lists it. Its
+// removal of a homework an unknown publish made settles that publish.
+const Action removeCourse(
+    "homework", "delete course", routes::courseHomeworkDelete, Proof::Gone,
+    Check{.read =
+              [](const Lookup& l, auto told) {
+                  store_action::readToItsEnd(courseHomeworkOf(textOf(l.entry.record, "courseId"), l.session.userId()),
+                                        told);
+              },
+          .list = [](const Entry& e) { return courseHomeworkListOf(textOf(e.record, "courseId")); },
+          .applied = [](const Lookup& l, const Json&, auto told) { HomeworkStore::shared().deleteFound(l, told); }},
+    later, offer());
+// A test's answers: the user's sheet holds each answer sent.
+const Action answerTest("homework", "answer test", routes::testAnswer, Proof::State,
+                        Check{.read = [](const Lookup& l, auto told) { readSheet(l, told); },
+                              .project = &projectSheet,
+                              .applied = [](const Lookup& l, const Json& found,
+                                            auto told) { HomeworkStore::shared().answersFound(l, found, told); }},
+                        later, offer());
 
 }  // namespace homework_actions
 
@@ -525,16 +772,22 @@ HomeworkStore& HomeworkStore::shared() {
     return store;
 }
 
-bool HomeworkStore::running(const std::string& action, const std::string& itemId) const {
-    namespace actions = homework_actions;
-    if (action == "star") return store_action::onItsWay(actions::star, itemId);
-    if (action == "hand in") return store_action::onItsWay(actions::handIn, itemId);
-    if (action == "publish") return store_action::onItsWay(actions::publish, itemId);
-    if (action == "publish course") return store_action::onItsWay(actions::publishCourse, itemId);
-    if (action == "assign") return store_action::onItsWay(actions::assign, itemId);
-    if (action == "delete") return store_action::onItsWay(actions::removeCourse, itemId);
-    if (action == "answer") return store_action::onItsWay(actions::answerTest, itemId);
-    return false;
+bool HomeworkStore::starring(const std::string& hwId) const { return store_action::onItsWay(homework_actions::star, hwId); }
+
+bool HomeworkStore::handingIn(const std::string& hwId) const {
+    return store_action::onItsWay(homework_actions::handIn, hwId);
+}
+
+bool HomeworkStore::assigning(const std::string& hwId) const {
+    return store_action::onItsWay(homework_actions::assign, hwId);
+}
+
+bool HomeworkStore::deletingCourse(const std::string& hwId) const {
+    return store_action::onItsWay(homework_actions::removeCourse, hwId);
+}
+
+bool HomeworkStore::answering(const std::string& examId) const {
+    return store_action::onItsWay(homework_actions::answerTest, examId);
 }
 
 void HomeworkStore::publishChange(const ActionSession& session, HomeworkChange change) {
@@ -581,9 +834,11 @@ void HomeworkStore::applyToRecord(const ActionSession& session, const HomeworkCh
 }
 
 StoreOutcome HomeworkStore::applied(const ActionSession& session, HomeworkChange change, bool apply, const Json& row) {
-    // The outcome tells what changed: the change's own fields, else the homework's row.
-    const bool ownFields = change.fields.is_object() && !change.fields.empty();
-    StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session, ownFields ? change.fields : row);
+    // The outcome tells what changed: the answers taken, else the homework's row.
+    const bool answers = change.kind == HomeworkChange::Kind::TestAnswered;
+    StoreOutcome told = store_action::outcome(
+        StoreOutcome::Kind::Done, session,
+        answers ? Json{{"answers", change.answers}, {"completes", change.completes}} : row);
     if (apply) {
         applyToRecord(session, change, row);
         publishChange(session, std::move(change));
@@ -601,6 +856,9 @@ void HomeworkStore::star(const std::string& hwId, bool star, Done done) {
     request.param = {{"flag", star ? "1" : "0"}};
     request.options.timeout = kStarTimeout;
     request.record = {{"wire", {{"star", star}}}};
+    // A toggle: the state it asks for, against the state the screen showed.
+    request.asked = {{"star", star ? "1" : "0"}};
+    request.before = {{"star", star ? "0" : "1"}};
     const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId};
     send(
         homework_actions::star, std::move(request),
@@ -622,19 +880,9 @@ void HomeworkStore::contentRead(const std::string& hwId) {
     publishChange(ActionSession(), {HomeworkChange::Kind::Read, hwId});
 }
 
-void HomeworkStore::lookUpStar(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string hwId = lookup.entry.item;
-    const bool star = valueFor(lookup.entry.wire(), "star") == true;
-    const HomeworkChange starred{HomeworkChange::Kind::Starred, hwId};
-    // The user's starred homework lists it when the star was taken.
-    findInPages(homeworkListOf(lookup.session.userId(), {{"flag", "3"}}),
-                [hwId](const Json& row) { return textOf(row, "id") == hwId; },
-                [this, lookup, star, starred, finish](bool read, const Json* row) {
-                    if (!read) return finish(unknown(lookup.session));
-                    if ((row != nullptr) != star) return finish(notTaken(lookup.session));
-                    finish(applied(lookup.session, starred, !lookup.overtaken(), Json{{"star", star}}));
-                });
+void HomeworkStore::starFound(const Lookup& lookup, const Json&, std::function<void(Json)> told) {
+    const bool star = textOf(valueFor(lookup.entry.record, "asked"), "star") == "1";
+    told(applied(lookup.session, {HomeworkChange::Kind::Starred, lookup.entry.item}, true, Json{{"star", star}}).fields);
 }
 
 // ---- Hand in
@@ -642,12 +890,20 @@ void HomeworkStore::lookUpStar(const Lookup& lookup, Finish finish) {
 void HomeworkStore::handIn(const std::string& hwId, FormParts parts, Done done) {
     using namespace store_action;
     const std::string url = routes::homeworkHandIn.url({signedInUserId(), hwId});
+    // The form is made once: what it carries is what the lookup compares.
+    auto form = std::make_shared<HttpMultipartForm>();
+    if (parts) parts(*form);
     Request request;
     request.item = hwId;
     request.url = url.empty() ? url : url + "?default=false";
     if (request.url.empty()) request.values = {signedInUserId(), hwId};
     request.options.timeout = kSendTimeout;
-    request.options.multipart = std::move(parts);
+    request.options.multipart = [form](HttpMultipartForm& target) { target.appendParts(*form); };
+    // The user's answer on the service is then these files; before, none (unless the store
+    // saw the homework answered already: then what was there is not known here).
+    request.asked = {{"files", filesOfForm(*form)}};
+    auto held = record(hwId);
+    if (!held || !held->answered()) request.before = {{"files", ""}};
     const HomeworkChange handedIn{HomeworkChange::Kind::HandedIn, hwId};
     send(
         homework_actions::handIn, std::move(request),
@@ -658,17 +914,8 @@ void HomeworkStore::handIn(const std::string& hwId, FormParts parts, Done done) 
         std::move(done));
 }
 
-void HomeworkStore::lookUpHandIn(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const HomeworkChange handedIn{HomeworkChange::Kind::HandedIn, lookup.entry.item};
-    // The homework's content says whether the user has answered it.
-    read(routes::homeworkContent, {lookup.session.userId(), lookup.entry.item}, nullptr,
-         [this, lookup, handedIn, finish](const Json* reply) {
-             const ServiceReply content = ServiceReply::fromJson(reply ? *reply : Json());
-             if (!content.succeeded() || !reply->contains("isAnswered")) return finish(unknown(lookup.session));
-             if (integerValue(textOf(*reply, "isAnswered")) == 0) return finish(notTaken(lookup.session));
-             finish(applied(lookup.session, handedIn, !lookup.overtaken()));
-         });
+void HomeworkStore::handInFound(const Lookup& lookup, const Json&, std::function<void(Json)> told) {
+    told(applied(lookup.session, {HomeworkChange::Kind::HandedIn, lookup.entry.item}).fields);
 }
 
 // ---- Publish
@@ -682,21 +929,25 @@ void HomeworkStore::publish(const std::string& content, const std::string& datel
                       {"submitCount", "0"},
                       {"stdCount", std::to_string(recipients)},
                       {"readed", "1"}};
+    const std::string userId = signedInUserId();
     Request request;
     request.item = draftId;
-    request.values = {signedInUserId()};
+    request.values = {userId};
     request.options.timeout = kSendTimeout;
     request.options.multipart = std::move(parts);
     // The service answers the new homework's id as bare text.
     request.options.plainReply = true;
-    // What the list shows of it: its text and how many it went to.
-    request.record = {{"row", row}, {"wire", {{"content", valueFor(row, "content")}, {"stdCount", valueFor(row, "stdCount")}}}};
+    request.record = {{"row", row}};
+    // What the list shows of it: its teacher, its text and how many it went to.
+    request.expect = {{"teacherId", userId}, {"content", content}, {"stdCount", std::to_string(recipients)}};
     send(
         homework_actions::publish, std::move(request),
         [this, row](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             const std::string body = bodyOf(reply);
             if (!isPublishedReply(body)) return finish(refusal(session, reply));
-            finish(published(session, row, body, true));
+            StoreOutcome told = published(session, row, body, true);
+            told.result = body;
+            finish(std::move(told));
         },
         std::move(done));
 }
@@ -707,23 +958,8 @@ StoreOutcome HomeworkStore::published(const ActionSession& session, const Json& 
     return applied(session, {HomeworkChange::Kind::Published, id}, apply, listed);
 }
 
-void HomeworkStore::lookUpPublish(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json wire = lookup.entry.wire();
-    const Json row = valueFor(lookup.entry.record, "row");
-    const std::string userId = lookup.session.userId();
-    // The user's homework newer than the newest before the send, with its text and its
-    // recipients' count.
-    auto matches = [userId, wire](const Json& listed) {
-        return textOf(listed, "teacherId") == userId && textOf(listed, "content") == textOf(wire, "content") &&
-               textOf(listed, "stdCount") == textOf(wire, "stdCount");
-    };
-    findNewer(homeworkListOf(userId), lookup.entry.baseline(), matches,
-              [this, lookup, row, finish](const Found& found) {
-                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
-                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
-                  finish(published(lookup.session, row, textOf(found.row, "id"), !lookup.overtaken()));
-              });
+void HomeworkStore::publishFound(const Lookup& lookup, const Json& found, std::function<void(Json)> told) {
+    told(published(lookup.session, valueFor(lookup.entry.record, "row"), visibleTextOf(found, "id"), true).fields);
 }
 
 // ---- Course homework
@@ -739,12 +975,16 @@ void HomeworkStore::publishCourseHomework(const std::string& courseId, const std
     request.options.multipart = std::move(parts);
     // The service answers the new homework's id as bare text; "0" is a refusal.
     request.options.plainReply = true;
-    request.record = {{"courseId", courseId}, {"wire", {{"title", title}, {"content", content}}}};
+    request.record = {{"courseId", courseId}};
+    request.expect = {{"title", title}, {"content", content}};
     send(
         homework_actions::publishCourse, std::move(request),
         [this, courseId, title](const ActionSession& session, const ServiceReply& reply, Finish finish) {
-            if (integerValue(bodyOf(reply)) == 0) return finish(refusal(session, reply));
-            finish(coursePublished(session, courseId, title, true));
+            const std::string id = bodyOf(reply);
+            if (integerValue(id) == 0) return finish(refusal(session, reply));
+            StoreOutcome told = coursePublished(session, courseId, title, true);
+            told.result = id;
+            finish(std::move(told));
         },
         std::move(done));
 }
@@ -761,20 +1001,11 @@ StoreOutcome HomeworkStore::coursePublished(const ActionSession& session, const 
     return told;
 }
 
-void HomeworkStore::lookUpPublishCourse(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string courseId = textOf(lookup.entry.record, "courseId");
-    const Json wire = lookup.entry.wire();
-    // The course's homework newer than the newest before the send, under its title and text.
-    auto matches = [wire](const Json& listed) {
-        return textOf(listed, "title") == textOf(wire, "title") && textOf(listed, "content") == textOf(wire, "content");
-    };
-    findNewer(courseHomeworkOf(courseId, lookup.session.userId()), lookup.entry.baseline(), matches,
-              [this, lookup, courseId, wire, finish](const Found& found) {
-                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
-                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
-                  finish(coursePublished(lookup.session, courseId, textOf(wire, "title"), !lookup.overtaken()));
-              });
+void HomeworkStore::coursePublishFound(const Lookup& lookup, const Json&, std::function<void(Json)> told) {
+    const Json& record = lookup.entry.record;
+    told(coursePublished(lookup.session, textOf(record, "courseId"), visibleTextOf(valueFor(record, "expect"), "title"),
+                         true)
+             .fields);
 }
 
 void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,
@@ -789,12 +1020,17 @@ void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const s
     request.values = {courseId, hwId};
     request.param = {{"abolishIds", abolishIds}, {"publishIds", publishIds}, {"type", "course_homework"},
                      {"uid", signedInUserId()}};
-    std::vector<std::string> before;
-    for (const auto& id : classesOf(record)) before.push_back(id);
-    request.record = {{"courseId", courseId},
-                      {"before", before},
-                      {"shareTargets", shareTargets},
+    std::set<std::string> asked = classesOf(record);
+    const std::set<std::string> before = asked;
+    for (const auto& id : idsOf(abolishIds)) asked.erase(id);
+    for (const auto& id : idsOf(publishIds)) asked.insert(id);
+    Json chosen = Json::array();
+    for (const auto& schoolClass : classes) chosen.push_back(schoolClass.raw);
+    // What it is sent again from: the homework as listed and the classes chosen.
+    request.record = {{"courseId", courseId}, {"homework", record}, {"classes", chosen},
                       {"wire", {{"abolishIds", abolishIds}, {"publishIds", publishIds}}}};
+    request.asked = {{"classes", joinedIds(asked)}};
+    request.before = {{"classes", joinedIds(before)}};
     send(
         homework_actions::assign, std::move(request),
         // A "success" that reads false is the service refusing the change.
@@ -806,28 +1042,11 @@ void HomeworkStore::assignCourseHomework(const CourseHomework& homework, const s
         std::move(done));
 }
 
-void HomeworkStore::lookUpAssign(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string hwId = lookup.entry.item;
-    const Json record = lookup.entry.record;
-    // The homework's classes on the service: as asked, the change was made; as before, it
-    // was not; anything else cannot be told.
-    findInPages(courseHomeworkOf(textOf(record, "courseId"), lookup.session.userId()),
-                [hwId](const Json& row) { return textOf(row, "id") == hwId; },
-                [this, lookup, hwId, record, finish](bool read, const Json* row) {
-                    if (!read || !row) return finish(unknown(lookup.session));
-                    const std::set<std::string> now = classesOf(*row);
-                    std::set<std::string> before;
-                    for (const auto& id : valueFor(record, "before")) before.insert(textOf(id));
-                    std::set<std::string> asked = before;
-                    for (const auto& id : idsOf(textOf(lookup.entry.wire(), "abolishIds"))) asked.erase(id);
-                    for (const auto& id : idsOf(textOf(lookup.entry.wire(), "publishIds"))) asked.insert(id);
-                    if (now == asked && now != before)
-                        return finish(applied(lookup.session, {HomeworkChange::Kind::CourseHomeworkAssigned, hwId},
-                                              !lookup.overtaken(), Json{{"shareTargets", valueFor(*row, "shareTargets")}}));
-                    if (now == before) return finish(notTaken(lookup.session));
-                    finish(unknown(lookup.session));
-                });
+void HomeworkStore::assignFound(const Lookup& lookup, const Json& found, std::function<void(Json)> told) {
+    const Json targets = valueFor(valueFor(found, "homework"), "shareTargets");
+    told(applied(lookup.session, {HomeworkChange::Kind::CourseHomeworkAssigned, lookup.entry.item}, true,
+                 Json{{"shareTargets", targets}})
+             .fields);
 }
 
 void HomeworkStore::deleteCourseHomework(const CourseHomework& homework, Done done) {
@@ -837,7 +1056,10 @@ void HomeworkStore::deleteCourseHomework(const CourseHomework& homework, Done do
     request.item = hwId;
     request.values = {hwId};
     request.param = {{"courseId", courseId}};
-    request.record = {{"courseId", courseId}};
+    request.record = {{"courseId", courseId}, {"homework", homework.raw}};
+    // The homework as listed: a publish whose outcome is unknown and that made it is settled
+    // by its removal.
+    request.removed = homework.raw;
     const HomeworkChange deleted{HomeworkChange::Kind::CourseHomeworkDeleted, hwId};
     send(
         homework_actions::removeCourse, std::move(request),
@@ -849,31 +1071,44 @@ void HomeworkStore::deleteCourseHomework(const CourseHomework& homework, Done do
         std::move(done));
 }
 
-void HomeworkStore::lookUpDeleteCourse(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string hwId = lookup.entry.item;
-    const HomeworkChange deleted{HomeworkChange::Kind::CourseHomeworkDeleted, hwId};
-    // Deleted when the course no longer lists it.
-    findInPages(courseHomeworkOf(textOf(lookup.entry.record, "courseId"), lookup.session.userId()),
-                [hwId](const Json& row) { return textOf(row, "id") == hwId; },
-                [this, lookup, deleted, finish](bool read, const Json* row) {
-                    if (!read) return finish(unknown(lookup.session));
-                    if (row) return finish(notTaken(lookup.session));
-                    finish(applied(lookup.session, deleted, !lookup.overtaken()));
-                });
+void HomeworkStore::deleteFound(const Lookup& lookup, std::function<void(Json)> told) {
+    told(applied(lookup.session, {HomeworkChange::Kind::CourseHomeworkDeleted, lookup.entry.item}).fields);
 }
 
 // ---- Tests
 
-void HomeworkStore::answerTest(const std::string& examId, const Json& answers, bool completes, Done done) {
+void HomeworkStore::answerTest(const std::string& examId, const Json& answers, bool completes, Done done,
+                               const std::string& title) {
     using namespace store_action;
     Request request;
     request.item = examId;
     request.values = {signedInUserId()};
     request.param = {{"answers", answers.dump()}, {"examId", examId}};
-    request.record = {{"answers", answers}, {"completes", completes}};
-    const HomeworkChange answered{HomeworkChange::Kind::TestAnswered, examId,
-                                  Json{{"answers", answers}, {"completes", completes}}};
+    request.record = {{"answers", answers}, {"completes", completes}, {"title", title}};
+    // The sheet then holds each answer as sent, where it held none before.
+    request.asked = sheetState(answers, false);
+    request.before = sheetState(answers, true);
+    // An earlier send of this test's answers found taken: what it handed in goes no more.
+    request.revise = [](const std::vector<Settled>& earlier, Json& param, Json& record) {
+        Json left = Json::array();
+        for (const auto& answer : valueFor(record, "answers")) {
+            const std::string id = visibleTextOf(answer, "id");
+            const bool taken = std::any_of(earlier.begin(), earlier.end(), [&](const Settled& each) {
+                const Json& held = valueFor(valueFor(each.entry.record, "asked"), id);
+                return each.outcome.done() && !held.is_null() && held == answerText(valueFor(answer, "answer"));
+            });
+            if (!taken) left.push_back(answer);
+        }
+        if (left.empty()) return false;
+        param["answers"] = left.dump();
+        record["answers"] = left;
+        record["asked"] = sheetState(left, false);
+        record["before"] = sheetState(left, true);
+        return true;
+    };
+    HomeworkChange answered{HomeworkChange::Kind::TestAnswered, examId};
+    answered.answers = answers;
+    answered.completes = completes;
     send(
         homework_actions::answerTest, std::move(request),
         [this, answered](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -883,25 +1118,77 @@ void HomeworkStore::answerTest(const std::string& examId, const Json& answers, b
         std::move(done));
 }
 
-void HomeworkStore::lookUpAnswerTest(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json answers = valueFor(lookup.entry.record, "answers");
-    const HomeworkChange answered{HomeworkChange::Kind::TestAnswered, lookup.entry.item,
-                                  Json{{"answers", answers}, {"completes", valueFor(lookup.entry.record, "completes")}}};
-    // The user's sheet: an answer to every question sent, they were taken; to none of them,
-    // they were not.
-    read(routes::testSheet, {lookup.session.userId(), lookup.entry.item}, nullptr,
-         [this, lookup, answers, answered, finish](const Json* reply) {
-             if (!reply || !reply->is_array() || reply->empty()) return finish(unknown(lookup.session));
-             std::set<std::string> stored;
-             for (const auto& question : *reply) {
-                 if (!question.is_object()) return finish(unknown(lookup.session));
-                 if (!isNoValue(valueFor(question, "stdAnswer"))) stored.insert(textOf(question, "id"));
-             }
-             std::size_t found = 0;
-             for (const auto& record : answers) found += stored.count(textOf(record, "id"));
-             if (found == 0) return finish(notTaken(lookup.session));
-             if (found < answers.size()) return finish(unknown(lookup.session));
-             finish(applied(lookup.session, answered, !lookup.overtaken()));
-         });
+void HomeworkStore::answersFound(const Lookup& lookup, const Json&, std::function<void(Json)> told) {
+    const Json& record = lookup.entry.record;
+    HomeworkChange answered{HomeworkChange::Kind::TestAnswered, lookup.entry.item};
+    answered.answers = valueFor(record, "answers");
+    answered.completes = valueFor(record, "completes") == true;
+    answered.foundLater = true;
+    told(applied(lookup.session, answered).fields);
+}
+
+// ---- Outcomes that come late, and those that stay unknown
+
+void HomeworkStore::settledLater(const ActionSession& session, const store_action::Entry& entry,
+                                 const StoreOutcome& outcome) {
+    // What the service took was applied as the lookup found it; the screen that sent it
+    // and is still open hears how it ended.
+    if (outcome.unknown()) return;
+    HomeworkChange settled{HomeworkChange::Kind::Settled, entry.item};
+    settled.done = outcome.done();
+    publishChange(session, std::move(settled));
+}
+
+std::string HomeworkStore::describe(const store_action::Entry& entry) {
+    using store_action::inWords;
+    const Json& record = entry.record;
+    // Files handed in or published cannot be sent again from what the journal keeps: nothing
+    // is offered for them.
+    if (entry.action == homework_actions::star.name())
+        return localized(textOf(valueFor(record, "asked"), "star") == "1" ? "给作业加星标" : "取消作业星标");
+    if (entry.action == homework_actions::publish.name())
+        return store_action::textPartsOf(entry)
+                   ? inWords("作业“%@”", "一项作业", visibleTextOf(valueFor(record, "row"), "content"))
+                   : std::string();
+    if (entry.action == homework_actions::publishCourse.name())
+        return store_action::textPartsOf(entry)
+                   ? inWords("作业“%@”", "一项作业", visibleTextOf(valueFor(record, "expect"), "title"))
+                   : std::string();
+    if (entry.action == homework_actions::assign.name())
+        return inWords("布置作业“%@”", "布置一项作业", visibleTextOf(valueFor(record, "homework"), "title"));
+    if (entry.action == homework_actions::removeCourse.name())
+        return inWords("删除作业“%@”", "删除一项作业", visibleTextOf(valueFor(record, "homework"), "title"));
+    if (entry.action == homework_actions::answerTest.name())
+        return inWords("测验“%@”的答案", "一份测验答案", visibleTextOf(record, "title"));
+    return "";
+}
+
+void HomeworkStore::sendAgain(const store_action::Entry& entry, Done done) {
+    const Json& record = entry.record;
+    if (entry.action == homework_actions::star.name())
+        return star(entry.item, textOf(valueFor(record, "asked"), "star") == "1", std::move(done));
+    if (entry.action == homework_actions::publish.name()) {
+        const Json& row = valueFor(record, "row");
+        return publish(visibleTextOf(row, "content"), visibleTextOf(row, "dateline"),
+                       static_cast<int>(integerValue(valueFor(row, "stdCount"))), store_action::newDraftId(),
+                       store_action::textPartsOf(entry), std::move(done));
+    }
+    if (entry.action == homework_actions::publishCourse.name()) {
+        const Json& expect = valueFor(record, "expect");
+        return publishCourseHomework(textOf(record, "courseId"), visibleTextOf(expect, "title"),
+                                     visibleTextOf(expect, "content"), store_action::newDraftId(),
+                                     store_action::textPartsOf(entry), std::move(done));
+    }
+    if (entry.action == homework_actions::assign.name()) {
+        std::vector<SchoolClass> classes;
+        for (const auto& chosen : valueFor(record, "classes")) classes.push_back(SchoolClass::fromJson(chosen));
+        const Json& wire = valueFor(record, "wire");
+        return assignCourseHomework(CourseHomework::fromJson(valueFor(record, "homework")), textOf(wire, "abolishIds"),
+                                    textOf(wire, "publishIds"), classes, std::move(done));
+    }
+    if (entry.action == homework_actions::removeCourse.name())
+        return deleteCourseHomework(CourseHomework::fromJson(valueFor(record, "homework")), std::move(done));
+    if (entry.action == homework_actions::answerTest.name())
+        return answerTest(entry.item, valueFor(record, "answers"), valueFor(record, "completes") == true,
+                          std::move(done), visibleTextOf(record, "title"));
 }

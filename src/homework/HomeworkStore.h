@@ -27,7 +27,9 @@
 #include "platform/Values.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -127,11 +129,22 @@ struct HomeworkChange {
         CourseHomeworkPublished,  // `itemId`: the course that has a new homework
         CourseHomeworkAssigned,   // `itemId`: the course homework, now with its new classes
         CourseHomeworkDeleted,    // `itemId`: the course homework, gone from every list
-        TestAnswered,             // `itemId`: the test; `fields`: "answers" (the records), "completes"
+        TestAnswered,             // `itemId`: the test; `answers`, `completes` and `foundLater`
+        // `itemId`: what an action was on (a homework, a test, or the draft id of one being
+        // published) whose outcome the person was told was not known yet, and which a later
+        // lookup found; `done` says how it ended.
+        Settled,
     };
     Kind kind;
     std::string itemId;
-    platform::Json fields = platform::Json::object();
+    // Settled: the service took it, and what it made is applied already; false: it never
+    // took it.
+    bool done = false;
+    // TestAnswered: the answer records as they were sent, and whether they complete the test.
+    platform::Json answers = platform::Json::array();
+    bool completes = false;
+    // TestAnswered: a lookup found them, not the send's reply.
+    bool foundLater = false;
 };
 
 // What a read a screen asked for brought (HomeworkStore's reads for the screens).
@@ -295,22 +308,58 @@ public:
                               const std::string& publishIds, const std::vector<SchoolClass>& classes, Done done);
     // Deletes the course homework.
     void deleteCourseHomework(const CourseHomework& homework, Done done);
-    // Hands in the answer records `answers` to test `examId`; `completes`: no question is
-    // left unanswered once they are in.
-    void answerTest(const std::string& examId, const platform::Json& answers, bool completes, Done done);
+    // Hands in the answer records `answers` to test `examId` (titled `title`); `completes`: no
+    // question is left unanswered once they are in. Answers an earlier send of the test was
+    // found to have handed in (its outcome not known until this send) do not go again.
+    void answerTest(const std::string& examId, const platform::Json& answers, bool completes, Done done,
+                    const std::string& title = "");
 
-    // True while `action` ("star", "hand in", "publish", "publish course", "assign",
-    // "delete", "answer") on `itemId` is on its way.
-    bool running(const std::string& action, const std::string& itemId = "") const;
+    // True while the action on the item is on its way (whatever its content): the star of
+    // the homework, its hand-in, its assignment, the course's delete, the test's answers.
+    bool starring(const std::string& hwId) const;
+    bool handingIn(const std::string& hwId) const;
+    bool assigning(const std::string& hwId) const;
+    bool deletingCourse(const std::string& hwId) const;
+    bool answering(const std::string& examId) const;
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpStar(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpHandIn(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpPublish(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpPublishCourse(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpAssign(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpDeleteCourse(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpAnswerTest(const store_action::Lookup& lookup, store_action::Finish finish);
+    // ---- The test screens' reads
+
+    // Each reads for the signed-in user with the tests' 15-second limit and is told once, on
+    // the main thread, while that user is still signed in; an answer that comes after another
+    // sign-in goes to `earlier` instead (the screen takes its overlay down). The request is
+    // false when nothing was sent (no network, an id that cannot be one segment of the
+    // address); cancel() on it: nobody is told.
+    static constexpr double kTestReadTimeout = 15;
+
+    // The pupils who completed test `examId`: the rows that are records, in order (none for
+    // a reply that is no list); nothing when the read failed on the way.
+    ServiceRequest readTestPupils(const std::string& examId,
+                                  std::function<void(const std::optional<std::vector<Person>>& pupils)> told,
+                                  std::function<void()> earlier);
+
+    // A reply the test screens read as it comes (the filter options, a page of tests or of a
+    // search, a test's questions): `route` with `values` and `param`; nothing when the read
+    // failed on the way.
+    ServiceRequest readForTests(const Route& route, std::initializer_list<platform::Json> values,
+                                const platform::Json& param, std::function<void(const platform::Json* reply)> told,
+                                std::function<void()> earlier);
+
+    // What a lookup found done (after a lost reply, at the next start, sign-in and pull) is
+    // applied for its session as the reply would have been; `told` hears what changed.
+    using Found = std::function<void(platform::Json fields)>;
+    void starFound(const store_action::Lookup& lookup, const platform::Json& found, Found told);
+    void handInFound(const store_action::Lookup& lookup, const platform::Json& found, Found told);
+    void publishFound(const store_action::Lookup& lookup, const platform::Json& found, Found told);
+    void coursePublishFound(const store_action::Lookup& lookup, const platform::Json& found, Found told);
+    void assignFound(const store_action::Lookup& lookup, const platform::Json& found, Found told);
+    void deleteFound(const store_action::Lookup& lookup, Found told);
+    void answersFound(const store_action::Lookup& lookup, const platform::Json& found, Found told);
+    // An outcome a later lookup found: the screens still open hear it (HomeworkChange::Settled).
+    void settledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+    // An action whose outcome stayed unknown, in words for the person's choice ("" when what it
+    // sent cannot be sent again), and sent again as the person chose.
+    static std::string describe(const store_action::Entry& entry);
+    void sendAgain(const store_action::Entry& entry, Done done);
 
     // What a paged read of the homework routes asks for: page `page` of the usual size,
     // with the list's filter when it has one ("flag", "teacherId").

@@ -1,5 +1,7 @@
 #include "homework/MVTAddHWViewController.h"
 
+#include <cstdint>
+
 #include "composer/ComposerText.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
@@ -26,6 +28,8 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextMeasure.h"
+
+#include <cstdint>
 
 #include <algorithm>
 
@@ -55,6 +59,11 @@ void MVTAddHWViewController::viewDidLoad() {
     picView();
     vedioView();
     myvedioView->setHidden(true);
+    auto weak = weakAs<MVTAddHWViewController>();
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        if (auto self = weak.lock(); self && change.kind == HomeworkChange::Kind::Settled)
+            self->settledLate(change.itemId, change.done);
+    });
 }
 
 // ---- Rows
@@ -482,25 +491,33 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     // The homework goes out whether or not the composer is still open; the store tells the
     // subject grid and the tab bar, and the outcome's alert is shown wherever the user is.
     auto weak = weakAs<MVTAddHWViewController>();
-    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    std::vector<std::string> composed = {course, title, body, classes, take};
+    for (const auto& picture : pictures) composed.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(picture.get())));
+    const std::string draftId = draft_.idFor(composed);
+    awaited_.clear();
     HomeworkStore::shared().publishCourseHomework(
-        course, title, body, draftId_, parts, [weak](const StoreOutcome& outcome) {
+        course, title, body, draftId, parts, [weak, draftId](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSend();
             if (outcome.done()) {
-                if (!self) return;
-                self->draftId_.clear();
-                // Sent: the take's files have done their work.
-                self->deleteVedio();
-                composer_text::closeLeaveQuestion(self->leaveQuestion_);
-                self->dismissViewController(true);
+                if (self) self->sentAndDone();
                 return;
             }
+            if (self && outcome.unknown()) self->awaited_.await(draftId);
             if (!outcome.current) return;
             if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
             // No address to send to, or the service is seen not to have it.
             else if (!store_action::tellNotDone(outcome)) showAlert(localized("发送失败,请重新发送"), localized("确定"));
         });
+}
+
+void MVTAddHWViewController::sentAndDone() {
+    draft_.clear();
+    awaited_.clear();
+    // Sent: the take's files have done their work.
+    deleteVedio();
+    composer_text::closeLeaveQuestion(leaveQuestion_);
+    dismissViewController(true);
 }
 
 bool MVTAddHWViewController::isEmpty() const {

@@ -269,7 +269,7 @@ void MVTHomeworkListViewController::deleteRow(int row) {
     // The homework goes whether or not the list is still open; the store takes its row out
     // of every list and the list redraws on its change.
     auto weak = weakAs<MVTHomeworkListViewController>();
-    if (HomeworkStore::shared().running("delete", homework.id)) return;
+    if (HomeworkStore::shared().deletingCourse(homework.id)) return;
     HomeworkStore::shared().deleteCourseHomework(homework, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);

@@ -71,6 +71,9 @@ void MVTNHWAddViewController::viewDidLoad() {
     submitBtn_ = setRightTextButton(localized("完成"), [weak] {
         if (auto self = weak.lock()) self->toSubmit();
     });
+    storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+        if (auto self = weak.lock(); self && change.kind == HomeworkChange::Kind::Settled) self->settledLater(change);
+    });
 
     topH_ = publishMode_ ? 154 : 0;
     creatAddPersonBtn();
@@ -608,14 +611,15 @@ void MVTNHWAddViewController::appendMediaParts(HttpMultipartForm& form) {
 }
 
 store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failureTitle,
-                                                      void (MVTNHWAddViewController::*leave)()) {
+                                                      void (MVTNHWAddViewController::*leave)(), const std::string& item) {
     auto weak = weakAs<MVTNHWAddViewController>();
     // Done or refused whether or not the composer is still open: the store applies what was
     // done, and the outcome's alert is shown wherever the user now is.
     // The take's files are read as the request goes out: they stay until its outcome, and go
     // then when the composer has been left meanwhile.
     const std::vector<std::string> takes = {vedioPath_, lastVedio_};
-    return [weak, failureTitle, leave, takes](const StoreOutcome& outcome) {
+    awaited_.clear();
+    return [weak, failureTitle, leave, takes, item](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) {
             self->takeOnItsWay_ = false;
@@ -624,6 +628,7 @@ store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failu
         if (!self || self->takeLeft_)
             for (const auto& take : takes) PressToTalk::deleteTakeFiles(take);
         if (!outcome.done()) {
+            if (self && outcome.unknown()) self->awaited_.await(item);
             if (outcome.current && (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)))
                 AlertView::make(localized(failureTitle), "",
                                 self ? self->weakAs<AlertViewDelegate>() : std::weak_ptr<AlertViewDelegate>(),
@@ -631,32 +636,54 @@ store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failu
                     ->show();
             return;
         }
-        if (!self) return;
-        self->draftId_.clear();
-        RunLoop::main().performAfter(kLeaveDelay, [weak, leave] {
-            if (auto self = weak.lock()) ((*self).*leave)();
-        });
+        if (self) self->sentAndDone(leave);
     };
+}
+
+void MVTNHWAddViewController::sentAndDone(void (MVTNHWAddViewController::*leave)()) {
+    draft_.clear();
+    awaited_.clear();
+    auto weak = weakAs<MVTNHWAddViewController>();
+    RunLoop::main().performAfter(kLeaveDelay, [weak, leave] {
+        if (auto self = weak.lock()) ((*self).*leave)();
+    });
+}
+
+void MVTNHWAddViewController::settledLater(const HomeworkChange& change) {
+    // Another send of the composer is on its way: its own outcome tells.
+    if (!awaited_.is(change.itemId) || takeOnItsWay_ || isSubmiting_) return;
+    awaited_.clear();
+    if (change.done)
+        return sentAndDone(publishMode_ ? &MVTNHWAddViewController::goback : &MVTNHWAddViewController::goToRoot);
+    AlertView::make(localized(publishMode_ ? "发布失败" : "提交失败"), "", weakAs<AlertViewDelegate>(), localized("知道了"))
+        ->show();
+}
+
+std::vector<std::string> MVTNHWAddViewController::composed() const {
+    std::vector<std::string> content = {contentTextView_->text(), didClassIds_, didStudentIds_,
+                                        videoBtn_->isHidden() ? std::string() : vedioPath_, std::to_string(videoLength_)};
+    for (const auto& slot : pictures_->slots()) content.push_back(std::to_string(slot.serial));
+    return content;
 }
 
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    if (draftId_.empty()) draftId_ = store_action::newDraftId();
+    const std::string draftId = draft_.idFor(composed());
     HomeworkStore::shared().publish(
-        text, dateline_, allSelectCount_, draftId_,
+        text, dateline_, allSelectCount_, draftId,
         [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
             if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
             if (!text.empty()) form.appendPart("content", text);
             appendMediaParts(form);
         },
-        sendOutcome("发布失败", &MVTNHWAddViewController::goback));
+        sendOutcome("发布失败", &MVTNHWAddViewController::goback, draftId));
     takeOnItsWay_ = true;
 }
 
 void MVTNHWAddViewController::sendAnswer() {
     HomeworkStore::shared().handIn(hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
-                                   sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot));
+                                   sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot, hwId_));
     takeOnItsWay_ = true;
 }
 

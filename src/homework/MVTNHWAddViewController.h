@@ -9,6 +9,7 @@
 #include "homework/HomeworkRecipients.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/AllListDelegate.h"
+#include "shell/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"
@@ -173,8 +174,17 @@ private:
     void beginSending();
     void endSending();
     // What a send's outcome does: the send ends; done, the composer leaves by `leave`;
-    // not done, the alert with `failureTitle` shows.
-    store_action::Done sendOutcome(const std::string& failureTitle, void (MVTNHWAddViewController::*leave)());
+    // not done, the alert with `failureTitle` shows; not known yet, the composer waits for a
+    // later lookup of what it sent on `item` to tell (settledLater).
+    store_action::Done sendOutcome(const std::string& failureTitle, void (MVTNHWAddViewController::*leave)(),
+                                   const std::string& item);
+    // A later lookup found how the send the composer waits for ended: done, it leaves as
+    // after its reply; not taken, the failure is told and what was written stays.
+    void settledLater(const HomeworkChange& change);
+    // Done: what was sent is no longer the composer's, and it leaves by `leave` after a moment.
+    void sentAndDone(void (MVTNHWAddViewController::*leave)());
+    // What the homework being written is now: a change of it is another homework to send.
+    std::vector<std::string> composed() const;
     void sendPublish();
     void sendAnswer();
     void appendMediaParts(platform::HttpMultipartForm& form);
@@ -210,8 +220,13 @@ private:
     bool isSubmiting_ = false;
     // A send with the take's files is on its way; the composer was left meanwhile.
     bool takeOnItsWay_ = false;
-    // The homework being written, until it is sent (see store_action::newDraftId).
-    std::string draftId_;
+    // The homework being written, until it is sent: a new one once what is written changes.
+    store_action::Draft draft_;
+    // What a send whose outcome was not known yet was on (its draft, or the homework handed
+    // in to); empty when the composer waits for no such outcome.
+    store_action::Awaited awaited_;
+    // The store's changes: a later lookup's outcome of what the composer sent.
+    std::shared_ptr<void> storeToken_;
     bool takeLeft_ = false;
     // The screen itself, while a send asked for waits for its pictures or its take's
     // conversion after the screen was left: the send still goes, through the store, once

@@ -565,7 +565,7 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
     // The star is the store's; the rows follow its change (didStarOrNotHomeworkWith).
     auto weak = weakAs<MVTNewHWListViewController>();
     const std::string hwId = button.accessibilityValue();
-    if (HomeworkStore::shared().running("star", hwId)) return;
+    if (HomeworkStore::shared().starring(hwId)) return;
     HomeworkStore::shared().star(hwId, !button.isSelected(), [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showHUDWithBool(false);
         if (!outcome.done() && outcome.current) store_action::tellNotDone(outcome);

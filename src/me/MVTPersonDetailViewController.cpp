@@ -317,7 +317,7 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
     // The contacts store takes the friend out of the contacts cache and tells the lists,
     // whether or not this page is still open; the page shows its own outcome.
     // One removal until its outcome.
-    if (ContactsStore::shared().running("remove friend", myDict_.friendIdFor(user_))) return;
+    if (ContactsStore::shared().removingFriend(myDict_.friendIdFor(user_))) return;
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     showHUDWithBool(true);
     ContactsStore::shared().removeFriend(myDict_.friendFor(user_), [weak, failed](const StoreOutcome& outcome) {

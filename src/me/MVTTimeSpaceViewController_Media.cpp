@@ -60,7 +60,7 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     // An id that cannot be sent fails as a failed request does.
     if (route.url({space::currentUserId(), voteId}).empty()) return fail();
-    if (PostStore::shared().running(refresh ? "refresh vote" : "vote", postId)) return;
+    if (!refresh && PostStore::shared().voting(postId)) return;
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // The store keeps the cached post and every list's row; a malformed answer changes nothing.
     auto done = [weak, fail](const StoreOutcome& outcome) {

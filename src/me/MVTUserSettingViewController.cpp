@@ -184,7 +184,7 @@ std::shared_ptr<TableViewCell> MVTUserSettingViewController::headerCell() {
     std::weak_ptr<MVTUserSettingViewController> weak = weakAs<MVTUserSettingViewController>();
     avatar->addTarget(ControlEventTouchUpInside, [weak](Control&) {
         // The avatar takes one change at a time: while one uploads, a tap offers no other.
-        if (SettingsStore::shared().running("avatar")) return;
+        if (SettingsStore::shared().savingAvatar()) return;
         if (auto self = weak.lock()) self->iconBtnClick();
     });
     cell->contentView()->addSubview(avatar);

@@ -7,6 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/MyMD5.h"
+#include "core/SavedUser.h"
 #include "core/FileDownload.h"
 #include "core/Routes.h"
 #include "parts/PostRecord.h"
@@ -58,9 +59,6 @@ std::string versionText(const Json& dateline) {
 
 // What identifies a picture sent: its digest and its size.
 Json pictureWire(const std::string& bytes) { return {{"md5", MyMD5::md5OfBytes(bytes)}, {"size", bytes.size()}}; }
-bool isPictureSent(const Json& wire, const std::string& bytes) {
-    return textOf(wire, "md5") == MyMD5::md5OfBytes(bytes) && textOf(wire, "size") == std::to_string(bytes.size());
-}
 
 // The picture a route serves for `userId` (the avatar, the cover): told its bytes, or
 // nothing when none came; then `missing` says the service answered, in a whole reply, that
@@ -71,16 +69,13 @@ void readPicture(const Route& route, const std::string& userId, const Json& para
     SendOptions options;
     options.plainReply = true;
     options.maxBytes = kLargestPicture;
-    auto sent = sendService(
-        route, {userId}, param, options,
-        [told](const ServiceReply& reply) {
-            if (!reply.json().is_string()) return told(std::nullopt, false);
-            told(reply.json().get<std::string>(), false);
-        },
-        [told](const RequestFailed& failed) {
-            told(std::nullopt, failed.failure == RequestFailure::Refused && failed.status == 404);
-        });
-    if (!sent) told(std::nullopt, false);
+    // A lookup's read: what it finds is the action's user's, whoever has signed in since.
+    store_action::read(route, {userId}, param, options,
+                       [told](const ServiceReply* reply, const std::optional<RequestFailed>& failed) {
+                           if (reply && reply->json().is_string()) return told(reply->json().get<std::string>(), false);
+                           told(std::nullopt,
+                                failed && failed->failure == RequestFailure::Refused && failed->status == 404);
+                       });
 }
 
 // The space's cover version as its timeline tells it (0 for a space that never had a cover
@@ -95,27 +90,136 @@ void readCoverVersion(const std::string& userId, std::function<void(const std::o
                        });
 }
 
+// What the service serves now as the user's avatar, as an avatar's lookup compares it: its
+// picture's digest, or "none" when it answers, in a whole reply, that the user has none of
+// their own (asked for no default picture). The bytes read are kept aside for the store.
+void readAvatarState(const std::string& userId, std::function<void(store_action::Read read)> told) {
+    readPicture(routes::avatar, userId, Json{{"default", "false"}},
+                [told](const std::optional<std::string>& served, bool missing) {
+                    store_action::Read read;
+                    if (missing) {
+                        read.whole = true;
+                        read.item = {{"picture", "none"}};
+                    } else if (served && Image::imageWithData(*served)) {
+                        read.whole = true;
+                        read.item = {{"picture", MyMD5::md5OfBytes(*served)}};
+                        SettingsStore::shared().keepServed(*served);
+                    }
+                    told(std::move(read));
+                });
+}
+
+// The space's cover as a cover's lookup reads it: its version as the one row of the covers
+// the space has had (only the newest shows), with its picture's digest once it is newer than
+// the version before the send.
+void readCoverState(const std::string& userId, const store_action::Entry& entry,
+                    std::function<void(store_action::Read read)> told) {
+    const auto before = entry.baseline();
+    readCoverVersion(userId, [userId, before, told](const std::optional<long long>& version) {
+        store_action::Read read;
+        if (!version) return told(std::move(read));
+        if (before && *version <= *before) {
+            read.whole = true;
+            read.rows.push_back({{"id", *version}, {"kind", "cover"}});
+            return told(std::move(read));
+        }
+        readPicture(routes::spaceCover, userId, nullptr, [version, told](const std::optional<std::string>& served, bool) {
+            store_action::Read read;
+            read.whole = true;
+            Json row = {{"id", *version}, {"kind", "cover"}, {"picture", nullptr}};
+            if (served && Image::imageWithData(*served)) {
+                row["picture"] = MyMD5::md5OfBytes(*served);
+                SettingsStore::shared().keepServed(*served);
+            }
+            read.rows.push_back(std::move(row));
+            told(std::move(read));
+        });
+    });
+}
+
+using store_action::valueOrNull;
+
 }  // namespace
 
 namespace settings_actions {
 
 using store_action::Action;
-const Action privacy("settings", "privacy", routes::privacyUpdate,
-                     [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpPrivacy(l, f); });
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+// The levels the service holds, against those asked for and those it held before the send.
+const Action privacy(
+    "settings", "privacy", routes::privacyUpdate, Proof::State,
+    Check{.baseline =
+              [](const ActionSession& s, const Entry&, std::function<void(Json)> told) {
+                  store_action::readItem(routes::privacy, {s.userId()}, nullptr,
+                                         [told](store_action::Read read) { told(read.whole ? read.item : Json()); });
+              },
+          .read = [](const Lookup& l,
+                     auto told) { store_action::readItem(routes::privacy, {l.session.userId()}, nullptr, told); },
+          .project = [](const Json& item) {
+              return Json{{"spacePrivacy", valueOrNull(valueFor(item, "spacePrivacy"))},
+                          {"messagePrivacy", valueOrNull(valueFor(item, "messagePrivacy"))}};
+          },
+          .applied = [](const Lookup& l, const Json&, auto told) { told(SettingsStore::shared().privacyFound(l)); }},
+    {},
+    Offer{.describe = [](const Entry&) { return store_action::inWords("", "修改隐私设置", ""); },
+          .again = [](const Entry& e, auto done) {
+              SettingsStore::shared().updatePrivacy(Privacy::fromJson(valueFor(e.record, "asked")), done);
+          }});
 // Nothing reads the space's access level back.
-const Action access("settings", "access", routes::spaceAccessUpdate, {});
-const Action status("settings", "status", routes::statusUpdate,
-                    [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpStatus(l, f); });
-const Action avatar("settings", "avatar", routes::avatarUpload,
-                    [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpAvatar(l, f); });
-const Action cover(
-    "settings", "cover", routes::coverUpload, [](const Lookup& l, Finish f) { SettingsStore::shared().lookUpCover(l, f); },
-    // The cover's version before the send: a later one says the service took a cover.
-    [](const ActionSession& session, const store_action::Entry&, std::function<void(Json)> told) {
-        readCoverVersion(session.userId(), [told](const std::optional<long long>& version) {
-            told(version ? Json(*version) : Json(nullptr));
-        });
-    });
+const Action access("settings", "access", routes::spaceAccessUpdate);
+// The signature the user's profile shows, against the one asked for and the one before.
+const Action status(
+    "settings", "status", routes::statusUpdate, Proof::State,
+    Check{.baseline =
+              [](const ActionSession& s, const Entry&, std::function<void(Json)> told) {
+                  store_action::readItem(routes::spaceInfo, {s.userId(), s.userId()}, nullptr,
+                                         [told](store_action::Read read) { told(read.whole ? read.item : Json()); });
+              },
+          .read = [](const Lookup& l, auto told) {
+              store_action::readItem(routes::spaceInfo, {l.session.userId(), l.session.userId()}, nullptr, told);
+          },
+          .project = [](const Json& item) { return Json{{"status", valueOrNull(valueFor(item, "status"))}}; },
+          .applied = [](const Lookup& l, const Json&, auto told) { told(SettingsStore::shared().statusFound(l)); }},
+    {},
+    Offer{.describe = [](const Entry& e) {
+              return store_action::inWords("个性签名“%@”", "修改个性签名", textOf(valueFor(e.record, "asked"), "status"));
+          },
+          .again = [](const Entry& e, auto done) {
+              SettingsStore::shared().updateStatus(visibleTextOf(valueFor(e.record, "asked"), "status"), done);
+          }});
+// The avatar the service serves, against the picture sent and the one it served before. The
+// picture is not kept once it went: nothing can send it again.
+const Action avatar(
+    "settings", "avatar", routes::avatarUpload, Proof::State,
+    Check{.baseline =
+              [](const ActionSession& s, const Entry&, std::function<void(Json)> told) {
+                  readAvatarState(s.userId(), [told](store_action::Read read) { told(read.whole ? read.item : Json()); });
+              },
+          .read = [](const Lookup& l, auto told) { readAvatarState(l.session.userId(), told); },
+          .project = [](const Json& item) { return Json{{"picture", valueOrNull(valueFor(item, "picture"))}}; },
+          .applied = [](const Lookup& l, const Json& found, auto told) {
+              told(SettingsStore::shared().avatarFound(l, found));
+          }});
+// A cover: a version of the space's cover newer than the one before the send, showing the
+// picture sent (a built-in cover shows nothing the app can compare: the newer version is it).
+const Action cover("settings", "cover", routes::coverUpload, Proof::NewRow,
+                   Check{.baseline =
+                             [](const ActionSession& session, const Entry&, std::function<void(Json)> told) {
+                                 readCoverVersion(session.userId(), [told](const std::optional<long long>& version) {
+                                     told(version ? Json(*version) : Json(nullptr));
+                                 });
+                             },
+                         .read = [](const Lookup& l, auto told) { readCoverState(l.session.userId(), l.entry, told); },
+                         .project = [](const Json& row) {
+                             return Json{{"kind", valueOrNull(valueFor(row, "kind"))},
+                                         {"picture", valueOrNull(valueFor(row, "picture"))}};
+                         },
+                         .applied = [](const Lookup& l, const Json& found, auto told) {
+                             told(SettingsStore::shared().coverFound(l, found));
+                         }});
 
 }  // namespace settings_actions
 
@@ -129,17 +233,9 @@ unsigned& SettingsStore::coverChange(const std::string& ownerId) {
     return changes[ownerId];
 }
 
-bool SettingsStore::running(const std::string& kind) const {
-    namespace actions = settings_actions;
-    const auto latest = latest_.find(kind);
-    if (latest == latest_.end()) return false;
-    if (kind == "privacy") return store_action::onItsWay(actions::privacy, latest->second);
-    if (kind == "access") return store_action::onItsWay(actions::access, latest->second);
-    if (kind == "status") return store_action::onItsWay(actions::status, latest->second);
-    if (kind == "avatar") return store_action::onItsWay(actions::avatar, latest->second);
-    if (kind == "cover") return store_action::onItsWay(actions::cover, latest->second);
-    return false;
-}
+// Each setting is one item (its kind): another value while one is pending goes once that
+// one settled.
+bool SettingsStore::savingAvatar() const { return store_action::onItsWay(settings_actions::avatar, "avatar"); }
 
 bool SettingsStore::isEmptyAnswer(const StoreOutcome& outcome) {
     return outcome.kind == StoreOutcome::Kind::Refused && valueFor(outcome.fields, "emptyAnswer") == true;
@@ -149,19 +245,17 @@ void SettingsStore::publish(const ActionSession& session, SettingsChange change)
     if (session.current()) changes_.publish(change);
 }
 
-void SettingsStore::send(const store_action::Action& action, const std::string& kind, store_action::Request request,
-                         store_action::Action::Answered answered, Done done) {
-    // A send of the same value while it is on its way is told so and counts for nothing.
-    if (!store_action::onItsWay(action, request.item)) {
-        latest_[kind] = request.item;
-        ++sends_[kind];
-    }
-    store_action::send(action, std::move(request), std::move(answered), std::move(done));
+void SettingsStore::keepServed(const std::string& picture) {
+    served_.emplace_back(MyMD5::md5OfBytes(picture), picture);
+    // A picture read for a lookup is wanted by that lookup alone: a few are enough.
+    while (served_.size() > kServedKept) served_.erase(served_.begin());
 }
 
-std::function<bool()> SettingsStore::mayApply(const std::string& kind, const Lookup& lookup) {
-    const unsigned began = sends_[kind];
-    return [this, kind, began, overtaken = lookup.overtaken] { return sends_[kind] == began && !overtaken(); };
+std::optional<std::string> SettingsStore::served(const Json& digest) const {
+    const std::string wanted = visibleTextOf(digest);
+    for (auto it = served_.rbegin(); it != served_.rend(); ++it)
+        if (it->first == wanted) return it->second;
+    return std::nullopt;
 }
 
 // ---- Privacy
@@ -192,13 +286,15 @@ void SettingsStore::updatePrivacy(const Privacy& privacy, Done done) {
         if (privacy.message) parameters["messagePrivacy"] = *privacy.message;
     }
     Request request;
-    request.item = textOf(parameters, "spacePrivacy") + "/" + textOf(parameters, "messagePrivacy");
+    request.item = "privacy";
     request.values = {signedInUserId()};
     request.param = parameters;
     request.options.timeout = kRequestTimeout;
     request.record = {{"wire", parameters}};
-    send(
-        settings_actions::privacy, "privacy", std::move(request),
+    // The levels asked for, against those the service held before (read as it goes).
+    request.asked = parameters;
+    store_action::send(
+        settings_actions::privacy, std::move(request),
         [this, parameters](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // An empty answer ends there, with nothing changed and nothing told.
             if (!reply.json().is_object() || reply.json().empty()) {
@@ -213,20 +309,10 @@ void SettingsStore::updatePrivacy(const Privacy& privacy, Done done) {
         std::move(done));
 }
 
-void SettingsStore::lookUpPrivacy(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json sent = lookup.entry.wire();
-    auto fresh = mayApply("privacy", lookup);
-    // The privacy the service holds now is the one sent, or it was not taken.
-    read(routes::privacy, {lookup.session.userId()}, nullptr, [this, lookup, sent, fresh, finish](const Json* reply) {
-        if (!reply || !reply->is_object() || !sent.is_object()) return finish(unknown(lookup.session));
-        for (const auto& [name, value] : sent.items()) {
-            if (!reply->contains(name)) return finish(unknown(lookup.session));
-            if (textOf(*reply, name) != textOf(value)) return finish(notTaken(lookup.session));
-        }
-        if (fresh()) applyPrivacy(lookup.session, Privacy::fromJson(sent));
-        finish(outcome(StoreOutcome::Kind::Done, lookup.session, sent));
-    });
+Json SettingsStore::privacyFound(const Lookup& lookup) {
+    const Json asked = valueFor(lookup.entry.record, "asked");
+    applyPrivacy(lookup.session, Privacy::fromJson(asked));
+    return asked;
 }
 
 // ---- The space's access level
@@ -234,12 +320,12 @@ void SettingsStore::lookUpPrivacy(const Lookup& lookup, Finish finish) {
 void SettingsStore::updateSpaceAccess(int code, Done done) {
     using namespace store_action;
     Request request;
-    request.item = std::to_string(code);
+    request.item = "access";
     request.values = {signedInUserId()};
     request.options = uploadOptions([code](HttpMultipartForm& form) { form.appendPart("set", std::to_string(code)); });
     request.record = {{"wire", {{"set", code}}}};
-    send(
-        settings_actions::access, "access", std::move(request),
+    store_action::send(
+        settings_actions::access, std::move(request),
         [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (space::uploadRefused(bodyOf(reply))) return finish(refusal(session, reply));
             finish(outcome(StoreOutcome::Kind::Done, session));
@@ -259,12 +345,14 @@ void SettingsStore::applyStatus(const ActionSession& session, const std::string&
 void SettingsStore::updateStatus(const std::string& text, Done done) {
     using namespace store_action;
     Request request;
-    request.item = MyMD5::md5OfBytes(text);
+    request.item = "status";
     request.values = {signedInUserId()};
     request.options = uploadOptions([text](HttpMultipartForm& form) { form.appendPart("text", text); });
     request.record = {{"wire", {{"text", text}}}};
-    send(
-        settings_actions::status, "status", std::move(request),
+    // The signature asked for, against the one the service showed before (read as it goes).
+    request.asked = {{"status", text}};
+    store_action::send(
+        settings_actions::status, std::move(request),
         [this, text](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (space::uploadRefused(bodyOf(reply))) return finish(refusal(session, reply));
             applyStatus(session, text);
@@ -273,27 +361,16 @@ void SettingsStore::updateStatus(const std::string& text, Done done) {
         std::move(done));
 }
 
-void SettingsStore::lookUpStatus(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string text = textOf(lookup.entry.wire(), "text");
-    const std::string me = lookup.session.userId();
-    auto fresh = mayApply("status", lookup);
-    // The signature the service shows is the one sent, or it was not taken.
-    read(routes::spaceInfo, {me, me}, nullptr, [this, lookup, text, fresh, finish](const Json* reply) {
-        if (!reply || !reply->is_object() || !reply->contains("status")) return finish(unknown(lookup.session));
-        if (textOf(*reply, "status") != text) return finish(notTaken(lookup.session));
-        if (fresh()) applyStatus(lookup.session, text);
-        finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-    });
+Json SettingsStore::statusFound(const Lookup& lookup) {
+    const std::string text = visibleTextOf(valueFor(lookup.entry.record, "asked"), "status");
+    applyStatus(lookup.session, text);
+    return Json::object();
 }
 
 // ---- The avatar
 
 void SettingsStore::keepAvatar(const ActionSession& session, const std::string& picture) {
-    const std::string file = MVTUserSettingViewController::avatarFile(session.userId());
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    writeFileAtomically(file, picture);
+    MVTPublicMethod::keepFaceImage(session.userId(), picture);
     // The copy under the settings folder is no user's own: only the one signed in writes it.
     if (session.current())
         if (auto image = Image::imageWithData(picture)) MVTPublicMethod::saveBackGroudImage(image, "icon");
@@ -304,14 +381,16 @@ void SettingsStore::uploadAvatar(const std::string& bytes, const std::string& fi
                                  Done done) {
     using namespace store_action;
     Request request;
-    request.item = MyMD5::md5OfBytes(bytes);
+    request.item = "avatar";
     request.values = {signedInUserId()};
     request.options = uploadOptions([bytes, fileName](HttpMultipartForm& form) {
         form.appendPart("image", fileName, "application/octet-stream", bytes);
     });
     request.record = {{"wire", pictureWire(bytes)}};
-    send(
-        settings_actions::avatar, "avatar", std::move(request),
+    // The picture sent, against the avatar the service served before (read as it goes).
+    request.asked = {{"picture", MyMD5::md5OfBytes(bytes)}};
+    store_action::send(
+        settings_actions::avatar, std::move(request),
         [this, kept](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (space::uploadRefused(bodyOf(reply))) return finish(refusal(session, reply));
             keepAvatar(session, kept);
@@ -320,24 +399,10 @@ void SettingsStore::uploadAvatar(const std::string& bytes, const std::string& fi
         std::move(done));
 }
 
-void SettingsStore::lookUpAvatar(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json wire = lookup.entry.wire();
-    auto fresh = mayApply("avatar", lookup);
-    // The avatar the service serves now is the picture sent (then it is the one kept), or it
-    // was not taken. Asked for no default picture, the service answers a user without an
-    // avatar of their own with a 404: then no upload took either.
-    readPicture(routes::avatar, lookup.session.userId(), Json{{"default", "false"}},
-                [this, lookup, wire, fresh, finish](const std::optional<std::string>& served, bool missing) {
-                    if (missing) return finish(notTaken(lookup.session));
-                    if (!served || !Image::imageWithData(*served)) return finish(unknown(lookup.session));
-                    // An upload an earlier version noted without what it sent: the avatar kept
-                    // is the one the service serves now, as that version did.
-                    const bool earlierVersion = !wire.is_object();
-                    if (!earlierVersion && !isPictureSent(wire, *served)) return finish(notTaken(lookup.session));
-                    if (fresh()) keepAvatar(lookup.session, *served);
-                    finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-                });
+Json SettingsStore::avatarFound(const Lookup& lookup, const Json& found) {
+    // The avatar kept is the one the service serves now (the picture sent).
+    if (const auto picture = served(valueFor(found, "picture"))) keepAvatar(lookup.session, *picture);
+    return Json::object();
 }
 
 // ---- The cover
@@ -394,15 +459,19 @@ void SettingsStore::uploadCover(const std::string& frontId, const std::string& b
                                 const std::string& kept, Done done) {
     using namespace store_action;
     Request request;
-    request.item = frontId.empty() ? MyMD5::md5OfBytes(bytes) : "front " + frontId;
+    request.item = "cover";
     request.values = {signedInUserId()};
     if (!frontId.empty()) request.param = {{"front", frontId}};
     request.options = uploadOptions([frontId, bytes, fileName](HttpMultipartForm& form) {
         if (frontId.empty()) form.appendPart("image", fileName, "application/octet-stream", bytes);
     });
     request.record = {{"wire", frontId.empty() ? pictureWire(bytes) : Json{{"front", frontId}}}};
-    send(
-        settings_actions::cover, "cover", std::move(request),
+    // A version of the cover newer than the one before, showing the picture sent (a built-in
+    // cover's picture is the service's own: not compared).
+    request.expect = {{"kind", "cover"}};
+    if (frontId.empty()) request.expect["picture"] = MyMD5::md5OfBytes(bytes);
+    store_action::send(
+        settings_actions::cover, std::move(request),
         [this, kept](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // A JSON answer with a false "success" is a refusal, never a cover version.
             const std::string body = bodyOf(reply);
@@ -413,34 +482,12 @@ void SettingsStore::uploadCover(const std::string& frontId, const std::string& b
         std::move(done));
 }
 
-void SettingsStore::lookUpCover(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json wire = lookup.entry.wire();
-    const auto before = lookup.entry.baseline();
-    const std::string me = lookup.session.userId();
-    auto fresh = mayApply("cover", lookup);
-    // The cover's version says whether the service took a cover since the send; the cover it
-    // serves says whether it is the picture sent.
-    readCoverVersion(me, [this, lookup, wire, before, me, fresh, finish](const std::optional<long long>& version) {
-        if (!version) return finish(unknown(lookup.session));
-        const bool ownPicture = !wire.contains("front");
-        if (before && *version == *before) return finish(notTaken(lookup.session));
-        // A built-in cover is told by the version alone: a later one than before the send.
-        if (!ownPicture && !(before && *version > *before)) return finish(unknown(lookup.session));
-        readPicture(routes::spaceCover, me, nullptr,
-                    [this, lookup, wire, ownPicture, version, fresh, finish](const std::optional<std::string>& served,
-                                                                             bool) {
-                        const bool picture = served && Image::imageWithData(*served);
-                        if (ownPicture) {
-                            if (!picture) return finish(unknown(lookup.session));
-                            if (!isPictureSent(wire, *served)) return finish(notTaken(lookup.session));
-                        }
-                        // Kept with its version; a cover that could not be read is fetched by
-                        // the space as it opens.
-                        if (picture && fresh()) keepCover(lookup.session, versionText(Json(*version)), *served);
-                        finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-                    });
-    });
+Json SettingsStore::coverFound(const Lookup& lookup, const Json& found) {
+    // Kept with its version; a cover that could not be read is fetched by the space as it
+    // opens.
+    if (const auto picture = served(valueFor(found, "picture")))
+        keepCover(lookup.session, versionText(valueFor(found, "id")), *picture);
+    return Json::object();
 }
 
 // ---- Reminders
@@ -479,10 +526,39 @@ bool SettingsStore::readProfile(const std::string& userId, std::function<void(co
         RunLoop::main().post([told] { told(ProfileRead{}); });
         return true;
     }
-    const ServiceRequest sent = sendService(
-        std::string(routes::spaceInfo.method), url, nullptr, SendOptions{},
-        [told](const ServiceReply& reply) { told(ProfileRead::fromReply(reply)); },
-        [told](RequestFailure) { told(ProfileRead{}); });
+    // An answer after a sign-out or a switch is the earlier user's: nobody is told it.
+    const ServiceRequest sent = sendForSession<ProfileRead>(
+        session, routes::spaceInfo, {session.userId(), userId}, nullptr, SendOptions{}, &ProfileRead::fromReply,
+        told, [told](RequestFailure) { told(ProfileRead{}); });
+    return bool(sent);
+}
+
+bool SettingsStore::refreshStanding(std::function<void(bool taken)> told) {
+    const ActionSession session;
+    const ServiceRequest sent = sendForSession(
+        session, routes::spaceInfo, {session.userId(), session.userId()}, Json{{"refresh", "true"}}, SendOptions{},
+        [told](const ServiceReply& reply) {
+            if (!reply.hasSuccess()) return told(false);
+            auto& account = MVTAccount::sharedInstance();
+            const std::string role = account.role().value_or("");
+            const Json& body = reply.json();
+            auto take = [&body](const char* key, auto setter) {
+                const Json& value = valueFor(body, key);
+                if (!MVTPublicMethod::stringIsClassNull(value)) setter(textOf(value));
+            };
+            // A student's points left and won; a teacher's points are what they won.
+            if (role == "student") {
+                take("creditLevel", [&](const std::string& v) { account.setUserLvl(v); });
+                take("creditLast", [&](const std::string& v) { account.setUserIntegral(v); });
+                take("creditGet", [&](const std::string& v) { account.setUserIntegralGet(v); });
+            } else if (role != "parent") {
+                take("creditGet", [&](const std::string& v) { account.setUserIntegral(v); });
+            }
+            take("status", [&](const std::string& v) { account.setStatus(v); });
+            rewriteSavedUserFromAccount();
+            told(true);
+        },
+        [told](RequestFailure) { told(false); }, [told] { told(false); });
     return bool(sent);
 }
 
@@ -494,9 +570,10 @@ bool SettingsStore::readHonours(const std::string& userId,
         RunLoop::main().post([told] { told(std::nullopt, true); });
         return true;
     }
-    const ServiceRequest sent = sendService(
-        std::string(routes::spaceDecoration.method), url, nullptr, SendOptions{},
-        [told](const ServiceReply& reply) { told(HonourWall::fromReply(reply.json()), false); },
+    const ServiceRequest sent = sendForSession<std::optional<HonourWall>>(
+        session, routes::spaceDecoration, {session.userId(), userId}, nullptr, SendOptions{},
+        [](const ServiceReply& reply) { return HonourWall::fromReply(reply.json()); },
+        [told](const std::optional<HonourWall>& wall) { told(wall, false); },
         [told](RequestFailure) { told(std::nullopt, true); });
     return bool(sent);
 }

@@ -9,9 +9,11 @@
 // only it shows (its overlay, its alert, leaving). A reply lost on the way is answered by a
 // lookup of what the service holds now, never by sending again.
 //
-// Each action sets a value: the item it is on is the value sent (a second send of the same
-// value after a failure looks the first one up; another value is another action), and a
-// lookup that a newer send of the same kind overtook applies nothing.
+// Each kind of setting is one item: a second send of the same value after a failure looks the
+// first one up; another value is another action, sent once the earlier one's outcome is
+// known; a lookup that a newer send overtook applies nothing. A setting's lookup reads the
+// state the service holds, against the state asked for and the one it held just before the
+// send (read as it goes: nothing goes when that cannot be read).
 
 #include "core/SpaceRecords.h"
 #include "shell/AppVersion.h"
@@ -23,7 +25,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // One change of the user's settings, as the screens showing them apply it.
 struct SettingsChange {
@@ -59,7 +64,10 @@ public:
         Kind kind = Kind::Failed;
         AppVersion::VersionOffer offer;
     };
-    bool checkNewestVersion(const std::string& running, std::function<void(const VersionCheck& check)> told);
+    // The check at launch is nobody's (ActionSession::anyone()): its answer is told whoever
+    // signs in meanwhile.
+    bool checkNewestVersion(const std::string& running, std::function<void(const VersionCheck& check)> told,
+                            const ActionSession& session = ActionSession());
 
     [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<SettingsChange>::Handler handler) {
         return changes_.observe(std::move(handler));
@@ -101,16 +109,26 @@ public:
     bool readHonours(const std::string& userId,
                      std::function<void(const std::optional<HonourWall>& wall, bool failed)> told);
 
-    // True while `action` ("privacy", "access", "status", "avatar", "cover") is on its way.
-    bool running(const std::string& action) const;
+    // True while a new avatar is on its way.
+    bool savingAvatar() const;
+
+    // Reads the signed-in user's level, points and status again (counted anew by the service)
+    // into the account record and the saved user. `told` hears once, on the main thread,
+    // whether they were taken: not for a failure, a reply that carries no "success", or one
+    // that comes after another user signed in. False when nothing could be sent.
+    bool refreshStanding(std::function<void(bool taken)> told);
     // The service answered with nothing to tell (an empty answer).
     static bool isEmptyAnswer(const StoreOutcome& outcome);
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpPrivacy(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpStatus(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpAvatar(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpCover(const store_action::Lookup& lookup, store_action::Finish finish);
+    // An action a lookup found done (after a lost reply, at the next start, sign-in and pull):
+    // its effects for the lookup's session, and what changed. `found` is the state or the
+    // cover version read.
+    platform::Json privacyFound(const store_action::Lookup& lookup);
+    platform::Json statusFound(const store_action::Lookup& lookup);
+    platform::Json avatarFound(const store_action::Lookup& lookup, const platform::Json& found);
+    platform::Json coverFound(const store_action::Lookup& lookup, const platform::Json& found);
+    // A picture a lookup read (an avatar, a cover), kept aside by its digest for what it finds.
+    void keepServed(const std::string& picture);
 
     // Each owner's cover changes in turn (a fetch of the service's cover, a cover the owner
     // chose); only the latest change may write the file and its version, so a fetch that
@@ -142,21 +160,17 @@ public:
 private:
     SettingsStore() = default;
     void publish(const ActionSession& session, SettingsChange change);
-    // Sends `request` as `action` (its item the value sent), noting it as that kind's latest.
-    void send(const store_action::Action& action, const std::string& kind, store_action::Request request,
-              store_action::Action::Answered answered, Done done);
-    // Whether a lookup of `kind` beginning now may apply what it finds, once it has: no newer
-    // send of that kind began meanwhile, and none on its item.
-    std::function<bool()> mayApply(const std::string& kind, const store_action::Lookup& lookup);
+    // The picture of that digest a lookup read, while it is kept aside.
+    std::optional<std::string> served(const platform::Json& digest) const;
     void applyPrivacy(const ActionSession& session, const Privacy& privacy);
     void applyStatus(const ActionSession& session, const std::string& text);
     void keepAvatar(const ActionSession& session, const std::string& picture);
     void keepCover(const ActionSession& session, const std::string& version, const std::string& picture);
 
     ChangeFeed<SettingsChange> changes_;
-    // The item of each kind's latest send, and how many sends of each kind began.
-    std::map<std::string, std::string> latest_;
-    std::map<std::string, unsigned> sends_;
+    // The pictures lookups read lately, with their digests, the newest last.
+    static constexpr std::size_t kServedKept = 4;
+    std::vector<std::pair<std::string, std::string>> served_;
 };
 
 // The actions on the settings, as the send path knows them.

@@ -6,11 +6,11 @@
 
 using namespace platform;
 
-bool SettingsStore::checkNewestVersion(const std::string& running, std::function<void(const VersionCheck& check)> told) {
+bool SettingsStore::checkNewestVersion(const std::string& running, std::function<void(const VersionCheck& check)> told,
+                                       const ActionSession& session) {
     using Kind = VersionCheck::Kind;
     const ServiceRequest sent = sendForSession(
-        ActionSession(), std::string(routes::newestVersion.method), routes::newestVersion.url({}), nullptr,
-        SendOptions{},
+        session, routes::newestVersion, {}, nullptr, SendOptions{},
         [running, told](const ServiceReply& answer) {
             const Json& reply = answer.json();
             // An empty object says nothing; anything else that offers nothing newer is

@@ -19,21 +19,7 @@ namespace {
 constexpr double kRequestTimeout = 15;
 constexpr double kSendTimeout = 30;
 
-// The rows a lookup reads that match what an action sent, and whether they are all newer
-// than what the list held before the send: one newer row is the action's result; none,
-// with every row read, is no result; two, or a row that cannot be told from an earlier one
-// (no baseline), is unknown.
-struct Matches {
-    std::vector<Json> newer;
-    bool undated = false;  // a row matched that no baseline tells from an earlier one
-};
-
-StoreOutcome::Kind decided(const Matches& matches, bool wholeList) {
-    // A list read only in part may hold another match further on.
-    if (!wholeList) return StoreOutcome::Kind::Unknown;
-    if (matches.undated || matches.newer.size() > 1) return StoreOutcome::Kind::Unknown;
-    return matches.newer.size() == 1 ? StoreOutcome::Kind::Done : StoreOutcome::Kind::NotSent;
-}
+using store_action::valueOrNull;
 
 // The newest numeric id of `rows`; 0 for none, nothing when a row has no numeric id.
 std::optional<long long> newestOf(const Json& rows) {
@@ -46,40 +32,161 @@ std::optional<long long> newestOf(const Json& rows) {
     return newest;
 }
 
+// What a lookup of a lesson's comments read: the list comes whole in one reply, each comment
+// a record with its id.
+void readCommentRows(const Json& record, std::function<void(store_action::Read read)> told) {
+    store_action::read(routes::lessonComments, {textOf(record, "lessonId")},
+                       LessonStore::commentsQuery(valueFor(record, "openLesson") == true), [told](const Json* reply) {
+                           store_action::Read read;
+                           read.whole = reply && reply->is_array();
+                           if (read.whole)
+                               for (const auto& comment : *reply) {
+                                   if (!comment.is_object() || !store_action::numericId(comment)) read.whole = false;
+                                   else read.rows.push_back(comment);
+                               }
+                           told(std::move(read));
+                       });
+}
+
+// A comment as a comment's lookup compares it: its author and its text as the service keeps it.
+Json projectComment(const Json& comment) {
+    return {{"uid", valueOrNull(valueFor(comment, "uid"))}, {"message", valueOrNull(valueFor(comment, "message"))}};
+}
+
+std::string commentsListOf(const store_action::Entry& entry) { return "comments of lesson " + textOf(entry.record, "lessonId"); }
+
+// What an upload's lookup reads: the author's course lessons named like it (the service names a
+// lesson by its file name up to the first "."), a page of courses at a time.
+constexpr int kCoursesLookedAt = 50;
+
+// The lessons of every course the search lists, each with the course it is in, read page by
+// page to the list's end: whole when every page was a list of courses with ids, each with its
+// lessons, each lesson with its id.
+struct LessonWalk {
+    std::string userId;
+    std::string title;
+    std::function<void(store_action::Read)> told;
+    store_action::Read read;
+};
+
+void readLessonPage(std::shared_ptr<LessonWalk> walk, int page) {
+    const Json param = {{"page", std::to_string(page)}, {"limit", std::to_string(kCoursesLookedAt)}, {"searchParam", walk->title}};
+    store_action::read(routes::lessons, {walk->userId}, param, [walk, page](const Json* reply) {
+        auto stop = [walk] {
+            walk->read.whole = false;
+            walk->told(std::move(walk->read));
+        };
+        if (!reply || !reply->is_array()) return stop();
+        for (const auto& course : *reply) {
+            const Json& lessons = valueFor(course, "resList");
+            if (!course.is_object() || isNoValue(valueFor(course, "id")) || !lessons.is_array()) return stop();
+            for (const auto& lesson : lessons) {
+                if (!lesson.is_object() || !store_action::numericId(lesson)) return stop();
+                Json row = lesson;
+                row["courseId"] = valueFor(course, "id");
+                walk->read.rows.push_back(std::move(row));
+            }
+        }
+        if (reply->size() < std::size_t(kCoursesLookedAt)) {
+            walk->read.whole = true;
+            return walk->told(std::move(walk->read));
+        }
+        if (page >= store_action::kSafetyPages) return stop();
+        readLessonPage(walk, page + 1);
+    });
+}
+
+void readLessons(const std::string& userId, const std::string& title, std::function<void(store_action::Read)> told) {
+    auto walk = std::make_shared<LessonWalk>();
+    walk->userId = userId;
+    walk->title = title;
+    walk->told = std::move(told);
+    readLessonPage(walk, 1);
+}
+
+// A lesson as an upload's lookup compares it: the course it is in, its name, its description
+// and who uploaded it.
+Json projectLesson(const Json& lesson) {
+    return {{"courseId", valueOrNull(valueFor(lesson, "courseId"))},
+            {"resourceName", valueOrNull(valueFor(lesson, "resourceName"))},
+            {"description", valueOrNull(valueFor(lesson, "description"))},
+            {"uid", valueOrNull(valueFor(lesson, "uid"))}};
+}
+
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
 }  // namespace
 
 namespace lesson_actions {
 
 using store_action::Action;
+// A comment: the lesson's comments newer than its newest before the send, of the user and the
+// text as sent.
 const Action comment(
-    "lessons", "comment", routes::lessonComment,
-    [](const Lookup& l, Finish f) { LessonStore::shared().lookUpComment(l, f); },
-    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        const bool openLesson = valueFor(entry.record, "openLesson") == true;
-        // The list the lesson's screen read when its 评论 tab opened, or after the last
-        // comment went, is read once already: the comment is told apart from its newest.
-        const std::string lessonId = textOf(entry.record, "lessonId");
-        if (const auto held = LessonStore::shared().newestCommentRead(session.userId(), lessonId, openLesson))
-            return told(Json(*held));
-        store_action::read(routes::lessonComments, {lessonId},
-                           LessonStore::commentsQuery(openLesson), [told](const Json* reply) {
-                               const auto newest = reply && reply->is_array() ? newestOf(*reply) : std::nullopt;
-                               told(newest ? Json(*newest) : Json(nullptr));
-                           });
-    });
-const Action removeComment("lessons", "remove comment", routes::lessonCommentRemove,
-                           [](const Lookup& l, Finish f) { LessonStore::shared().lookUpRemove(l, f); });
+    "lessons", "comment", routes::lessonComment, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
+                  // The list the lesson's screen read when its 评论 tab opened, or after the last
+                  // comment went, is read once already: the comment is told apart from its newest.
+                  const std::string lessonId = textOf(entry.record, "lessonId");
+                  const bool openLesson = valueFor(entry.record, "openLesson") == true;
+                  if (const auto held = LessonStore::shared().newestCommentRead(session.userId(), lessonId, openLesson))
+                      return told(Json(*held));
+                  readCommentRows(entry.record, [told](store_action::Read read) {
+                      const auto newest = read.whole ? newestOf(read.rows) : std::nullopt;
+                      told(newest ? Json(*newest) : Json(nullptr));
+                  });
+              },
+          .read = [](const Lookup& l, auto told) { readCommentRows(l.entry.record, told); },
+          .project = &projectComment,
+          .list = &commentsListOf,
+          .applied = [](const Lookup& l, const Json&, auto told) { LessonStore::shared().commentFound(l, told); }},
+    {},
+    Offer{.describe = [](const Entry& e) { return store_action::inWords("评论“%@”", "一条评论", visibleTextOf(e.record, "typed")); },
+          .again = [](const Entry& e, auto done) {
+              LessonStore::shared().sendComment(textOf(e.record, "lessonId"), valueFor(e.record, "openLesson") == true,
+                                                visibleTextOf(e.record, "typed"), textOf(e.wire(), "replyId"),
+                                                visibleTextOf(e.record, "field"), store_action::newDraftId(), done);
+          }});
+// A removal: the lesson's comments no longer list it.
+const Action removeComment(
+    "lessons", "remove comment", routes::lessonCommentRemove, Proof::Gone,
+    Check{.read = [](const Lookup& l, auto told) { readCommentRows(l.entry.record, told); },
+          .list = &commentsListOf,
+          .applied = [](const Lookup& l, const Json&, auto told) { LessonStore::shared().removeFound(l, told); }},
+    {},
+    Offer{.describe = [](const Entry& e) {
+              return store_action::inWords("删除评论“%@”", "删除一条评论", textOf(valueFor(e.record, "removed"), "message"));
+          },
+          .again = [](const Entry& e, auto done) {
+              LessonStore::shared().removeComment(textOf(e.record, "lessonId"), valueFor(e.record, "openLesson") == true,
+                                                  e.item, valueFor(e.record, "removed"), done);
+          }});
 // Nothing reads a view back: a view whose reply was lost stays unknown.
-const Action viewed("lessons", "view", routes::lessonViewed, {});
+const Action viewed("lessons", "view", routes::lessonViewed);
+// An upload: the lesson in its course, newer than the newest like it before the send, with its
+// name, description and uploader.
 const Action upload(
-    "lessons", "upload", routes::lessonUpload,
-    [](const Lookup& l, Finish f) { LessonStore::shared().lookUpUpload(l, f); },
-    [](const ActionSession& s, const store_action::Entry& e, std::function<void(Json)> told) {
-        LessonStore::shared().uploadBaseline(s, e, std::move(told));
-    },
-    [](const ActionSession& s, const store_action::Entry& e, const StoreOutcome& o) {
-        LessonStore::shared().uploadFoundLater(s, e, o);
-    });
+    "lessons", "upload", routes::lessonUpload, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& s, const Entry& e, std::function<void(Json)> told) {
+                  readLessons(s.userId(), textOf(e.wire(), "title"), [told](store_action::Read read) {
+                      if (!read.whole) return told(nullptr);
+                      long long newest = 0;
+                      for (const auto& row : read.rows) newest = std::max(newest, store_action::numericId(row).value_or(0));
+                      told(newest);
+                  });
+              },
+          .read = [](const Lookup& l, auto told) { readLessons(l.session.userId(), textOf(l.entry.wire(), "title"), told); },
+          .project = &projectLesson,
+          .list = [](const Entry& e) { return "lessons of " + e.userId; }},
+    [](const ActionSession& s, const Entry& e, const StoreOutcome& o) { LessonStore::shared().uploadFoundLater(s, e, o); },
+    Offer{.describe = [](const Entry& e) { return LessonStore::describeUpload(e); },
+          .again = [](const Entry& e, auto done) { LessonStore::shared().uploadAgain(e, done); },
+          .letGo = [](const Entry& e) { LessonStore::shared().letUploadGo(e); }});
 
 }  // namespace lesson_actions
 
@@ -88,10 +195,8 @@ LessonStore& LessonStore::shared() {
     return store;
 }
 
-bool LessonStore::running(const std::string& action, const std::string& itemId) const {
-    if (action == "comment") return store_action::onItsWay(lesson_actions::comment, itemId);
-    if (action == "remove") return store_action::onItsWay(lesson_actions::removeComment, itemId);
-    return false;
+bool LessonStore::commenting(const std::string& draftId) const {
+    return store_action::onItsWay(lesson_actions::comment, draftId);
 }
 
 void LessonStore::publish(const ActionSession& session, LessonChange change) {
@@ -136,19 +241,6 @@ std::optional<long long> LessonStore::newestCommentRead(const std::string& userI
     return found->second;
 }
 
-namespace {
-
-// An answer that is no record tells nothing of what the service did: the action's own
-// lookup asks it, as after a lost reply.
-void lookUpInstead(const store_action::Action& action, const std::string& item, const ActionSession& session,
-                   const std::function<void(const Lookup&, Finish)>& lookUp, Finish finish) {
-    auto entry = session.current() ? store_action::entryOf(action, item) : std::nullopt;
-    if (!entry) return finish(store_action::unknown(session));
-    lookUp(Lookup{session, *entry, [] { return false; }}, std::move(finish));
-}
-
-}  // namespace
-
 // ---- A comment
 
 void LessonStore::sendComment(const std::string& lessonId, bool openLesson, const std::string& text,
@@ -166,14 +258,18 @@ void LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
     request.options.multipart = [field = escapeTypedText(fieldText)](HttpMultipartForm& form) {
         form.appendPart("message", field);
     };
+    request.record = {{"lessonId", lessonId},
+                      {"openLesson", openLesson},
+                      {"wire", {{"msg", message}, {"replyId", replyId}}},
+                      {"typed", text},
+                      {"field", fieldText}};
     // The comments list its text as it was sent, escaped, under its author.
-    request.record = {{"lessonId", lessonId}, {"openLesson", openLesson}, {"wire", {{"msg", message}, {"replyId", replyId}}}};
+    request.expect = {{"uid", signedInUserId()}, {"message", message}};
     send(
         lesson_actions::comment, std::move(request),
-        [this, lessonId, openLesson, draftId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
-            if (!reply.json().is_object())
-                return lookUpInstead(lesson_actions::comment, draftId, session,
-                                     [this](const Lookup& l, Finish f) { lookUpComment(l, f); }, finish);
+        [this, lessonId, openLesson](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+            // An answer that is no record tells nothing of what the service did: it is asked.
+            if (!reply.json().is_object()) return finish(notTheReply(session));
             if (!reply.succeeded()) return finish(refusal(session, reply));
             // Taken: the comments as the service lists them now, for every screen of the lesson.
             readComments(lessonId, openLesson, [this, session, lessonId, finish](const std::optional<Json>& comments) {
@@ -184,49 +280,43 @@ void LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
         std::move(done));
 }
 
-void LessonStore::lookUpComment(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
+void LessonStore::commentFound(const Lookup& lookup, std::function<void(Json fields)> told) {
     const std::string lessonId = textOf(lookup.entry.record, "lessonId");
-    const std::string message = textOf(lookup.entry.wire(), "msg");
-    const auto baseline = lookup.entry.baseline();
+    const ActionSession session = lookup.session;
+    const std::string draftId = lookup.entry.item;
+    // The comments as the service lists them now, for every screen of the lesson; the screen
+    // whose draft it was learns it went.
     readComments(lessonId, valueFor(lookup.entry.record, "openLesson") == true,
-                 [this, lookup, lessonId, message, baseline, finish](const std::optional<Json>& comments) {
-                     if (!comments) return finish(unknown(lookup.session));
-                     // The user's comments of the text as sent, newer than the newest before.
-                     Matches matches;
-                     for (const auto& comment : *comments) {
-                         const auto id = numericId(comment);
-                         if (!id) return finish(unknown(lookup.session));
-                         if (textOf(comment, "uid") != lookup.session.userId() || textOf(comment, "message") != message)
-                             continue;
-                         if (!baseline) matches.undated = true;
-                         else if (*id > *baseline) matches.newer.push_back(comment);
-                     }
-                     switch (decided(matches, true)) {
-                     case StoreOutcome::Kind::Done:
-                         if (!lookup.overtaken()) publish(lookup.session, {LessonChange::Kind::Comments, lessonId, "", LessonComment::listOf(*comments)});
-                         return finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-                     case StoreOutcome::Kind::NotSent: return finish(notTaken(lookup.session));
-                     default: return finish(unknown(lookup.session));
-                     }
+                 [this, session, lessonId, draftId, told](const std::optional<Json>& comments) {
+                     LessonChange change{comments ? LessonChange::Kind::Comments : LessonChange::Kind::CommentSent,
+                                         lessonId, "", comments ? LessonComment::listOf(*comments)
+                                                                : std::vector<LessonComment>{}};
+                     change.draftId = draftId;
+                     publish(session, change);
+                     told(Json::object());
                  });
 }
 
 // ---- Removing one's own comment
 
-void LessonStore::removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done) {
+void LessonStore::removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId,
+                                const Json& listed, Done done) {
     using namespace store_action;
     Request request;
     request.item = commentId;
     request.values = {signedInUserId(), commentId};
     request.options.timeout = kRequestTimeout;
     request.record = {{"lessonId", lessonId}, {"openLesson", openLesson}};
+    // The comment as listed: a comment whose outcome is unknown and that made it is settled
+    // by its removal.
+    if (listed.is_object() && !listed.empty()) {
+        request.removed = listed;
+        request.record["removed"] = listed;
+    }
     send(
         lesson_actions::removeComment, std::move(request),
         [this, lessonId, commentId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
-            if (!reply.json().is_object())
-                return lookUpInstead(lesson_actions::removeComment, commentId, session,
-                                     [this](const Lookup& l, Finish f) { lookUpRemove(l, f); }, finish);
+            if (!reply.json().is_object()) return finish(notTheReply(session));
             if (!reply.succeeded()) return finish(refusal(session, reply));
             publish(session, {LessonChange::Kind::CommentRemoved, lessonId, commentId});
             finish(outcome(StoreOutcome::Kind::Done, session));
@@ -234,20 +324,9 @@ void LessonStore::removeComment(const std::string& lessonId, bool openLesson, co
         std::move(done));
 }
 
-void LessonStore::lookUpRemove(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string lessonId = textOf(lookup.entry.record, "lessonId");
-    const std::string commentId = lookup.entry.item;
-    // Removed when the lesson no longer lists it.
-    readComments(lessonId, valueFor(lookup.entry.record, "openLesson") == true,
-                 [this, lookup, lessonId, commentId, finish](const std::optional<Json>& comments) {
-                     if (!comments) return finish(unknown(lookup.session));
-                     for (const auto& comment : *comments)
-                         if (textOf(comment, "id") == commentId) return finish(notTaken(lookup.session));
-                     if (!lookup.overtaken())
-                         publish(lookup.session, {LessonChange::Kind::CommentRemoved, lessonId, commentId});
-                     finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-                 });
+void LessonStore::removeFound(const Lookup& lookup, std::function<void(Json fields)> told) {
+    publish(lookup.session, {LessonChange::Kind::CommentRemoved, textOf(lookup.entry.record, "lessonId"), lookup.entry.item});
+    told(Json::object());
 }
 
 // ---- A view
@@ -267,84 +346,6 @@ void LessonStore::viewed(const std::string& lessonId, const std::string& moduleT
             finish(reply.refused() ? refusal(session, reply) : outcome(StoreOutcome::Kind::Done, session));
         },
         std::move(done));
-}
-
-// ---- The upload's lookup
-
-namespace {
-
-// What an upload's lookup reads: the author's course lessons named like it (the service
-// names a lesson by its file name up to the first ".").
-constexpr int kLessonsLookedAt = 50;
-
-Json lessonsQuery(const std::string& title) {
-    return {{"page", "1"}, {"limit", std::to_string(kLessonsLookedAt)}, {"searchParam", title}};
-}
-
-}  // namespace
-
-void LessonStore::uploadBaseline(const ActionSession& session, const store_action::Entry& entry,
-                                 std::function<void(Json)> told) {
-    store_action::read(routes::lessons, {session.userId()}, lessonsQuery(textOf(entry.wire(), "title")),
-                       [told](const Json* reply) {
-                           if (!reply || !reply->is_array()) return told(nullptr);
-                           long long newest = 0;
-                           for (const auto& course : *reply) {
-                               const Json& lessons = valueFor(course, "resList");
-                               if (!course.is_object() || !lessons.is_array()) return told(nullptr);
-                               const auto inCourse = newestOf(lessons);
-                               if (!inCourse) return told(nullptr);
-                               newest = std::max(newest, *inCourse);
-                           }
-                           told(newest);
-                       });
-}
-
-void LessonStore::lookUpUpload(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json wire = lookup.entry.wire();
-    const std::string author = lookup.session.userId();
-    const auto baseline = lookup.entry.baseline();
-    // A lesson stored by an earlier version names the like lessons the service held before
-    // its send instead of the newest id.
-    const Json before = valueFor(lookup.entry.record, "lessonsBefore");
-    read(routes::lessons, {author}, lessonsQuery(textOf(wire, "title")), [lookup, wire, author, baseline, before,
-                                                                           finish](const Json* reply) {
-        if (!reply || !reply->is_array()) return finish(unknown(lookup.session));
-        const std::string title = textOf(wire, "title");
-        Matches matches;
-        for (const auto& course : *reply) {
-            // A course that names no id cannot be told from the one looked in.
-            if (!course.is_object() || isNoValue(valueFor(course, "id"))) return finish(unknown(lookup.session));
-            if (textOf(course, "id") != textOf(wire, "courseId")) continue;
-            const Json& lessons = valueFor(course, "resList");
-            if (!lessons.is_array()) return finish(unknown(lookup.session));
-            for (const auto& lesson : lessons) {
-                const auto id = numericId(lesson);
-                if (!id) return finish(unknown(lookup.session));
-                // Its name, its description and (where the list names one) its uploader.
-                const std::string name = textOf(lesson, "resourceName");
-                if (name != title && !(title.empty() && name == "微课")) continue;
-                if (textOf(lesson, "description") != textOf(wire, "description")) continue;
-                if (lesson.contains("uid") && textOf(lesson, "uid") != author) continue;
-                if (baseline) {
-                    if (*id > *baseline) matches.newer.push_back(lesson);
-                } else if (before.is_array()) {
-                    if (std::find(before.begin(), before.end(), Json(textOf(lesson, "id"))) == before.end())
-                        matches.newer.push_back(lesson);
-                } else {
-                    matches.undated = true;
-                }
-            }
-        }
-        // A full page may go on past what was read.
-        const bool wholeList = reply->size() < std::size_t(kLessonsLookedAt);
-        switch (decided(matches, wholeList)) {
-        case StoreOutcome::Kind::Done: return finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-        case StoreOutcome::Kind::NotSent: return finish(notTaken(lookup.session));
-        default: return finish(unknown(lookup.session));
-        }
-    });
 }
 
 Json LessonStore::commentsQuery(bool openLesson) {

@@ -37,11 +37,15 @@ struct LessonChange {
     enum class Kind {
         Comments,        // `comments`: the lesson's comments as the service lists them now
         CommentRemoved,  // `commentId` is gone from the lesson
+        CommentSent,     // the comment of `draftId` is on the service (its list could not be read)
     };
     Kind kind;
     std::string lessonId;
     std::string commentId;
     std::vector<LessonComment> comments{};  // only for Comments
+    // The draft of a comment a later lookup found on the service: the screen that sent it
+    // learns it went.
+    std::string draftId = {};
 };
 
 // The rows a lesson list holds of its own: no two screens share a row of these lists.
@@ -117,23 +121,28 @@ public:
     // What the lesson's comment list is asked with: an open lesson's comments are those of
     // the module "global_micro".
     static platform::Json commentsQuery(bool openLesson);
-    // Removes the user's own comment from the lesson.
-    void removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId, Done done);
+    // Removes the user's own comment from the lesson; `listed` is the comment as the screen
+    // listed it (null when unknown).
+    void removeComment(const std::string& lessonId, bool openLesson, const std::string& commentId,
+                       const platform::Json& listed, Done done);
     // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Each
     // view is an action of its own; its reply changes nothing here.
     void viewed(const std::string& lessonId, const std::string& moduleType, Done done);
-    // True while `action` ("comment": its draft id; "remove": the comment's id) is on its way.
-    bool running(const std::string& action, const std::string& itemId) const;
+    // True while the comment of the draft is on its way (whatever its words).
+    bool commenting(const std::string& draftId) const;
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpComment(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemove(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpUpload(const store_action::Lookup& lookup, store_action::Finish finish);
-    // The newest id among the lessons an upload's lookup reads, for its baseline.
-    void uploadBaseline(const ActionSession& session, const store_action::Entry& entry,
-                        std::function<void(platform::Json newest)> told);
-    // An upload's outcome found by a later lookup (next start, sign-in, pull).
+    // A comment or its removal a lookup found done (after a lost reply, at the next start,
+    // sign-in and pull): its effects for the lookup's session, then `told`.
+    void commentFound(const store_action::Lookup& lookup, std::function<void(platform::Json fields)> told);
+    void removeFound(const store_action::Lookup& lookup, std::function<void(platform::Json fields)> told);
+    // An upload's outcome found by a later lookup (next start, sign-in, pull, or once the
+    // service can no longer be acting on it).
     void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+    // An upload whose outcome stayed unknown, in the person's words; sent again at the person's
+    // choice, or let go (its slot emptied).
+    static std::string describeUpload(const store_action::Entry& entry);
+    void uploadAgain(const store_action::Entry& entry, Done done);
+    void letUploadGo(const store_action::Entry& entry);
 
     // ---- The lesson lists -------------------------------------------------------------
     static constexpr int kListPage = 15;
@@ -251,7 +260,6 @@ private:
         std::string draftId;        // names it on the send path, from the pick to its outcome
         std::int64_t rowId = -1;    // its stored entry
         std::string result;         // the last result told of it; empty while on its way
-        bool askingFirst = false;   // an earlier version's send of it is being looked up
     };
     QueuedLesson* lessonOf(const std::string& author);
     const QueuedLesson* lessonOf(const std::string& author) const;
@@ -266,10 +274,10 @@ private:
     // 30-second idle limit and its progress posted.
     void upMicroWith(QueuedLesson& lesson);
     // A lesson stored by an earlier version whose send began and whose outcome that version
-    // never heard (`entry` as stored): looked up among the lessons like it that the service
-    // did not hold before; `then` hears the outcome.
-    void lookUpEarlierSend(QueuedLesson& lesson, const platform::Json& entry,
-                           std::function<void(const StoreOutcome&)> then);
+    // never heard (`entry` as stored): it joins the journal as an entry of that version (its
+    // baseline the newest of the lessons like it the service held before), looked up with
+    // the others, and by any send of it first.
+    void journalEarlierSend(const QueuedLesson& lesson, const platform::Json& entry);
     void uploadEnded(const std::string& author, const std::string& draftId, const StoreOutcome& outcome);
     // Writes `fields` into the author's stored entry named by `draftId` (a null value takes
     // the field away); its row id, or -1 when there is none.
@@ -280,6 +288,8 @@ private:
 
     ChangeFeed<LessonChange> changes_;
     std::map<std::string, QueuedLesson> lessons_;
+    // What hears a lesson sent again at the person's choice, by its author.
+    std::map<std::string, Done> again_;
     std::string selectedCourseId_;
     std::string microDetailsStr_;
 };

@@ -81,6 +81,16 @@ Json uploadWire(const Json& asset, const std::string& courseId, const std::strin
             {"description", description}};
 }
 
+// What the lesson an upload makes shows in its course's list: the name the service gives it
+// (its file's name up to the first ".", or "微课"), its description and its uploader.
+Json uploadExpect(const Json& wire, const std::string& author) {
+    const std::string title = textOf(wire, "title");
+    return {{"courseId", valueFor(wire, "courseId")},
+            {"resourceName", title.empty() ? std::string("微课") : title},
+            {"description", valueFor(wire, "description")},
+            {"uid", author}};
+}
+
 // The stored entry of `author` named by `draftId`, with its row id; null when none.
 Json storedLesson(const std::string& author, const std::string& draftId) {
     for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, author))
@@ -324,15 +334,9 @@ void LessonStore::upMicroWith(QueuedLesson& lesson) {
     const Json stored = storedLesson(author, draftId);
     const Json& entry = valueFor(stored, "entry");
     const Json wire = uploadWire(lesson.asset, lesson.courseId, lesson.description);
-    if (entry.contains(kLessonSendBegan)) {
-        // An earlier version began its send and never heard its outcome: the service is asked
-        // first, and it goes again only when the service does not hold it.
-        return lookUpEarlierSend(lesson, entry, [this, author, draftId](const StoreOutcome& told) {
-            QueuedLesson* still = lessonOf(author, draftId);
-            if (told.kind == StoreOutcome::Kind::NotSent && still && author == signedInUserId()) return upMicroWith(*still);
-            uploadEnded(author, draftId, told);
-        });
-    }
+    // An earlier version's send of it, never heard of, joins the journal first: this send
+    // looks it up as its own before it goes.
+    if (entry.contains(kLessonSendBegan)) journalEarlierSend(lesson, entry);
     markLesson(author, draftId, {{kLessonFailed, nullptr}});
     // Sending the fields without the video would only look like an upload.
     const std::string fileName = textOf(wire, "fileName");
@@ -362,35 +366,45 @@ void LessonStore::upMicroWith(QueuedLesson& lesson) {
         log("upData poss = %f", fraction);
     };
     request.record = {{"wire", wire}};
+    request.expect = uploadExpect(wire, author);
     send(
         lesson_actions::upload, std::move(request),
         [](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!reply.succeeded()) return finish(refusal(session, reply));
             finish(outcome(StoreOutcome::Kind::Done, session));
         },
-        [this, author, draftId](const StoreOutcome& told) { uploadEnded(author, draftId, told); });
+        [this, author, draftId](const StoreOutcome& told) {
+            uploadEnded(author, draftId, told);
+            // Sent again at the person's choice: told as a send is.
+            if (auto again = again_.extract(author); !again.empty() && again.mapped()) again.mapped()(told);
+        });
 }
 
-void LessonStore::lookUpEarlierSend(QueuedLesson& lesson, const Json& entry,
-                                    std::function<void(const StoreOutcome&)> then) {
+void LessonStore::journalEarlierSend(const QueuedLesson& lesson, const Json& entry) {
     using namespace store_action;
-    // One question at a time: a second tap meanwhile asks nothing more.
-    if (lesson.askingFirst) return;
-    lesson.askingFirst = true;
     const std::string author = lesson.author, draftId = lesson.draftId;
-    Entry earlier;
-    earlier.userId = author;
-    earlier.item = draftId;
-    earlier.record = {{"wire", uploadWire(lesson.asset, lesson.courseId, lesson.description)},
-                      {kLessonsBefore, valueFor(entry, kLessonsBefore)}};
-    lookUpUpload(Lookup{ActionSession(author), earlier, [] { return false; }},
-                 [this, author, draftId, then](const StoreOutcome& told) {
-                     if (QueuedLesson* still = lessonOf(author, draftId)) still->askingFirst = false;
-                     // Not on the service: from now on it is a lesson like any other.
-                     if (told.kind == StoreOutcome::Kind::NotSent)
-                         markLesson(author, draftId, {{kLessonSendBegan, nullptr}, {kLessonsBefore, nullptr}});
-                     then(told);
-                 });
+    if (!entryOf(lesson_actions::upload, draftId, author)) {
+        const Json wire = uploadWire(lesson.asset, lesson.courseId, lesson.description);
+        Json record = {{"wire", wire}, {"expect", uploadExpect(wire, author)}};
+        // The lessons like it that the service held before its send: a like one newer than
+        // the newest of them is its result.
+        if (const Json& before = valueFor(entry, kLessonsBefore); before.is_array()) {
+            long long newest = 0;
+            for (const auto& id : before) newest = std::max(newest, idNumberOf(id).value_or(0));
+            record["baseline"] = newest;
+        }
+        const std::string key = "lessons upload " + draftId + " " + author;
+        if (!MVTtirraDataBase::insertJournalEntry({{"key", key},
+                                                   {"user", author},
+                                                   {"store", "lessons"},
+                                                   {"action", "upload"},
+                                                   {"item", draftId},
+                                                   {"state", "sending"},
+                                                   {"record", record},
+                                                   {"began", 0}}))
+            logText("journal: the upload " + key + " an earlier version began could not be noted");
+    }
+    markLesson(author, draftId, {{kLessonSendBegan, nullptr}, {kLessonsBefore, nullptr}});
 }
 
 void LessonStore::uploadEnded(const std::string& author, const std::string& draftId, const StoreOutcome& outcome) {
@@ -412,6 +426,11 @@ void LessonStore::uploadEnded(const std::string& author, const std::string& draf
     case StoreOutcome::Kind::NotSent:
         // The same lesson is on its way already: its own outcome tells.
         if (outcome.why == StoreOutcome::Why::OnItsWay) return;
+        // It did not go: what would show it on the service could not be read first (or no
+        // network). Told as the network's failure; it waits for 重新上传.
+        if ((outcome.why == StoreOutcome::Why::NoBaseline || outcome.why == StoreOutcome::Why::NoNetwork) &&
+            author == signedInUserId())
+            store_action::tellNotDone(outcome);
         break;
     case StoreOutcome::Kind::Refused: break;
     }
@@ -423,6 +442,31 @@ void LessonStore::uploadEnded(const std::string& author, const std::string& draf
 
 void LessonStore::uploadFoundLater(const ActionSession&, const store_action::Entry& entry, const StoreOutcome& outcome) {
     uploadEnded(entry.userId, entry.item, outcome);
+}
+
+std::string LessonStore::describeUpload(const store_action::Entry& entry) {
+    return store_action::inWords("上传微课“%@”", "上传一节微课", textOf(entry.wire(), "title"));
+}
+
+void LessonStore::uploadAgain(const store_action::Entry& entry, Done done) {
+    QueuedLesson* lesson = lessonOf(entry.userId, entry.item);
+    // The lesson is no longer in its author's slot (or its author is not signed in): nothing
+    // can go.
+    if (!lesson || lesson->path.empty() || entry.userId != signedInUserId()) {
+        if (done) RunLoop::main().post([done] { done(notSentNow(StoreOutcome::Why::NoAddress)); });
+        return;
+    }
+    again_[entry.userId] = std::move(done);
+    upMicroWith(*lesson);
+}
+
+void LessonStore::letUploadGo(const store_action::Entry& entry) {
+    // As 取消上传: the lesson, its file and its stored entry go, and the slot is free.
+    const Json stored = storedLesson(entry.userId, entry.item);
+    QueuedLesson* lesson = lessonOf(entry.userId, entry.item);
+    removeFile(lesson ? lesson->path : textOf(valueFor(stored, "entry"), "path"));
+    if (!stored.is_null()) MVTtirraDataBase::deleteUploadQueueEntry(stored.value("rowId", std::int64_t{-1}));
+    if (lesson) lessons_.erase(entry.userId);
 }
 
 std::int64_t LessonStore::markLesson(const std::string& author, const std::string& draftId, const Json& fields) {
@@ -482,13 +526,10 @@ void LessonStore::resumeLesson(const std::string& userId) {
     // Failed before (refused, not found, not sent): it waits for the status screen's retry or
     // cancel, never sent again by itself.
     if (entry.contains(kLessonFailed)) return postMicroState(userId, localized("上传失败"));
-    // Its send began and its outcome never came: the journal's lookup (or, for an earlier
-    // version's, the lookup first) tells; meanwhile it is not known.
-    if (entry.contains(kLessonSendBegan))
-        return lookUpEarlierSend(*lesson, entry, [this, userId, draftId = lesson->draftId](const StoreOutcome& told) {
-            uploadEnded(userId, draftId, told);
-        });
-    if (entryOf(lesson_actions::upload, lesson->draftId)) return postMicroState(userId, localized(kUnconfirmed));
+    // Its send began and its outcome never came: the journal's lookup tells (an earlier
+    // version's send joins the journal first); meanwhile it is not known.
+    if (entry.contains(kLessonSendBegan)) journalEarlierSend(*lesson, entry);
+    if (entryOf(lesson_actions::upload, lesson->draftId, userId)) return postMicroState(userId, localized(kUnconfirmed));
     // It never left: it goes now, once.
     upMicroWith(*lesson);
 }

@@ -339,7 +339,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
     if (commentDraft_.lessonId != lessonId || commentDraft_.text != message || commentDraft_.replyId != replyId)
         commentDraft_ = {lessonId, message, replyId, store_action::newDraftId()};
     // A second tap on the same comment is held back; the first one's outcome tells.
-    if (LessonStore::shared().running("comment", commentDraft_.id)) return;
+    if (LessonStore::shared().commenting(commentDraft_.id)) return;
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     showHUDWithBool(true);
     LessonStore::shared().sendComment(
@@ -368,8 +368,12 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
         if (auto self = weak.lock()) self->alert(localized("删除失败,请重新删除"), "", 0, localized("知道了"));
     };
     if (!pathSegment(homework::currentUserId()) || !pathSegment(commentId)) return failed();
+    // The comment as listed: its removal may tell how an earlier comment of the user ended.
+    Json listed;
+    for (const auto& comment : pointArray_)
+        if (comment.id == commentId) listed = comment.raw;
     // The row goes as the store's change, from every screen of the lesson.
-    LessonStore::shared().removeComment(movieDic_.id, isOpenLesson(), commentId,
+    LessonStore::shared().removeComment(movieDic_.id, isOpenLesson(), commentId, listed,
                                         [failed](const StoreOutcome& outcome) {
                                             if (outcome.done() || !outcome.current) return;
                                             if (outcome.kind == StoreOutcome::Kind::Refused ||
@@ -380,6 +384,10 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
 
 void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {
     if (change.lessonId != movieDic_.id) return;
+    // The comment of this screen's draft, found on the service after its outcome was told not
+    // yet known: the draft went, and the same words typed again are a comment of their own.
+    if (!change.draftId.empty() && change.draftId == commentDraft_.id) commentDraft_ = {};
+    if (change.kind == LessonChange::Kind::CommentSent) return;
     if (change.kind == LessonChange::Kind::Comments) return showComments(change.comments);
     // The comment goes by its id: the list may have been reloaded since the row was tapped,
     // and the row number may now name another comment.

@@ -68,6 +68,11 @@ void MVTAddNotViewController::viewDidLoad() {
     picView();
     vedioView();
     myvedioView->setHidden(true);
+    auto weak = weakAs<MVTAddNotViewController>();
+    storeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
+        if (auto self = weak.lock(); self && change.kind == NoticeChange::Kind::Settled)
+            self->settledLate(change.itemId, change.done);
+    });
 }
 
 std::vector<MVTAddNotViewController::Row> MVTAddNotViewController::rows() const {
@@ -486,26 +491,30 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     // The notice goes out whether or not the composer is still open: the store tells the
     // lists, and the outcome's alert is shown wherever the user now is.
     auto weak = weakAs<MVTAddNotViewController>();
-    if (draftId_.empty()) draftId_ = store_action::newDraftId();
-    draft.id = draftId_;
-    NoticeStore::shared().publish(draft, [weak](const StoreOutcome& outcome) {
+    draft.id = draft_.idFor({title, body, draft.receivers, roles, sender, take, draft.parameters.dump()});
+    awaited_.clear();
+    NoticeStore::shared().publish(draft, [weak, draftId = draft.id](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->finishSend();
         if (outcome.done()) {
-            if (self) {
-                self->draftId_.clear();
-                // Sent: the take's files have done their work.
-                self->deleteVedio();
-                composer_text::closeLeaveQuestion(self->leaveQuestion_);
-                self->dismissViewController(true);
-            }
+            if (self) self->sentAndDone();
             return;
         }
+        if (self && outcome.unknown()) self->awaited_.await(draftId);
         if (!outcome.current) return;
         // A reply that says it did not save, or no reply at all, is no publication.
         if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
         else if (!store_action::tellNotDone(outcome)) showAlert(localized("发送失败,请重新发送"), localized("确定"));
     });
+}
+
+void MVTAddNotViewController::sentAndDone() {
+    draft_.clear();
+    awaited_.clear();
+    // Sent: the take's files have done their work.
+    deleteVedio();
+    composer_text::closeLeaveQuestion(leaveQuestion_);
+    dismissViewController(true);
 }
 
 void MVTAddNotViewController::leave() {

@@ -2,6 +2,7 @@
 
 #include "composer/MVTAddEssayViewController.h"
 #include "shell/AllListDelegate.h"
+#include "shell/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -87,8 +88,11 @@ public:
     std::vector<Row> rows() const;
 
 private:
-    // The notice being written, until it is sent (see store_action::newDraftId).
-    std::string draftId_;
+    // The notice being written, until it is sent: a new one once what is written changes.
+    store_action::Draft draft_;
+    std::shared_ptr<void> storeToken_;
+    // Sent and done: the take's files have done their work, and the composer goes.
+    void sentAndDone() override;
     // The "放弃此次编辑?" asked last, taken away when the notice went out meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<platform::Label> labelNamed(const std::string& text, const platform::Rect& rect);

@@ -189,7 +189,7 @@ void MVTNewsCenterViewController::deleteNews(int index) {
     if (index < 0 || index >= int(events_->size())) return;
     const std::string eventId = events_->idAt(std::size_t(index));
     // One removal of an event at a time, until its outcome.
-    if (NoticeStore::shared().running("remove event", eventId)) return;
+    if (NoticeStore::shared().removingEvent(eventId)) return;
     auto weak = weakAs<MVTNewsCenterViewController>();
     // The event goes whether or not the centre is still open; the store takes its row out
     // and the rows are drawn again on its change.

@@ -375,7 +375,7 @@ std::string MVTPriNotViewController::tickedUids() const {
 void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::string& kind) {
     const std::string& noticeId = itemDic_.id;
     // One reminder of a notice at a time, until its outcome.
-    if (NoticeStore::shared().running("remind", noticeId)) return;
+    if (NoticeStore::shared().reminding(noticeId)) return;
     showHUDWithBool(true);
     if (receivers().unread.empty()) {
         AlertView::make(localized("提示"), localized("没有可以发送的对象"), {}, localized("我知道了"))->show();

@@ -5,6 +5,7 @@
 
 #include "notices/NoticeShared.h"
 #include "parts/ReceiverSections.h"
+#include "shell/InternationalControl.h"
 
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
@@ -20,9 +21,10 @@ constexpr const char* kPublishNewNoti = "publishNewNoti";
 constexpr const char* kReloadTimer = "reloadTimer";
 constexpr double kPublishTimeout = 30;
 constexpr double kRemoveTimeout = 30;
-// The course events a page of the notification centre holds, and how far a lookup reads.
+// The course events a page of the notification centre holds as a lookup reads it.
 constexpr int kEventPage = 10;
-constexpr int kEventPagesLookedAt = 30;
+// The notices a page of a receiver's notices holds.
+constexpr int kNoticePage = 15;
 
 // The ids of `joined` as a list for a change.
 Json idList(const std::string& joined) {
@@ -39,22 +41,29 @@ bool publishedReply(const ServiceReply& reply) {
     return !(answer.hasSuccess() && !answer.succeeded());
 }
 
+// The new notice's id a publish's answer names ("" when none).
+std::string publishedId(const ServiceReply& reply) {
+    if (!reply.json().is_string()) return "";
+    const auto id = store_action::numericId(platform::parseJson(trimmed(reply.json().get<std::string>())));
+    return id ? std::to_string(*id) : std::string();
+}
+
 store_action::ListQuery courseEventsOf(const std::string& userId) {
     store_action::ListQuery query;
     query.route = &routes::courseNotifications;
     query.values = {userId};
     query.limit = kEventPage;
-    query.maxPages = kEventPagesLookedAt;
     query.pageKey = "page";
     return query;
 }
 
-// The first page of a receiver's notices (its page is part of the address).
+// A receiver's notices, newest first (a page's number is part of the address).
 store_action::ListQuery noticesOf(bool admin, const std::string& userId, const std::string& receiver) {
     store_action::ListQuery query;
     query.route = admin ? &routes::schoolNotices : &routes::classNotices;
-    query.values = {userId, receiver, 1};
-    query.maxPages = 1;
+    query.values = {userId, receiver};
+    query.limit = kNoticePage;
+    query.pageInAddress = true;
     return query;
 }
 
@@ -125,27 +134,100 @@ using Finish = store_action::Finish;
 
 }  // namespace
 
+namespace {
+
+using store_action::Read;
+
+// The read status of a notice as a reminder's lookup reads it: every receiver named by a uid.
+void readReminded(const Lookup& lookup, std::function<void(Read)> told) {
+    store_action::read(routes::noticeReaders, {lookup.entry.item}, nullptr, [told](const Json* reply) {
+        Read read;
+        const auto named = [](const Json& list) {
+            return list.is_array() && std::all_of(list.begin(), list.end(), [](const Json& receiver) {
+                       return receiver.is_object() && !visibleTextOf(receiver, "uid").empty();
+                   });
+        };
+        read.whole = reply && reply->is_object() && named(valueFor(*reply, "unread")) &&
+                     (!reply->contains("read") || named((*reply)["read"]));
+        if (read.whole) read.item = *reply;
+        told(std::move(read));
+    });
+}
+
+// How each receiver was last reminded ("" for not yet), by uid: an unread receiver names it
+// ("smsType"); one who has read the notice since tells nothing (null), nor does a kind that
+// is there without a value.
+Json projectReminded(const Json& status) {
+    Json reminded = Json::object();
+    for (const auto& receiver : valueFor(status, "read")) reminded[visibleTextOf(receiver, "uid")] = nullptr;
+    for (const auto& receiver : valueFor(status, "unread")) {
+        const Json& kind = valueFor(receiver, "smsType");
+        reminded[visibleTextOf(receiver, "uid")] =
+            !receiver.contains("smsType") ? Json("") : isNoValue(kind) ? Json() : Json(textOf(kind));
+    }
+    return reminded;
+}
+
+// A notice of its receiver's list as a publish's lookup compares it: its author and title.
+Json projectNotice(const Json& row) {
+    const auto orNull = [](const Json& value) { return isNoValue(value) ? Json() : value; };
+    return Json{{"uid", orNull(valueFor(row, "uid"))}, {"title", orNull(valueFor(row, "title"))}};
+}
+
+}  // namespace
+
 namespace notice_actions {
 
 using store_action::Action;
-const Action remind("notices", "remind", routes::noticeRemind,
-                    [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpRemind(l, f); });
-// Every notice's lookup reads its first receiver's newest notices: their newest id before
-// the send is its baseline.
-const Action publishClass(
-    "notices", "publish", routes::classNoticePublish,
-    [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpPublish(l, f); },
-    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        store_action::newestId(noticesOf(false, session.userId(), textOf(entry.record, "receiver")), told);
-    });
-const Action publishSchool(
-    "notices", "publish school", routes::schoolNoticePublish,
-    [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpPublish(l, f); },
-    [](const ActionSession& session, const store_action::Entry& entry, std::function<void(Json)> told) {
-        store_action::newestId(noticesOf(true, session.userId(), textOf(entry.record, "receiver")), told);
-    });
-const Action removeEvent("notices", "remove event", routes::courseNotificationRemove,
-                         [](const Lookup& l, Finish f) { NoticeStore::shared().lookUpRemoveEvent(l, f); });
+using store_action::Check;
+using store_action::Entry;
+using store_action::Offer;
+using store_action::Proof;
+
+namespace {
+
+// A late outcome goes to the store and its screens; an unknown past the bound is offered in
+// the store's words. A composer closes once its send went (`offer(true)`): a late "not taken"
+// is told when no composer waits for it any more.
+constexpr auto later = &store_action::storeLater<NoticeStore>;
+Offer offer(bool screenCloses = false) { return store_action::storeOffer<NoticeStore>(screenCloses); }
+
+// A notice: its first receiver's notices newer than the newest before the send, by the user
+// and under its title.
+Check publishCheck(bool admin) {
+    return Check{.baseline =
+                     [admin](const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
+                         store_action::newestId(noticesOf(admin, session.userId(), textOf(entry.record, "receiver")), told);
+                     },
+                 .read =
+                     [admin](const Lookup& l, auto told) {
+                         store_action::readNewer(noticesOf(admin, l.session.userId(), textOf(l.entry.record, "receiver")),
+                                                 l.entry, told);
+                     },
+                 .project = &projectNotice,
+                 .list = [](const Entry& e) { return "notices of " + textOf(e.record, "receiver"); },
+                 .applied = [](const Lookup& l, const Json&, auto told) { NoticeStore::shared().publishFound(l, told); }};
+}
+
+}  // namespace
+
+// A reminder: the read status names each unread receiver reminded by the kind asked for.
+const Action remind("notices", "remind", routes::noticeRemind, Proof::State,
+                    Check{.read = &readReminded,
+                          .project = &projectReminded,
+                          .applied = [](const Lookup& l, const Json&, auto told) { NoticeStore::shared().remindFound(l, told); }},
+                    later, offer());
+const Action publishClass("notices", "publish", routes::classNoticePublish, Proof::NewRow, publishCheck(false), later,
+                          offer(true));
+const Action publishSchool("notices", "publish school", routes::schoolNoticePublish, Proof::NewRow, publishCheck(true),
+                           later, offer(true));
+// A course event removed: the user's events, read to their end (they come in no order of
+// their ids), no longer list it.
+const Action removeEvent(
+    "notices", "remove event", routes::courseNotificationRemove, Proof::Gone,
+    Check{.read = [](const Lookup& l, auto told) { store_action::readToItsEnd(courseEventsOf(l.session.userId()), told); },
+          .applied = [](const Lookup& l, const Json&, auto told) { NoticeStore::shared().removeFound(l, told); }},
+    later, offer());
 
 }  // namespace notice_actions
 
@@ -154,13 +236,12 @@ NoticeStore& NoticeStore::shared() {
     return store;
 }
 
-bool NoticeStore::running(const std::string& action, const std::string& itemId) const {
-    if (action == "remind") return store_action::onItsWay(notice_actions::remind, itemId);
-    if (action == "publish")
-        return store_action::onItsWay(notice_actions::publishClass, itemId) ||
-               store_action::onItsWay(notice_actions::publishSchool, itemId);
-    if (action == "remove event") return store_action::onItsWay(notice_actions::removeEvent, itemId);
-    return false;
+bool NoticeStore::reminding(const std::string& noticeId) const {
+    return store_action::onItsWay(notice_actions::remind, noticeId);
+}
+
+bool NoticeStore::removingEvent(const std::string& eventId) const {
+    return store_action::onItsWay(notice_actions::removeEvent, eventId);
 }
 
 void NoticeStore::publishChange(const ActionSession& session, NoticeChange change) {
@@ -232,6 +313,23 @@ void NoticeStore::remind(const std::string& noticeId, const std::string& kind, c
     // Whatever the service answers, the reminder went.
     request.options.plainReply = true;
     request.record = {{"wire", {{"kind", kind}, {"uids", uids}}}};
+    // The read status then names each of them reminded by this kind. One it names so already
+    // (reminded the same way before) cannot show this reminder: it is not compared. What it
+    // named before is known only from the read status this store holds.
+    const auto held = receivers_.find(noticeId);
+    const auto shown = held == receivers_.end() ? nullptr : held->second.lock();
+    Json asked = Json::object(), before = Json::object();
+    for (const auto& uid : idsOf(uids)) {
+        std::optional<std::string> was;
+        if (shown)
+            for (const auto& receiver : shown->unread)
+                if (receiver.person.uid == uid) was = receiver.reminded;
+        if (was == kind) continue;
+        asked[uid] = kind;
+        if (was) before[uid] = *was;
+    }
+    request.asked = asked;
+    if (!before.empty()) request.before = before;
     send(
         notice_actions::remind, std::move(request),
         [this, noticeId, fields](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -242,36 +340,17 @@ void NoticeStore::remind(const std::string& noticeId, const std::string& kind, c
         std::move(done));
 }
 
-void NoticeStore::lookUpRemind(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string noticeId = lookup.entry.item;
-    const std::string kind = textOf(lookup.entry.wire(), "kind"), uids = textOf(lookup.entry.wire(), "uids");
-    const Json fields{{"kind", kind}, {"uids", idList(uids)}};
-    const std::vector<std::string> ids = idsOf(uids);
-    const std::set<std::string> wanted(ids.begin(), ids.end());
-    if (wanted.empty()) return finish(unknown(lookup.session));
-    // The read status names how each unread receiver was last reminded: every one still
-    // unread by this kind, it went; none, it did not.
-    read(routes::noticeReaders, {noticeId}, nullptr, [this, lookup, noticeId, fields, wanted, kind, finish](const Json* reply) {
-        const Json& unread = reply ? valueFor(*reply, "unread") : Json();
-        if (!unread.is_array()) return finish(unknown(lookup.session));
-        std::size_t byKind = 0, otherwise = 0;
-        for (const auto& receiver : unread) {
-            if (!wanted.count(textOf(receiver, "uid"))) continue;
-            if (textOf(receiver, "smsType") == kind) ++byKind;
-            else ++otherwise;
-        }
-        if (otherwise == 0) return finish(reminded(lookup.session, noticeId, fields, !lookup.overtaken()));
-        if (byKind == 0) return finish(notTaken(lookup.session));
-        finish(unknown(lookup.session));
-    });
+void NoticeStore::remindFound(const Lookup& lookup, std::function<void(Json)> told) {
+    const Json& wire = lookup.entry.wire();
+    const Json fields{{"kind", textOf(wire, "kind")}, {"uids", idList(textOf(wire, "uids"))}};
+    told(reminded(lookup.session, lookup.entry.item, fields, true).fields);
 }
 
 // ---- Publishing
 
 StoreOutcome NoticeStore::published(const ActionSession& session, const Json& fields, bool apply) {
     if (apply) {
-        publishChange(session, {NoticeChange::Kind::Published, "", fields});
+        publishChange(session, {NoticeChange::Kind::Published, ""});
         if (session.current()) {
             auto& center = NotificationCenter::defaultCenter();
             center.postNotification(kPublishNewNoti);
@@ -292,10 +371,13 @@ void NoticeStore::publish(const NoticeDraft& draft, Done done) {
     request.options.multipart = draft.parts;
     request.options.plainReply = true;
     // The list of the first receiver (a class, or an administrator's receiver group) is
-    // where a published notice shows first.
-    request.record = {{"receiver", draft.receivers.substr(0, draft.receivers.find(','))},
-                      {"fields", fields},
-                      {"wire", {{"title", draft.title}}}};
+    // where a published notice shows first, by its author and under its title.
+    const std::string receiver = draft.receivers.substr(0, draft.receivers.find(','));
+    request.record = {{"receiver", receiver},
+                      {"receivers", draft.receivers},
+                      {"parameters", draft.parameters},
+                      {"fields", fields}};
+    request.expect = {{"uid", signedInUserId()}, {"title", draft.title}};
     send(
         draft.admin ? notice_actions::publishSchool : notice_actions::publishClass, std::move(request),
         [this, fields](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -306,28 +388,14 @@ void NoticeStore::publish(const NoticeDraft& draft, Done done) {
             }
             StoreOutcome told = published(session, fields, true);
             told.reply = reply.json();
+            told.result = publishedId(reply);
             finish(told);
         },
         std::move(done));
 }
 
-void NoticeStore::lookUpPublish(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const Json fields = valueFor(lookup.entry.record, "fields");
-    const bool admin = valueFor(fields, "admin") == true;
-    const std::string title = textOf(lookup.entry.wire(), "title");
-    const std::string userId = lookup.session.userId();
-    // The user's notice newer than the newest before the send, under its title. A receiver
-    // that is a person has no list to ask: nothing can tell then.
-    findNewer(noticesOf(admin, userId, textOf(lookup.entry.record, "receiver")), lookup.entry.baseline(),
-              [title, userId](const Json& notice) {
-                  return textOf(notice, "title") == title && textOf(notice, "uid") == userId;
-              },
-              [this, lookup, fields, finish](const Found& found) {
-                  if (found.kind == StoreOutcome::Kind::NotSent) return finish(notTaken(lookup.session));
-                  if (found.kind != StoreOutcome::Kind::Done) return finish(unknown(lookup.session));
-                  finish(published(lookup.session, fields, !lookup.overtaken()));
-              });
+void NoticeStore::publishFound(const Lookup& lookup, std::function<void(Json)> told) {
+    told(published(lookup.session, valueFor(lookup.entry.record, "fields"), true).fields);
 }
 
 // ---- The notification centre
@@ -375,6 +443,8 @@ void NoticeStore::removeCourseEvent(const std::string& eventId, Done done) {
     request.options.timeout = kRemoveTimeout;
     // Any answer of the service is a removal.
     request.options.plainReply = true;
+    const auto held = events_.find(eventId);
+    request.record = {{"title", held == events_.end() ? std::string() : held->second->title}};
     send(
         notice_actions::removeEvent, std::move(request),
         [this, eventId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
@@ -386,17 +456,48 @@ void NoticeStore::removeCourseEvent(const std::string& eventId, Done done) {
         std::move(done));
 }
 
-void NoticeStore::lookUpRemoveEvent(const Lookup& lookup, Finish finish) {
-    using namespace store_action;
-    const std::string eventId = lookup.entry.item;
-    // Removed when the user's events no longer list it.
-    findInPages(courseEventsOf(lookup.session.userId()), [eventId](const Json& row) { return textOf(row, "id") == eventId; },
-                [this, lookup, eventId, finish](bool read, const Json* row) {
-                    if (!read) return finish(unknown(lookup.session));
-                    if (row) return finish(notTaken(lookup.session));
-                    if (!lookup.overtaken()) eventRemoved(lookup.session, eventId);
-                    finish(outcome(StoreOutcome::Kind::Done, lookup.session));
-                });
+void NoticeStore::removeFound(const Lookup& lookup, std::function<void(Json)> told) {
+    eventRemoved(lookup.session, lookup.entry.item);
+    told(Json::object());
+}
+
+// ---- Outcomes that come late, and those that stay unknown
+
+void NoticeStore::settledLater(const ActionSession& session, const store_action::Entry& entry,
+                               const StoreOutcome& outcome) {
+    // What the service took was applied as the lookup found it; the screen that sent it
+    // and is still open hears how it ended.
+    if (outcome.unknown()) return;
+    NoticeChange settled{NoticeChange::Kind::Settled, entry.item};
+    settled.done = outcome.done();
+    publishChange(session, std::move(settled));
+}
+
+std::string NoticeStore::describe(const store_action::Entry& entry) {
+    using store_action::inWords;
+    const Json& record = entry.record;
+    if (entry.action == notice_actions::remind.name())
+        return localized(textOf(entry.wire(), "kind") == "mobile" ? "短信提醒未读的人" : "私信提醒未读的人");
+    if (entry.action == notice_actions::removeEvent.name())
+        return inWords("删除消息“%@”", "删除一条消息", visibleTextOf(record, "title"));
+    // A notice with a voice cannot be sent again from what the journal keeps.
+    if (!store_action::textPartsOf(entry)) return "";
+    return inWords("通知“%@”", "一条通知", visibleTextOf(valueFor(record, "fields"), "title"));
+}
+
+void NoticeStore::sendAgain(const store_action::Entry& entry, Done done) {
+    const Json& record = entry.record;
+    if (entry.action == notice_actions::remind.name())
+        return remind(entry.item, textOf(entry.wire(), "kind"), textOf(entry.wire(), "uids"), std::move(done));
+    if (entry.action == notice_actions::removeEvent.name()) return removeCourseEvent(entry.item, std::move(done));
+    NoticeDraft draft;
+    const Json& fields = valueFor(record, "fields");
+    draft.admin = valueFor(fields, "admin") == true;
+    draft.title = visibleTextOf(fields, "title");
+    draft.receivers = visibleTextOf(record, "receivers");
+    draft.parts = store_action::textPartsOf(entry);
+    draft.parameters = valueFor(record, "parameters");
+    publish(draft, std::move(done));
 }
 
 // ---- The lists of notices

@@ -30,12 +30,17 @@ class HttpMultipartForm;
 struct NoticeChange {
     enum class Kind {
         Reminded,            // `itemId`: the notice whose unread receivers were reminded (its receivers say how)
-        Published,           // a notice went out; `fields`: "title", "admin"
+        Published,           // a notice went out
         CourseEventRemoved,  // `itemId`: the course event removed from the user's notification centre (and its lists)
+        // `itemId`: what an action was on (a notice, an event, or the draft id of a notice
+        // being published) whose outcome the person was told was not known yet, and which a
+        // later lookup found; `done` says how it ended.
+        Settled,
     };
     Kind kind;
     std::string itemId;
-    platform::Json fields = platform::Json::object();
+    // Settled: the service took it, and it is applied already; false: it never took it.
+    bool done = false;
 };
 
 // The read status of a notice: who read it and who did not, in the service's order.
@@ -212,13 +217,23 @@ public:
     PageSent loadThreads(const std::shared_ptr<ChannelThreadList>& list, bool teacherChannel, int page,
                          NoticesLoaded loaded, ServiceRequest* sent = nullptr);
 
-    // True while `action` ("remind", "publish", "remove event") on `itemId` is on its way.
-    bool running(const std::string& action, const std::string& itemId = "") const;
+    // True while the reminder of the notice, or the removal of the event, is on its way
+    // (whatever its content).
+    bool reminding(const std::string& noticeId) const;
+    bool removingEvent(const std::string& eventId) const;
 
-    // The lookups of the actions (after a lost reply, at the next start, sign-in and pull).
-    void lookUpRemind(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpPublish(const store_action::Lookup& lookup, store_action::Finish finish);
-    void lookUpRemoveEvent(const store_action::Lookup& lookup, store_action::Finish finish);
+    // What a lookup found done (after a lost reply, at the next start, sign-in and pull) is
+    // applied for its session as the reply would have been; `told` hears what changed.
+    using Found = std::function<void(platform::Json fields)>;
+    void remindFound(const store_action::Lookup& lookup, Found told);
+    void publishFound(const store_action::Lookup& lookup, Found told);
+    void removeFound(const store_action::Lookup& lookup, Found told);
+    // An outcome a later lookup found: the screens still open hear it (NoticeChange::Settled).
+    void settledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
+    // An action whose outcome stayed unknown, in words for the person's choice ("" when what it
+    // sent cannot be sent again), and sent again as the person chose.
+    static std::string describe(const store_action::Entry& entry);
+    void sendAgain(const store_action::Entry& entry, Done done);
 
 private:
     NoticeStore() = default;

@@ -62,6 +62,10 @@ bool HttpMultipartForm::appendPartWithFile(const std::string& name, const std::f
     return true;
 }
 
+void HttpMultipartForm::appendParts(const HttpMultipartForm& other) {
+    parts_.insert(parts_.end(), other.parts_.begin(), other.parts_.end());
+}
+
 std::string HttpMultipartForm::boundary() {
     auto clashes = [this](const std::string& candidate) {
         for (const auto& part : parts_)

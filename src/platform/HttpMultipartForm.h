@@ -32,6 +32,10 @@ public:
     bool appendPartWithFile(const std::string& name, const std::filesystem::path& path, const std::string& fileName,
                             const std::string& contentType, std::uintmax_t maxBytes = 256u * 1024 * 1024);
 
+    // Every part of `other` after these, as it was taken there (a file's part at the size it
+    // had then).
+    void appendParts(const HttpMultipartForm& other);
+
     const std::vector<Part>& parts() const { return parts_; }
 
     // The boundary occurs in no part held in memory; against the bytes of files, which are

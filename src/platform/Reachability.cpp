@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -20,6 +20,16 @@ std::optional<ReachabilityState> overrideState;
 bool forcedOffline() {
     const char* value = std::getenv("TIRRA_OFFLINE");
     return value && std::strcmp(value, "1") == 0;
+}
+
+// A cellular modem: named so by its driver, or typed so by the kernel (DEVTYPE=wwan).
+bool isMobileBroadband(const std::string& name) {
+    if (name.rfind("wwan", 0) == 0) return true;
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return false;
+    std::ifstream uevent("/sys/class/net/" + name + "/uevent");
+    for (std::string line; std::getline(uevent, line);)
+        if (line == "DEVTYPE=wwan") return true;
+    return false;
 }
 
 }  // namespace
@@ -36,20 +46,33 @@ ReachabilityState Reachability::readSystem() {
     if (forcedOffline()) return ReachabilityState::offline();
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return ReachabilityState::unreadable();
-    ReachabilityState state;
+    std::vector<NetworkInterface> interfaces;
     for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         if (!entry->ifa_addr || !entry->ifa_name) continue;
-        int family = entry->ifa_addr->sa_family;
-        if (family != AF_INET && family != AF_INET6) continue;
-        unsigned flags = entry->ifa_flags;
-        if ((flags & IFF_LOOPBACK) || !(flags & IFF_UP) || !(flags & IFF_RUNNING)) continue;
-        state.reachable = true;
-        std::string name = entry->ifa_name;
-        std::error_code error;
-        if (std::filesystem::exists("/sys/class/net/" + name + "/wireless", error)) state.wifi = true;
-        if (name.rfind("wwan", 0) == 0) state.cellular = true;
+        NetworkInterface facts;
+        facts.name = entry->ifa_name;
+        const int family = entry->ifa_addr->sa_family;
+        facts.internet = family == AF_INET || family == AF_INET6;
+        const unsigned flags = entry->ifa_flags;
+        facts.loopback = (flags & IFF_LOOPBACK) != 0;
+        facts.up = (flags & IFF_UP) != 0;
+        facts.running = (flags & IFF_RUNNING) != 0;
+        facts.mobileBroadband =
+            facts.internet && !facts.loopback && facts.up && facts.running && isMobileBroadband(facts.name);
+        interfaces.push_back(std::move(facts));
     }
     freeifaddrs(list);
+    return fromInterfaces(interfaces);
+}
+
+ReachabilityState Reachability::fromInterfaces(const std::vector<NetworkInterface>& interfaces) {
+    ReachabilityState state;
+    for (const auto& facts : interfaces) {
+        if (!facts.internet || facts.loopback || !facts.up || !facts.running) continue;
+        state.reachable = true;
+        if (facts.mobileBroadband) state.cellular = true;
+        else state.wifi = true;
+    }
     return state;
 }
 

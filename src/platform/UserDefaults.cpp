@@ -43,6 +43,7 @@ UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
     auto parsed = platform::parseJson(*text);
     if (parsed.is_object()) {
         values_ = std::move(parsed);
+        onDisk_ = true;
     } else {
         log("defaults file %s is unreadable; starting empty", file_.c_str());
     }
@@ -59,13 +60,25 @@ bool UserDefaults::hasKey(const std::string& key) const {
     return values_.contains(key);
 }
 
+bool UserDefaults::assignLocked(const std::string& key, const json& value) {
+    if (value.is_null() || value.is_discarded()) return values_.erase(key) > 0;
+    auto it = values_.find(key);
+    if (it != values_.end() && *it == value) return false;
+    values_[key] = value;
+    return true;
+}
+
 void UserDefaults::setObject(const std::string& key, const json& value) {
     std::lock_guard lock(mutex_);
-    if (value.is_null() || value.is_discarded())
-        values_.erase(key);
-    else
-        values_[key] = value;
-    writeLocked();
+    if (assignLocked(key, value) || !onDisk_) writeLocked();
+}
+
+void UserDefaults::setObjects(const json& values) {
+    if (!values.is_object() || values.empty()) return;
+    std::lock_guard lock(mutex_);
+    bool changed = false;
+    for (const auto& [key, value] : values.items()) changed = assignLocked(key, value) || changed;
+    if (changed || !onDisk_) writeLocked();
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) { setObject(key, nullptr); }
@@ -96,8 +109,9 @@ void UserDefaults::setData(const std::string& key, const std::string& bytes) { s
 void UserDefaults::setDataForKeys(const std::map<std::string, std::string>& bytesByKey) {
     if (bytesByKey.empty()) return;
     std::lock_guard lock(mutex_);
-    for (const auto& [key, bytes] : bytesByKey) values_[key] = dataValue(bytes);
-    writeLocked();
+    bool changed = false;
+    for (const auto& [key, bytes] : bytesByKey) changed = assignLocked(key, dataValue(bytes)) || changed;
+    if (changed || !onDisk_) writeLocked();
 }
 
 std::optional<std::string> UserDefaults::dataForKey(const std::string& key) const {
@@ -109,13 +123,13 @@ std::optional<std::string> UserDefaults::dataForKey(const std::string& key) cons
 
 bool UserDefaults::synchronize() {
     std::lock_guard lock(mutex_);
-    return writeLocked();
+    return onDisk_ || writeLocked();
 }
 
-bool UserDefaults::writeLocked() const {
-    bool ok = writeFileAtomically(file_, values_.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
-    if (!ok) log("could not write defaults to %s", file_.c_str());
-    return ok;
+bool UserDefaults::writeLocked() {
+    onDisk_ = writeFileAtomically(file_, values_.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (!onDisk_) log("could not write defaults to %s", file_.c_str());
+    return onDisk_;
 }
 
 }  // namespace platform

@@ -12,8 +12,9 @@ namespace platform {
 
 // The defaults store: small preferences under text keys, kept as one JSON file
 // (home/Library/Preferences/defaults.json). Every change is written through at once, so
-// nothing is lost when the process ends; synchronize() re-writes it explicitly.
-// Data values are stored as {"$data": base64}.
+// nothing is lost when the process ends; a value set to what it already is writes nothing,
+// and synchronize() writes only what the file does not hold yet (after a failed write or
+// a file that could not be read). Data values are stored as {"$data": base64}.
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -24,6 +25,8 @@ public:
 
     nlohmann::json objectForKey(const std::string& key) const;  // null when absent
     void setObject(const std::string& key, const nlohmann::json& value);  // null removes
+    // Every key of the dictionary `values` to its value (null removes), with one write.
+    void setObjects(const nlohmann::json& values);
     void removeObjectForKey(const std::string& key);
     bool hasKey(const std::string& key) const;
 
@@ -48,11 +51,14 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
-    bool writeLocked() const;
+    // Sets or removes one value; true when that changed the store.
+    bool assignLocked(const std::string& key, const nlohmann::json& value);
+    bool writeLocked();
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();
+    bool onDisk_ = false;  // the file holds values_ as they are
 };
 
 }  // namespace platform

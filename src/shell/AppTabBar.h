@@ -20,9 +20,6 @@ inline constexpr const char* kReloadTimerNotification = "reloadTimer";
 inline constexpr const char* kMarkUpsideNotification = "markUpside";
 inline constexpr const char* kBecomeActiveNotification = "becomeActive";
 inline constexpr const char* kToCommentDynamicNotification = "toCommentDynamic";
-// Notifications the comment bar posts.
-inline constexpr const char* kCommentFormHomeNotification = "commentFormHome";
-inline constexpr const char* kCommentFormSquareNotification = "commentFormSquare";
 
 class AppTabBar : public platform::TabBarController {
 public:

@@ -4,6 +4,7 @@
 #include "shell/MVTAppDelegate.h"
 
 #include "composer/PostQueue.h"
+#include "parts/PostRecord.h"
 
 #include "core/LeftoverFiles.h"
 #include "core/MVTAccount.h"
@@ -82,8 +83,38 @@ std::string localDataMessage(MVTDataBaseFault fault) {
     return "";
 }
 
+// What of a damaged file's unsent work could not be kept, in words, a line each: for each of
+// its tables the rows lost, or that part of it could not be read; that everything was kept
+// when some was and nothing was lost; nothing when there was nothing to keep.
+std::string salvageWords(const MVTDataBaseSalvage& salvage) {
+    struct Told {
+        const MVTDataBaseSalvage::Table& table;
+        const char* counted;
+        const char* partly;
+    };
+    const Told tables[] = {
+        {salvage.unsentPosts, "草稿箱中有%@条图说未能保留。", "草稿箱中的图说可能未能全部保留。"},
+        {salvage.queued, "有%@项等待发送的内容未能保留。", "等待发送的内容可能未能全部保留。"},
+        {salvage.journal, "有%@项待确认的操作未能保留。", "待确认的操作可能未能全部保留。"},
+    };
+    bool nothingRead = true, anyKept = false, anyLost = false;
+    std::string words;
+    for (const Told& told : tables) {
+        nothingRead = nothingRead && !told.table.whole && told.table.kept == 0 && told.table.lost == 0;
+        anyKept = anyKept || told.table.kept > 0;
+        anyLost = anyLost || !told.table.whole || told.table.lost > 0;
+        if (!told.table.whole) words += "\n" + localized(told.partly);
+        else if (told.table.lost > 0) words += "\n" + post::fill(localized(told.counted), {std::to_string(told.table.lost)});
+    }
+    if (nothingRead) return "\n" + localized("草稿箱、等待发送的内容和待确认的操作都未能读出。");
+    if (!anyLost && anyKept) return "\n" + localized("草稿箱、等待发送的内容和待确认的操作都已保留。");
+    return words;
+}
+
 void tellLocalDataFault(MVTDataBaseFault fault) {
-    const std::string message = localDataMessage(fault);
+    std::string message = localDataMessage(fault);
+    if (fault == MVTDataBaseFault::Damaged)
+        if (const auto salvage = MVTtirraDataBase::lastSalvage()) message += salvageWords(*salvage);
     if (!message.empty()) platform::AlertView::make("", message, {}, localized("知道了"))->show();
 }
 
@@ -118,10 +149,14 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
 
     repairPreferences(running);
 
-    // A user who follows the system language picks up a changed system language.
-    if (!InternationalControl::getUserlanguage().empty() &&
-        platform::UserDefaults::standard().boolForKey(InternationalControl::kIsFollowSystemLanguage))
-        InternationalControl::setUserlanguage(InternationalControl::systemPreferredLanguage(), true);
+    // A user who follows the system language picks up a changed system language (an
+    // unchanged one is not written again at every start).
+    if (const std::string chosen = InternationalControl::getUserlanguage();
+        !chosen.empty() &&
+        platform::UserDefaults::standard().boolForKey(InternationalControl::kIsFollowSystemLanguage)) {
+        const std::string system = InternationalControl::systemPreferredLanguage();
+        if (system != chosen) InternationalControl::setUserlanguage(system, true);
+    }
 
     platform::ShareKit::shared().registerApp(kShareAppKey);
     platform::ShareKit::shared().connectWeChat(kWeChatAppId);

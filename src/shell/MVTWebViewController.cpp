@@ -1,7 +1,9 @@
 #include "shell/MVTWebViewController.h"
 
 #include "shell/DropNotice.h"
+#include "shell/FileElsewhere.h"
 #include "shell/InternationalControl.h"
+#include "shell/MediaFilePlayer.h"
 #include "shell/myNavigationController.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 using namespace platform;
 
@@ -60,6 +63,12 @@ std::string fill(const std::string& format, const std::string& text) {
     return out;
 }
 
+std::string webFileExtension(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
 bool endsWithTxt(const std::string& path) {
     std::string lowered = path;
     for (auto& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -72,6 +81,7 @@ MVTWebViewController::MVTWebViewController() = default;
 
 MVTWebViewController::~MVTWebViewController() {
     if (web_) web_->setDelegate(nullptr);
+    if (openElsewhereAlert_) openElsewhereAlert_->setDelegate({});
     if (shareImageOperation_) shareImageOperation_->cancel();
 }
 
@@ -134,6 +144,9 @@ void MVTWebViewController::replaceWebView(const Rect& frame, bool scales) {
         textArea_->removeFromSuperview();
         textArea_.reset();
     }
+    if (mediaPlayer_) mediaPlayer_->stop();
+    mediaPlayer_.reset();
+    localFile_.clear();
     if (failureLabel_) {
         failureLabel_->removeFromSuperview();
         failureLabel_.reset();
@@ -170,7 +183,19 @@ std::optional<std::string> MVTWebViewController::readText(const std::string& pat
 void MVTWebViewController::reloadUrlWithPath(const std::string& path, const std::string& title) {
     setTitle(localized("加载中..."));
     webTitle_ = title;
-    replaceWebView(Rect(0, 0, webScreenWidth(), webScreenHeight() - 64), true);
+    const Rect area(0, 0, webScreenWidth(), webScreenHeight() - 64);
+    replaceWebView(area, true);
+    localFile_ = path;
+    if (MediaFilePlayer::playsExtension(webFileExtension(path))) {
+        // A sound or a movie plays in the app's own player, where the page would be.
+        web_->setHidden(true);
+        setTitle(webTitle_);
+        std::weak_ptr<MVTWebViewController> weak = std::static_pointer_cast<MVTWebViewController>(shared_from_this());
+        mediaPlayer_ = MediaFilePlayer::play(*view(), area, path, [weak] {
+            if (auto self = weak.lock()) self->askToOpenElsewhere();
+        });
+        return;
+    }
     if (endsWithTxt(path)) {
         if (auto text = readText(path)) {
             textMode_ = true;
@@ -245,6 +270,13 @@ void MVTWebViewController::webViewDidFinishLoad(WebView& webView) {
 void MVTWebViewController::webViewDidFailLoadWithError(WebView&, const HttpError&) {
     setTitle(webTitle_);
     if (barless_) showLoadFailure();
+    // A downloaded file of a kind no page shows: said, and offered to other programs.
+    if (!localFile_.empty()) askToOpenElsewhere();
+}
+
+void MVTWebViewController::askToOpenElsewhere() {
+    openElsewhereAlert_ = shell::askToOpenFileElsewhere(weakAs<AlertViewDelegate>());
+    openElsewhereAlert_->setTag(kOpenElsewhereAlertTag);
 }
 
 void MVTWebViewController::showLoadFailure() {
@@ -263,7 +295,14 @@ void MVTWebViewController::showLoadFailure() {
 
 // ---- Leaving
 
+void MVTWebViewController::viewWillDisappear(bool animated) {
+    ViewViewController::viewWillDisappear(animated);
+    // Nothing plays out of sight.
+    if (mediaPlayer_) mediaPlayer_->pause();
+}
+
 void MVTWebViewController::goback() {
+    if (mediaPlayer_) mediaPlayer_->stop();
     if (accessibilityValue_ == "push") {
         if (auto* nav = navigationController()) nav->popViewController(true);
         return;
@@ -307,6 +346,15 @@ void MVTWebViewController::sendBtnClicked(Button& sender) {
 }
 
 void MVTWebViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {
+    if (alert.tag() == kOpenElsewhereAlertTag) {
+        openElsewhereAlert_.reset();
+        // "确定" offers the file elsewhere; "取消" leaves it.
+        if (index == 0)
+            shell::offerFileElsewhere(localFile_);
+        else
+            goback();
+        return;
+    }
     MVTInterClassViewController::answerJoinClassAlert(*this, alert, index);
 }
 

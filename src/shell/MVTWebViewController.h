@@ -18,6 +18,8 @@ class HttpRequestOperation;
 class Label;
 }  // namespace platform
 
+class MediaFilePlayer;
+
 // The general in-app web page screen: web pages by address, downloaded files (plain text
 // shown as text) and, for the homework list, a plain text shown natively. It may offer a
 // share button for articles. The opener presents it inside a navigation stack, or pushes it
@@ -37,12 +39,15 @@ public:
     // Tag of the screen's view while it shows a plain text file.
     static constexpr int kTextModeTag = 3;
     static constexpr long kJoinClassAlertTag = 10010;
+    // The question for a downloaded file this screen cannot show.
+    static constexpr long kOpenElsewhereAlertTag = 10011;
 
     MVTWebViewController();
     ~MVTWebViewController() override;
     std::string className() const override { return "MVTWebViewController"; }
 
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
     // "push" when the opener pushed the screen onto its own stack; anything else: presented.
     const std::string& accessibilityValue() const { return accessibilityValue_; }
@@ -65,7 +70,9 @@ public:
     // status) is not shown: "加载失败" is, with the bar and its back button.
     void reloadUrlWithInfo(const std::string& url, const std::string& title);
     // reloadUrlWithPath:And: a downloaded file; ".txt" (any case) is shown as text when it
-    // reads as UTF-8 or GB18030.
+    // reads as UTF-8 or GB18030, a sound or a movie plays in the app's own player, and a file
+    // of a kind the page cannot show (nor the player play) gets the question that offers it
+    // to other programs ("取消" leaves the screen).
     void reloadUrlWithPath(const std::string& path, const std::string& title);
     // reloadUrlWithHtmlStr:And: a plain text under a headline, shown natively.
     void reloadUrlWithHtmlStr(const std::string& content, const std::string& headline);
@@ -99,10 +106,14 @@ public:
     bool isTextMode() const { return textMode_; }
     std::shared_ptr<platform::Label> shareBanner() const { return shareBanner_; }
     std::shared_ptr<platform::Label> failureLabel() const { return failureLabel_; }
+    // The player of the downloaded sound or movie shown, while one is.
+    std::shared_ptr<MediaFilePlayer> mediaPlayer() const { return mediaPlayer_; }
+    std::shared_ptr<platform::AlertView> openElsewhereAlert() const { return openElsewhereAlert_; }
 
 private:
     void replaceWebView(const platform::Rect& frame, bool scales);
     void showLoadFailure();
+    void askToOpenElsewhere();
     void fetchShareImage();
 
     std::shared_ptr<platform::WebView> web_;
@@ -121,4 +132,9 @@ private:
     // The page fills the screen and the opener hid the bar.
     bool barless_ = false;
     std::shared_ptr<platform::Label> failureLabel_;
+    // The downloaded file shown (reloadUrlWithPath), and what plays it when it is a sound
+    // or a movie.
+    std::string localFile_;
+    std::shared_ptr<MediaFilePlayer> mediaPlayer_;
+    std::shared_ptr<platform::AlertView> openElsewhereAlert_;
 };

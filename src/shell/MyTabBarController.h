@@ -8,6 +8,7 @@
 #include "composer/MVTFacialView.h"
 #include "composer/MVTOtherMenuView.h"
 #include "shell/AppTabBar.h"
+#include "shell/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
@@ -220,8 +221,8 @@ private:
     std::string commentDynamicId_;
     // Text typed for a post and not yet accepted by the service, by post id.
     std::map<std::string, std::string> commentDrafts_;
-    // The id of each post's comment being written, until it is stored (CommentDraft::id).
-    std::map<std::string, std::string> commentDraftIds_;
+    // The id of each post's comment being written, while the same words are sent (CommentDraft::id).
+    std::map<std::string, store_action::Draft> commentDraftIds_;
     double keyBoardH_ = 0;
     std::shared_ptr<platform::View> HUD_;
     std::shared_ptr<MVTFacialView> myFaceView_;

@@ -39,8 +39,6 @@ const Color kLineColor = Color::rgb255(217, 222, 216);
 
 double commentScreenWidth() { return Screen::mainScreen().bounds().width(); }
 
-std::string role() { return MVTAccount::sharedInstance().role().value_or(""); }
-
 Rect textViewFrame() { return Rect(50, 9, commentScreenWidth() - 120, 32); }
 
 }  // namespace
@@ -184,7 +182,6 @@ void MyTabBarController::toSendCommentData() {
         alert->show();
         return;
     }
-    if (PostStore::shared().running("comment", dynamicId)) return;
     // A comment the service did not store is said so: the bar is already closed and the
     // typed text would otherwise vanish without a word.
     auto tellFailure = [weak] {
@@ -196,11 +193,9 @@ void MyTabBarController::toSendCommentData() {
     };
     CommentDraft draft;
     draft.text = text;
-    // The comment keeps its id while it is the post's draft: sent again after a failure, the
-    // first send is looked up before the second goes.
-    std::string& draftId = commentDraftIds_[dynamicId];
-    if (draftId.empty()) draftId = store_action::newDraftId();
-    draft.id = draftId;
+    // The comment keeps its id while the same words are sent again after a failure (the first
+    // send is looked up before the second goes); other words are a new comment.
+    draft.id = commentDraftIds_[dynamicId].idFor({text});
     // The store keeps the comment on the post, in the user's cached copy and in every list
     // that shows it.
     PostStore::shared().comment(
@@ -217,14 +212,6 @@ void MyTabBarController::toSendCommentData() {
             if (auto draft = self->commentDrafts_.find(dynamicId);
                 draft != self->commentDrafts_.end() && draft->second == text)
                 self->commentDrafts_.erase(draft);
-            nlohmann::json comment = valueFor(outcome.fields, "comment");
-            if (!comment.is_object()) comment = valueFor(outcome.reply, "comment");
-            if (!comment.is_object()) comment = nlohmann::json::object();
-            comment["role"] = role();
-            const nlohmann::json payload = nlohmann::json::array({dynamicId, comment});
-            auto& center = NotificationCenter::defaultCenter();
-            center.postNotification(kCommentFormHomeNotification, payload);
-            center.postNotification(kCommentFormSquareNotification, payload);
         });
     showHUDWithBool(true);
     closeComment();

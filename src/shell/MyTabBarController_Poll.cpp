@@ -1,5 +1,5 @@
 // New-item polling, the announcements it raises while the app is away, the level and points
-// reload of the Me tab and the list file of the mention picker.
+// reload of the Me tab and the mention picker's list fetched ahead of the composers.
 
 #include "shell/MyTabBarController.h"
 #include "core/Routes.h"
@@ -7,14 +7,13 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
-#include "core/RecipientList.h"
-#include "core/SavedUser.h"
-#include "core/ServiceAddress.h"
+#include "composer/ComposerStore.h"
 #include "me/MVTUserSettingViewController.h"
+#include "me/SettingsStore.h"
 #include "shell/NetworkBanner.h"
+#include "shell/Store.h"
 
 #include "platform/Application.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Values.h"
@@ -23,7 +22,6 @@
 #include <algorithm>
 #include <limits>
 #include <cstdio>
-#include <filesystem>
 
 using namespace platform;
 
@@ -73,18 +71,15 @@ void MyTabBarController::refreshDatas() {
     if (!newestPost && !newestMessage) return;
     nlohmann::json param = nlohmann::json::object();
     if (newestPost) param["feedId"] = *newestPost;
-    auto request = MVTPublicMethod::requestWithMethod("GET", routes::newCounts.url({id}),
-                                                      param);
-    if (!request) return;
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [weak, session = SessionStamp()](HttpJsonRequestOperation&, const nlohmann::json& reply) {
-            // The counts and badges are the person's who was signed in when it was asked.
-            if (auto self = weak.lock(); self && session.current()) self->handlePollReply(reply);
+    // The counts and badges are the person's who was signed in when it was asked.
+    auto sent = sendForSession(
+        ActionSession(), routes::newCounts, {id}, param, {},
+        [weak](const ServiceReply& reply) {
+            if (auto self = weak.lock()) self->handlePollReply(reply.json());
         },
-        [](HttpRequestOperation&, const HttpError&) {});
-    operation->start();
+        [](RequestFailure) {});
+    (void)sent;
 }
 
 void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
@@ -211,69 +206,22 @@ void MyTabBarController::showSystemNo(const std::string& text) {
 void MyTabBarController::reloadUserLvl() {
     if (userLvlReload_) return;
     userLvlReload_ = true;
-    const std::string id = currentUserId();
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", routes::spaceInfo.url({id, id}) + "?refresh=true",
-        nlohmann::json::object());
-    if (!request) {
+    std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
+    const bool sent = SettingsStore::shared().refreshStanding([weak](bool taken) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->userLvlReload_ = false;
+        if (!taken) return;
+        if (auto me = meRoot(*self)) me->reloadUserLvl();
+    });
+    if (!sent) {
         shell::showNetworkMessage(0);
         userLvlReload_ = false;
-        return;
     }
-    std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [weak, session = SessionStamp()](HttpJsonRequestOperation&, const nlohmann::json& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->userLvlReload_ = false;
-            // The figures and the saved row are the person's who was signed in when asked.
-            if (!session.current() || !reply.is_object() || !reply.contains("success")) return;
-            auto& account = MVTAccount::sharedInstance();
-            const std::string role = currentRole();
-            auto take = [&reply](const char* key, auto setter) {
-                const auto& value = valueFor(reply, key);
-                if (!MVTPublicMethod::stringIsClassNull(value)) setter(textOf(value));
-            };
-            if (role == "student") {
-                take("creditLevel", [&](const std::string& v) { account.setUserLvl(v); });
-                take("creditLast", [&](const std::string& v) { account.setUserIntegral(v); });
-                take("creditGet", [&](const std::string& v) { account.setUserIntegralGet(v); });
-            } else if (role != "parent") {
-                take("creditGet", [&](const std::string& v) { account.setUserIntegral(v); });
-            }
-            take("status", [&](const std::string& v) { account.setStatus(v); });
-            rewriteSavedUserFromAccount();
-            if (auto me = meRoot(*self)) me->reloadUserLvl();
-        },
-        [weak](HttpRequestOperation&, const HttpError&) {
-            if (auto self = weak.lock()) self->userLvlReload_ = false;
-        });
-    operation->start();
 }
 
 // ---- Mention-picker list ------------------------------------------------------------------
 
 void MyTabBarController::getpostMessage(bool force) {
-    const std::string id = currentUserId();
-    if (id.empty()) return;
-    if (!readRecipientCache(id).empty()) {
-        if (!force) return;
-        std::error_code ignored;
-        std::filesystem::remove(recipientCachePath(id), ignored);
-    }
-    auto request = MVTPublicMethod::requestWithMethod(
-        "GET", routes::postRecipients.url({id}), nlohmann::json::object());
-    if (!request) {
-        shell::showNetworkMessage(0);
-        return;
-    }
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request),
-        [id](HttpJsonRequestOperation&, const nlohmann::json& reply) {
-            const auto list = recipientListFromReply(reply);
-            if (!list.empty()) writeRecipientCache(id, list);
-        },
-        [](HttpRequestOperation&, const HttpError&) {});
-    operation->start();
+    if (!ComposerStore::prefetchRecipients(force)) shell::showNetworkMessage(0);
 }

@@ -5,6 +5,7 @@
 #include "shell/InternationalControl.h"
 
 #include "core/FileDownload.h"
+#include "core/MVTtirraDataBase.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
@@ -30,6 +31,7 @@ const char* bannerText(int kind) {
         case NetworkMessageDiskFull: return "存储空间已满,文件未能保存";
         case NetworkMessageReadOnly: return "存储位置不可写入,文件未能保存";
         case NetworkMessageUnconfirmed: return "暂时无法确认是否已送达,稍后将自动确认";
+        case NetworkMessageDataInUse: return "本地数据正被其他程序占用,请稍后再试";
         default: return nullptr;
     }
 }
@@ -88,6 +90,17 @@ void NetworkBanner::show(int kind) {
                 },
                 [label](bool) { label->removeFromSuperview(); }, kBannerStay, platform::AnimationCurve::EaseOut);
         });
+}
+
+void tellDataNotWritten(MVTDataBaseFault fault) {
+    switch (fault) {
+        case MVTDataBaseFault::Busy: return showNetworkMessage(NetworkMessageDataInUse);
+        case MVTDataBaseFault::ReadOnly: return showNetworkMessage(NetworkMessageReadOnly);
+        // A full disk, or one that fails: what a write that did not take has always said.
+        case MVTDataBaseFault::Damaged:
+        case MVTDataBaseFault::IOError:
+        case MVTDataBaseFault::None: return showNetworkMessage(NetworkMessageDiskFull);
+    }
 }
 
 void tellStorageFaultsWithBanner() {

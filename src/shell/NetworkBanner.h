@@ -9,6 +9,8 @@
 
 #include <memory>
 
+enum class MVTDataBaseFault;
+
 namespace platform {
 class Label;
 }
@@ -16,7 +18,7 @@ class Label;
 namespace shell {
 
 // Banner kinds: no network, service busy, request failed, list empty, disk full, disk
-// read-only, an action's outcome not yet known.
+// read-only, an action's outcome not yet known, the local data held by another program.
 enum NetworkMessage : int {
     NetworkMessageNoNetwork = 0,
     NetworkMessageBusy = 1,
@@ -26,6 +28,8 @@ enum NetworkMessage : int {
     NetworkMessageReadOnly = 5,
     // An action left and its reply was lost: whether the service took it is looked up again.
     NetworkMessageUnconfirmed = 6,
+    // Another program holds the local database's lock: nothing could be written to it.
+    NetworkMessageDataInUse = 7,
 };
 
 class NetworkBanner : public SharedInstance<NetworkBanner> {
@@ -43,6 +47,10 @@ private:
 
 // The app's banner of that kind.
 inline void showNetworkMessage(int kind) { NetworkBanner::shared()->show(kind); }
+
+// The banner that tells a write the local database did not take, by what kept it: another
+// program's lock, a file or folder that takes no writes, a full or failing disk.
+void tellDataNotWritten(MVTDataBaseFault fault);
 
 // Makes the banner the app's one word for a file not saved on a full or read-only disk
 // (download::setStorageFaultTeller). The app does this as it launches.

@@ -54,18 +54,28 @@ public:
     explicit ActionSession(std::string userId) : userId_(std::move(userId)) {
         if (MVTAccount::sharedInstance().userId().value_or("") != userId_) stamp_ = SessionStamp::none();
     }
+    // A read that belongs to no user (the app's newest version): current whoever has signed
+    // in since it was sent.
+    static ActionSession anyone() {
+        ActionSession session;
+        session.anyone_ = true;
+        return session;
+    }
     const std::string& userId() const { return userId_; }
-    bool current() const { return stamp_.current(); }
+    bool current() const { return anyone_ || stamp_.current(); }
 
 private:
     std::string userId_;
     SessionStamp stamp_;
+    bool anyone_ = false;
 };
 
-// A read a store sends for `session`'s user (a page, a lookup, a check): `done` hears the reply
-// and `failed` a failure only while that user is still signed in, so an answer for an earlier
-// account is shown to nobody. Such an answer goes to `earlier` when given (a screen waiting on
-// it takes its overlay down) and changes nothing else. Otherwise as sendService.
+// The one way a store reads the service (a page, a list, a check, a record): sent for
+// `session`'s user, `done` hears the reply and `failed` a failure only while that user is still
+// signed in, so an answer for an earlier account is shown to nobody and changes nothing. Such
+// an answer goes to `earlier` when given (a screen waiting on it takes its overlay down).
+// Otherwise as sendService. A store's lookups read through store_action's readers instead:
+// what they find belongs to the action's user whoever has signed in since.
 ServiceRequest sendForSession(const ActionSession& session, const std::string& method, const std::string& url,
                               const platform::Json& param, const SendOptions& options, ReplyHandler done,
                               FailureHandler failed, std::function<void()> earlier = {});
@@ -74,3 +84,19 @@ ServiceRequest sendForSession(const ActionSession& session, const Route& route,
                               std::initializer_list<platform::Json> values, const platform::Json& param,
                               const SendOptions& options, ReplyHandler done, FailureHandler failed,
                               std::function<void()> earlier = {});
+
+// The same, the reply made the store's record by `read` (ProfileRead::fromReply, say) before
+// `done` hears it: the caller names what the read answers, sendForSession<ProfileRead>(...).
+template <class Answer>
+ServiceRequest sendForSession(const ActionSession& session, const Route& route,
+                              std::initializer_list<platform::Json> values, const platform::Json& param,
+                              const SendOptions& options, std::function<Answer(const ServiceReply& reply)> read,
+                              std::function<void(const Answer& answer)> done, FailureHandler failed,
+                              std::function<void()> earlier = {}) {
+    return sendForSession(
+        session, route, values, param, options,
+        [read = std::move(read), done = std::move(done)](const ServiceReply& reply) {
+            if (done) done(read(reply));
+        },
+        std::move(failed), std::move(earlier));
+}

@@ -3,6 +3,9 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "shell/EarlierJournal.h"
+#include "core/MyMD5.h"
+#include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 
 #include "platform/Clock.h"
@@ -11,10 +14,12 @@
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,19 +29,28 @@ using namespace platform;
 
 namespace store_action {
 
+// What the send path reads of an action's own parts.
+struct Looking {
+    static void later(const Action& action, const ActionSession& session, const Entry& entry, const StoreOutcome& told) {
+        if (action.later_) action.later_(session, entry, told);
+    }
+};
+
 namespace {
+
+// Results are left out of other lookups this long after they were known.
+constexpr double kResultsKept = 30 * 24 * 60 * 60;
+// The pause after the second lookup that left an entry unknown; it doubles with each one
+// after, up to kLongestPause. The first lookup again (the next pull) waits for nothing.
+constexpr double kFirstPause = 30;
+constexpr double kLongestPause = 6 * 60 * 60;
 
 std::vector<const Action*>& registry() {
     static std::vector<const Action*> actions;
     return actions;
 }
 
-// Main thread: the actions on their way (and entries being looked up before a resend), and
-// the entries a later lookup is asking after, by entry key.
-std::set<std::string>& onTheirWay() {
-    static std::set<std::string> keys;
-    return keys;
-}
+// Main thread: the entries later lookups are asking after, by entry key.
 std::set<std::string>& beingLookedUp() {
     static std::set<std::string> keys;
     return keys;
@@ -47,9 +61,20 @@ std::map<std::string, unsigned long long>& generations() {
     static std::map<std::string, unsigned long long> counts;
     return counts;
 }
+// The timers that look an entry up again once the service can no longer be acting on it.
+std::map<std::string, TimerRef>& settleTimers() {
+    static std::map<std::string, TimerRef> timers;
+    return timers;
+}
+// The entries whose choice the person was offered in this run.
+std::set<std::string>& offered() {
+    static std::set<std::string> keys;
+    return keys;
+}
 
-std::string entryKey(const std::string& store, const std::string& action, const std::string& item,
-                     const std::string& userId) {
+// "<store> <action> <item> <user>": what names an action whatever its content.
+std::string actionKey(const std::string& store, const std::string& action, const std::string& item,
+                      const std::string& userId) {
     return store + " " + action + " " + item + " " + userId;
 }
 
@@ -63,11 +88,8 @@ std::string urlOf(const Route& route, const std::vector<Json>& values) {
     }
 }
 
-long long systemSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 Json entryJson(const Entry& entry) {
+    const Json& left = valueFor(entry.record, "left");
     return {{"key", entry.key},
             {"user", entry.userId},
             {"store", entry.store},
@@ -75,7 +97,7 @@ Json entryJson(const Entry& entry) {
             {"item", entry.item},
             {"state", entry.unknown ? "unknown" : "sending"},
             {"record", entry.record},
-            {"began", systemSeconds()}};
+            {"began", left.is_number() ? static_cast<long long>(left.get<double>()) : 0LL}};
 }
 
 Entry entryOfJson(const Json& stored) {
@@ -91,21 +113,36 @@ Entry entryOfJson(const Json& stored) {
     return entry;
 }
 
-// The entry as its outcome leaves it: gone once the outcome is known, kept as unknown
-// otherwise.
-void settle(Entry& entry, const StoreOutcome& told) {
-    if (told.kind == StoreOutcome::Kind::Unknown) {
-        entry.unknown = true;
-        if (!MVTtirraDataBase::updateJournalEntry(entry.key, "unknown", entry.record))
-            logText("journal: the unknown outcome of " + entry.key + " could not be noted");
-        return;
-    }
-    MVTtirraDataBase::deleteJournalEntry(entry.key);
+std::vector<Entry> journalOf(const std::string& userId) {
+    std::vector<Entry> entries;
+    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) entries.push_back(entryOfJson(stored));
+    return entries;
+}
+
+std::optional<Entry> journalEntry(const std::string& key, const std::string& userId) {
+    for (Entry& entry : journalOf(userId))
+        if (entry.key == key) return std::move(entry);
+    return std::nullopt;
+}
+
+bool sameAction(const Entry& entry, const std::string& store, const std::string& action, const std::string& item,
+                const std::string& userId) {
+    return entry.store == store && entry.action == action && entry.item == item && entry.userId == userId;
+}
+
+double number(const Json& record, const char* key) {
+    const Json& value = valueFor(record, key);
+    return value.is_number() ? value.get<double>() : 0;
 }
 
 std::function<bool()> overtakenAfter(const std::string& key) {
     const unsigned long long now = generations()[key];
     return [key, now] { return generations()[key] != now; };
+}
+
+void overtake(const std::string& key) {
+    beingLookedUp().erase(key);
+    ++generations()[key];
 }
 
 StoreOutcome notSent(const ActionSession& session, StoreOutcome::Why why,
@@ -116,19 +153,183 @@ StoreOutcome notSent(const ActionSession& session, StoreOutcome::Why why,
     return told;
 }
 
+// ---- What went on the wire ---------------------------------------------------------------
+
+// The fingerprint of a request: its method, address and parameters, and each part of its
+// form (name and text, or a file's size and digest), digested.
+std::string fingerprintOf(const std::string& method, const std::string& url, const Json& param, const Json& parts) {
+    const Json wire{{"method", method}, {"url", url}, {"param", param}, {"parts", parts}};
+    return MyMD5::md5OfBytes(wire.dump());
+}
+
+// ---- Results -----------------------------------------------------------------------------
+
+std::string resultList(const Action& action, const Entry& entry) {
+    return action.check().list ? action.check().list(entry) : std::string();
+}
+
+// The ids of `list` that are results of entries other than `key`.
+std::set<std::string> othersResults(const std::string& userId, const std::string& list, const std::string& key) {
+    std::set<std::string> ids;
+    if (list.empty()) return ids;
+    for (const Json& result : MVTtirraDataBase::selectActionResults(userId, list))
+        if (textOf(result, "key") != key) ids.insert(textOf(result, "id"));
+    return ids;
+}
+
+// Keeps the id of what a done action made (the ids, "," between them, of an action that made
+// several rows).
+void keepResult(const Action& action, const Entry& entry, const std::string& ids) {
+    if (ids.empty() || action.proof() != Proof::NewRow) return;
+    const std::string list = resultList(action, entry);
+    if (list.empty()) return;
+    for (const std::string& id : idsOf(ids))
+        if (!MVTtirraDataBase::insertActionResult(entry.userId, list, id, entry.key, static_cast<std::int64_t>(now())))
+            logText("journal: the result " + id + " of " + entry.key + " could not be kept");
+}
+
+// ---- Settling entries -----------------------------------------------------------------------
+
+void lookUpWhenSettled(const Entry& entry);
+void settleRemoved(const Action& removal, const Entry& removed);
+void wakeWishes(const Entry& entry, const StoreOutcome& told);
+
+double pauseAfter(int lookups) {
+    if (lookups <= 1) return 0;
+    return std::min(kLongestPause, kFirstPause * std::pow(2.0, lookups - 2));
+}
+
+// The entry as its outcome leaves it: gone once the outcome is known (a done one's result
+// kept), kept as unknown otherwise, to be looked up again after its pause (and, when only
+// the settle time kept it unknown, once that has passed).
+void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool forNow = false) {
+    if (told.kind == StoreOutcome::Kind::Unknown) {
+        entry.unknown = true;
+        const int lookups = static_cast<int>(number(entry.record, "lookups")) + 1;
+        entry.record["lookups"] = lookups;
+        entry.record["nextLook"] = now() + pauseAfter(lookups);
+        if (!MVTtirraDataBase::updateJournalEntry(entry.key, "unknown", entry.record))
+            logText("journal: the unknown outcome of " + entry.key + " could not be noted");
+        if (forNow) lookUpWhenSettled(entry);
+        return;
+    }
+    if (auto timer = settleTimers().find(entry.key); timer != settleTimers().end()) {
+        if (timer->second) timer->second->invalidate();
+        settleTimers().erase(timer);
+    }
+    MVTtirraDataBase::deleteJournalEntry(entry.key);
+    wakeWishes(entry, told);
+    if (!action || told.kind != StoreOutcome::Kind::Done) return;
+    keepResult(*action, entry, told.result);
+    if (action->proof() == Proof::Gone) settleRemoved(*action, entry);
+}
+
+// ---- The person's choice past the bound --------------------------------------------------
+
+class Choice : public AlertViewDelegate {
+public:
+    explicit Choice(Entry entry) : entry_(std::move(entry)) {}
+    void alertViewClickedButtonAtIndex(AlertView&, long index) override {
+        const Entry entry = entry_;
+        // 0: let it go; 1: send again.
+        if (index == 1) sendAgain(entry, [](const StoreOutcome& outcome) { tellNotDone(outcome); });
+        else letGo(entry);
+        std::erase_if(choices(), [this](const std::shared_ptr<Choice>& held) { return held.get() == this; });
+    }
+    static std::vector<std::shared_ptr<Choice>>& choices() {
+        static std::vector<std::shared_ptr<Choice>> held;
+        return held;
+    }
+
+private:
+    Entry entry_;
+};
+
+// The items whose late outcome a screen tells (awaitLate), each while its token lives.
+std::multimap<std::string, std::weak_ptr<void>>& awaiters() {
+    static std::multimap<std::string, std::weak_ptr<void>> all;
+    return all;
+}
+
+bool awaitedByAScreen(const std::string& item) {
+    auto& all = awaiters();
+    std::erase_if(all, [](const auto& each) { return each.second.expired(); });
+    return all.count(item) > 0;
+}
+
+// The choice between sending again and letting go, in `format`'s words ("%@" the action's).
+void showChoice(const Entry& entry, const std::string& described, const char* format) {
+    auto choice = std::make_shared<Choice>(entry);
+    Choice::choices().push_back(choice);
+    std::string text = localized(format);
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, described);
+    AlertView::make(localized("提示"), text, choice, localized("不再发送"), {localized("重新发送")})->show();
+}
+
+// A late "not taken" of an action whose screen is gone (`awaited`: a screen waited for it as
+// the verdict came, and tells it): the person hears that it never went.
+void tellLateNotTaken(const Action& action, const Entry& entry, const StoreOutcome& outcome, bool awaited) {
+    const Offer& offer = action.offer();
+    if (!offer.tellLateNotTaken || outcome.kind != StoreOutcome::Kind::NotSent || !outcome.current) return;
+    if (!offer.describe || !offer.again || awaited) return;
+    const std::string described = offer.describe(entry);
+    if (!described.empty()) showChoice(entry, described, "%@没有发出，是否重新发送？");
+}
+
+void offerChoice(const Action& action, const Entry& entry) {
+    const Offer& offer = action.offer();
+    if (!offer.describe || !offer.again || offer.inItsPlace || !entry.pastTheBound()) return;
+    if (!offered().insert(entry.key).second) return;
+    if (entry.userId != signedInUserId()) return;
+    const std::string described = offer.describe(entry);
+    if (!described.empty()) showChoice(entry, described, "%@可能已经发出，是否重新发送？");
+}
+
 }  // namespace
+
+std::shared_ptr<void> awaitLate(const std::string& item) {
+    auto token = std::make_shared<int>(0);
+    awaiters().emplace(item, token);
+    return token;
+}
+
+// ---- Entries ---------------------------------------------------------------------------------
 
 const Json& Entry::wire() const { return valueFor(record, "wire"); }
 
 std::optional<long long> Entry::baseline() const { return idNumberOf(valueFor(record, "baseline")); }
 
-Action::Action(std::string store, std::string name, const Route& route, LookUp lookUp, Baseline baseline, Later later)
+std::string Entry::fingerprint() const { return visibleTextOf(record, "fingerprint"); }
+
+double Entry::settledAt() const {
+    const double left = std::max(number(record, "left"), number(record, "ended"));
+    if (left <= 0) return 0;
+    // The service answered it: it is no longer acting on it.
+    if (valueFor(record, "answered") == true) return left;
+    return left + number(record, "settle");
+}
+
+bool Entry::pastTheBound() const {
+    const double left = number(record, "left");
+    return unknown && number(record, "starts") >= kBoundStarts && left > 0 && now() - left >= kBoundSeconds;
+}
+
+// ---- Actions ---------------------------------------------------------------------------------
+
+Action::Action(std::string store, std::string name, const Route& route, Proof proof, Check check, Later later,
+               Offer offer)
     : store_(std::move(store)),
       name_(std::move(name)),
       route_(route),
-      lookUp_(std::move(lookUp)),
-      baseline_(std::move(baseline)),
+      proof_(proof),
+      check_(std::move(check)),
+      offer_(std::move(offer)),
       later_(std::move(later)) {
+    registry().push_back(this);
+}
+
+Action::Action(std::string store, std::string name, const Route& route)
+    : store_(std::move(store)), name_(std::move(name)), route_(route) {
     registry().push_back(this);
 }
 
@@ -140,14 +341,307 @@ const Action* Action::named(const std::string& store, const std::string& name) {
     return nullptr;
 }
 
+// ---- The one rule ------------------------------------------------------------------------------
+
+std::string sameField(const Json& value) {
+    const std::string text = visibleTextOf(value);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            continue;
+        }
+        if (text[i] == '&') {
+            bool replaced = false;
+            for (const auto& [entity, plain] : {std::pair{"&amp;", '&'}, std::pair{"&lt;", '<'}, std::pair{"&gt;", '>'}}) {
+                const std::string name(entity);
+                if (text.compare(i, name.size(), name) == 0) {
+                    out += plain;
+                    i += name.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced) continue;
+        }
+        out += text[i];
+    }
+    // Spaces, line ends and full-width spaces the service may trim, in any order.
+    static const std::string ideographic = "\u3000";
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\v'; };
+    std::size_t first = 0, last = out.size();
+    for (bool moved = true; moved;) {
+        moved = false;
+        while (first < last && isSpace(out[first])) ++first, moved = true;
+        while (last > first && isSpace(out[last - 1])) --last, moved = true;
+        if (last - first >= ideographic.size() && out.compare(first, ideographic.size(), ideographic) == 0)
+            first += ideographic.size(), moved = true;
+        if (last - first >= ideographic.size() &&
+            out.compare(last - ideographic.size(), ideographic.size(), ideographic) == 0)
+            last -= ideographic.size(), moved = true;
+    }
+    return out.substr(first, last - first);
+}
+
+namespace {
+
+enum class Match { Yes, No, Undecided };
+
+// `projected` against the recorded fields: one that differs says no; one without a value,
+// with none differing, leaves it undecided.
+Match compare(const Json& projected, const Json& recorded) {
+    if (!recorded.is_object() || recorded.empty()) return Match::Undecided;
+    bool undecided = false, compared = false;
+    for (const auto& [field, value] : recorded.items()) {
+        // Nothing was recorded of it: it tells nothing.
+        if (value.is_null()) continue;
+        compared = true;
+        const Json& read = valueFor(projected, field);
+        if (isNoValue(read)) {
+            undecided = true;
+            continue;
+        }
+        if (sameField(read) != sameField(value)) return Match::No;
+    }
+    // Nothing recorded to compare (a state before that was never known) proves nothing.
+    return undecided || !compared ? Match::Undecided : Match::Yes;
+}
+
+}  // namespace
+
+Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
+              const std::set<std::string>& others) {
+    using Kind = StoreOutcome::Kind;
+    Verdict verdict;
+    if (!read.whole || (proof != Proof::Gone && !project)) return verdict;
+    // What would be not taken is unknown for now while the service may still be acting.
+    auto notTaken = [&verdict, settled] {
+        if (settled) verdict.kind = Kind::NotSent;
+        else verdict.forNow = true;
+        return verdict;
+    };
+    switch (proof) {
+    case Proof::NewRow: {
+        // Without a baseline (an entry of an earlier version) the whole list was read: none
+        // there is not taken, but one there may be an earlier look-alike.
+        const auto baseline = entry.baseline();
+        const Json& expect = valueFor(entry.record, "expect");
+        // An action that makes several rows at once (pictures uploaded together) is done by as
+        // many; fewer or more than that tells nothing.
+        const std::size_t makes = static_cast<std::size_t>(std::max<long long>(1, integerValue(valueFor(entry.record, "rows"))));
+        std::vector<const Json*> matches;
+        bool undecided = false;
+        for (const Json& row : read.rows) {
+            const auto id = numericId(row);
+            if (!id) return verdict;
+            if ((baseline && *id <= *baseline) || others.count(visibleTextOf(valueFor(row, "id")))) continue;
+            switch (compare(project(row), expect)) {
+            case Match::Yes: matches.push_back(&row); break;
+            case Match::Undecided: undecided = true; break;
+            case Match::No: break;
+            }
+        }
+        if (undecided || matches.size() > makes) return verdict;
+        if (matches.size() == makes) {
+            if (!baseline) return verdict;
+            verdict.kind = Kind::Done;
+            verdict.found = *matches.front();
+            for (const Json* row : matches) verdict.rows.push_back(*row);
+            return verdict;
+        }
+        if (!matches.empty()) return verdict;
+        return notTaken();
+    }
+    case Proof::Gone: {
+        // The ids a removal takes away: every one of `targets`, or its one target (the item).
+        std::set<std::string> targets;
+        for (const Json& id : valueFor(entry.record, "targets").is_array() ? valueFor(entry.record, "targets") : Json::array())
+            if (!sameField(id).empty()) targets.insert(sameField(id));
+        if (targets.empty())
+            targets.insert(sameField(Json(visibleTextOf(entry.record, "target").empty() ? entry.item
+                                                                                        : visibleTextOf(entry.record, "target"))));
+        std::set<std::string> present;
+        for (const Json& row : read.rows) {
+            if (visibleTextOf(valueFor(row, "id")).empty()) return verdict;
+            if (targets.count(sameField(valueFor(row, "id")))) present.insert(sameField(valueFor(row, "id")));
+        }
+        if (present.empty()) {
+            verdict.kind = Kind::Done;
+            return verdict;
+        }
+        // Some gone and some there: something else removed those; nothing tells of this one.
+        if (present.size() == targets.size()) return notTaken();
+        return verdict;
+    }
+    case Proof::State: {
+        const Json state = project(read.item);
+        const Json& asked = valueFor(entry.record, "asked");
+        if (!asked.is_object() || asked.empty()) return verdict;
+        if (compare(state, asked) == Match::Yes) {
+            verdict.kind = Kind::Done;
+            verdict.found = read.item;
+            return verdict;
+        }
+        Json before = Json::object();
+        for (const auto& [field, value] : asked.items()) {
+            // A state read without a value of what was asked is no state, whatever was
+            // recorded before (nothing, when the screen showed none).
+            if (isNoValue(valueFor(state, field))) return verdict;
+            before[field] = valueFor(valueFor(entry.record, "before"), field);
+        }
+        if (compare(state, before) == Match::Yes) return notTaken();
+        return verdict;
+    }
+    }
+    return verdict;
+}
+
+namespace {
+
+// ---- Looking an entry up ---------------------------------------------------------------------
+
+struct LookedUp {
+    StoreOutcome outcome;
+    bool forNow = false;
+};
+
+// Asks the service after `entry` of `action` and tells what its read proves, by the one rule.
+void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& session,
+                 const std::function<bool()>& overtaken, std::function<void(LookedUp)> told) {
+    const Lookup lookup{session, entry, overtaken};
+    if (action.proof() && action.check().read) {
+        const Action* held = &action;
+        action.check().read(lookup, [held, lookup, told](Read read) {
+            const Action& action = *held;
+            const Entry& entry = lookup.entry;
+            const bool settled = now() >= entry.settledAt();
+            const auto verdict = judge(*action.proof(), action.check().project, entry, read, settled,
+                                       othersResults(entry.userId, resultList(action, entry), entry.key));
+            LookedUp result;
+            switch (verdict.kind) {
+            case StoreOutcome::Kind::Done: {
+                result.outcome = outcome(StoreOutcome::Kind::Done, lookup.session);
+                result.outcome.failure = RequestFailure::NoReply;
+                // A new row's id; the ids of all, "," between them, of an action that made several.
+                if (action.proof() == Proof::NewRow)
+                    for (const Json& row : verdict.rows)
+                        result.outcome.result += (result.outcome.result.empty() ? "" : ",") + visibleTextOf(valueFor(row, "id"));
+                const bool overtaken = lookup.overtaken && lookup.overtaken();
+                if (overtaken || !action.check().applied) {
+                    result.outcome.fields = Json{{"found", verdict.found}};
+                    return told(std::move(result));
+                }
+                return action.check().applied(lookup, verdict.found, [result, told](Json fields) mutable {
+                    result.outcome.fields = std::move(fields);
+                    told(std::move(result));
+                });
+            }
+            case StoreOutcome::Kind::NotSent: result.outcome = notTaken(lookup.session); break;
+            default:
+                result.outcome = unknown(lookup.session);
+                result.forNow = verdict.forNow;
+                break;
+            }
+            told(std::move(result));
+        });
+        return;
+    }
+    told(LookedUp{unknown(session), false});
+}
+
+// A later lookup of one entry (a start, a pull, its settle timer): its outcome goes to its
+// action's Later.
+void lookUpLater(const Action& action, Entry entry) {
+    beingLookedUp().insert(entry.key);
+    const ActionSession session(entry.userId);
+    auto overtaken = overtakenAfter(entry.key);
+    const Action* held = &action;
+    lookUpEntry(action, entry, session, overtaken, [held, session, entry, overtaken](LookedUp looked) mutable {
+        // A send of the same action on the item took over: its own outcome tells.
+        if (overtaken() || !beingLookedUp().count(entry.key)) return;
+        beingLookedUp().erase(entry.key);
+        looked.outcome.current = session.current();
+        settle(held, entry, looked.outcome, looked.forNow);
+        // Asked before the store's screens hear it: the screen that waited lets go as it tells.
+        const bool awaited = awaitedByAScreen(entry.item);
+        Looking::later(*held, session, entry, looked.outcome);
+        if (looked.outcome.unknown()) offerChoice(*held, entry);
+        tellLateNotTaken(*held, entry, looked.outcome, awaited);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+void lookUpWhenSettled(const Entry& entry) {
+    const double at = entry.settledAt();
+    if (at <= 0) return;
+    auto& timers = settleTimers();
+    if (auto found = timers.find(entry.key); found != timers.end() && found->second && found->second->isValid()) return;
+    const std::string key = entry.key, userId = entry.userId;
+    timers[key] = RunLoop::main().performAfter(std::max(0.0, at - now()) + 0.001, [key, userId] {
+        settleTimers().erase(key);
+        auto stored = journalEntry(key, userId);
+        if (!stored || beingLookedUp().count(key)) return;
+        const Action* action = Action::named(stored->store, stored->action);
+        if (action && action->canLookUp()) lookUpLater(*action, *stored);
+    });
+}
+
+// A removal the person made (done) of an item that is the result of another entry whose
+// outcome is unknown settles that entry as done: the item was there to be removed.
+void settleRemoved(const Action& removal, const Entry& removed) {
+    const Json& row = valueFor(removed.record, "removed");
+    const std::string list = resultList(removal, removed);
+    if (!row.is_object() || list.empty()) return;
+    const auto id = numericId(row);
+    if (!id) return;
+    std::vector<std::pair<const Action*, Entry>> results;
+    for (Entry& entry : journalOf(removed.userId)) {
+        if (!entry.unknown) continue;
+        const Action* action = Action::named(entry.store, entry.action);
+        if (!action || action->proof() != Proof::NewRow || resultList(*action, entry) != list) continue;
+        const auto baseline = entry.baseline();
+        if (!baseline || *id <= *baseline) continue;
+        if (othersResults(entry.userId, list, entry.key).count(visibleTextOf(valueFor(row, "id")))) continue;
+        if (!action->check().project ||
+            compare(action->check().project(row), valueFor(entry.record, "expect")) != Match::Yes)
+            continue;
+        results.emplace_back(action, std::move(entry));
+    }
+    // Two entries it could be the result of: neither is known by it.
+    if (results.size() != 1) return;
+    auto& [action, entry] = results.front();
+    overtake(entry.key);
+    const ActionSession session(entry.userId);
+    StoreOutcome told = outcome(StoreOutcome::Kind::Done, session, Json{{"removed", row}});
+    told.result = visibleTextOf(valueFor(row, "id"));
+    settle(action, entry, told);
+    Looking::later(*action, session, entry, told);
+}
+
+}  // namespace
+
+// ---- Sending ------------------------------------------------------------------------------------
+
 struct Sending;
 
 namespace {
-// The sends whose request is on the wire, by entry key (main thread).
-std::map<std::string, std::weak_ptr<Sending>>& waitingSends() {
-    static std::map<std::string, std::weak_ptr<Sending>> sends;
-    return sends;
+// Every send from its first step to its outcome (main thread). A toggle's taps of the same
+// wish may be two of one key.
+std::vector<std::shared_ptr<Sending>>& sends() {
+    static std::vector<std::shared_ptr<Sending>> all;
+    return all;
 }
+// A toggle's taps waiting for an earlier entry whose outcome was not known, by its key.
+std::map<std::string, std::vector<std::shared_ptr<Sending>>>& wishes() {
+    static std::map<std::string, std::vector<std::shared_ptr<Sending>>> waiting;
+    return waiting;
+}
+std::shared_ptr<Sending> sendOf(const std::string& key);
 }  // namespace
 
 // One send of an action, from its first step to its outcome.
@@ -161,57 +655,225 @@ struct Sending : std::enable_shared_from_this<Sending> {
     Action::Answered answered;
     Done done;
     bool finished = false;
-    ServiceRequest request;  // while it waits for its reply
+    ServiceRequest request;    // while it waits for its reply
+    bool onTheWire = false;
+    // Sends that wait for this one's outcome before they go (a new content, a toggle's wish).
+    std::vector<std::function<void(const StoreOutcome&)>> after;
+    // What the store takes out of the request once the earlier sends settled (Request::revise).
+    std::function<bool(const std::vector<Settled>&, Json&, Json&)> revise;
 
     Sending(const Action& a, ActionSession s, Entry e, std::string u, Json p, SendOptions o, Action::Answered an, Done d)
         : action(a), session(std::move(s)), entry(std::move(e)), url(std::move(u)), param(std::move(p)),
           options(std::move(o)), answered(std::move(an)), done(std::move(d)) {}
 
     // Tells the outcome once; the entry is settled and the action leaves the ones on their way.
-    void finish(StoreOutcome told, bool journaled) {
+    void finish(StoreOutcome told, bool journaled, bool forNow = false) {
         if (finished) return;
         finished = true;
-        waitingSends().erase(entry.key);
-        if (journaled) settle(entry, told);
-        onTheirWay().erase(entry.key);
+        onTheWire = false;
+        if (journaled) settle(&action, entry, told, forNow);
+        std::erase_if(sends(), [this](const std::shared_ptr<Sending>& each) { return each.get() == this; });
         told.current = session.current();
+        auto self = shared_from_this();
         if (done) done(told);
+        auto waiting = std::move(after);
+        for (auto& then : waiting) then(told);
     }
 
-    void begin(const std::optional<Entry>& earlier) {
-        if (!earlier) return readBaseline();
-        // The same action on the same item is in the journal already (its reply was lost, or
-        // an earlier run never heard it): the service is asked first.
+    // ---- Before it goes: what is pending of the same action on the same item settles first.
+
+    void begin(std::vector<Entry> earlier, std::vector<std::shared_ptr<Sending>> ahead) {
         auto self = shared_from_this();
-        if (!action.lookUp_) return finish(store_action::unknown(session), false);
-        const std::string key = earlier->key;
-        action.lookUp_(Lookup{session, *earlier, overtakenAfter(key)}, [self, earlier](StoreOutcome told) {
-            Entry held = *earlier;
-            if (told.kind == StoreOutcome::Kind::NotSent) {
-                // Not on the service: the earlier entry goes, and this send goes out.
-                MVTtirraDataBase::deleteJournalEntry(held.key);
-                return self->readBaseline();
-            }
-            settle(held, told);
-            self->finish(std::move(told), false);
+        // The journal's entries are older than those on their way: their outcomes come first,
+        // the newest last.
+        auto results = std::make_shared<std::vector<Settled>>();
+        auto awaited = std::make_shared<std::vector<std::optional<Settled>>>(ahead.size());
+        auto waitingFor = std::make_shared<std::size_t>(ahead.size());
+        auto lookedUp = std::make_shared<bool>(false);
+        auto proceed = [self, results, awaited, waitingFor, lookedUp] {
+            if (*waitingFor != 0 || !*lookedUp) return;
+            std::vector<Settled> settled = *results;
+            for (const auto& each : *awaited)
+                if (each) settled.push_back(*each);
+            self->decide(settled);
+        };
+        // Those on their way: their own outcomes are awaited.
+        for (std::size_t i = 0; i < ahead.size(); ++i) {
+            Entry of = ahead[i]->entry;
+            ahead[i]->after.push_back([awaited, i, of, waitingFor, proceed](const StoreOutcome& told) {
+                (*awaited)[i] = Settled{of, told};
+                if (--*waitingFor == 0) proceed();
+            });
+        }
+        // Those in the journal: looked up one after the other, each outcome settled and told
+        // through its action's Later (the same content's outcome is this send's to tell).
+        lookUpEach(std::make_shared<std::vector<Entry>>(std::move(earlier)), 0, results, [lookedUp, proceed] {
+            *lookedUp = true;
+            proceed();
         });
     }
 
-    void readBaseline() {
-        if (!action.baseline_) return go();
+    void lookUpEach(std::shared_ptr<std::vector<Entry>> earlier, std::size_t at, std::shared_ptr<std::vector<Settled>> results,
+                    std::function<void()> then) {
+        if (at >= earlier->size()) return then();
         auto self = shared_from_this();
-        action.baseline_(session, entry, [self](Json newest) {
+        Entry held = (*earlier)[at];
+        if (!action.canLookUp()) {
+            // Nothing can tell: it stays as it is, unknown.
+            if (!held.unknown) settle(&action, held, store_action::unknown(session));
+            held.unknown = true;
+            results->push_back({held, store_action::unknown(session)});
+            return lookUpEach(earlier, at + 1, results, then);
+        }
+        overtake(held.key);
+        auto overtaken = overtakenAfter(held.key);
+        lookUpEntry(action, held, session, overtaken,
+                    [self, earlier, at, results, then, held, overtaken](LookedUp looked) mutable {
+                        looked.outcome.current = self->session.current();
+                        // Another send took the lookup over: that one settles the entry.
+                        if (!overtaken()) {
+                            settle(&self->action, held, looked.outcome, looked.forNow);
+                            // The same content's outcome is this send's to tell; another's goes
+                            // to its action's Later.
+                            if (held.key != self->entry.key && !held.fingerprint().empty())
+                                Looking::later(self->action, self->session, held, looked.outcome);
+                        }
+                        results->push_back({held, looked.outcome});
+                        self->lookUpEach(earlier, at + 1, results, then);
+                    });
+    }
+
+    void decide(const std::vector<Settled>& settled) {
+        if (finished) return;
+        if (action.toggle()) return decideToggle(settled);
+        // What the service is now seen to hold of the earlier sends goes out of this one.
+        if (revise) {
+            std::vector<Settled> others;
+            for (const Settled& each : settled)
+                if (each.entry.key != entry.key && !each.entry.fingerprint().empty()) others.push_back(each);
+            if (!others.empty()) {
+                if (!revise(others, param, entry.record))
+                    return finish(outcome(StoreOutcome::Kind::Done, session), false);
+                if (!renamed()) return;
+            }
+        }
+        // The same content, pending from before: its outcome is this send's, unless the service
+        // is seen not to hold it.
+        for (const Settled& each : settled) {
+            if (each.entry.key != entry.key && !each.entry.fingerprint().empty()) continue;
+            if (each.outcome.notSent()) break;
+            StoreOutcome told = each.outcome;
+            // Settled already; nothing more of it is written.
+            return finish(std::move(told), false);
+        }
+        readBaseline();
+    }
+
+    // The entry named again by what it sends now (its parameters revised); false when a send
+    // of that very content is on its way (this one is then told so).
+    bool renamed() {
+        entry.record["fingerprint"] =
+            fingerprintOf(std::string(action.route().method), url, param,
+                          entry.record.contains("parts") ? entry.record["parts"] : Json::array());
+        const std::string key = actionKey(entry.store, entry.action, entry.item, entry.userId) + " " + entry.fingerprint();
+        if (key == entry.key) return true;
+        if (auto other = sendOf(key); other && other.get() != this) {
+            finish(notSent(session, StoreOutcome::Why::OnItsWay), false);
+            return false;
+        }
+        entry.key = key;
+        return true;
+    }
+
+    // A toggle's new tap once the earlier ones settled: sent when it asks for the other state
+    // than the service has now.
+    void decideToggle(const std::vector<Settled>& settled) {
+        if (settled.empty()) return readBaseline();
+        const Json& asked = valueFor(entry.record, "asked");
+        // The state the service has now: what the newest asked when it was done, what it had
+        // before when it was not; unknown when one outcome is, and the newest was not done.
+        const Settled& newest = settled.back();
+        std::optional<Json> state;
+        if (newest.outcome.done()) {
+            state = valueFor(newest.entry.record, "asked");
+        } else if (!newest.outcome.unknown()) {
+            const bool unknownBefore = std::any_of(settled.begin(), settled.end() - 1,
+                                                   [](const Settled& each) { return each.outcome.unknown(); });
+            if (!unknownBefore) state = valueFor(newest.entry.record, "before");
+        }
+        if (!state) {
+            if (!newest.outcome.unknown()) return finish(store_action::unknown(session), false);
+            // Nothing can tell what the service has while the earlier is not known: the person
+            // hears so now, and the wish waits for the earlier to settle, then goes as it must.
+            auto self = shared_from_this();
+            if (auto told = std::move(done)) {
+                done = nullptr;
+                StoreOutcome waiting = store_action::unknown(session);
+                waiting.current = session.current();
+                told(waiting);
+            }
+            std::erase_if(sends(), [this](const std::shared_ptr<Sending>& each) { return each.get() == this; });
+            wishes()[newest.entry.key].push_back(self);
+            return;
+        }
+        if (compare(*state, asked) == Match::Yes) {
+            StoreOutcome told = outcome(StoreOutcome::Kind::Done, session,
+                                        newest.outcome.done() ? newest.outcome.fields : Json());
+            return finish(std::move(told), false);
+        }
+        Json before = valueFor(entry.record, "before").is_object() ? valueFor(entry.record, "before") : Json::object();
+        for (const auto& [field, value] : asked.items()) before[field] = valueFor(*state, field);
+        entry.record["before"] = before;
+        readBaseline();
+    }
+
+    // ---- Going
+
+    void readBaseline() {
+        // A toggle's state before is what its earlier taps settled (or the state shown).
+        const bool readsState = action.proof() == Proof::State && !action.toggle();
+        Baseline baseline;
+        if (action.proof() == Proof::NewRow || readsState) baseline = action.check().baseline;
+        if (!baseline) return go();
+        auto self = shared_from_this();
+        baseline(session, entry, [self, readsState](Json newest) {
+            if (readsState) return self->stateBefore(newest);
+            // What would prove its result cannot be read: it does not go (a reader's action).
+            if (self->action.proof() == Proof::NewRow && !idNumberOf(newest))
+                return self->finish(notSent(self->session, StoreOutcome::Why::NoBaseline), false);
             self->entry.record["baseline"] = std::move(newest);
             self->go();
         });
     }
 
+    // The state the service held just before the send, as the action compares it: its state
+    // before. Without it nothing could ever tell the request not taken: it does not go.
+    void stateBefore(const Json& item) {
+        const Project& project = action.check().project;
+        const Json& asked = valueFor(entry.record, "asked");
+        if (!item.is_object() || item.empty() || !project || !asked.is_object())
+            return finish(notSent(session, StoreOutcome::Why::NoBaseline), false);
+        const Json state = project(item);
+        Json before = valueFor(entry.record, "before").is_object() ? valueFor(entry.record, "before") : Json::object();
+        for (const auto& [field, value] : asked.items()) {
+            const Json& read = valueFor(state, field);
+            if (isNoValue(read)) return finish(notSent(session, StoreOutcome::Why::NoBaseline), false);
+            before[field] = read;
+        }
+        entry.record["before"] = std::move(before);
+        go();
+    }
+
     void go() {
+        if (finished) return;
         if (!MVTPublicMethod::connectedToNetwork()) return finish(notSent(session, StoreOutcome::Why::NoNetwork), false);
         // On disk before it goes: a quit before the outcome leaves it to be looked up.
         entry.unknown = false;
+        entry.record["left"] = now();
+        entry.record["settle"] =
+            (options.timeout > 0 ? options.timeout : UrlRequest::kDefaultTimeout) + kSettleMargin;
         if (!MVTtirraDataBase::insertJournalEntry(entryJson(entry))) {
-            shell::showNetworkMessage(shell::NetworkMessageDiskFull);
+            shell::tellDataNotWritten(MVTtirraDataBase::lastFault());
             return finish(notSent(session, StoreOutcome::Why::NoRoom), false);
         }
         auto self = shared_from_this();
@@ -220,7 +882,7 @@ struct Sending : std::enable_shared_from_this<Sending> {
         auto sent = sendService(
             std::string(action.route().method), url, param, sendOptions,
             [self](const ServiceReply& reply) {
-                waitingSends().erase(self->entry.key);
+                self->onTheWire = false;
                 self->answered(self->session, reply, [self](StoreOutcome told) {
                     // An answer the store cannot read is no answer: the service is asked.
                     if (told.kind == StoreOutcome::Kind::Unknown && told.failure == RequestFailure::NotTheReply)
@@ -229,11 +891,11 @@ struct Sending : std::enable_shared_from_this<Sending> {
                 });
             },
             [self](RequestFailure failure) {
-                waitingSends().erase(self->entry.key);
+                self->onTheWire = false;
                 self->failed(failure);
             });
         request = sent;
-        if (sent) waitingSends()[entry.key] = self;
+        onTheWire = static_cast<bool>(sent);
         if (!sent) {
             MVTtirraDataBase::deleteJournalEntry(entry.key);
             finish(notSent(session, StoreOutcome::Why::NoNetwork), false);
@@ -241,26 +903,54 @@ struct Sending : std::enable_shared_from_this<Sending> {
     }
 
     void failed(RequestFailure failure) {
+        if (finished) return;
         if (failure == RequestFailure::NotSent) return finish(notSent(session, StoreOutcome::Why::NoNetwork), true);
         if (failure == RequestFailure::Refused) {
             StoreOutcome told = outcome(StoreOutcome::Kind::Refused, session);
             told.failure = failure;
             return finish(std::move(told), true);
         }
-        // It left and no answer of its kind came: the service may have acted. It is asked
-        // what it holds, and the action is never sent again.
-        if (!action.lookUp_) {
+        // It left and no answer of its kind came: the service may have acted. It is asked what
+        // it holds, and the action is never sent again by itself. With no answer at all it may
+        // still be acting; one that answered (an error page, a reply of another shape) is done
+        // with it.
+        entry.record["ended"] = now();
+        if (failure == RequestFailure::NotTheReply) entry.record["answered"] = true;
+        if (!action.canLookUp()) {
             StoreOutcome told = store_action::unknown(session);
             told.failure = failure;
             return finish(std::move(told), true);
         }
         auto self = shared_from_this();
-        action.lookUp_(Lookup{session, entry, overtakenAfter(entry.key)}, [self, failure](StoreOutcome told) {
-            told.failure = failure;
-            self->finish(std::move(told), true);
+        lookUpEntry(action, entry, session, overtakenAfter(entry.key), [self, failure](LookedUp looked) {
+            looked.outcome.failure = failure;
+            self->finish(std::move(looked.outcome), true, looked.forNow);
         });
     }
 };
+
+namespace {
+void wakeWishes(const Entry& entry, const StoreOutcome& told) {
+    auto found = wishes().find(entry.key);
+    if (found == wishes().end()) return;
+    auto waiting = std::move(found->second);
+    wishes().erase(found);
+    // On the next turn: the entry's own outcome is told first.
+    RunLoop::main().post([waiting, entry, told] {
+        for (const auto& wish : waiting) {
+            if (wish->finished) continue;
+            sends().push_back(wish);
+            wish->decideToggle({Settled{entry, told}});
+        }
+    });
+}
+
+std::shared_ptr<Sending> sendOf(const std::string& key) {
+    for (const auto& sending : sends())
+        if (sending->entry.key == key && !sending->finished) return sending;
+    return nullptr;
+}
+}  // namespace
 
 void send(const Action& action, Request request, Action::Answered answered, Done given) {
     const ActionSession session = request.userId.empty() ? ActionSession() : ActionSession(request.userId);
@@ -277,27 +967,35 @@ void send(const Action& action, Request request, Action::Answered answered, Done
     entry.action = action.name();
     entry.item = request.item;
     entry.userId = session.userId();
-    entry.key = entryKey(entry.store, entry.action, entry.item, entry.userId);
     entry.record = request.record.is_object() ? std::move(request.record) : Json::object();
-    if (onTheirWay().count(entry.key)) {
-        StoreOutcome told = notSent(session, StoreOutcome::Why::OnItsWay);
-        if (done) done(told);
-        return;
-    }
+    if (!request.expect.is_null()) entry.record["expect"] = request.expect;
+    if (request.rows > 1) entry.record["rows"] = request.rows;
+    if (!request.targets.empty()) entry.record["targets"] = request.targets;
+    if (!request.asked.is_null()) entry.record["asked"] = request.asked;
+    if (!request.before.is_null()) entry.record["before"] = request.before;
+    if (!request.target.empty()) entry.record["target"] = request.target;
+    if (!request.removed.is_null()) entry.record["removed"] = request.removed;
     // A form's parts are taken now, as the caller hands them over (its screen may be gone by
     // the time the request leaves), and what they carry is recorded: each part's name, its
-    // text or its file's size.
+    // text or its file's size and digest.
+    Json parts = Json::array();
     if (request.options.multipart) {
         auto form = std::make_shared<HttpMultipartForm>();
         request.options.multipart(*form);
-        Json parts = Json::array();
         for (const auto& part : form->parts()) {
             Json carried{{"name", part.name}};
-            if (part.contentType.empty() && part.fileName.empty()) carried["text"] = part.bytes;
-            else carried["size"] = part.file.empty() ? std::uintmax_t(part.bytes.size()) : part.fileSize;
+            if (part.contentType.empty() && part.fileName.empty()) {
+                carried["text"] = part.bytes;
+            } else if (part.file.empty()) {
+                carried["size"] = std::uintmax_t(part.bytes.size());
+                carried["digest"] = MyMD5::md5OfBytes(part.bytes);
+            } else {
+                carried["size"] = part.fileSize;
+                carried["digest"] = MyMD5::md5OfFile(part.file).value_or("");
+            }
             parts.push_back(std::move(carried));
         }
-        entry.record["parts"] = std::move(parts);
+        entry.record["parts"] = parts;
         // After whatever the request puts first (its parameters as text fields).
         request.options.multipart = [form](HttpMultipartForm& target) {
             for (const auto& part : form->parts()) {
@@ -314,103 +1012,139 @@ void send(const Action& action, Request request, Action::Answered answered, Done
         if (done) done(notSent(session, StoreOutcome::Why::NoAddress));
         return;
     }
+    // A toggle's wish is part of what it is: the state it asks for.
+    Json fingerprinted = request.param;
+    if (action.toggle()) fingerprinted = Json{{"param", request.param}, {"asked", request.asked}};
+    entry.record["fingerprint"] = fingerprintOf(std::string(action.route().method), url, fingerprinted, parts);
+    const std::string named = actionKey(entry.store, entry.action, entry.item, entry.userId);
+    entry.key = named + " " + entry.fingerprint();
+    if (sendOf(entry.key) && !action.toggle()) {
+        StoreOutcome told = notSent(session, StoreOutcome::Why::OnItsWay);
+        if (done) done(told);
+        return;
+    }
     if (!MVTPublicMethod::connectedToNetwork()) {
         if (done) done(notSent(session, StoreOutcome::Why::NoNetwork));
         return;
     }
-    std::optional<Entry> earlier;
-    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(entry.userId))
-        if (textOf(stored, "key") == entry.key) earlier = entryOfJson(stored);
-    // A later lookup still asking after the earlier entry is overtaken by this send.
-    beingLookedUp().erase(entry.key);
-    ++generations()[entry.key];
-    onTheirWay().insert(entry.key);
+    // What is pending of the same action on the same item: on its way (awaited), or in the
+    // journal (looked up). An entry of an earlier version, without a fingerprint, is taken as
+    // the same content: this send looks it up as its own.
+    std::vector<std::shared_ptr<Sending>> ahead;
+    for (const auto& sending : sends())
+        if (sameAction(sending->entry, entry.store, entry.action, entry.item, entry.userId) && !sending->finished)
+            ahead.push_back(sending);
+    std::vector<Entry> earlier;
+    for (Entry& stored : journalOf(entry.userId)) {
+        if (!sameAction(stored, entry.store, entry.action, entry.item, entry.userId) || sendOf(stored.key)) continue;
+        earlier.push_back(std::move(stored));
+    }
+    // The same content goes last: what it proves is this send's to tell.
+    const std::string own = entry.key;
+    std::stable_partition(earlier.begin(), earlier.end(),
+                          [&own](const Entry& each) { return each.key != own && !each.fingerprint().empty(); });
+    // A lookup of a start or a pull still asking after one of them is overtaken by this send;
+    // a send of the same content on its way is not (this one waits for it).
+    if (!sendOf(entry.key)) overtake(entry.key);
     auto sending = std::make_shared<Sending>(action, session, std::move(entry), std::move(url), std::move(request.param),
                                              std::move(request.options), std::move(answered), std::move(done));
-    sending->begin(earlier);
+    sending->revise = std::move(request.revise);
+    sends().push_back(sending);
+    sending->begin(std::move(earlier), std::move(ahead));
     *inside = false;
 }
 
 bool onItsWay(const Action& action, const std::string& item, const std::string& userId) {
-    return onTheirWay().count(entryKey(action.store(), action.name(), item, userId.empty() ? signedInUserId() : userId)) > 0;
+    const std::string user = userId.empty() ? signedInUserId() : userId;
+    for (const auto& sending : sends())
+        if (sameAction(sending->entry, action.store(), action.name(), item, user) && !sending->finished) return true;
+    return false;
 }
 
 bool giveUp(const Action& action, const std::string& item, const std::string& userId) {
-    const std::string key = entryKey(action.store(), action.name(), item, userId);
-    auto it = waitingSends().find(key);
-    if (it == waitingSends().end()) return false;
-    auto sending = it->second.lock();
-    waitingSends().erase(it);
-    if (!sending) return false;
-    sending->request.cancel();
-    sending->failed(RequestFailure::NoReply);
-    return true;
-}
-
-void lookUpAgain(const std::string& userId) {
-    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) {
-        Entry entry = entryOfJson(stored);
-        if (onTheirWay().count(entry.key) || beingLookedUp().count(entry.key)) continue;
-        const Action* action = Action::named(entry.store, entry.action);
-        if (!action) continue;
-        if (!action->lookUp_) {
-            // Nothing can ask the service about it: one left on its way by an earlier run is
-            // what a lost reply leaves, an outcome not known (kept, and never sent again).
-            if (!entry.unknown) settle(entry, store_action::unknown(ActionSession(userId)));
-            continue;
-        }
-        beingLookedUp().insert(entry.key);
-        const ActionSession session(userId);
-        auto overtaken = overtakenAfter(entry.key);
-        action->lookUp_(Lookup{session, entry, overtaken}, [action, session, entry, overtaken](StoreOutcome told) mutable {
-            // A send of the same action on the item took over: its own outcome tells.
-            if (overtaken() || !beingLookedUp().count(entry.key)) return;
-            beingLookedUp().erase(entry.key);
-            told.current = session.current();
-            settle(entry, told);
-            if (action->later_) action->later_(session, entry, told);
-        });
+    for (const auto& held : sends()) {
+        if (!sameAction(held->entry, action.store(), action.name(), item, userId) || !held->onTheWire) continue;
+        auto sending = held;
+        sending->onTheWire = false;
+        sending->request.cancel();
+        sending->failed(RequestFailure::NoReply);
+        return true;
     }
+    return false;
 }
 
 namespace {
+
+void lookUpEntries(const std::string& userId, bool start) {
+    for (Entry& entry : journalOf(userId)) {
+        if (sendOf(entry.key) || beingLookedUp().count(entry.key)) continue;
+        const Action* action = Action::named(entry.store, entry.action);
+        if (!action) continue;
+        if (start && entry.unknown) {
+            // A start counts towards the bound.
+            entry.record["starts"] = number(entry.record, "starts") + 1;
+            MVTtirraDataBase::updateJournalEntry(entry.key, "unknown", entry.record);
+        }
+        if (!action->canLookUp()) {
+            // Nothing can ask the service about it: one left on its way by an earlier run is
+            // what a lost reply leaves, an outcome not known (kept, and never sent again).
+            if (!entry.unknown) settle(action, entry, store_action::unknown(ActionSession(userId)));
+            continue;
+        }
+        // A pull asks after an unknown entry once its pause has passed.
+        if (!start && entry.unknown && number(entry.record, "nextLook") > now()) {
+            if (entry.settledAt() > now()) lookUpWhenSettled(entry);
+            continue;
+        }
+        lookUpLater(*action, std::move(entry));
+    }
+}
 
 std::map<std::string, Resumer>& resumers() {
     static std::map<std::string, Resumer> all;
     return all;
 }
 
-// Where earlier versions kept the journal: the defaults key "actionsOnTheirWay", {key:
-// {"store", "action", "item", "user", "detail"}}. Its entries move into the database's
-// journal as they were (what they hold is the record's "detail"); the key goes only once
-// every entry is written there.
+// Where earlier versions kept the journal: the defaults key "actionsOnTheirWay" (see
+// shell/EarlierJournal.h). Its entries move into the database's journal as today's actions
+// keep them; the key goes only once every entry is written there.
 constexpr const char* kOldJournalKey = "actionsOnTheirWay";
 
-void moveOldJournal() {
+// An earlier version's entry as today's entry, written to the journal (its row under its
+// earlier key replaced): false when the file took no write.
+bool writeToday(const EarlierEntry& earlier, bool inTheTable) {
+    std::optional<Entry> entry = entryToday(earlier);
+    if (!entry) {
+        // It changed nothing on the service: nothing to look up.
+        return !inTheTable || MVTtirraDataBase::deleteJournalEntry(earlier.key);
+    }
+    if (entry->key.empty()) entry->key = actionKey(entry->store, entry->action, entry->item, entry->userId);
+    Json row = entryJson(*entry);
+    row["began"] = 0;
+    if (!MVTtirraDataBase::insertJournalEntry(row)) return false;
+    return !inTheTable || entry->key == earlier.key || MVTtirraDataBase::deleteJournalEntry(earlier.key);
+}
+
+// The entries earlier versions left, in the defaults and (moved there as they were) in the
+// user's part of the journal, made today's.
+void bringInEarlierEntries(const std::string& userId) {
+    for (const Json& row : MVTtirraDataBase::selectJournalEntries(userId))
+        if (const auto earlier = EarlierEntry::fromRow(row)) writeToday(*earlier, true);
     auto& defaults = UserDefaults::standard();
     const Json old = defaults.objectForKey(kOldJournalKey);
     if (old.is_null()) return;
     bool moved = true;
     if (old.is_object())
-        for (const auto& [key, stored] : old.items()) {
-            if (!stored.is_object()) continue;
-            Entry entry;
-            entry.key = key;
-            entry.userId = visibleTextOf(stored, "user");
-            entry.store = visibleTextOf(stored, "store");
-            entry.action = visibleTextOf(stored, "action");
-            entry.item = visibleTextOf(stored, "item");
-            entry.record = {{"detail", stored.value("detail", Json::object())}};
-            Json row = entryJson(entry);
-            row["began"] = 0;
-            moved = MVTtirraDataBase::insertJournalEntry(row) && moved;
-        }
+        for (const auto& [key, stored] : old.items())
+            if (const auto earlier = EarlierEntry::fromDefaults(key, stored)) moved = writeToday(*earlier, false) && moved;
     if (!moved) return;
     defaults.removeObjectForKey(kOldJournalKey);
     defaults.synchronize();
 }
 
 }  // namespace
+
+void lookUpAgain(const std::string& userId) { lookUpEntries(userId, false); }
 
 void setResumer(const std::string& store, Resumer resume) {
     if (resume) resumers()[store] = std::move(resume);
@@ -419,17 +1153,21 @@ void setResumer(const std::string& store, Resumer resume) {
 
 void signedIn(const std::string& userId) {
     if (userId.empty()) return;
-    moveOldJournal();
+    bringInEarlierEntries(userId);
+    MVTtirraDataBase::deleteActionResultsBefore(static_cast<std::int64_t>(now() - kResultsKept));
     for (const auto& [store, resume] : resumers()) resume(userId);
-    lookUpAgain(userId);
+    lookUpEntries(userId, true);
     // A sign-in may be what tells how an action taken signed out ended (a new account).
-    lookUpAgain("");
+    lookUpEntries("", true);
+    // Told once: the entries stay, not yet known, marked told.
+    for (const Json& told : tellEarlierEntries(MVTtirraDataBase::selectJournalEntries(userId)))
+        if (!MVTtirraDataBase::updateJournalEntry(textOf(told, "key"), "unknown", valueFor(told, "record")))
+            logText("journal: that " + textOf(told, "key") + " was told could not be noted");
 }
 
 std::vector<Entry> unknownEntries(const Action* action) {
     std::vector<Entry> entries;
-    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(signedInUserId())) {
-        Entry entry = entryOfJson(stored);
+    for (Entry& entry : journalOf(signedInUserId())) {
         if (!entry.unknown) continue;
         if (action && (entry.store != action->store() || entry.action != action->name())) continue;
         entries.push_back(std::move(entry));
@@ -437,149 +1175,202 @@ std::vector<Entry> unknownEntries(const Action* action) {
     return entries;
 }
 
-std::optional<Entry> entryOf(const Action& action, const std::string& item) {
-    const std::string key = entryKey(action.store(), action.name(), item, signedInUserId());
-    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(signedInUserId()))
-        if (textOf(stored, "key") == key) return entryOfJson(stored);
-    return std::nullopt;
+std::optional<Entry> entryOf(const Action& action, const std::string& item, const std::string& userId) {
+    const std::string user = userId.empty() ? signedInUserId() : userId;
+    std::optional<Entry> newest;
+    for (Entry& entry : journalOf(user))
+        if (sameAction(entry, action.store(), action.name(), item, user)) newest = std::move(entry);
+    return newest;
+}
+
+std::string inWords(const std::string& format, const std::string& plain, const std::string& text) {
+    const std::string words = shownText(trimmed(text), 20);
+    if (words.empty()) return localized(plain);
+    std::string described = localized(format);
+    if (auto at = described.find("%@"); at != std::string::npos) described.replace(at, 2, words);
+    return described;
+}
+
+std::function<void(HttpMultipartForm& form)> textPartsOf(const Entry& entry) {
+    const Json& parts = valueFor(entry.record, "parts");
+    if (!parts.is_array()) return {};
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& part : parts) {
+        if (!valueFor(part, "text").is_string()) return {};
+        texts.emplace_back(textOf(part, "name"), part["text"].get<std::string>());
+    }
+    return [texts](HttpMultipartForm& form) {
+        for (const auto& [name, text] : texts) form.appendPart(name, text);
+    };
+}
+
+void sendAgain(const Entry& entry, Done done) {
+    const Action* action = Action::named(entry.store, entry.action);
+    overtake(entry.key);
+    MVTtirraDataBase::deleteJournalEntry(entry.key);
+    offered().erase(entry.key);
+    if (!action || !action->offer().again) {
+        if (done) RunLoop::main().post([done, entry] { done(notSent(ActionSession(entry.userId), StoreOutcome::Why::NoAddress)); });
+        return;
+    }
+    action->offer().again(entry, std::move(done));
+}
+
+void letGo(const Entry& entry) {
+    const Action* action = Action::named(entry.store, entry.action);
+    overtake(entry.key);
+    MVTtirraDataBase::deleteJournalEntry(entry.key);
+    offered().erase(entry.key);
+    if (action && action->offer().letGo) action->offer().letGo(entry);
 }
 
 void forgetForTests() {
-    onTheirWay().clear();
+    for (auto& sending : sends()) sending->finished = true;
+    sends().clear();
+    wishes().clear();
     beingLookedUp().clear();
-    waitingSends().clear();
+    for (auto& [key, timer] : settleTimers())
+        if (timer) timer->invalidate();
+    settleTimers().clear();
+    offered().clear();
+    awaiters().clear();
 }
 
 // ---- Reading lists -----------------------------------------------------------------------
 
 namespace {
 
-struct NewerWalk {
-    ListQuery query;
-    std::string url;
-    std::optional<long long> baseline;
-    std::function<bool(const Json&)> matches;
-    std::function<void(const Found&)> told;
-    std::vector<Json> found;
-};
-
-void tellWalk(const std::shared_ptr<NewerWalk>& walk, bool reachedBaseline) {
-    Found result;
-    if (walk->found.size() == 1 && walk->baseline) {
-        result.kind = StoreOutcome::Kind::Done;
-        result.row = walk->found.front();
-    } else if (walk->found.empty() && reachedBaseline) {
-        result.kind = StoreOutcome::Kind::NotSent;
-    }
-    // Two that match, or one with no baseline to tell it from an earlier one: unknown.
-    walk->told(result);
-}
-
 // The rows of a page of the list `query` reads.
 const Json& rowsOf(const ListQuery& query, const ServiceReply& reply) {
     return query.rowsKey.empty() ? reply.json() : valueFor(reply.json(), query.rowsKey);
 }
 
-Json pageParam(const ListQuery& query, int page, std::optional<long long> olderThan) {
+// The address of page `page` (from 1) of the list.
+std::string pageUrl(const ListQuery& query, int page) {
+    if (!query.route) return {};
+    if (!query.pageInAddress) return urlOf(*query.route, query.values);
+    std::vector<Json> values = query.values;
+    values.push_back(page);
+    return urlOf(*query.route, values);
+}
+
+// Whether the list's later pages are asked by their number (rather than by what was read).
+bool numberedPages(const ListQuery& query) { return query.pageInAddress || !query.pageKey.empty(); }
+
+// The parameters of a page: the first, or the one after `after` (the oldest id read, or the
+// last row's cursor).
+Json pageParamAfter(const ListQuery& query, int page, const std::optional<std::string>& after) {
     Json param = query.param.is_object() ? query.param : Json::object();
+    // A list whose address names its page asks nothing more: its pages are of its own size.
+    if (query.pageInAddress) return param;
     param["limit"] = std::to_string(query.limit);
     if (!query.pageKey.empty()) param[query.pageKey] = std::to_string(page);
-    else if (olderThan) param[query.olderKey] = std::to_string(*olderThan);
+    else if (after) param[query.olderKey] = *after;
     return param;
 }
 
-void readNewerPage(std::shared_ptr<NewerWalk> walk, int page, std::optional<long long> olderThan) {
+// A walk back through a list for a reader: until `far` holds for a row's id, or the list ends.
+struct BackWalk {
+    ListQuery query;
+    std::string url;
+    std::function<bool(long long id)> far;
+    std::function<void(Read)> told;
+    Read read;
+};
+
+void readBackPage(std::shared_ptr<BackWalk> walk, int page, std::optional<std::string> after) {
+    auto stop = [walk] { walk->told(Read{false, walk->read.rows, Json()}); };
     auto sent = sendService(
-        std::string(walk->query.route->method), walk->url, pageParam(walk->query, page, olderThan), {},
-        [walk, page](const ServiceReply& reply) {
+        std::string(walk->query.route->method), pageUrl(walk->query, page), pageParamAfter(walk->query, page, after), {},
+        [walk, page, stop](const ServiceReply& reply) {
             const Json& rows = rowsOf(walk->query, reply);
-            if (!rows.is_array()) return walk->told({});
+            if (!rows.is_array()) return stop();
             std::optional<long long> oldest;
-            bool reachedBaseline = false;
+            std::string cursor;
+            bool reached = false;
             for (const auto& row : rows) {
                 const auto id = numericId(row);
-                if (!row.is_object() || !id) return walk->told({});
+                if (!row.is_object() || !id) return stop();
+                walk->read.rows.push_back(row);
                 oldest = oldest ? std::min(*oldest, *id) : *id;
-                // At or below the baseline: not the action's, and nothing on a later page is.
-                if (walk->baseline && *id <= *walk->baseline) {
-                    reachedBaseline = true;
-                    continue;
-                }
-                if (walk->matches(row)) walk->found.push_back(row);
+                if (!walk->query.cursorKey.empty()) cursor = visibleTextOf(row, walk->query.cursorKey);
+                reached = reached || walk->far(*id);
             }
-            if (reachedBaseline || static_cast<int>(rows.size()) < walk->query.limit || !oldest)
-                return tellWalk(walk, true);
-            if (page >= walk->query.maxPages) return tellWalk(walk, false);
-            readNewerPage(walk, page + 1, oldest);
+            if (reached || static_cast<int>(rows.size()) < walk->query.limit) {
+                walk->read.whole = true;
+                return walk->told(walk->read);
+            }
+            if (page >= kSafetyPages) return stop();
+            std::optional<std::string> next;
+            if (!walk->query.cursorKey.empty()) {
+                // A last row that names no next page: the rest cannot be asked for.
+                if (cursor.empty()) return stop();
+                next = cursor;
+            } else if (!numberedPages(walk->query)) {
+                if (!oldest) return stop();
+                next = std::to_string(*oldest);
+            }
+            readBackPage(walk, page + 1, next);
         },
-        [walk](RequestFailure) { walk->told({}); });
-    if (!sent) walk->told({});
+        [stop](RequestFailure) { stop(); });
+    if (!sent) stop();
+}
+
+void readBack(const ListQuery& query, std::function<bool(long long id)> far, std::function<void(Read)> told) {
+    auto walk = std::make_shared<BackWalk>();
+    walk->url = pageUrl(query, 1);
+    walk->query = query;
+    walk->far = std::move(far);
+    walk->told = std::move(told);
+    if (walk->url.empty()) return walk->told(Read{});
+    readBackPage(walk, 1, std::nullopt);
 }
 
 }  // namespace
+
+void readNewer(const ListQuery& query, const Entry& entry, std::function<void(Read read)> told) {
+    const auto baseline = entry.baseline();
+    readBack(query, [baseline](long long id) { return baseline && id <= *baseline; }, std::move(told));
+}
+
+void readCovering(const ListQuery& query, const std::string& id, std::function<void(Read read)> told) {
+    // Ids are numbers: one that is not cannot be covered by a walk.
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) return told(Read{});
+    const auto target = idNumberOf(Json(id));
+    if (!target) return told(Read{});
+    // The item itself read, or one older than it: the read covers it.
+    readBack(query, [target](long long each) { return each <= *target; }, std::move(told));
+}
+
+void readToItsEnd(const ListQuery& query, std::function<void(Read read)> told) {
+    readBack(query, [](long long) { return false; }, std::move(told));
+}
+
+void readItem(const Route& route, std::vector<Json> values, const Json& param, std::function<void(Read read)> told) {
+    const std::string url = urlOf(route, values);
+    if (url.empty()) return told(Read{});
+    auto sent = sendService(
+        std::string(route.method), url, param, {},
+        [told](const ServiceReply& reply) {
+            Read read;
+            const Json& body = reply.json();
+            // A refusal of any wording, or anything but a record, says nothing of the item.
+            read.whole = body.is_object() && !body.empty() && !reply.refused();
+            if (read.whole) read.item = body;
+            told(std::move(read));
+        },
+        [told](RequestFailure) { told(Read{}); });
+    if (!sent) told(Read{});
+}
 
 std::optional<long long> numericId(const Json& row) { return idNumberOf(valueFor(row, "id")); }
 
-void findNewer(ListQuery query, std::optional<long long> baseline, std::function<bool(const Json& row)> matches,
-               std::function<void(const Found& found)> told) {
-    auto walk = std::make_shared<NewerWalk>();
-    walk->url = query.route ? urlOf(*query.route, query.values) : std::string();
-    walk->query = std::move(query);
-    walk->baseline = baseline;
-    walk->matches = std::move(matches);
-    walk->told = std::move(told);
-    if (walk->url.empty()) return walk->told({});
-    readNewerPage(walk, 1, std::nullopt);
-}
-
-namespace {
-
-struct PageWalk {
-    ListQuery query;
-    std::string url;
-    std::function<bool(const Json&)> found;
-    std::function<void(bool, const Json*)> told;
-};
-
-void readPage(std::shared_ptr<PageWalk> walk, int page, std::optional<long long> olderThan) {
-    auto sent = sendService(
-        std::string(walk->query.route->method), walk->url, pageParam(walk->query, page, olderThan), {},
-        [walk, page](const ServiceReply& reply) {
-            const Json& rows = rowsOf(walk->query, reply);
-            if (!rows.is_array()) return walk->told(false, nullptr);
-            std::optional<long long> oldest;
-            for (const auto& row : rows) {
-                if (walk->query.rowsHaveIds && !numericId(row)) return walk->told(false, nullptr);
-                if (walk->found(row)) return walk->told(true, &row);
-                if (const auto id = numericId(row)) oldest = oldest ? std::min(*oldest, *id) : *id;
-            }
-            if (static_cast<int>(rows.size()) < walk->query.limit) return walk->told(true, nullptr);
-            // Read this far without the row and without the list's end: nothing can tell.
-            if (page >= walk->query.maxPages || (walk->query.pageKey.empty() && !oldest))
-                return walk->told(false, nullptr);
-            readPage(walk, page + 1, oldest);
-        },
-        [walk](RequestFailure) { walk->told(false, nullptr); });
-    if (!sent) walk->told(false, nullptr);
-}
-
-}  // namespace
-
-void findInPages(ListQuery query, std::function<bool(const Json& row)> found,
-                 std::function<void(bool read, const Json* row)> told) {
-    auto walk = std::make_shared<PageWalk>();
-    walk->url = query.route ? urlOf(*query.route, query.values) : std::string();
-    walk->query = std::move(query);
-    walk->found = std::move(found);
-    walk->told = std::move(told);
-    if (walk->url.empty()) return walk->told(false, nullptr);
-    readPage(walk, 1, std::nullopt);
-}
+Json valueOrNull(const Json& value) { return isNoValue(value) ? Json() : value; }
 
 void newestId(const ListQuery& query, std::function<void(Json newest)> told) {
-    const std::string url = query.route ? urlOf(*query.route, query.values) : std::string();
+    const std::string url = pageUrl(query, 1);
     auto sent = sendService(
-        query.route ? std::string(query.route->method) : std::string("GET"), url, pageParam(query, 1, std::nullopt), {},
+        query.route ? std::string(query.route->method) : std::string("GET"), url, pageParamAfter(query, 1, std::nullopt), {},
         [told, query](const ServiceReply& reply) {
             const Json& rows = rowsOf(query, reply);
             if (!rows.is_array()) return told(nullptr);
@@ -597,10 +1388,18 @@ void newestId(const ListQuery& query, std::function<void(Json newest)> told) {
 
 void read(const Route& route, std::initializer_list<Json> values, const Json& param,
           std::function<void(const Json* reply)> told) {
+    read(route, values, param, {},
+         [told](const ServiceReply* reply, const std::optional<RequestFailed>&) {
+             told(reply ? &reply->json() : nullptr);
+         });
+}
+
+void read(const Route& route, std::initializer_list<Json> values, const Json& param, const SendOptions& options,
+          std::function<void(const ServiceReply* reply, const std::optional<RequestFailed>& failed)> told) {
     auto sent = sendService(
-        route, values, param, {}, [told](const ServiceReply& reply) { told(&reply.json()); },
-        [told](RequestFailure) { told(nullptr); });
-    if (!sent) told(nullptr);
+        route, values, param, options, [told](const ServiceReply& reply) { told(&reply, std::nullopt); },
+        [told](const RequestFailed& failed) { told(nullptr, failed); });
+    if (!sent) told(nullptr, std::nullopt);
 }
 
 // ---- Outcomes ----------------------------------------------------------------------------
@@ -658,6 +1457,7 @@ bool tellNotDone(const StoreOutcome& outcome) {
     }
     switch (outcome.why) {
         case Why::NoNetwork: shell::showNetworkMessage(shell::NetworkMessageNoNetwork); return true;
+        case Why::NoBaseline: shell::showNetworkMessage(shell::NetworkMessageFailed); return true;
         case Why::OnItsWay:
         case Why::NoRoom: return true;
         case Why::None:

@@ -2,24 +2,77 @@
 
 // The one way an action goes to the service. Every request to a route that changes the
 // service is sent here and nowhere else (the route policy refuses one that is not, see
-// installSendPathGuard):
-//   - refused while the same action on the same item is on its way (a control takes one
-//     tap until its outcome);
-//   - written to the journal (a table of the local database, under its user) before a byte
-//     leaves, with an exact record of what identifies its result on the service: what went
-//     on the wire and, where the action makes something new, the newest id of the list its
-//     lookup reads, read just before the send. Nothing is sent when the entry cannot be
-//     written (a full disk), and the disk's message shows;
-//   - sent once, for the session it was taken in;
-//   - ended by exactly one outcome: done, refused (with the service's reason), not sent
-//     (and why), or unknown.
-// A reply that never came is answered by a lookup, never by sending again: after a lost
-// reply only an item newer than the recorded id that matches every recorded field is the
-// action's result. None: not done. Two, or a lookup that fails: unknown. An unknown entry
-// is kept and looked up again at the next start, sign-in and pull; sending the same action
-// on the same item again (every resend control) looks it up first and sends only when the
-// lookup says the service has not got it. A lookup that a newer action on the same item
-// overtook applies nothing.
+// installSendPathGuard).
+//
+// An action is what it sends. Its journal entry is named by its store, its action, the item
+// it is on, its user AND a fingerprint of what goes on the wire (the method, the address,
+// the parameters, each part of a form: its name and text, or its file's size and a digest
+// of its bytes). So:
+//   - the same action on the same item with the same fingerprint while it is on its way is
+//     refused (a second tap); one whose outcome is unknown is looked up first and sent only
+//     when the service is seen not to hold it;
+//   - other content while an earlier entry of that action and item is pending is a new
+//     action: the earlier is settled first (on its way: its outcome is awaited; unknown: it
+//     is looked up, its outcome applied and told through its action's Later), then the new
+//     one goes with its own entry. The new request is never ended with the earlier's outcome;
+//   - a toggle (Check::toggle): a new tap while an earlier one is pending is the person's new
+//     wish: once the earlier settled, it is sent when it asks for the other state than the
+//     service now has, and told done when the service has that state already. While the
+//     earlier stays unknown the tap is told unknown, and its wish waits (in this run) for the
+//     earlier to settle, then goes as it must: never swallowed.
+//
+// Before a byte leaves, the entry is written to the journal (a table of the local database,
+// under its user) with what identifies its result; nothing is sent when it cannot be written
+// (a full disk, a file another program holds: what kept it shows). An action whose proof is
+// a new row reads its baseline first (the newest id of the list that would show the row): when
+// that read fails,
+// nothing is sent and the network's failure is told. The request is sent once, for the
+// session it was taken in, and ended by exactly one outcome: done, refused (with the
+// service's reason), not sent (and why), or unknown.
+//
+// Know, never guess. A reply that never came (lost, timed out, a quit on the way) is answered
+// by a lookup, never by sending again. A lookup only reads (a Reader hands back what it read
+// and whether the read was whole); one rule here decides, by the action's kind of proof (see
+// judge):
+//   - a new row: done is exactly one row newer than the baseline that shows every recorded
+//     field and is no other entry's result (as many as the action makes, for one that makes
+//     several: Request::rows); not taken is a whole read back to the baseline with none;
+//     anything else (two, a row missing a compared field, ...) is unknown;
+//   - gone: done is a whole read that covers the item (every item, for a removal of several:
+//     Request::targets) and lacks it; not taken is every one of them present in a whole read;
+//     a refusal of any wording proves nothing;
+//   - a state: done is the state read equal to the one asked for; not taken is the state
+//     before (a state whose before was never known is never not taken); anything else (a
+//     null, "<null>" or missing field) is unknown. An action whose Check has a baseline reads
+//     the state before from the service just before it goes (and does not go when it cannot).
+// A read that is not whole (a refusal, an error page, a cut or malformed body, rows without
+// ids, a walk that stops before it reaches what it must) is unknown. Fields are compared as
+// the service keeps them (sameField). Not taken is only concluded once the service can no
+// longer be acting on the request: until the settle time has passed since it left (its
+// time-out plus kSettleMargin, on the app's clock) without any answer, such a verdict is
+// unknown for now: the entry is kept and looked up again once that time has passed (a
+// timer, and at starts, sign-ins and pulls).
+//
+// An unknown entry is kept and looked up again, with growing pauses, at starts, sign-ins and
+// pulls; once it has stayed unknown through kBoundStarts starts and kBoundSeconds since it
+// was sent, the person is told, in the action's own words (Offer), that it may already have
+// been sent, and chooses: send it again, or let it go. An entry that ends done keeps its
+// result's id for a while (a table beside the journal), so that other lookups leave it out;
+// a delete by the person of an item that is an unknown entry's result settles that entry as
+// done.
+//
+// Declaring an action (a static of its store; every one has its row in the fault table):
+//
+//   const Action comment("posts", "comment", routes::postComment, Proof::NewRow,
+//                        Check{.baseline = ..., .read = ..., .project = ..., .list = ..., .applied = ...},
+//                        later, offer);
+//
+// and sending it with a Request whose `expect` (new row), `asked`/`before` (state) or
+// `target`/`removed` (gone) say what proves its result. The posts' store
+// (src/details/PostStore.cpp) and the queue of posts (src/composer/PostQueue.cpp) show every
+// kind whole. An action nothing the service shows can prove (an application waiting for
+// approval) is declared without a proof: once its reply is lost its outcome stays unknown,
+// kept, and it is never sent again by itself.
 
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
@@ -29,6 +82,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,11 +97,12 @@ struct StoreOutcome {
     };
     enum class Why {
         None,
-        OnItsWay,   // the same action on the same item is on its way
-        NoNetwork,  // it never left (no network, no connection)
-        NoAddress,  // no request can be made of what was given
-        NoRoom,     // its journal entry could not be written (a full or failing disk)
-        NotTaken,   // its reply was lost, and the service is seen not to hold it
+        OnItsWay,    // the same action on the same item, with the same content, is on its way
+        NoNetwork,   // it never left (no network, no connection)
+        NoAddress,   // no request can be made of what was given
+        NoRoom,      // its journal entry could not be written (another program's lock, a full or failing disk)
+        NotTaken,    // its reply was lost, and the service is seen not to hold it
+        NoBaseline,  // what would prove its result could not be read before it: not sent
     };
     Kind kind = Kind::NotSent;
     Why why = Why::None;
@@ -56,6 +111,9 @@ struct StoreOutcome {
     RequestFailure failure = RequestFailure::NotSent;
     platform::Json reply;   // the service's answer, when one came
     platform::Json fields;  // what changed, as the store published it
+    // Done: the id of what the action made on the service (a new row), when known. An
+    // Answered sets it from the reply; a lookup from the row it found.
+    std::string result;
     // The user the action was sent for is still signed in: what it shows may be shown.
     bool current = true;
     // Refused: the item is gone from the service (its store has taken it out).
@@ -70,24 +128,44 @@ struct StoreOutcome {
 
 namespace store_action {
 
+// How long after a request left (its time-out counted in) the service may still be acting
+// on it: until then a lookup may prove it done, but never not taken.
+constexpr double kSettleMargin = 30;
+// An unknown entry is handed to the person once it stayed unknown through this many starts
+// and this long since it was sent.
+constexpr int kBoundStarts = 3;
+constexpr double kBoundSeconds = 24 * 60 * 60;
+// A walk of a list for a lookup reads at most this many pages (then: unknown).
+constexpr int kSafetyPages = 200;
+
 // An action of the journal: on its way, or one whose outcome is not yet known.
 struct Entry {
-    std::string key;  // "<store> <action> <item> <user>"
+    std::string key;  // "<store> <action> <item> <user> <fingerprint>"
     std::string store;
     std::string action;
     std::string item;
     std::string userId;
-    // What identifies the action's result on the service, as the store wrote it: "wire" (what
-    // went on the wire), "baseline" (the newest id of the lookup's list before the send,
-    // null when it could not be read), "parts" (a form's parts as sent: each one's "name"
-    // and its "text" or its file's "size"), "before" (a toggle's state before), and what
-    // else the store's lookup needs.
+    // What identifies the action's result on the service, as the send path and the store
+    // wrote it: "fingerprint" (what went on the wire, digested), "wire" (what of it the store
+    // reads), "parts" (a form's parts as sent: each one's "name" and its "text", or its file's
+    // "size" and "digest"), "baseline" (the newest id of the list before the send), "expect"
+    // (a new row's fields) and "rows" (how many it makes, when more than one), "asked" and
+    // "before" (a state's), "target" or "targets", and "removed" (what a delete takes away), "left" (when the request left, on the app's clock), "settle"
+    // (seconds after it left when the service can no longer be acting), and what else the
+    // store needs.
     platform::Json record = platform::Json::object();
     bool unknown = false;  // its reply was lost and no lookup could tell yet
 
     const platform::Json& wire() const;
     // The recorded newest id before the send; nothing when none was read.
     std::optional<long long> baseline() const;
+    std::string fingerprint() const;
+    // When the service can no longer be acting on it (app clock): its settle time after it
+    // left, or once the service answered it (in whatever form); 0 for an entry of a version
+    // that did not record when it left.
+    double settledAt() const;
+    // It has stayed unknown through kBoundStarts starts and kBoundSeconds: the person chooses.
+    bool pastTheBound() const;
 };
 
 using Done = std::function<void(const StoreOutcome& outcome)>;
@@ -103,26 +181,116 @@ struct Lookup {
     std::function<bool()> overtaken;
 };
 
+// What proves an action's result.
+enum class Proof {
+    NewRow,  // something new (a comment, a post, a forward): its row in a list
+    Gone,    // a delete: the item's absence from a list that covers it
+    State,   // a setting or a toggle (a praise, a vote): the item's state
+};
+
+// What a reader read for a lookup.
+struct Read {
+    // Every page answered as the route answers (a list of records where a list belongs, the
+    // item's record where one belongs), every row with an id, and the read reached what the
+    // proof needs (back to the baseline or past the item, or the list's end). False for a
+    // refusal of any wording, an error page, a cut or malformed body, a read stopped early.
+    bool whole = false;
+    // The rows read, newest first, as the route's record reader reads them (with their "id").
+    platform::Json rows = platform::Json::array();
+    // State: the item's record as read.
+    platform::Json item;
+};
+
+// Reads the route(s) an entry's result shows on and tells what it read, once. It decides
+// nothing: the send path does (judge).
+using Reader = std::function<void(const Lookup& lookup, std::function<void(Read read)> told)>;
+// A row (or a state's record) as the action compares it: {field: value}, a field the row
+// gives no value (missing, null, "<null>") as null.
+using Project = std::function<platform::Json(const platform::Json& row)>;
+// Reads the newest id of the list a new row's lookup will read; told null when it cannot.
+using Baseline = std::function<void(const ActionSession& session, const Entry& entry,
+                                    std::function<void(platform::Json newest)> told)>;
+
+// How an action's result is proved. Every part but `applied` is needed for its proof. (Each
+// member has its default written out, so that a designated initializer may leave any out.)
+struct Check {
+    // State: each send asks for one of two states (a praise given or taken back).
+    bool toggle = false;
+    // NewRow: the newest id of the list before the send (newestId of the reader's list).
+    // State (not a toggle): the item's record as the service holds it before the send, which
+    // `project` makes the state before (told null when it cannot be read).
+    Baseline baseline = {};
+    Reader read = {};
+    Project project = {};
+    // NewRow: the list its result shows in; Gone: the list the removed item was in (a new
+    // row of another action's entry found there is settled by the removal). Results are kept
+    // and left out per list. Empty for none.
+    std::function<std::string(const Entry& entry)> list = {};
+    // A lookup found the action done (and nothing overtook it): the store applies its effects
+    // for the session (the row found, the state read, or null for a removal) and tells what
+    // changed (StoreOutcome::fields), once.
+    std::function<void(const Lookup& lookup, const platform::Json& found, std::function<void(platform::Json fields)> told)>
+        applied = {};
+    // What an earlier version's entry of this action, once in today's names (see
+    // shell/EarlierJournal.h), still lacks for this lookup to prove it by (the state asked
+    // for and the one before, the fields a new row is found by): given `record`, the whole
+    // record. Applied once, as the entry is made today's. None: the record is whole as it is.
+    std::function<platform::Json(const platform::Json& record)> earlier = {};
+};
+
+struct Offer;
+// The Offer of a store that describes an entry with `Store::describe` and sends it again with
+// `Store::shared().sendAgain`; `screenCloses`: Offer::tellLateNotTaken.
+template <class Store>
+Offer storeOffer(bool screenCloses = false);
+
+// What the person is offered for an entry past the bound.
+struct Offer {
+    // A short description of the action in the app's words ("评论“补充一句”").
+    std::function<std::string(const Entry& entry)> describe = {};
+    // Sends again what the entry kept, as a new action; told as a send is.
+    std::function<void(const Entry& entry, std::function<void(const StoreOutcome&)> done)> again = {};
+    // What the store lets go of once the person lets it go (optional).
+    std::function<void(const Entry& entry)> letGo = {};
+    // The action's own screen offers the choice (the box of unsent posts): no alert.
+    bool inItsPlace = false;
+    // Its screen closes once it is sent (a composer): a "not taken" found by a later lookup,
+    // when no screen waits for it any more (awaitLate), is told in these words with the
+    // choice to send it again; otherwise nobody would hear that it never went.
+    bool tellLateNotTaken = false;
+};
+
+template <class Store>
+Offer storeOffer(bool screenCloses) {
+    return Offer{.describe = [](const Entry& e) { return Store::describe(e); },
+                 .again = [](const Entry& e, std::function<void(const StoreOutcome&)> done) {
+                     Store::shared().sendAgain(e, std::move(done));
+                 },
+                 .tellLateNotTaken = screenCloses};
+}
+
+// The Later of a store whose `settledLater` brings it and its screens to a late verdict.
+template <class Store>
+void storeLater(const ActionSession& session, const Entry& entry, const StoreOutcome& outcome) {
+    Store::shared().settledLater(session, entry, outcome);
+}
+
 // One kind of action a store sends, declared once (a static of its store): every sender of
 // a route that changes the service is one of these, and each has its row in the fault table.
 class Action {
 public:
     // The service answered as the route answers: the store reads the reply, applies its
-    // effects for the session and finishes with Done or Refused.
+    // effects for the session and finishes with Done (with the `result` it made, when the
+    // reply names it) or Refused.
     using Answered = std::function<void(const ActionSession& session, const ServiceReply& reply, Finish finish)>;
-    // After a lost reply, and for an entry left from an earlier run or still unknown: asks
-    // the service what it holds and finishes with Done (its effects applied, unless
-    // overtaken), NotSent/NotTaken, or Unknown (the lookup failed, was refused, cut short or
-    // malformed, or two items matched).
-    using LookUp = std::function<void(const Lookup& lookup, Finish finish)>;
-    // Reads the newest id of the list the lookup will read; told null when it cannot.
-    using Baseline = std::function<void(const ActionSession& session, const Entry& entry,
-                                        std::function<void(platform::Json newest)> told)>;
     // An outcome found by a later lookup, with no screen waiting for it (a queue takes it up).
     using Later = std::function<void(const ActionSession& session, const Entry& entry, const StoreOutcome& outcome)>;
 
-    Action(std::string store, std::string name, const Route& route, LookUp lookUp, Baseline baseline = {},
-           Later later = {});
+    // An action whose lookup is a reader, decided by `proof`.
+    Action(std::string store, std::string name, const Route& route, Proof proof, Check check, Later later = {},
+           Offer offer = {});
+    // An action nothing the service shows can prove.
+    Action(std::string store, std::string name, const Route& route);
     Action(const Action&) = delete;
     Action& operator=(const Action&) = delete;
 
@@ -133,7 +301,11 @@ public:
     std::string title() const { return store_ + " " + name_; }
     // False for an action nothing the service lists can tell the result of: its outcome,
     // once its reply is lost, stays unknown.
-    bool canLookUp() const { return static_cast<bool>(lookUp_); }
+    bool canLookUp() const { return proof_ && static_cast<bool>(check_.read); }
+    std::optional<Proof> proof() const { return proof_; }
+    const Check& check() const { return check_; }
+    const Offer& offer() const { return offer_; }
+    bool toggle() const { return proof_ == Proof::State && check_.toggle; }
 
     // Every action declared in the program.
     static const std::vector<const Action*>& all();
@@ -141,40 +313,67 @@ public:
 
 private:
     friend struct Sending;
-    friend void lookUpAgain(const std::string& userId);
+    friend struct Looking;
     std::string store_;
     std::string name_;
     const Route& route_;
-    LookUp lookUp_;
-    Baseline baseline_;
+    std::optional<Proof> proof_;
+    Check check_;
+    Offer offer_;
     Later later_;
+};
+
+// An earlier entry of the same action on the same item and how it settled before a send of
+// other content went.
+struct Settled {
+    Entry entry;
+    StoreOutcome outcome;
 };
 
 // What one send of an action carries.
 struct Request {
-    // The item the action is on (a post's id, a new post's own id): with the action and the
-    // user it names the action in flight and in the journal.
+    // The item the action is on (a post's id, a new post's own id): with the action, the user
+    // and the fingerprint it names the action in flight and in the journal.
     std::string item;
     // The route's address: its "%@" places filled by `values`, or `url` when given.
     std::vector<platform::Json> values;
     std::string url;
     platform::Json param;
     SendOptions options;
-    // The exact record (see Entry::record); "wire" should hold what the request carries that
-    // identifies its result.
+    // What the store keeps with the entry (see Entry::record); "wire" holds what of the
+    // request its lookup reads.
     platform::Json record = platform::Json::object();
+    // What proves the result, as the action's Project reads a row or the item:
+    // NewRow: the fields the new row shows, and how many such rows the action makes (several
+    // pictures uploaded at once: each a row of its own);
+    platform::Json expect;
+    int rows = 1;
+    // State: the state asked for, and the state before (only the fields of `asked` count);
+    platform::Json asked;
+    platform::Json before;
+    // Gone: the id whose absence proves it (the item when empty), or the ids of every item a
+    // removal of several takes away (`targets`), and the item as it was listed (a new row of
+    // another entry it was the result of is settled by its removal).
+    std::string target;
+    std::vector<std::string> targets;
+    platform::Json removed;
     // The user it is sent for (a queued post's author); the signed-in user when empty.
     std::string userId;
+    // Once what was pending of the same action on the same item with other content has
+    // settled, just before this request goes: told those entries and their outcomes, the
+    // store takes out of `param` and `record` what the service is now seen to hold (a test
+    // sheet's answers an earlier send was found to have handed in). False: nothing is left
+    // to send, and the action ends done without a request. What is left is what the action
+    // is (its fingerprint): the same as an entry still pending is that entry's outcome.
+    std::function<bool(const std::vector<Settled>& earlier, platform::Json& param, platform::Json& record)> revise;
 };
 
-// Sends `request` as `action` for the signed-in user and tells `done` exactly once (at once
-// when it cannot go). When the journal holds the same action on the same item from before
-// (a lost reply, an earlier run), that entry is looked up first: the request goes only when
-// the service is seen not to hold it; otherwise its outcome is told.
+// Sends `request` as `action` for the signed-in user (or request.userId) and tells `done`
+// exactly once, never inside the call (see the top of this file for what goes when).
 void send(const Action& action, Request request, Action::Answered answered, Done done);
 
 // True while `action` on `item` of the signed-in user (or of `userId`) is on its way (or
-// looked up first).
+// looked up first), whatever its content.
 bool onItsWay(const Action& action, const std::string& item, const std::string& userId = "");
 // The send of `action` on `item` for `userId` that is on its way stops waiting for its reply
 // (a caller's watchdog saw no data move for too long): the request is cancelled and, since
@@ -183,10 +382,10 @@ bool onItsWay(const Action& action, const std::string& item, const std::string& 
 bool giveUp(const Action& action, const std::string& item, const std::string& userId);
 
 // The user's journal entries of an earlier run, and those whose outcome is unknown, looked
-// up again (next start, sign-in, pull); each found outcome goes to its action's Later. An
-// entry on its way, or already being looked up, is left be. "" names the entries of actions
-// taken while nobody was signed in (a registration): looked up at every start, signed in or
-// not, and after every sign-in.
+// up again (a pull: each after its pause since its last lookup); each found outcome goes to
+// its action's Later. An entry on its way, or already being looked up, is left be. ""
+// names the entries of actions taken while nobody was signed in (a registration): looked up
+// at every start, signed in or not, and after every sign-in.
 void lookUpAgain(const std::string& userId);
 
 // What a store takes up of its own for a user as that user is signed in: the queue it keeps
@@ -194,18 +393,78 @@ void lookUpAgain(const std::string& userId);
 // as the program starts; an empty one takes the store's away.
 using Resumer = std::function<void(const std::string& userId)>;
 void setResumer(const std::string& store, Resumer resume);
-// `userId` is signed in (at the start, or after a switch of accounts): the journal an
-// earlier version kept in the defaults moves into the database (its entries are kept, and
-// looked up with the others), every store's resumer takes up that user's queue, and the
-// user's entries are looked up again, with those taken while nobody was signed in. Nothing
-// for nobody.
+// `userId` is signed in (at the start, or after a switch of accounts): the entries earlier
+// versions left (in the defaults, or in the journal in their own shape) become today's
+// actions' entries (shell/EarlierJournal.h), every store's resumer takes up that user's
+// queue, and every entry of the user is looked up again whatever its pause (a start counts
+// towards the bound), with those taken while nobody was signed in; an earlier entry no
+// action of today can look up is told to the person once. Nothing for nobody.
 void signedIn(const std::string& userId);
 // The signed-in user's entries of `action` (all actions when null) whose outcome is unknown.
 std::vector<Entry> unknownEntries(const Action* action = nullptr);
-// The journal entry of `action` on `item` for the signed-in user, when there is one.
-std::optional<Entry> entryOf(const Action& action, const std::string& item);
+// The newest journal entry of `action` on `item` for the signed-in user (or `userId`), when
+// there is one, whatever its content.
+std::optional<Entry> entryOf(const Action& action, const std::string& item, const std::string& userId = "");
 
-// ---- Reading lists for a lookup --------------------------------------------------------
+// ---- An unknown that ends: the person's choice past the bound -----------------------------
+
+// An action in the app's words for its Offer: `format`'s "%@" filled by the first words of
+// `text`, or `plain` for an action without words (both keys of the string tables).
+std::string inWords(const std::string& format, const std::string& plain, const std::string& text);
+// A form of text parts only, made again from what the entry kept of it: none when the entry
+// kept no form, or a part of it was a file (its bytes are not kept).
+std::function<void(platform::HttpMultipartForm& form)> textPartsOf(const Entry& entry);
+// Drops the entry and sends what it kept again, as a new action of its Offer; told as a send.
+void sendAgain(const Entry& entry, Done done);
+// Drops the entry: nothing more is looked up or sent, and the store lets go of what it kept.
+void letGo(const Entry& entry);
+// A screen that tells the late outcome of its send of `item` itself (it was told unknown and
+// stays open): while the token lives, a late "not taken" of the item is the screen's to tell.
+std::shared_ptr<void> awaitLate(const std::string& item);
+
+// The send a screen waits for once it was told unknown: its item, held with awaitLate.
+class Awaited {
+public:
+    void await(const std::string& item) {
+        item_ = item;
+        token_ = awaitLate(item);
+    }
+    void clear() {
+        item_.clear();
+        token_.reset();
+    }
+    bool empty() const { return item_.empty(); }
+    // Whether a late outcome of `item` is the one awaited.
+    bool is(const std::string& item) const { return !item_.empty() && item_ == item; }
+
+private:
+    std::string item_;
+    std::shared_ptr<void> token_;
+};
+
+// ---- The one rule ----------------------------------------------------------------------------
+
+// What a lookup's read proves of an entry.
+struct Verdict {
+    StoreOutcome::Kind kind = StoreOutcome::Kind::Unknown;
+    // Unknown only because the service may still be acting: looked up again once settled.
+    bool forNow = false;
+    // Done: the row found (NewRow: the newest, when the action makes several) or the state
+    // read (State).
+    platform::Json found;
+    // Done, NewRow: every row found, newest first.
+    platform::Json rows = platform::Json::array();
+};
+// The verdict of `read` for `entry` of an action proved by `proof` (with `project`), made
+// `settled` (the service can no longer be acting) or not; `othersResults` are the ids of
+// the list that are other entries' results.
+Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
+              const std::set<std::string>& othersResults);
+// A field as the service keeps it: its text, surrounding spaces and line ends taken off,
+// line ends as "\n", and "&", "<", ">" unescaped. Both sides of a comparison go through it.
+std::string sameField(const platform::Json& value);
+
+// ---- Reading for a lookup ------------------------------------------------------------------
 
 // A list a lookup reads, newest first: `route` with `values` and `param`, `limit` rows a
 // page; a later page asks for the rows older than the last one read (`olderKey`: that row's
@@ -215,44 +474,50 @@ struct ListQuery {
     std::vector<platform::Json> values;
     platform::Json param = platform::Json::object();
     int limit = 15;
-    int maxPages = 4;
     std::string olderKey = "maxIdNotIncludeSelf";
     std::string pageKey;
+    // A list paged by a cursor rather than by ids: a later page asks (`olderKey`) for the
+    // rows after the last one read, named by this field of it (an announcement's
+    // "rescourseId"). Empty: by the oldest id read, or by the page number.
+    std::string cursorKey;
     // The rows are the reply's list at this key (a record that holds its page, {"list": [...]});
     // empty: the reply is the list.
     std::string rowsKey;
-    // findInPages: every row is a record with an id, and a page with any other row is not
-    // read (a row's absence from such a page says nothing).
-    bool rowsHaveIds = false;
+    // The page's number (from 1) is the route's last "%@" place, after `values` (a list
+    // whose address names its page); `pageKey` and `olderKey` are not asked then.
+    bool pageInAddress = false;
 };
-// The rows of the list newer than the baseline that match, read page by page until a row at
-// or below the baseline, a short page, or `maxPages`. Told Done with the one row when a
-// baseline was known, NotSent (not taken) when none matched and the walk reached the
-// baseline or the list's end, and Unknown otherwise: two matched, one matched with no
-// baseline to tell it from an earlier one, a page failed or was no list of rows with ids,
-// or the walk stopped before the baseline.
-struct Found {
-    StoreOutcome::Kind kind = StoreOutcome::Kind::Unknown;
-    platform::Json row;  // the one row that matched
-};
-void findNewer(ListQuery query, std::optional<long long> baseline, std::function<bool(const platform::Json& row)> matches,
-               std::function<void(const Found& found)> told);
+// Reads the list back from its newest row until a row at or below the entry's baseline, or
+// its end (to its end for an entry without a baseline): whole when every page was a list of
+// records with ids and it got there.
+void readNewer(const ListQuery& query, const Entry& entry, std::function<void(Read read)> told);
+// Reads the list back until the row of `id` or one older (numbers), or its end: whole when
+// every page was a list of records with ids and it got there.
+void readCovering(const ListQuery& query, const std::string& id, std::function<void(Read read)> told);
+// Reads the whole list, to its end: whole when every page was a list of records with ids
+// (a list whose order is not its ids', where only its end covers an item).
+void readToItsEnd(const ListQuery& query, std::function<void(Read read)> told);
+// Reads one item's record: whole when the reply is a record and no refusal; `item` holds it.
+void readItem(const Route& route, std::vector<platform::Json> values, const platform::Json& param,
+              std::function<void(Read read)> told);
 // The newest id of a list's first page (the rows' "id"), for a Baseline: null when the page
-// could not be read, 0 when the list is empty.
+// could not be read (no list, a row without an id), 0 when the list is empty.
 void newestId(const ListQuery& query, std::function<void(platform::Json newest)> told);
-// Reads the pages of the list until `found` says a row is the one looked for, a page is
-// shorter than the limit, or `maxPages` have been read. `told` hears the row found (null
-// when the list ended without it) and whether the list could be read to its end or to the
-// row: false when a page failed, was no list, or the pages ran out first.
-void findInPages(ListQuery query, std::function<bool(const platform::Json& row)> found,
-                 std::function<void(bool read, const platform::Json* row)> told);
 // A row's "id" as a number; nothing when it is none.
 std::optional<long long> numericId(const platform::Json& row);
+// A value as a Project hands it over: null for none (missing, null, "<null>"), so that it
+// proves nothing.
+platform::Json valueOrNull(const platform::Json& value);
 
 // Reads `route` for a lookup: `told` hears the reply, or nothing when none of the route's
 // kind came.
 void read(const Route& route, std::initializer_list<platform::Json> values, const platform::Json& param,
           std::function<void(const platform::Json* reply)> told);
+// The same with `options` (a picture's bytes as plain text, a bound on their size): `told`
+// hears the reply, or none and what is known of the failure (nothing when it never left).
+void read(const Route& route, std::initializer_list<platform::Json> values, const platform::Json& param,
+          const SendOptions& options,
+          std::function<void(const ServiceReply* reply, const std::optional<RequestFailed>& failed)> told);
 
 // ---- Outcomes ---------------------------------------------------------------------------
 
@@ -269,15 +534,14 @@ StoreOutcome unknown(const ActionSession& session);
 StoreOutcome notTheReply(const ActionSession& session);
 
 // Tells the person an outcome that is neither done nor a failure of the action itself, in
-// the bottom banner, and answers true: no network, an outcome not yet known; a full disk
-// (told as the send stopped) and an action already on its way tell nothing more. False for
-// what the screen tells as the action's failure in its own words: a refusal, a request
-// that could not be made, one the service is seen not to hold.
+// the bottom banner, and answers true: no network, a baseline that could not be read, an
+// outcome not yet known; a full disk (told as the send stopped) and an action already on
+// its way tell nothing more. False for what the screen tells as the action's failure in its
+// own words: a refusal, a request that could not be made, one the service is seen not to
+// hold.
 bool tellNotDone(const StoreOutcome& outcome);
 
-// A new id for something being written (a comment, a post, a homework) until it is sent:
-// the item of its actions, the same for every send of it, so that a second send after a
-// failure looks the first one up before it goes.
+// A new id for something being written (a comment, a post, a homework) until it is sent.
 std::string newDraftId();
 
 // The draft of a form that sends what the person filled in: the same draft id while the same

@@ -46,6 +46,17 @@ void MVTCourseListViewController::viewDidLoad() {
     createDoneBtn();
     getCourseData();
     observeKeyboard();
+    // The user's own answers, taken by the service: a send's reply, or a lookup that found
+    // them later (its outcome was not known when it was told).
+    if (whereShow_ == kHomeView)
+        storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
+            auto self = weak.lock();
+            if (!self || change.kind != HomeworkChange::Kind::TestAnswered || change.itemId != self->examId_) return;
+            self->answersTaken(change.answers);
+            // Found by a lookup after the send itself was told it was not known yet: the
+            // person hears the outcome now. (A send still waiting tells it itself.)
+            if (change.foundLater && !HomeworkStore::shared().answering(self->examId_)) tell(localized("提交成功"));
+        });
 }
 
 void MVTCourseListViewController::viewWillAppear(bool animated) {
@@ -144,23 +155,23 @@ void MVTCourseListViewController::getCourseData() {
     userRole_ = whereShow_ == kTeacherToLook ? std::string("student") : homework::currentRole();
     // Another place to show from, or an id that cannot be one segment of the path, asks
     // nothing: the screen says the load failed.
-    std::optional<std::string> path;
+    std::optional<std::string> answerer;
     if (whereShow_ == kHomeView)
-        path = routes::testSheet.path({homework::currentUserId(), examId_});
+        answerer = homework::currentUserId();
     else if (whereShow_ == kTeacherToLook)
-        path = routes::testSheet.path({stdId_, examId_});
+        answerer = stdId_;
     auto weak = weakAs<MVTCourseListViewController>();
     auto failed = [weak] {
         auto self = weak.lock();
         self->setTitle(localized("加载失败"));
         self->removeSendButton();
     };
-    if (!path) {
+    if (!answerer || !routes::testSheet.path({*answerer, examId_})) {
         failed();
         return;
     }
-    auto operation = sendTestRequest(
-        "GET", *path, Json::object(),
+    const bool sent = readUnderOverlay(
+        routes::testSheet, {*answerer, examId_}, Json::object(),
         [weak, failed](const Json& reply) {
             auto self = weak.lock();
             if (reply.is_array() && !reply.empty()) {
@@ -186,7 +197,7 @@ void MVTCourseListViewController::getCourseData() {
             }
         },
         failed);
-    if (!operation) quiz::showNetworkBanner(0);
+    if (!sent) quiz::showNetworkBanner(0);
 }
 
 void MVTCourseListViewController::showNone() {
@@ -302,7 +313,7 @@ void MVTCourseListViewController::toSubmit() {
 
 void MVTCourseListViewController::submitData() {
     // One send of a test's answers at a time, until its outcome.
-    if (HomeworkStore::shared().running("answer", examId_)) return;
+    if (HomeworkStore::shared().answering(examId_)) return;
     // What goes is what is pending now; records handed in while it is on its way stay.
     const std::map<std::string, Json> sent = allAnswersDic_;
     Json answers = Json::array();
@@ -314,31 +325,50 @@ void MVTCourseListViewController::submitData() {
     auto weak = weakAs<MVTCourseListViewController>();
     // The answers are the store's once sent: the test list counts the completion and the
     // outcome is told also when this sheet has closed before the answer came.
-    HomeworkStore::shared().answerTest(examId_, answers, completes, [weak, sent, completes](const StoreOutcome& outcome) {
-        auto self = weak.lock();
-        if (self) self->showHUDWithBool(false);
-        if (!outcome.done()) {
-            if (outcome.current && (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)))
-                tell(localized("提交失败"));
-            return;
-        }
-        if (self) self->answersTaken(sent, completes);
-        if (outcome.current) tell(localized("提交成功"));
-    });
+    HomeworkStore::shared().answerTest(
+        examId_, answers, completes,
+        [weak, answers, completes](const StoreOutcome& outcome) {
+            auto self = weak.lock();
+            if (self) self->showHUDWithBool(false);
+            if (!outcome.done()) {
+                if (outcome.current && (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)))
+                    tell(localized("提交失败"));
+                return;
+            }
+            if (self) {
+                self->answersTaken(answers);
+                if (completes) {
+                    self->completionReported_ = true;
+                    ++self->completeCount_;
+                }
+            }
+            if (outcome.current) tell(localized("提交成功"));
+        },
+        titleStr_);
     showHUDWithBool(true);
 }
 
-void MVTCourseListViewController::answersTaken(const std::map<std::string, Json>& sent, bool completed) {
-    unDidSubmit_ -= int(sent.size());
+void MVTCourseListViewController::answersTaken(const Json& answers) {
+    std::map<std::string, Json> taken;
+    for (const auto& answer : answers) {
+        const std::string id = visibleTextOf(answer, "id");
+        for (std::size_t row = 0; row < dataArr_.size(); ++row) {
+            const Json& question = dataArr_[row];
+            if (id.empty() || visibleTextOf(question, "id") != id) continue;
+            // Merged once: a question that shows this answer taken already stays as it is.
+            if (!isNoValue(valueFor(question, "stdAnswer")) && valueFor(question, "stdAnswer") == valueFor(answer, "answer"))
+                break;
+            if (isNoValue(valueFor(question, "stdAnswer"))) --unDidSubmit_;
+            taken[std::to_string(row)] = answer;
+            break;
+        }
+    }
+    if (taken.empty()) return;
     if (unDidSubmit_ < 0) unDidSubmit_ = 0;
-    changeDataToReload(sent);
+    changeDataToReload(taken);
     initmytableview();
     const bool fromRow = view()->tag() == 1;
     if ((fromRow || whereShow_ == kHomeView) && unDidSubmit_ == 0) removeSendButton();
-    if (completed) {
-        completionReported_ = true;
-        ++completeCount_;
-    }
 }
 
 void MVTCourseListViewController::tell(const std::string& title) {

@@ -107,9 +107,9 @@ private:
                    const std::vector<std::string>& others);
     // An alert of the sheet that needs no answer (tag 0), also once the sheet has gone.
     static void tell(const std::string& title);
-    // The answers `sent` were taken: merged, the list rebuilt; `completed`: counted as the
-    // test completed.
-    void answersTaken(const std::map<std::string, platform::Json>& sent, bool completed);
+    // The answer records `answers` were taken (by this sheet's send, or found taken later):
+    // each merged into its question once, the list rebuilt when one was new.
+    void answersTaken(const platform::Json& answers);
 
     std::string whereShow_;
     std::string examId_;
@@ -132,6 +132,8 @@ private:
     std::shared_ptr<platform::Button> doneBtn_;
     std::shared_ptr<platform::Button> sendButton_;
     std::shared_ptr<AttachmentDownloadOverlay> overlay_;
+    // The homework store: answers of this test taken, also when found so after their send.
+    std::shared_ptr<void> storeToken_;
     platform::ObserverToken keyboardShowToken_;
     platform::ObserverToken keyboardHideToken_;
 };

@@ -102,8 +102,7 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
     Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
     quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
     if (const std::string text = seaBar_->text(); !text.empty()) parameters["searchParam"] = text;
-    const auto path =
-        (mode() == kLessonMode ? routes::lessons : routes::tests).path({homework::currentUserId()});
+    const Route& route = mode() == kLessonMode ? routes::lessons : routes::tests;
     const int ticket = pages_.loadTicket();
     auto weak = weakAs<MVTSearchTestViewController>();
     auto finish = [weak](PagedList::Footer footer) {
@@ -122,8 +121,8 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
         self->showHUDWithBool(false);
         if (self->pages_.loadCounts(ticket)) finish(self->pages_.footerAfterFailure());
     };
-    auto operation = sendTestRequest(
-        "GET", path, parameters,
+    const bool sent = readUnderOverlay(
+        route, {homework::currentUserId()}, parameters,
         [weak, ticket, finish, failed](const Json& reply) {
             auto self = weak.lock();
             // An earlier search's reply: the rows show a newer one.
@@ -143,7 +142,7 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
             finish(self->pages_.footerAfterPage(page->received, self->dataArr_.empty()));
         },
         failed);
-    if (!operation) {
+    if (!sent) {
         quiz::showNetworkBanner(0);
         failed();
     }

@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "core/Records.h"
+#include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -22,7 +23,6 @@ void MVTTestCompleteViewController::viewDidLoad() {
         auto self = weak.lock();
         if (self && self->navigationController()) self->navigationController()->popViewController(true);
     });
-    dataArray_ = Json::array();
     getCourseData();
     const Rect screen = Screen::mainScreen().bounds();
     completeList_ = homework::makeListTable({0, 0, view()->bounds().width(), screen.height() - 64});
@@ -37,35 +37,36 @@ void MVTTestCompleteViewController::endRefresh() { endRefreshHeaderLoading(compl
 void MVTTestCompleteViewController::getCourseData() {
     loadOperation_.cancel();
     loadOperation_ = {};
-    dataArray_ = Json::array();
+    pupils_.clear();
     if (completeList_) completeList_->reloadData();
     auto weak = weakAs<MVTTestCompleteViewController>();
-    const auto path = routes::testCompletion.path({examId_});
-    if (!path) return endRefresh();  // a test without a usable id has no pupils to list
-    loadOperation_ = sendTestRequest(
-        "GET", *path, Json::object(),
-        [weak](const Json& reply) {
+    if (!routes::testCompletion.path({examId_})) return endRefresh();  // a test without a usable id has no pupils to list
+    auto ended = [weak] {
+        auto self = weak.lock();
+        if (!self) return false;
+        self->loadOperation_ = {};
+        self->showHUDWithBool(false);
+        self->endRefresh();
+        return true;
+    };
+    loadOperation_ = HomeworkStore::shared().readTestPupils(
+        examId_,
+        [weak, ended](const std::optional<std::vector<Person>>& pupils) {
+            if (!ended()) return;
             auto self = weak.lock();
-            self->loadOperation_ = {};
-            self->endRefresh();
-            if (reply.is_array())
-                for (const auto& student : reply)
-                    if (student.is_object()) self->dataArray_.push_back(student);
+            if (pupils) self->pupils_ = *pupils;
             if (self->completeList_) self->completeList_->reloadData();
         },
-        [weak] {
-            auto self = weak.lock();
-            self->loadOperation_ = {};
-            self->endRefresh();
-            if (self->completeList_) self->completeList_->reloadData();
-        });
+        [ended] { ended(); });
     if (!loadOperation_) {
         endRefresh();
         quiz::showNetworkBanner(0);
+        return;
     }
+    showHUDWithBool(true);
 }
 
-int MVTTestCompleteViewController::numberOfRowsInSection(TableView&, int) { return int(dataArray_.size()); }
+int MVTTestCompleteViewController::numberOfRowsInSection(TableView&, int) { return int(pupils_.size()); }
 
 std::shared_ptr<TableViewCell> MVTTestCompleteViewController::cellForRowAtIndexPath(TableView& table,
                                                                                     const IndexPath& path) {
@@ -80,16 +81,16 @@ std::shared_ptr<TableViewCell> MVTTestCompleteViewController::cellForRowAtIndexP
         line->setBackgroundColor(Color::rgb255(225, 225, 225));
         cell->contentView()->addSubview(line);
     }
-    cell->textLabel()->setText(visibleTextOf(dataArray_[std::size_t(path.row)], "name"));
+    cell->textLabel()->setText(pupils_[std::size_t(path.row)].name);
     return cell;
 }
 
 double MVTTestCompleteViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
 void MVTTestCompleteViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
-    if (path.row < 0 || std::size_t(path.row) >= dataArray_.size()) return;
+    if (path.row < 0 || std::size_t(path.row) >= pupils_.size()) return;
     view()->setTag(1);
-    toExamWith(Person::fromJson(dataArray_[std::size_t(path.row)]).uid);
+    toExamWith(pupils_[std::size_t(path.row)].uid);
 }
 
 void MVTTestCompleteViewController::toExamWith(const std::string& uid) {

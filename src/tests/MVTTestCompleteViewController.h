@@ -3,11 +3,12 @@
 #include "tests/TestsScreen.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 
-#include "platform/Values.h"
+#include "core/Records.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -40,7 +41,7 @@ public:
     // A pull: the list loads again.
     void reloadTableViewDataSource() override;
 
-    const platform::Json& dataArray() const { return dataArray_; }
+    const std::vector<Person>& pupils() const { return pupils_; }
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> completeList() const { return completeList_; }
 
@@ -49,8 +50,8 @@ private:
 
     std::string examId_;
     std::string titleStr_;
-    platform::Json dataArray_ = platform::Json::array();
+    std::vector<Person> pupils_;
     std::shared_ptr<myTableView> completeList_;
     // The load in flight; a newer load drops its reply.
-    ScreenRequest loadOperation_;
+    ServiceRequest loadOperation_;
 };

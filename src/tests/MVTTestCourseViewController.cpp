@@ -55,7 +55,7 @@ void MVTTestCourseViewController::viewDidLoad() {
     // answer came.
     storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == HomeworkChange::Kind::TestAnswered && valueFor(change.fields, "completes") == Json(true))
+        if (self && change.kind == HomeworkChange::Kind::TestAnswered && change.completes)
             self->updateCompletePerson(change.itemId);
     });
     getCourseData();
@@ -117,8 +117,8 @@ void MVTTestCourseViewController::load(bool replace) {
         const Footer footer = self->footerAfterFailure();
         finishFooter(footer.title, footer.enabled);
     };
-    auto operation = sendTestRequest(
-        "GET", routes::tests.path({homework::currentUserId()}), parameters,
+    const bool sent = readUnderOverlay(
+        routes::tests, {homework::currentUserId()}, parameters,
         [weak, ticket, replace, finishFooter, failed](const Json& reply) {
             auto self = weak.lock();
             // A load overtaken by a refresh or a filter change: its page is no longer
@@ -144,7 +144,7 @@ void MVTTestCourseViewController::load(bool replace) {
             finishFooter(footer.title, footer.enabled);
         },
         failed);
-    if (!operation) {
+    if (!sent) {
         quiz::showNetworkBanner(0);
         failed();
     }

@@ -100,40 +100,44 @@ void MVTTestSelectViewController::toDone() {
     goback();
 }
 
-std::string MVTTestSelectViewController::modePath() const {
-    if (whereFrom_ == "test") return routes::testSubjects.path({homework::currentUserId()}).value_or("");
-    if (whereFrom_ == "micr") return routes::lessonSubjects.path({homework::currentUserId()}).value_or("");
-    if (whereFrom_ == "global_micro") return routes::lessonCategories.path({}).value_or("");
-    return {};
+const Route* MVTTestSelectViewController::modeRoute() const {
+    if (whereFrom_ == "test") return &routes::testSubjects;
+    if (whereFrom_ == "micr") return &routes::lessonSubjects;
+    if (whereFrom_ == "global_micro") return &routes::lessonCategories;
+    return nullptr;
 }
 
 void MVTTestSelectViewController::getCourseData() {
     // A mode without a service path asks nothing: the picker stays empty, and "完成"
     // hands back the choices as they came.
-    const std::string path = modePath();
-    if (path.empty()) return;
+    const Route* route = modeRoute();
+    if (!route) return;
     auto weak = weakAs<MVTTestSelectViewController>();
-    auto operation = sendTestRequest(
-        "GET", path, Json::object(),
-        [weak](const Json& reply) {
-            auto self = weak.lock();
-            Json lists;
-            if (self->isOpenLessons()) {
-                if (!reply.is_object()) return;
-                lists = reply;
-            } else {
-                if (!reply.is_array()) return;
-                lists = !reply.empty() && reply[0].is_object() ? reply[0] : Json::object();
-            }
-            for (const auto& [key, value] : lists.items()) self->allDataDic_[key] = value;
-            const Json& grades = valueFor(self->allDataDic_, "gradLevelList");
-            if (grades.is_array())
-                for (const auto& option : grades) self->dataArr_.push_back(option);
-            self->createSegment();
-            self->initmytableview();
-        },
-        [] {});
-    if (!operation) quiz::showNetworkBanner(0);
+    auto answered = [weak](const Json& reply) {
+        auto self = weak.lock();
+        Json lists;
+        if (self->isOpenLessons()) {
+            if (!reply.is_object()) return;
+            lists = reply;
+        } else {
+            if (!reply.is_array()) return;
+            lists = !reply.empty() && reply[0].is_object() ? reply[0] : Json::object();
+        }
+        for (const auto& [key, value] : lists.items()) self->allDataDic_[key] = value;
+        const Json& grades = valueFor(self->allDataDic_, "gradLevelList");
+        if (grades.is_array())
+            for (const auto& option : grades) self->dataArr_.push_back(option);
+        self->createSegment();
+        self->initmytableview();
+    };
+    // The open lessons' options are everyone's; the others' the signed-in user's, whose id
+    // must be one segment of the address (else nothing is asked either).
+    const std::string owner = homework::currentUserId();
+    if (route != &routes::lessonCategories && !route->path({owner})) return;
+    const bool sent = route == &routes::lessonCategories
+                          ? readUnderOverlay(*route, {}, Json::object(), answered, [] {})
+                          : readUnderOverlay(*route, {owner}, Json::object(), answered, [] {});
+    if (!sent) quiz::showNetworkBanner(0);
 }
 
 void MVTTestSelectViewController::createSegment() {

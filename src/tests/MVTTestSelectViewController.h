@@ -87,9 +87,8 @@ public:
     std::shared_ptr<platform::TableView> mytableview() const { return mytableview_; }
 
 private:
-    // The request path of the mode; empty for a mode the picker does not know, or for an
-    // account id that cannot be one segment of it.
-    std::string modePath() const;
+    // The route the mode's options are read from; none for a mode the picker does not know.
+    const Route* modeRoute() const;
     bool isOpenLessons() const { return whereFrom_ == "global_micro"; }
     platform::Json& choiceOfTab(int tab);
 

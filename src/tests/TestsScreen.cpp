@@ -1,5 +1,7 @@
 #include "tests/TestsScreen.h"
 
+#include "homework/HomeworkStore.h"
+
 #include "shell/InternationalControl.h"
 #include "shell/NetworkBanner.h"
 
@@ -88,14 +90,24 @@ void showFilterChips(View& head, const std::vector<std::string>& texts, const Ch
 
 }  // namespace quiz
 
-ScreenRequest TestsScreen::sendTestRequest(const std::string& method, const std::optional<std::string>& path,
-                                           const Json& parameters, Reply reply, Failure failure, bool overlay) {
-    if (!path) return {};
-    RequestOptions options;
-    options.overlay = overlay;
-    options.timeout = quiz::kRequestTimeout;
-    options.offlineBanner = false;
-    return ViewViewController::sendRequest(
-        method, homework::serviceUrl(*path), parameters, options,
-        [reply = std::move(reply)](const ServiceReply& answer) { reply(answer.json()); }, std::move(failure));
+bool TestsScreen::readUnderOverlay(const Route& route, std::initializer_list<Json> values, const Json& parameters,
+                                   Reply reply, Failure failure) {
+    std::weak_ptr<TestsScreen> weak = weakAs<TestsScreen>();
+    // True while the screen lives: its overlay goes.
+    auto ended = [weak] {
+        auto self = weak.lock();
+        if (self) self->showWaitingOverlay(false);
+        return self != nullptr;
+    };
+    const ServiceRequest sent = HomeworkStore::shared().readForTests(
+        route, values, parameters,
+        [ended, reply = std::move(reply), failure = std::move(failure)](const Json* answer) {
+            if (!ended()) return;
+            if (answer && reply) reply(*answer);
+            if (!answer && failure) failure();
+        },
+        [ended] { ended(); });
+    if (!sent) return false;
+    showWaitingOverlay(true);
+    return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// What the test screens share: the 15-second requests, the network banner, the look of
-// the paged lists' footer and the course group headers.
+// What the test screens share: their reads through the homework store under the overlay,
+// the network banner, the look of the paged lists' footer and the course group headers.
 
-#include "core/ServiceId.h"  // routePath, for the paths of sendTestRequest
+#include "core/Routes.h"
 #include "homework/HomeworkScreen.h"
+#include "homework/HomeworkStore.h"
 #include "shell/PagedListFooter.h"
 
 #include "platform/Values.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Color.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +27,7 @@ class View;
 
 namespace quiz {
 
-constexpr double kRequestTimeout = 15;
+constexpr double kRequestTimeout = HomeworkStore::kTestReadTimeout;
 // Course groups asked for a page of the test list and the search.
 constexpr int kGroupsPerPage = 15;
 
@@ -62,17 +64,16 @@ double courseNameHeight(const std::string& name);
 
 }  // namespace quiz
 
-// Base of the test screens: the homework screens' overlay and bar buttons, with the
-// test requests' 15-second timeout.
+// Base of the test screens: the homework screens' overlay and bar buttons, and their reads.
 class TestsScreen : public HomeworkScreen {
 protected:
     using Reply = std::function<void(const platform::Json& reply)>;
     using Failure = std::function<void()>;
-    // Sends a request to the service path with the tests' 15-second timeout under the overlay
-    // (when `overlay`), which hides again when it ends. Answers nothing, and sends nothing,
-    // while the network is down or without a path (a routePath whose value cannot be one
-    // segment). Handlers run only while the screen lives and the request is not cancelled; a
-    // reply that is not JSON, or comes with an error status, goes to `failure`.
-    ScreenRequest sendTestRequest(const std::string& method, const std::optional<std::string>& path,
-                                  const platform::Json& parameters, Reply reply, Failure failure, bool overlay = true);
+    // Reads `route` through the homework store (HomeworkStore::readForTests) under the
+    // screen's waiting overlay, which goes as the read ends. `reply` or `failure` (a reply
+    // that is not JSON, an error status, no answer) is told only while the screen lives, and
+    // neither once another person has signed in. False when nothing was sent (no network, a
+    // value that cannot be one segment of the address): no overlay shows.
+    bool readUnderOverlay(const Route& route, std::initializer_list<platform::Json> values,
+                          const platform::Json& parameters, Reply reply, Failure failure);
 };

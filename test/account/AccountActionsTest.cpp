@@ -1,8 +1,9 @@
 // The account store's actions on the send path against the sample service when a reply is
 // lost: a school joined, a class joined by its code and a registration are looked up by
-// signing the account in again, and only a well-formed answer decides
-// (support/StoreLookupTable.h); an application to a class, which nothing reads back, stays
-// unknown.
+// signing the account in again, and the send path's one rule decides by what that read
+// (support/StoreLookupTable.h): a null or a refusal where the answer belongs proves nothing,
+// and "not joined" proves nothing while the service may still be acting. An application to
+// a class, which nothing reads back, stays unknown.
 
 #include "account/AccountStore.h"
 #include "core/MVTtirraDataBase.h"
@@ -125,6 +126,90 @@ INSTANTIATE_TEST_SUITE_P(EveryAction, AccountLookupTest,
 
 class AccountActionsTest : public testing_support::StoreActionTest {};
 
+// A sign-in that answers the lookup without what the join or registration is proved by: a
+// null or "<null>" where the school or the classes belong, a refusal of any wording. The
+// outcome stays unknown, kept, nothing is applied and nothing goes again.
+TEST_F(AccountActionsTest, ALookupWithoutTheAnswerProvesNothing) {
+    struct Case {
+        const char* name;
+        std::size_t row;  // of rows(): 0 the school, 1 the class by its code, 2 the registration
+        const char* signIn;
+    };
+    const Case cases[] = {
+        {"the school null", 0, R"({"name":"张新","userId":"2002","role":"student","schoolId":null,"classIds":""})"},
+        {"the school <null>", 0, R"({"name":"张新","userId":"2002","role":"student","schoolId":"<null>","classIds":""})"},
+        {"the classes null", 1, R"({"name":"王老师","userId":"1001","role":"teacher","schoolId":"1","classIds":null})"},
+        {"the classes <null>", 1, R"({"name":"王老师","userId":"1001","role":"teacher","schoolId":"1","classIds":"<null>"})"},
+        {"a refusal of the sign-in", 2, R"({"success":0,"message":"系统繁忙"})"},
+    };
+    for (const auto& c : cases) {
+        const Row& row = rows()[c.row];
+        SCOPED_TRACE(std::string(row.name) + ": " + c.name);
+        service().clearRequests();
+        store_action::forgetForTests();
+        MVTAccount::resetSharedInstanceForTests();
+        for (const char* user : {"1001", "2002", ""})
+            for (const auto& entry : MVTtirraDataBase::selectJournalEntries(user)) MVTtirraDataBase::deleteJournalEntry(textOf(entry, "key"));
+        if (*row.userId) {
+            signedInAs(row.userId, row.userName, row.password);
+            MVTAccount::sharedInstance().setClassId(row.userId == std::string("1001") ? "11,12" : "");
+        }
+        const StoreOutcome outcome =
+            takeWithFaults(row.act, row.action->route(), routes::signIn, Fault(Fault::Outcome::ActThenClose, 0, 1),
+                           testing_support::bodyFault(c.signIn), {});
+        EXPECT_EQ(outcome.kind, Kind::Unknown);
+        EXPECT_FALSE(row.applied(outcome)) << "applied by a lookup that proved nothing";
+        EXPECT_EQ(requestsTo(row.action->route()), 1u);
+        std::size_t kept = 0;
+        for (const auto& entry : MVTtirraDataBase::selectJournalEntries(row.userId))
+            kept += textOf(entry, "action") == row.action->name() && textOf(entry, "state") == "unknown";
+        EXPECT_EQ(kept, 1u) << "kept, to be looked up again";
+    }
+}
+
+// A slow service: the join reaches it, the app stops waiting, and right after, the account
+// shows no join yet. That is no proof the service will not act: the outcome is unknown for
+// now. The service then joins; once it can no longer be acting, the lookup finds the join,
+// the account record takes it and the screen waiting for a join hears of it.
+TEST_F(AccountActionsTest, AJoinTheServiceMakesAfterTheAppStoppedWaitingIsFoundLater) {
+    struct Case {
+        std::size_t row;  // of rows()
+        std::function<bool()> joined;
+    };
+    const Case cases[] = {
+        {0, [] { return MVTAccount::sharedInstance().schoolId().value_or("") == "1"; }},
+        {1, [] { return hasClass13(); }},
+    };
+    for (const auto& c : cases) {
+        const Row& row = rows()[c.row];
+        SCOPED_TRACE(row.name);
+        store_action::forgetForTests();
+        MVTAccount::resetSharedInstanceForTests();
+        signedInAs(row.userId, row.userName, row.password);
+        MVTAccount::sharedInstance().setClassId(row.userId == std::string("1001") ? "11,12" : "");
+        int found = 0;
+        auto token = AccountStore::shared().observe([&found](const AccountChange& change) {
+            found += change.kind == AccountChange::Kind::JoinFound;
+        });
+        testing_support::SlowRoute slow(service(), std::string(row.action->route().method),
+                                        testing_support::servicePattern(row.action->route()));
+        const auto outcome = outcomeOf(row.act);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->kind, Kind::Unknown) << "called not joined while the service could still be acting";
+        ASSERT_TRUE(slow.came());
+        EXPECT_EQ(store_action::unknownEntries(row.action).size(), 1u);
+        EXPECT_FALSE(c.joined());
+
+        slow.end(true);
+        advance(10 * 60);
+        EXPECT_TRUE(pumpUntil([&] { return store_action::unknownEntries(row.action).empty(); }));
+        EXPECT_TRUE(waitForReplies());
+        EXPECT_TRUE(c.joined()) << "the account record lacks the join the service made";
+        EXPECT_EQ(found, 1) << "the screen waiting for a join heard of it";
+        EXPECT_EQ(requestsTo(row.action->route()), 1u) << "sent again";
+    }
+}
+
 // An application shows nowhere the app can read: a lost reply stays unknown and the same
 // application is not sent again; another application (a new draft) goes.
 TEST_F(AccountActionsTest, AnApplicationWhoseReplyIsLostStaysUnknown) {
@@ -142,9 +227,9 @@ TEST_F(AccountActionsTest, AnApplicationWhoseReplyIsLostStaysUnknown) {
 }
 
 // A registration an earlier run sent and never heard the end of: journaled under nobody,
-// its password gone with that run. It is settled by a sign-in of its account, or by whether
-// the service still calls its account text free; only a plain answer decides, and it is
-// never sent again by itself.
+// its password gone with that run. It is settled by a sign-in of its account, or by the
+// service calling its account text free; "taken" comes as a refusal, as "系统繁忙" would, and
+// tells nothing. It is never sent again by itself.
 struct EarlierRegistration {
     const char* name;
     const char* role;
@@ -165,13 +250,16 @@ Fault bodyFault(const char* body) {
 
 TEST_F(AccountActionsTest, AnEarlierRunsRegistrationIsSettledOnlyByWhatTheServiceTells) {
     const std::vector<EarlierRegistration> cases = {
-        {"taken by a user name: the service made it", "student", "newcomer", {}, "", "username", false},
+        {"taken, said as a refusal", "student", "newcomer", {}, "", "username", true},
+        {"a refusal of other words", "parent", kNewMobile, bodyFault(R"({"success":0,"message":"系统繁忙"})"), "", "mobile", true},
         {"free: the service never took it", "parent", kNewMobile, {}, "", "mobile", false},
         {"a student's mobile number goes as one", "student", kNewMobile, {}, "", "mobile", false},
         {"a 500 page", "student", "newcomer", Fault(Fault::Outcome::ServerError), "", "username", true},
         {"a body cut off", "parent", kNewMobile, bodyFault(R"({"success":)"), "", "mobile", true},
         {"neither yes nor no", "parent", kNewMobile, bodyFault(R"({"success":"yes"})"), "", "mobile", true},
         {"no answer in the reply", "parent", kNewMobile, bodyFault(R"({"message":"ok"})"), "", "mobile", true},
+        {"a refusal in other words than taken", "student", "newcomer", bodyFault(R"({"success":0,"message":"系统繁忙"})"), "",
+         "username", true},
         {"its own account signed in", "student", "newcomer", Fault(Fault::Outcome::ServerError), "2002", nullptr, false},
     };
     const std::string validatePattern = "services/norvo/" + std::string(routes::registerValidate.pattern);
@@ -190,7 +278,10 @@ TEST_F(AccountActionsTest, AnEarlierRunsRegistrationIsSettledOnlyByWhatTheServic
              {"action", "register"},
              {"item", "draft-earlier"},
              {"state", "sending"},
-             {"record", {{"wire", {{"role", c.role}, {"account", c.account}}}}},
+             {"record",
+              {{"wire", {{"role", c.role}, {"account", c.account}}},
+               {"asked", {{"account", "exists"}}},
+               {"before", {{"account", "free"}}}}},
              {"began", 1}}));
         if (c.checkFault) service().setFault("POST", validatePattern, *c.checkFault);
         if (*c.signedIn) {

@@ -231,6 +231,9 @@ TEST_F(RememberedAccountsTest, SwitchingSignsInAgainWithoutTheSplashAndMovesEver
     ASSERT_TRUE(pumpUntil([] { return std::filesystem::exists(Paths::documentsDirectory() / "2001_postList.txt"); }));
 
     // From the switch on, every request with a user id in its path carries the student's.
+    // The teacher's requests sent before the switch may reach the service later on a busy
+    // machine: they are answered before the requests are counted.
+    ASSERT_TRUE(waitForReplies());
     service().clearRequests();
     rootAs<MyTabBarController>()->getpostMessage(true);
     ASSERT_TRUE(pumpUntil([this] { return service().lastRequest("services/norvo/postMessage/essay/2001/recipient").has_value(); }));

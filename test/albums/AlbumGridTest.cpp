@@ -229,7 +229,7 @@ TEST_F(AlbumGridTest, ADeletionIsSeenAtOnceOnAnotherOpenGridOfTheAlbum) {
     EXPECT_EQ(requestsTo(pagePath()).size(), pages);
 }
 
-TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsOnItsNotification) {
+TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsFromTheFirstPage) {
     const std::string path = "forum/1001/31/41/700/photo/list";
     service().setReply("GET", servicePath(path), Reply::json({{"list", gridPhotos(3, 1)}}));
     openGroupAlbum();
@@ -237,7 +237,7 @@ TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsOnItsNotification) {
     ASSERT_TRUE(waitForQuiet());  // the reply handled, not only the request sent
     EXPECT_EQ(grid->picDataArr().size(), 3u);
     EXPECT_EQ(grid->rightBtn()->currentTitle(), "上传");
-    NotificationCenter::defaultCenter().postNotification(Grid::kReloadGroupNotification);
+    grid->reloadAlbumPicData();
     ASSERT_TRUE(waitFor(path, 2, grid->view()));
     EXPECT_EQ(requestsTo(path).back().queryValue("page"), "1");
 }
@@ -287,7 +287,7 @@ TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
     ASSERT_TRUE(tapFooter());
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(path).size() == 2; }));
     *uploaded = true;
-    NotificationCenter::defaultCenter().postNotification(Grid::kReloadGroupNotification);
+    grid->reloadAlbumPicData();
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
     // The rest comes when a finger asks for it.

@@ -2,7 +2,8 @@
 // by a guess: each action is sent through the albums' store to the sample service, whose
 // route acts (once, twice, or not at all) and then closes the connection without a reply,
 // and whose list the lookup reads may fail as a link or a service does. Found once: done and
-// applied; not there: not taken and nothing applied; two found, or a lookup that fails, is
+// applied; not there: not yet known while the service could still be acting on it, and not
+// taken once it can no longer be, nothing applied; two found, or a lookup that fails, is
 // refused, malformed, an error page or cut short: unknown and nothing applied. A second send
 // of the same action after an unknown outcome looks it up first and goes only when the
 // service is seen not to hold it. And none of these requests leaves outside the send path.
@@ -92,7 +93,8 @@ protected:
         SCOPED_TRACE(action.name);
         std::vector<Case> cases = {
             {"acted once", 1, std::nullopt, StoreOutcome::Kind::Done},
-            {"never acted", 0, std::nullopt, StoreOutcome::Kind::NotSent},
+            // Not yet known while the service could still be acting on it.
+            {"never acted", 0, std::nullopt, StoreOutcome::Kind::Unknown},
             {"the list fails (500, an HTML page)", 1, Fault(Fault::Outcome::ServerError), StoreOutcome::Kind::Unknown},
             {"the list is cut short", 1, Fault(Fault::Outcome::CutShort), StoreOutcome::Kind::Unknown},
             {"the link drops the list", 1, Fault(Fault::Outcome::CloseBeforeActing), StoreOutcome::Kind::Unknown},
@@ -103,10 +105,12 @@ protected:
         if (action.canMatchTwice) cases.push_back({"acted twice", 2, std::nullopt, StoreOutcome::Kind::Unknown});
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
+            settleTheEarlierCases();
             const Json target = action.fresh();
             serve(action, c.acts, c.lookupFault);
             service().setFault(action.method, "services/norvo/" + action.route, Fault(Fault::Outcome::ActThenClose, 0, 1));
             seen_.clear();
+            const std::size_t unknownBefore = store_action::unknownEntries().size();
             const StoreOutcome outcome = sent(action, target);
             EXPECT_EQ(int(outcome.kind), int(c.kind));
             if (c.kind == StoreOutcome::Kind::NotSent) {
@@ -114,11 +118,22 @@ protected:
             }
             EXPECT_EQ(appliedAs(action.applied), c.kind == StoreOutcome::Kind::Done ? 1u : 0u) << "applied";
             service().clearFaults();
+            if (c.acts == 0) {
+                // Once the service can no longer be acting on it: not taken, nothing applied, and
+                // nothing sent again by itself.
+                const int sentBefore = *hits_;
+                advance(10 * 60);
+                ASSERT_TRUE(pumpUntil([&] { return store_action::unknownEntries().size() == unknownBefore; }));
+                ASSERT_TRUE(waitForReplies());
+                EXPECT_EQ(appliedAs(action.applied), 0u);
+                EXPECT_EQ(*hits_, sentBefore);
+            }
         }
 
         // Unknown, then sent again: looked up first, sent only when not taken.
         for (int acts : {1, 0}) {
             SCOPED_TRACE(acts ? "the service had it" : "the service never had it");
+            settleTheEarlierCases();
             const Json target = action.fresh();
             *hits_ = 0;
             serve(action, acts, Fault(Fault::Outcome::ServerError));
@@ -126,12 +141,25 @@ protected:
             ASSERT_EQ(int(sent(action, target).kind), int(StoreOutcome::Kind::Unknown));
             service().clearFaults();
             serve(action, 1, std::nullopt);
+            advance(10 * 60);
             seen_.clear();
             EXPECT_TRUE(sent(action, target).done());
             EXPECT_EQ(*hits_, acts ? 1 : 2) << "requests the service saw";
             EXPECT_EQ(appliedAs(action.applied), 1u);
         }
         EXPECT_TRUE(requestsOutsideTheSendPath().empty());
+    }
+
+    // The outcomes an earlier case left unknown are looked up now (the lists answer): what
+    // they apply is theirs, not the next case's (an edit or a deletion of the same album goes
+    // only once the earlier one on it settled).
+    void settleTheEarlierCases() {
+        service().clearFaults();
+        advance(10 * 60);
+        store_action::lookUpAgain("1001");
+        ASSERT_TRUE(waitForReplies());
+        platform::RunLoop::main().pump();
+        seen_.clear();
     }
 
     static Fault body(const std::string& text) {

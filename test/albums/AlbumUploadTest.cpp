@@ -3,7 +3,7 @@
 #include "AlbumFixture.h"
 
 #include "albums/AlbumCommon.h"
-#include "albums/MVTClassAlbumViewController.h"
+#include "albums/AlbumStore.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
 
@@ -46,9 +46,6 @@ protected:
 };
 
 TEST_F(AlbumUploadTest, OneMultipartPostWithTheCaptionThenNamedPicturesAndTheirCache) {
-    int reloads = 0;
-    auto token = NotificationCenter::defaultCenter().addObserver(MVTClassAlbumViewController::kReloadNotification,
-                                                                 [&](const Notification&) { ++reloads; });
     open("502", "春游");
     addPictures(2);
     upload->textView()->setText("春游[em:3:]");
@@ -70,7 +67,6 @@ TEST_F(AlbumUploadTest, OneMultipartPostWithTheCaptionThenNamedPicturesAndTheirC
     EXPECT_TRUE(fileExists(albums::fullPictureFile("785000")));
     EXPECT_TRUE(fileExists(albums::fullPictureFile("785001")));
     driver->pressAlertButton(0);
-    EXPECT_EQ(reloads, 1);
     // The upload is the newest photo post of the class album.
     auto posts = service().handlerFor("GET", "services/norvo/feed/%@/list/1");
     ASSERT_TRUE(posts);
@@ -99,6 +95,36 @@ TEST_F(AlbumUploadTest, RefusedUploadsKeepTheFormAndSayWhy) {
     upload->toUpData();
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->title(), "请先选择班级相册");
+}
+
+// A slow service: the pictures' reply never comes, and the service takes them only after
+// that. The form says nothing failed (the outcome is not yet known), a second tap meanwhile
+// sends nothing, and once the service can no longer be acting on them the form learns they
+// went: told 上传成功, the album holds them once.
+TEST_F(AlbumUploadTest, PicturesTheServiceTakesAfterTheirReplyWasLostAreToldUploadedOnce) {
+    open("502", "春游");
+    addPictures(2);
+    const std::string path = "class/1001/album/502/upload/photo";
+    const std::size_t photosBefore = serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size();
+    service().setFault("POST", "services/norvo/class/%@/album/%@/upload/photo",
+                       sample_service::Fault(sample_service::Fault::Outcome::CloseBeforeActing, 0, 1));
+    upload->toUpData();
+    ASSERT_TRUE(waitFor(path, 1, upload->view()));
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_FALSE(driver->alert()) << "told " << driver->alert()->title() << " while the service could still be acting";
+    EXPECT_EQ(store_action::unknownEntries(&album_actions::classUpload).size(), 1u);
+    upload->toUpData();
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(requestsTo(path).size(), 1u) << "sent again while the first was not yet known";
+    EXPECT_FALSE(driver->alert());
+    // The service acts late.
+    service().handlerFor("POST", "services/norvo/class/%@/album/%@/upload/photo")(requestsTo(path).back());
+    advance(10 * 60);
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "上传成功");
+    EXPECT_EQ(requestsTo(path).size(), 1u);
+    EXPECT_EQ(serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size(), photosBefore + 2);
+    EXPECT_TRUE(store_action::unknownEntries(&album_actions::classUpload).empty());
 }
 
 TEST_F(AlbumUploadTest, TheGridGrowsByRowsAndTheAddButtonGoesAtNine) {

@@ -8,7 +8,14 @@
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassPicCell.h"
 #include "albums/MVTClassAlbumViewController.h"
+#include "albums/MVTUpAlbumPicViewController.h"
+#include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
+
+#include "platform/Files.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AssetsPickerController.h"
+#include "platform/ui/Image.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -249,7 +256,7 @@ TEST_F(ClassAlbumTest, AnUploadWhileTheFirstPhotoPageLoadsShowsEachPostOnce) {
     });
     open();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(kPostsPath).size() == 1; }));
-    NotificationCenter::defaultCenter().postNotification(ClassAlbumScreen::kReloadNotification);
+    screen->toReloadCurrentPicData();
     driver->advance(ClassAlbumScreen::kReloadAfterUpload);
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
@@ -326,13 +333,53 @@ TEST_F(ClassAlbumTest, AnUploadShowsTheRecentPhotosAndRefreshesThemLater) {
     chooseAlbums();
     ASSERT_TRUE(waitForAlbums(1));
     ASSERT_TRUE(screen->showsAlbums());
-    NotificationCenter::defaultCenter().postNotification(ClassAlbumScreen::kReloadNotification);
+    screen->toReloadCurrentPicData();
     EXPECT_FALSE(screen->showsAlbums());
     driver->advance(0.7);
     EXPECT_EQ(requestsTo(kPostsPath).size(), 1u);
     driver->advance(0.2);
     ASSERT_TRUE(waitForPosts(2));
     EXPECT_TRUE(requestsTo(kPostsPath).back().queryValue("minIdNotIncludeSelf").has_value());
+}
+
+// One upload, one word of it: the class album beneath the upload screen reads its recent
+// photos once for it (not once for the store's change and again for the screen's), and
+// shows them when the person comes back to it.
+TEST_F(ClassAlbumTest, OneUploadReadsTheRecentPhotosOnce) {
+    open();
+    ASSERT_TRUE(waitForPosts(1));
+    chooseAlbums();
+    ASSERT_TRUE(waitForAlbums(1));
+    auto upload = std::make_shared<MVTUpAlbumPicViewController>();
+    upload->setAlbumId("502");
+    upload->setNameStr("春游");
+    navigation->pushViewController(upload, false);
+    driver->settle();
+    const auto file = home_ / "photo.png";
+    ASSERT_TRUE(writeFileAtomically(file, MVTPublicMethod::imageData(Image::imageWithColor(Color::rgb255(90, 160, 60), {40, 30}))));
+    AssetsPickerController picker;
+    upload->assetsPickerControllerDidFinishPickingAssets(picker, {PickedAsset{file}});
+    ASSERT_TRUE(pumpUntil([&] { return upload->pendingPictures() == 0; }));
+    driver->settle();
+
+    ASSERT_TRUE(driver->tapText("确认上传"));
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "上传成功");
+    EXPECT_EQ(requestsTo("class/1001/album/502/upload/photo").size(), 1u);
+    driver->pressAlertButton(0);
+    driver->settle();
+    // Whatever the refresh waits for has passed, and what it asked has been answered.
+    for (int i = 0; i < 4; ++i) {
+        driver->advance(ClassAlbumScreen::kReloadAfterUpload);
+        ASSERT_TRUE(waitForQuiet());
+    }
+    driver->settle();
+
+    EXPECT_EQ(top(), screen);
+    EXPECT_FALSE(screen->showsAlbums());
+    const auto reads = requestsTo(kPostsPath);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_TRUE(reads.back().queryValue("minIdNotIncludeSelf").has_value());
 }
 
 // An album renamed from its form while the class albums are open shows its new name at

@@ -1,9 +1,11 @@
 // Every route that answers with a file, as the screens fetch it. The real files are stored
 // and open, whatever they look like: a sheet an office suite saved as a web page, a text
 // holding HTML, a JSON file. What is not the file keeps nothing: the service's not-found
-// text or an error status, a body cut short or shorter than its list says, a page where a
-// voice or a picture belongs, a disk that is full or read-only; the person is told once,
-// and the next tap (a space opened again) fetches the file.
+// text or an error status, a body cut short or of another size than its list says, a page
+// where a voice or a picture belongs, a page, JSON or a cut body where a file of a format
+// with a signature belongs (a zip, an Office file, a PDF, a movie ...), a disk that is full
+// or read-only; the person is told once, and the next tap (a space opened again) fetches
+// the file.
 
 #include "RoadFixture.h"
 #include "albums/AlbumCommon.h"
@@ -24,6 +26,11 @@
 #include "shell/VoicePlayer.h"
 #include "shell/myNavigationController.h"
 #include "support/AppProcess.h"
+#include "support/FfmpegClips.h"
+#include "support/PdfWriter.h"
+#include "support/PeerPrograms.h"
+#include "support/PhotoWriters.h"
+#include "support/RarWriter.h"
 
 #include "core/FileDownload.h"
 #include "core/MVTDownLoadView.h"
@@ -40,6 +47,7 @@
 #include "platform/ui/WebView.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -418,6 +426,12 @@ TEST_F(DownloadRoutesTest, EveryFileRouteStoresAndOpensTheRealFileAndKeepsNothin
              service.setReply("GET", route.path, Reply::text(R"({"success":false,"message":"登录已过期"})", "application/json"));
          },
          0, false, true},
+        {"a proxy's error page, longer than the file, with status 200",
+         [](auto& service, const FileRoute& route) {
+             std::string page = "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1>";
+             while (page.size() < 2700) page += "<!-- a padding to disable MSIE and Chrome friendly error page -->\n";
+             service.setReply("GET", route.path, Reply::text(page + "</body></html>", "text/html"));
+         }},
         {"a full disk",
          [](auto& service, const FileRoute& route) {
              service.setReply("GET", route.path, Reply::text(route.file.bytes, "application/octet-stream"));
@@ -503,6 +517,117 @@ TEST_F(DownloadRoutesTest, EveryFileRouteStoresAndOpensTheRealFileAndKeepsNothin
         if (route.kind == Kind::Document)
             for (const Served& document : lookalikeDocuments()) storedAndOpen(document);
     }
+}
+
+// Real files of every format that has a signature, made at test time as the programs
+// teachers use make them: zip and 7z by their tools, the Office files by Python's zipfile,
+// sounds and movies by ffmpeg, a PDF by cairo, RAR 4 and 5 by the tests' writer, a JPEG by
+// libjpeg; a PNG and an AMR voice from the sample service. By suffix.
+std::vector<std::pair<std::string, std::string>> filesWithSignatures(const fs::path& folder) {
+    fs::create_directories(folder);
+    auto run = [](const std::string& command) {
+        EXPECT_EQ(std::system(testing_support::peerCommand(command).c_str()), 0) << command;
+    };
+    auto bytesOf = [&](const std::string& name) { return readFile(folder / name, 64u << 20).value_or(""); };
+    const std::string quoted = "'" + folder.string() + "'";
+    EXPECT_TRUE(writeFileAtomically(folder / "note.txt", "周末作业：第三单元练习\n"));
+    run("cd " + quoted + " && zip -q note.zip note.txt && 7z a -bd -y note.7z note.txt >/dev/null");
+    std::ofstream(folder / "office.py")
+        << "import sys, zipfile\n"
+           "for name, part in (('a.docx', 'word/document.xml'), ('a.xlsx', 'xl/workbook.xml'),\n"
+           "                   ('a.pptx', 'ppt/presentation.xml')):\n"
+           "    with zipfile.ZipFile(sys.argv[1] + '/' + name, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+           "        z.writestr('[Content_Types].xml', '<?xml version=\"1.0\"?><Types/>')\n"
+           "        z.writestr(part, '<?xml version=\"1.0\"?><root>第三单元</root>')\n";
+    run("python3 " + quoted + "/office.py " + quoted);
+    const std::string tone = "-f lavfi -i sine=frequency=440:duration=0.5";
+    const std::string picture = testing_support::redOverBlueInput(0.5) + " " + tone + " -pix_fmt yuv420p -c:v mpeg4";
+    EXPECT_TRUE(testing_support::ffmpegClip(folder / "a.mp3", tone + " -c:a libmp3lame"));
+    EXPECT_TRUE(testing_support::ffmpegClip(folder / "a.wav", tone));
+    EXPECT_TRUE(testing_support::ffmpegClip(folder / "a.mp4", picture + " -c:a aac"));
+    EXPECT_TRUE(testing_support::ffmpegClip(folder / "a.mov", picture + " -c:a aac"));
+    EXPECT_TRUE(testing_support::ffmpegClip(folder / "a.avi", picture + " -c:a pcm_s16le"));
+    EXPECT_TRUE(testing_support::writeJpeg(folder / "a.jpg", {}, testing_support::quarters(64, 32)));
+    const std::vector<testing_support::RarEntry> entries = {{"note.txt", "周末作业"}};
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"zip", bytesOf("note.zip")},
+        {"docx", bytesOf("a.docx")},
+        {"xlsx", bytesOf("a.xlsx")},
+        {"pptx", bytesOf("a.pptx")},
+        {"pdf", testing_support::pdfOf(1, 200, 100, [](cairo_t* cr, int) {
+             testing_support::paintRedAndBlueHalves(cr, 200, 100);
+         })},
+        {"rar", testing_support::rar4Archive(entries)},
+        {"rar", testing_support::rar5Archive(entries)},
+        {"7z", bytesOf("note.7z")},
+        {"jpg", bytesOf("a.jpg")},
+        {"png", sampleFile("feed/881001.png")},
+        {"amr", sampleFile("voice-1s.amr")},
+        {"mp4", bytesOf("a.mp4")},
+        {"mov", bytesOf("a.mov")},
+        {"avi", bytesOf("a.avi")},
+        {"mp3", bytesOf("a.mp3")},
+        {"wav", bytesOf("a.wav")},
+    };
+    for (const auto& [suffix, bytes] : files) EXPECT_GT(bytes.size(), 16u) << suffix;
+    return files;
+}
+
+// Where a file of a format with a signature belongs, a body without it is not that file on
+// any route that fetches documents: a captive portal's page, a JSON answer and a body cut
+// before its signature are each kept nowhere and said, even where the list gives their own
+// size; the real file, made by another program, is stored. (An attachment typed "wav" is a
+// voice on the screen that fetches it: the voice routes check it as one.)
+TEST_F(DownloadRoutesTest, AFormatsFileIsStoredOnlyWhenItBeginsWithItsSignatureOnEveryDocumentRoute) {
+    attachments_ = overlay(AttachmentDownloadOverlay::detailsOptions(), attachmentSaid_);
+    lessons_ = overlay(AttachmentDownloadOverlay::courseListOptions(), lessonSaid_);
+    const auto made = filesWithSignatures(home_ / "made");
+    // What a school's or a hotel's captive portal answers for every address.
+    const std::string portal = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=/portal\"></head></html>";
+    const std::string json = R"({"code":502,"message":"Bad Gateway"})";
+    for (const FileRoute& route : routes()) {
+        if (route.kind != Kind::Document) continue;
+        for (const auto& [suffix, bytes] : made) {
+            if (!route.listsSize && suffix == "wav") continue;
+            const Served real{"a " + suffix + " made by its program", "资料", suffix, bytes, "application/octet-stream", ""};
+            const fs::path target = route.target(real);
+            const std::vector<Served> impostors = {
+                {"a captive portal's page", real.name, suffix, portal, "text/html", ""},
+                {"a JSON answer", real.name, suffix, json, "application/json", ""},
+                {"a body cut at two bytes", real.name, suffix, bytes.substr(0, 2), real.contentType, ""},
+            };
+            for (const Served& impostor : impostors) {
+                SCOPED_TRACE(route.name + ", " + impostor.what + " for a " + suffix);
+                service().clearReplies();
+                service().clearFaults();
+                service().setReply("GET", route.path, Reply::text(impostor.bytes, impostor.contentType));
+                fetch(route, impostor, impostor.bytes.size());
+                EXPECT_FALSE(fs::exists(target));
+                EXPECT_TRUE(temporaryFilesBelow(target.parent_path()).empty());
+                EXPECT_EQ(route.saidSinceTap(), 1);
+                if (route.rowShows) {
+                    EXPECT_EQ(route.rowShows(), "下载");
+                }
+                closePages();
+                MVTDownLoadViewController::resetForTesting();
+            }
+            {
+                SCOPED_TRACE(route.name + ", " + real.what);
+                service().clearReplies();
+                service().setReply("GET", route.path, Reply::text(bytes, real.contentType));
+                fetch(route, real, bytes.size());
+                EXPECT_TRUE(fileBytes(target) == bytes);
+                EXPECT_EQ(route.saidSinceTap(), 0);
+                if (route.rowShows) {
+                    EXPECT_EQ(route.rowShows(), "查看");
+                }
+                closePages();
+                fs::remove(target);
+                MVTDownLoadViewController::resetForTesting();
+            }
+        }
+    }
+    EXPECT_TRUE(told_.empty());
 }
 
 // The class files from the screen, by a finger: a full disk says so once in the banner and

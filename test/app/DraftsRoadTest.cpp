@@ -8,7 +8,10 @@
 #include "composer/MVTSaveDynamicViewController.h"
 #include "core/MVTtirraDataBase.h"
 
+#include "platform/Paths.h"
 #include "platform/ui/AlertView.h"
+
+#include <fstream>
 
 using namespace platform;
 
@@ -18,7 +21,16 @@ constexpr const char* kDraftsPublish = "services/norvo/postMessage/essay/2001/pu
 
 class DraftsRoadTest : public testing_support::RoadTest {
 protected:
-    void beforeLaunch() override { MVTtirraDataBase::deleteSaveUser(); }
+    void beforeLaunch() override {
+        MVTtirraDataBase::deleteSaveUser();
+        if (!wipeHeaderBeforeLaunch_) return;
+        // Another tool wiped the file's header meanwhile (the file holds all it was told).
+        wipeHeaderBeforeLaunch_ = false;
+        MVTtirraDataBase::close();
+        std::fstream file(Paths::documentsDirectory() / "tirraData.sql", std::ios::in | std::ios::out | std::ios::binary);
+        file.write(std::string(100, '\0').data(), 100);
+    }
+    bool wipeHeaderBeforeLaunch_ = false;
     void TearDown() override {
         MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::None);
         RoadTest::TearDown();
@@ -88,6 +100,40 @@ TEST_F(DraftsRoadTest, ARefusedPostTheDatabaseCannotStoreIsShownInTheBoxAndSentA
     ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("暂无数据") != nullptr; })) << messages.str();
     EXPECT_EQ(driver->byTextContaining("没能保存的图说"), nullptr);
     EXPECT_EQ(publishes(), 2);
+}
+
+// The database's header wiped by another tool while the app was quit: the app sets the file
+// aside, makes a new one, and says so, and that the unsent post was kept; signed in again,
+// 李明 finds it in 草稿箱 as he wrote it.
+TEST_F(DraftsRoadTest, AnUnsentPostOutlivesTheRebuildOfADamagedDatabase) {
+    signIn("student", "student123");
+    go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype 损坏之前写的图说\ntap 完成\n");
+    sample_service::Fault refused(sample_service::Fault::Outcome::Body, 0, 1);
+    refused.body = "0";
+    service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", refused);
+    go("tap 发布\n");
+    ASSERT_TRUE(waitFor([this] { return publishes() == 1; })) << messages.str();
+    ASSERT_TRUE(waitFor([] { return MVTtirraDataBase::selectSaveDynamicData("2001").size() == 1; }));
+    while (AlertView::topAlert()) ASSERT_TRUE(driver->pressAlertButton(0));
+
+    quit();
+    wipeHeaderBeforeLaunch_ = true;
+    start();
+    ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("本地数据已损坏") != nullptr; })) << messages.str();
+    auto told = AlertView::topAlert();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->message(), "本地数据已损坏，已另存并重新建立，请重新登录。\n草稿箱、等待发送的内容和待确认的操作都已保留。");
+    go(shot("damaged-data-kept"));
+    while (AlertView::topAlert()) ASSERT_TRUE(driver->pressAlertButton(0));
+
+    ASSERT_EQ(run("tap 用户名/邮箱/手机号\ntype student\ntap 密 码\ntype student123\ntap 登录\n"), 0) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+    go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
+    ASSERT_TRUE(waitFor([this] { return box() != nullptr; })) << messages.str();
+    ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("损坏之前写的图说") != nullptr; })) << messages.str();
+    go("expect 损坏之前写的图说\nexpect 发送\n" + shot("drafts-after-rebuild"));
+    EXPECT_EQ(box()->dataArray().size(), 1u);
+    EXPECT_EQ(publishes(), 1) << "the kept post went by itself";
 }
 
 }  // namespace

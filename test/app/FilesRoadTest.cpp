@@ -8,6 +8,7 @@
 // and a phone's photo of 12 million pixels shows without holding up a frame.
 
 #include "RoadFixture.h"
+#include "ServedClassFiles.h"
 #include "core/MVTtirraDataBase.h"
 #include "feed/MVTActivitiesViewController.h"
 #include "feed/MVTHomeViewController.h"
@@ -53,12 +54,7 @@ namespace {
 
 // A document of the class files, served by the sample service: its row in the list and
 // its download.
-struct ServedDocument {
-    long long id;
-    std::string name;
-    std::string suffix;
-    std::string bytes;
-};
+using ServedDocument = testing_support::ServedClassFile;
 
 class FilesRoadTest : public testing_support::RoadTest {
 protected:
@@ -71,23 +67,7 @@ protected:
     // Serves `documents` as the class files, signs the teacher in, opens the list and
     // downloads each document from its row.
     void openListAndDownload(const std::vector<ServedDocument>& documents) {
-        const long long now = static_cast<long long>(Clock::current()->now());
-        service().route("GET", "services/norvo/user/%@/class/lib/list", [documents, now](const auto&) {
-            auto list = nlohmann::json::array();
-            for (const auto& document : documents)
-                list.push_back({{"id", document.id}, {"rid", document.id + 100000}, {"resName", document.name},
-                                {"suffix", document.suffix}, {"size", document.bytes.size()}, {"name", "王老师"},
-                                {"dateline", now}});
-            return sample_service::Reply::json(list);
-        });
-        auto earlier = service().handlerFor("GET", "resource/%@/download");
-        service().route("GET", "resource/%@/download",
-                        [documents, earlier](const sample_service::RecordedRequest& request) {
-                            for (const auto& document : documents)
-                                if (request.arguments.at(0) == std::to_string(document.id))
-                                    return sample_service::Reply::text(document.bytes, "application/octet-stream");
-                            return earlier(request);
-                        });
+        testing_support::serveClassFiles(service(), documents, static_cast<long long>(Clock::current()->now()));
 
         signIn("teacher", "teacher123");
         ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
@@ -170,12 +150,8 @@ protected:
 
     // Signs the teacher in and opens 班级文件 as a finger does, its first page loaded.
     void openClassFiles() {
-        signIn("teacher", "teacher123");
-        ASSERT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwaitfor 下载\n"), 0) << messages.str();
-        ASSERT_TRUE(waitFor([&] {
-            files_ = onPresentedTop<MVTFilesManagersViewController>();
-            return files_ && !files_->allDataArray().empty() && !files_->refreshing();
-        })) << messages.str();
+        files_ = openClassFilesAsTeacher();
+        ASSERT_TRUE(files_);
     }
     // Searches the list for `text` as a finger and the keyboard do, until `rows` rows show.
     void search(const std::string& text, std::size_t rows) {
@@ -338,7 +314,7 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
 
     // The large one is read under the waiting overlay (reading it on the main thread held
     // the screen for seconds), and frames are drawn while it is read. How long the main
-    // thread is held meanwhile is a time, no verdict of this test.
+    // thread is held meanwhile is bench_documents' figure, no verdict of this test.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
     open("成绩汇总", pageShown);
@@ -363,12 +339,7 @@ TEST_F(FilesRoadTest, ALargeSpreadsheetOpensFromTheListWithoutHoldingUpAFrame) {
 TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
     // 6,000 pages, each red on its left half and blue on its right, with a line of text.
     const double width = 300, height = 400;
-    const std::string pdf = testing_support::pdfOf(6000, width, height, [&](cairo_t* cr, int page) {
-        testing_support::paintRedAndBlueHalves(cr, width, height);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_move_to(cr, 20, 40);
-        cairo_show_text(cr, ("Page " + std::to_string(page + 1)).c_str());
-    });
+    const std::string pdf = testing_support::numberedRedAndBluePdf(6000, width, height);
     openListAndDownload({{992, "讲义", "pdf", pdf}});
     // The first page drawn: a page view with pixels, red on its left and blue on its right.
     auto firstPageShown = [](WebView& web) {
@@ -393,7 +364,7 @@ TEST_F(FilesRoadTest, ALongPdfOpensFromTheListWithoutHoldingUpAFrame) {
 
     // Read and its pages drawn under the waiting overlay (reading it on the main thread held
     // a turn for 400 ms), the first page shows, frames drawn on the way. How long the main
-    // thread is held meanwhile is a time, no verdict of this test.
+    // thread is held meanwhile is bench_documents' figure, no verdict of this test.
     cycle->recordFrameTimes(true);
     cycle->frameTimes().clear();
     open("讲义", firstPageShown);

@@ -49,6 +49,10 @@ TEST(HostOptionsTest, CommandLines) {
         {{"tirra", "--frobnicate"}, false, "unknown option"},
         {{"tirra", "--dump", "d.json"}, true, ""},
         {{"tirra", "--headless", "--dump", "d.json"}, false, "--dump is for the window"},
+        {{"tirra", "--scale", "1.5"}, true, ""},
+        {{"tirra", "--scale", "0"}, false, "--scale"},
+        {{"tirra", "--scale", "2x"}, false, "--scale"},
+        {{"tirra", "--scale"}, false, "needs a value"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -65,6 +69,32 @@ TEST(HostOptionsTest, CommandLines) {
     EXPECT_EQ(o->baseUrl, "http://h:1/x/");
     EXPECT_EQ(o->width, 375);
     EXPECT_EQ(o->height, 667);
+}
+
+// The window follows the desktop's scale: the one asked for, else the desktop's own as GTK
+// reads it (GDK_SCALE, else Xft.dpi of the X resources), else a 96-dpi desktop's.
+TEST(HostOptionsTest, TheDesktopsScaleComesFromTheOptionTheVariablesOrTheResources) {
+    const std::string dpi192 = "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n";
+    struct Case {
+        const char* what;
+        double option;
+        const char *tirra, *gdk;
+        std::string resources;
+        double scale;
+    } cases[] = {
+        {"nothing said", 0, nullptr, nullptr, "", 1},
+        {"a 192-dpi desktop", 0, nullptr, nullptr, dpi192, 2},
+        {"a 144-dpi desktop", 0, nullptr, nullptr, "Xft.dpi: 144", 1.5},
+        {"GDK_SCALE over the resources", 0, nullptr, "3", dpi192, 3},
+        {"TIRRA_SCALE over GDK_SCALE", 0, "1.25", "2", dpi192, 1.25},
+        {"the option over everything", 1.5, "3", "2", dpi192, 1.5},
+        {"a variable that is no number", 0, "big", nullptr, dpi192, 2},
+        {"a variable out of reason", 0, "40", "0", "", 1},
+        {"a resource of another name", 0, nullptr, nullptr, "Xft.dpix: 192\nXcursor.size: 48", 1},
+        {"a dpi out of reason", 0, nullptr, nullptr, "Xft.dpi: 0", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(HostOptions::desktopScale(c.option, c.tirra, c.gdk, c.resources), c.scale) << c.what;
 }
 
 class FramePacerTest : public testing_support::AppTest {};
@@ -399,6 +429,31 @@ TEST_F(ScriptTest, WaitreplyWaitsForEachAnswerOfItsRouteOnce) {
     messages.str("");
     EXPECT_EQ(runner.runText("waitreply\n"), 2);
     EXPECT_NE(messages.str().find("waitreply wants a route"), std::string::npos) << messages.str();
+}
+
+// A row that a reply still on its way brings is tapped once it comes, however slow the
+// machine; with nothing on its way, a text that does not show fails the tap at once.
+TEST_F(ScriptTest, ATapWaitsForTheTextThatAReplyOnItsWayBrings) {
+    sample_service::SampleService service;
+    service.route("GET", "services/norvo/user/%@/new/count", [](const sample_service::RecordedRequest&) {
+        auto reply = sample_service::Reply::json({{"success", 1}});
+        reply.delay = 1.5;
+        return reply;
+    });
+    ASSERT_TRUE(service.start());
+    int rowTaps = 0;
+    auto row = Button::buttonWithType(ButtonType::Custom);
+    row->setFrame({20, 200, 200, 40});
+    row->setTitle("回复带来的一行");
+    row->addTarget(ControlEventTouchUpInside, [&](Control&) { ++rowTaps; });
+    auto parent = button->superview();
+    HttpRequestOperation::operationWithRequest(UrlRequest(service.baseUrl() + "services/norvo/user/1001/new/count"),
+                                               [&](const auto&...) { parent->addSubview(row); },
+                                               [&](const auto&...) { parent->addSubview(row); })
+        ->start();
+    ScriptRunner runner(*driver, messages);
+    EXPECT_EQ(runner.runText("tap 回复带来的一行\n"), 0) << messages.str();
+    EXPECT_EQ(rowTaps, 1);
 }
 
 TEST_F(ScriptTest, FramesPrintsWhatWasRecordedSinceTheLastResetOrPrint) {

@@ -121,7 +121,8 @@ private:
 // The upload reaches the service and its reply is lost, and so is the lookup that follows (an
 // error page): the status says the outcome is not yet known and offers 重新上传, which looks
 // the lesson up first. Where the service took it, it is then done without a second upload;
-// where it did not, it goes once more.
+// where it did not, nothing goes until the service can no longer be acting on it: then the
+// failure shows, and 重新上传 sends it once more.
 TEST_F(LessonUploadRoadTest, AnUploadWhoseReplyAndLookupWereLostIsNotYetKnownAndItsRetryLooksFirst) {
     for (const bool serviceActs : {true, false}) {
         SCOPED_TRACE(serviceActs ? "the service took it" : "the service never took it");
@@ -144,6 +145,15 @@ TEST_F(LessonUploadRoadTest, AnUploadWhoseReplyAndLookupWereLostIsNotYetKnownAnd
         EXPECT_EQ(lessonsOnService("1001", description), serviceActs ? 1 : 0);
         service().clearRequests();
         ASSERT_EQ(run("tap 重新上传\n"), 0) << messages.str();
+        if (!serviceActs) {
+            // Right after the lost reply the service may still be acting on it: nothing goes
+            // again. Once it can no longer be, the lesson is seen not there: the failure shows,
+            // and 重新上传 sends it.
+            ASSERT_TRUE(statusShowing("上传失败"));
+            EXPECT_EQ(uploadsOf("1001"), 0u) << "sent again before the service could no longer be acting";
+            EXPECT_TRUE(shows("重新上传"));
+            ASSERT_EQ(run("tap 重新上传\n"), 0) << messages.str();
+        }
         ASSERT_TRUE(statusShowing("上传成功"));
         EXPECT_EQ(uploadsOf("1001"), serviceActs ? 0u : 1u) << "looked up before anything went again";
         EXPECT_EQ(lessonsOnService("1001", description), 1);

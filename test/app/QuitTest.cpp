@@ -130,10 +130,12 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     const auto listed = homeListing(appHome);
     EXPECT_EQ(composersOwn(listed), queued);
 
-    // The next start signs 李明 in again and the post goes on: once, as his.
+    // The next start signs 李明 in again and the post goes on: once, as his. Not at once: the
+    // service may still be acting on the first run's request until its time-out and the send
+    // path's margin have passed since it left (real time for a process on the system clock).
     service().clearFaults();
-    const Ending second =
-        runApp("waitfor 春游的照片\nwaitreply services/norvo/postMessage/essay/%@/publish\nquit\n", appHome);
+    const Ending second = runApp(
+        "waitreply services/norvo/postMessage/essay/%@/publish\nwaitfor 春游的照片\nquit\n", appHome, 200);
     EXPECT_TRUE(second.exited && second.code == 0) << second.log;
     EXPECT_EQ(published(), std::vector<std::string>{"2001"}) << second.log;
     const auto [left, waiting] = queuedFiles(appHome);

@@ -10,6 +10,7 @@
 #include "ScriptRunner.h"
 #include "core/MVTAccount.h"
 #include "files/MVTDownLoadViewController.h"
+#include "files/MVTFilesManagersViewController.h"
 #include "shell/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
@@ -139,6 +140,18 @@ protected:
             << messages.str();
         ASSERT_TRUE(pumpUntil([this] { return tabBar() != nullptr; }));
         driver->settle();
+    }
+    // Signs the teacher in and opens 班级文件 from 发现 as a finger does: the list, once its
+    // first page has loaded (nothing when it did not).
+    std::shared_ptr<MVTFilesManagersViewController> openClassFilesAsTeacher() {
+        signIn("teacher", "teacher123");
+        std::shared_ptr<MVTFilesManagersViewController> files;
+        EXPECT_EQ(run("wait 1\ntap 发现\nwait 1\ntap 班级文件\nwaitfor 下载\n"), 0) << messages.str();
+        EXPECT_TRUE(waitFor([&] {
+            files = onPresentedTop<MVTFilesManagersViewController>();
+            return files && !files->allDataArray().empty() && !files->refreshing();
+        })) << messages.str();
+        return files && !files->allDataArray().empty() ? files : nullptr;
     }
     // The screen on top of the navigation stack the tab bar presented (an Apps screen).
     template <class Screen>

@@ -92,7 +92,7 @@ TEST_F(TestsRoadTest, AStudentSendsAnswersAndTheTeacherLooksAtHisSheet) {
         << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto complete = onPresentedTop<MVTTestCompleteViewController>();
-        return complete && complete->dataArray().size() == 1;
+        return complete && complete->pupils().size() == 1;
     })) << messages.str();
     EXPECT_EQ(onPresentedTop<MVTTestCompleteViewController>()->examId(), "5101");
     ASSERT_EQ(run(shot("complete") + "tap 李明\nwait 1\n"), 0) << messages.str();

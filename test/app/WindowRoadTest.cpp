@@ -9,11 +9,17 @@
 #include "support/ServiceFixture.h"
 
 #include "platform/Files.h"
+#include "platform/Values.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextEditing.h"
+#include "platform/ui/TextView.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -25,7 +31,9 @@
 #include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -292,6 +300,9 @@ protected:
         ASSERT_TRUE(holdsWithin(20, [&] { return displayAnswers(); }))
             << "Xvfb on " << displayName_ << " answers no client:\n" << logText();
 
+        // The desktop's X resources, as its settings daemon or xrdb sets them.
+        if (!desktopResources_.empty())
+            x("xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER '" + desktopResources_ + "'");
         if (withInputMethod_) {
             ASSERT_NO_FATAL_FAILURE(startInputMethod());
             if (IsSkipped()) return;
@@ -304,7 +315,9 @@ protected:
         ASSERT_TRUE(app_.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / home).string(),
                                 "--dump", dumpFile_.string()},
                                {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8",
-                                "ALSOFT_DRIVERS=null", withInputMethod_ ? "XMODIFIERS=@im=ibus" : "XMODIFIERS="},
+                                "ALSOFT_DRIVERS=null", withInputMethod_ ? "XMODIFIERS=@im=ibus" : "XMODIFIERS=",
+                                // The desktop's settings, where ibus wrote the address of its bus.
+                                "XDG_CONFIG_HOME=" + (home_ / "ibus" / ".config").string()},
                                log_));
         ASSERT_TRUE(holdsWithin(30, [&] {
             windowId_ = trimmed(x("xdotool search --name '^Tirra$'"));
@@ -319,8 +332,9 @@ protected:
         x("xdotool windowfocus " + windowId_);
     }
 
-    // The desktop's input method, as a Chinese user has it: ibus on its own session bus,
-    // serving X programs (XIM) with its pinyin engine, no panel. Skips the test without it.
+    // The desktop's input method, as a Chinese user has it: ibus on its own session bus with
+    // its pinyin engine, serving X programs (XIM) too, and its panel showing the candidates.
+    // Skips the test without it.
     void startInputMethod() {
         if (pathOf("ibus-daemon").empty() || pathOf("dbus-run-session").empty() ||
             !std::filesystem::exists("/usr/share/ibus/component/libpinyin.xml"))
@@ -329,7 +343,9 @@ protected:
         std::filesystem::create_directories(home);
         const auto ready = home / "ready";
         // The engine is chosen once the daemon answers; then the test may go on.
-        const std::string script = "ibus-daemon --xim --panel=disable --replace & for i in $(seq 200); do "
+        // Pinyin is the desktop's one engine: the panel, coming up, sets the first of them.
+        const std::string script = "gsettings set org.freedesktop.ibus.general preload-engines \"['libpinyin']\"; "
+                                   "ibus-daemon --xim --replace & for i in $(seq 200); do "
                                    "[ \"$(ibus engine 2>/dev/null)\" = libpinyin ] && break; ibus engine libpinyin "
                                    ">/dev/null 2>&1; sleep 0.1; done; touch '" +
                                    ready.string() + "'; wait";
@@ -508,6 +524,10 @@ protected:
     static const json* editedInput(const json& d) {
         return findDumpNode(treeOf(d), [](const json& n) { return n.contains("selection"); });
     }
+    // The text of the input being edited; "<none>" when none is.
+    static std::string editedText(const json& d) {
+        return editedInput(d) ? editedInput(d)->value("text", "") : "<none>";
+    }
     // Holds the mouse button down on a point of the screen for `seconds`, as a finger holds.
     void press(double px, double py, double seconds) {
         char at[96];
@@ -614,6 +634,7 @@ protected:
     }
 
     bool withPhotos_ = false, withInputMethod_ = false;
+    std::string desktopResources_;
     SpawnedProgram display_, app_, inputMethod_;
     std::string displayName_, windowId_;
     std::filesystem::path log_, dumpFile_;
@@ -1419,6 +1440,90 @@ TEST_F(WindowRoadTest, ClosingTheWindowEndsTheAppAtOnce) {
 #endif
 }
 
+// A second start on the home of the copy in the window, while that window is hidden (a
+// click on the launcher with the app minimised): the window shows again with the app in
+// front, no other window of the app comes, and the second start ends with 75.
+TEST_F(WindowRoadTest, ASecondStartBringsTheFirstCopysWindowForward) {
+    ASSERT_TRUE(dumpUntil([](const json& j) { return j.contains("tree"); }).is_object());
+    x("xdotool windowunmap " + windowId_);
+    json d = dumpUntil([](const json& j) { return j["applicationState"] == "background"; });
+    ASSERT_EQ(d["applicationState"], "background");
+
+    SpawnedProgram second;
+    ASSERT_TRUE(second.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / "app").string()},
+                             {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8", "ALSOFT_DRIVERS=null"},
+                             log_));
+    ASSERT_TRUE(holdsWithin(30, [&] { return !second.running(); })) << "the second start goes on:\n" << logText();
+    ASSERT_TRUE(second.endStatus());
+    EXPECT_TRUE(WIFEXITED(*second.endStatus()) && WEXITSTATUS(*second.endStatus()) == 75) << logText();
+
+    EXPECT_NE(x("xwininfo -id " + windowId_).find("IsViewable"), std::string::npos) << "the window stays hidden";
+    d = dumpUntil([](const json& j) { return j["applicationState"] == "active"; });
+    EXPECT_EQ(d["applicationState"], "active");
+    EXPECT_EQ(trimmed(x("xdotool search --onlyvisible --name '^Tirra$'")), windowId_);
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The copy that holds the home has no window to bring forward (it runs without one): the
+// second start says so in a small window of its own, in the app's words, and ends with 75
+// once the person presses its 确定.
+TEST_F(WindowRoadTest, ASecondStartWithNoWindowToBringForwardSaysSoInAWindowOfItsOwn) {
+    const auto other = home_ / "windowless";
+    std::filesystem::create_directories(other);
+    const int held = open((other / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    struct Release {
+        int fd;
+        ~Release() { close(fd); }
+    } release{held};
+
+    SpawnedProgram second;
+    ASSERT_TRUE(second.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", other.string()},
+                             {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8", "ALSOFT_DRIVERS=null"},
+                             log_));
+    // The window of the app's class whose title says it.
+    const std::string words = "本应用已在运行，不能再打开一个。";
+    std::string id;
+    ASSERT_TRUE(holdsWithin(30, [&] {
+        std::istringstream windows(x("xdotool search --class '^Tirra$'"));
+        for (std::string each; std::getline(windows, each);)
+            if (x("xprop -id " + each + " _NET_WM_NAME").find("\"" + words + "\"") != std::string::npos) id = each;
+        return !id.empty() || !second.running();
+    }));
+    ASSERT_FALSE(id.empty()) << "no window says so:\n" << logText();
+
+    // The words in dark pixels on its light ground, and its 确定 in the app's blue.
+    const PixelColour ink{51, 51, 51}, blue{65, 166, 219};
+    std::optional<WindowPicture> picture;
+    ASSERT_TRUE(holdsWithin(20, [&] {
+        picture = WindowPicture::parse(x("xwd -silent -id " + id));
+        return picture && picture->count(0, 0, picture->width(), picture->height() / 2, ink, 60) > 50 &&
+               picture->count(0, 0, picture->width(), picture->height(), blue, 30) > 500;
+    })) << "the window shows no words or no button";
+    int left = picture->width(), top = picture->height(), right = 0, bottom = 0;
+    for (int py = 0; py < picture->height(); ++py)
+        for (int px = 0; px < picture->width(); ++px)
+            if (picture->at(px, py).distance(blue) <= 30) {
+                left = std::min(left, px), right = std::max(right, px);
+                top = std::min(top, py), bottom = std::max(bottom, py);
+            }
+    EXPECT_TRUE(second.running()) << "it waits for the person";
+
+    x("xdotool mousemove --window " + id + " " + std::to_string((left + right) / 2) + " " +
+      std::to_string((top + bottom) / 2) + " click 1");
+    ASSERT_TRUE(holdsWithin(20, [&] { return !second.running(); })) << "确定 did not close it";
+    ASSERT_TRUE(second.endStatus());
+    EXPECT_TRUE(WIFEXITED(*second.endStatus()) && WEXITSTATUS(*second.endStatus()) == 75) << logText();
+    // Of the home it found held, it made nothing.
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(other))
+        if (entry.is_regular_file() && entry.path().filename() != ".lock") made.push_back(entry.path().string());
+    EXPECT_TRUE(made.empty()) << made.front();
+    // The copy in the window is another's, on its own home, and goes on.
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
 class WindowPickerRoadTest : public WindowRoadTest {
 protected:
     void SetUp() override {
@@ -1659,7 +1764,7 @@ TEST_F(WindowRoadTest, TheCommentBarSitsOnTheDrawnKeyboardAndAtTheBottomWithoutI
     EXPECT_TRUE(barShowsAt(568 - 50)) << "the window does not show the bar at its bottom";
     x("xdotool type --delay 30 good");
     d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "good"; });
-    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "good") << "the bar's input took no keys";
+    EXPECT_EQ(editedText(d), "good") << "the bar's input took no keys";
 
     // F8: the drawn keyboard comes up and the bar sits on it.
     x("xdotool key F8");
@@ -1674,15 +1779,17 @@ TEST_F(WindowRoadTest, TheCommentBarSitsOnTheDrawnKeyboardAndAtTheBottomWithoutI
     EXPECT_FALSE(keyboardUp(d));
     EXPECT_NEAR(barTop(d).value_or(-1), 568 - 50, 1) << "the bar stayed where the keyboard was";
     EXPECT_TRUE(barShowsAt(568 - 50));
-    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "goods");
+    EXPECT_EQ(editedText(d), "goods");
     EXPECT_TRUE(app_.running()) << logText();
 }
 
 // The chat's input shows every glyph whole at the height it has: after a long paste, while
-// it is still one line tall, and emptied, while it is still tall. Whole means the line's
-// ink from its Chinese tops to its Latin descenders (16 points of a 16-point font), where a
-// box that left a line 16 points between its insets cut 3 of them. A triple click there
-// selects the paragraph.
+// it is still one line tall, and emptied, while it is still tall. Whole means the ink of the
+// line it shows spans what the same line spans drawn with room for all of its lines, from
+// its Chinese tops to its Latin descenders (a box that left a line 16 points between its
+// insets cut 3 of them; one scrolled to a caret taller than its line showed no line at
+// all). After a paste of three paragraphs over what it held, the last of them shows, and a
+// triple click there selects it.
 TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
     if (pathOf("xclip").empty()) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
     json d = openChat(signIn("teacher", "teacher123"), "李明");
@@ -1694,29 +1801,66 @@ TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
     click(box.midX(), box.midY());
     d = dumpUntil([&](const json& j) { return editedInput(j) != nullptr; });
     ASSERT_TRUE(editedInput(d)) << "the click did not start editing the input";
-    // The rows of the box (inside its rounded border) with dark ink: the first and the last,
-    // in points below the box's top; nothing when there is none.
+    // Pixels of a row taken for ink: near black, the text's colour (not the blue caret nor
+    // the grey border).
+    auto isInk = [](const PixelColour& p) { return p.distance({0, 0, 0}) <= 200; };
+    // The first and the last row of the box (inside its rounded border) with ink, in points
+    // below the box's top; nothing when there is none.
     auto inkRows = [&](const PointBox& b) -> std::optional<std::pair<double, double>> {
         const WindowPicture shot = capture();
         std::optional<std::pair<double, double>> rows;
         for (int y = int(originY_ + (b.y + 1) * scale_); y < int(originY_ + (b.y + b.h - 1) * scale_); ++y) {
-            const int dark = shot.count(int(originX_ + (b.x + 8) * scale_), y, int(originX_ + (b.x + b.w - 8) * scale_),
-                                        y + 1, {0, 0, 0}, 200);
-            if (dark == 0) continue;
+            bool dark = false;
+            for (int x = int(originX_ + (b.x + 8) * scale_); x < int(originX_ + (b.x + b.w - 8) * scale_) && !dark; ++x)
+                dark = x >= 0 && x < shot.width() && y >= 0 && y < shot.height() && isInk(shot.at(x, y));
+            if (!dark) continue;
             const double at = (y - originY_) / scale_ - b.y;
             rows = rows ? std::pair{rows->first, at} : std::pair{at, at};
         }
         return rows;
     };
-    auto wholeLineShows = [&](const PointBox& b) {
+    // How many points the ink of the last line of `text` spans drawn whole: in an input as
+    // wide as the box with room for every line, in the window's fonts, at its scale, read
+    // over the same columns.
+    auto wholeSpanOf = [&](const std::string& text, double width) -> double {
+        constexpr double kRoom = 400;
+        auto view = std::make_shared<platform::TextView>(platform::Rect(0, 0, width, kRoom));
+        view->setFont(platform::Font::systemFontOfSize(16));
+        view->setText(text);
+        const auto image = platform::Renderer::render(*view, {width, kRoom}, scale_);
+        const auto lines = platform::TextLayoutGeometry(platform::toUtf16(text),
+                                                        platform::Font::systemFontOfSize(16).withEvenLines(),
+                                                        width - view->textContainerInset().left -
+                                                            view->textContainerInset().right)
+                               .lineExtents();
+        const double top = view->caretRectForPosition(0).y() + lines.back().first;
+        const double bottom = view->caretRectForPosition(0).y() + lines.back().second;
+        std::optional<int> first, last;
+        for (int y = int(top * scale_); y < int(std::ceil(bottom * scale_)) && y < image->pixelHeight(); ++y) {
+            bool dark = false;
+            for (int x = int(8 * scale_); x < int((width - 8) * scale_) && !dark; ++x) {
+                const uint32_t p = image->pixelAt(x, y);
+                dark = isInk({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
+            }
+            if (!dark) continue;
+            if (!first) first = y;
+            last = y;
+        }
+        return first ? (*last - *first) / scale_ : 0;
+    };
+    // The box shows the last line of `text` whole: its ink spans what the line drawn whole
+    // spans, a pixel either way (no more: nothing of the line above shows either).
+    auto wholeLineShows = [&](const PointBox& b, const std::string& text) {
+        const double whole = wholeSpanOf(text, b.w);
+        EXPECT_GT(whole, 12) << "\"" << text << "\" drawn whole has no ink";
         std::optional<std::pair<double, double>> rows;
         const bool held = holdsWithin(10, [&] {
             rows = inkRows(b);
-            return rows && rows->second - rows->first > 15;
+            return rows && std::abs(rows->second - rows->first - whole) <= 1 / scale_ + 1e-6;
         });
         EXPECT_TRUE(held) << "the ink of the box's line spans "
                           << (rows ? std::to_string(rows->second - rows->first) : std::string("nothing"))
-                          << " points: cut";
+                          << " points where the line whole spans " << whole << ": cut";
         return held;
     };
 
@@ -1728,7 +1872,7 @@ TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
     ASSERT_TRUE(input(d) && input(d)->value("text", "") == longText) << "the paste did not arrive";
     box = boxOfFrame((*input(d))["frame"]);
     EXPECT_LT(box.h, 40) << "the input was to keep its height until the next change";
-    wholeLineShows(box);
+    wholeLineShows(box, longText);
 
     // Emptied: the box keeps its height of several lines until the next change, showing no
     // ink left over; what is typed then shows whole.
@@ -1744,14 +1888,16 @@ TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
     x("xdotool type gy");
     d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == "中gy"; });
     box = boxOfFrame((*input(d))["frame"]);
-    wholeLineShows(box);
+    wholeLineShows(box, "中gy");
 
     // A triple click on the last of three paragraphs selects it (第三段, after two breaks).
-    putOnClipboard("第一段\n第二段内容\n第三段");
+    const std::string paragraphs = "第一段\n第二段内容\n第三段";
+    putOnClipboard(paragraphs);
     x("xdotool key ctrl+a ctrl+v");
-    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "第一段\n第二段内容\n第三段"; });
-    ASSERT_TRUE(editedInput(d)) << "the paragraphs were not pasted";
+    d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == paragraphs; });
+    ASSERT_TRUE(editedInput(d) && editedInput(d)->value("text", "") == paragraphs) << "the paragraphs were not pasted";
     box = boxOfFrame((*input(d))["frame"]);
+    EXPECT_TRUE(wholeLineShows(box, paragraphs)) << "the input does not show its last paragraph";
     const auto rows = inkRows(box);
     ASSERT_TRUE(rows) << "the input shows no text";
     click(box.x + 30, box.y + rows->second - 6, 1, 3);
@@ -1925,10 +2071,35 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     EXPECT_TRUE(app_.running()) << logText();
 }
 
-// With ibus (its pinyin engine over XIM) as the desktop's input method, as a Chinese user
-// types: the input context is over the spot, the keys the method composes with put the drawn
-// keyboard down from the first of a fresh launch, what it commits arrives in the field, and
-// the place given to the input context is the caret's, told again as the caret moves.
+// On a 192-dpi desktop (Xft.dpi of its X resources) the window opens at twice the handset's
+// scale, as GTK and Qt draw there: four window pixels a point, the type as large to the eye
+// as on a 96-dpi desktop.
+class WindowHiDpiRoadTest : public WindowRoadTest {
+protected:
+    void SetUp() override {
+        desktopResources_ = "Xft.antialias:\t1\nXft.dpi:\t192\n";
+        WindowRoadTest::SetUp();
+    }
+};
+
+TEST_F(WindowHiDpiRoadTest, TheWindowFollowsTheDesktopsScale) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) != nullptr; });
+    ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
+    EXPECT_EQ(d.value("pixelsPerPoint", 0.0), 4.0) << "the window does not follow the desktop's 192 dpi";
+    const std::string shape = x("xdotool getwindowgeometry --shell " + windowId_);
+    EXPECT_NE(shape.find("WIDTH=1280"), std::string::npos) << shape;
+    EXPECT_NE(shape.find("HEIGHT=2272"), std::string::npos) << shape;
+    // The screen fills the window at that scale, with no bars beside it.
+    EXPECT_EQ(d["origin"], json::array({0.0, 0.0})) << "the screen does not fill the window";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// With ibus and its pinyin engine as the desktop's input method, as a Chinese user types:
+// spoken with over its own bus as GTK and Qt do, focused only while a field that composes is
+// edited. What it composes is drawn in the field (underlined at the caret) and what it
+// commits is typed there; the caret's rectangle it is given keeps its candidates off the
+// line; keys typed elsewhere, or into a password, are keys.
 class WindowInputMethodRoadTest : public WindowRoadTest {
 protected:
     void SetUp() override {
@@ -1938,17 +2109,127 @@ protected:
     static std::string styleOf(const json& d) {
         return d.is_object() && d.contains("inputMethod") ? d["inputMethod"].value("style", "") : "";
     }
-    static std::optional<std::pair<double, double>> spotOf(const json& d) {
-        if (!d.is_object() || !d.contains("inputMethod") || !d["inputMethod"].contains("spot")) return std::nullopt;
-        return std::pair{d["inputMethod"]["spot"][0].get<double>(), d["inputMethod"]["spot"][1].get<double>()};
+    static bool methodFocused(const json& d) {
+        return d.is_object() && d.contains("inputMethod") && d["inputMethod"].value("focused", false);
+    }
+    // The caret's rectangle last given to the method, in window pixels.
+    static std::optional<PointBox> caretOf(const json& d) {
+        if (!d.is_object() || !d.contains("inputMethod") || !d["inputMethod"].contains("caret")) return std::nullopt;
+        const json& c = d["inputMethod"]["caret"];
+        return PointBox{c[0].get<double>(), c[1].get<double>(), c[2].get<double>(), c[3].get<double>()};
+    }
+    static std::string compositionOf(const json& d) {
+        const json* input = editedInput(d);
+        return input ? input->value("composition", "") : "";
+    }
+    // The windows of ibus's panel on the screen now (its candidates among them), each as
+    // x y width height on the desktop.
+    std::vector<PointBox> panelWindows() {
+        std::vector<PointBox> shown;
+        const std::string ids = x("xdotool search --onlyvisible --class ibus-ui-gtk3");
+        for (size_t start = 0; start < ids.size();) {
+            size_t end = ids.find('\n', start);
+            if (end == std::string::npos) end = ids.size();
+            const std::string id = trimmed(ids.substr(start, end - start));
+            start = end + 1;
+            if (id.empty()) continue;
+            const std::string shape = x("xdotool getwindowgeometry --shell " + id);
+            auto value = [&](const std::string& key) {
+                const size_t at = shape.find(key + "=");
+                return at == std::string::npos ? 0.0 : std::atof(shape.c_str() + at + key.size() + 1);
+            };
+            const PointBox box{value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+            if (box.w > 1 && box.h > 1) shown.push_back(box);
+        }
+        return shown;
+    }
+    // Where the app's window lies on the desktop.
+    std::pair<double, double> windowOrigin() {
+        const std::string shape = x("xdotool getwindowgeometry --shell " + windowId_);
+        auto value = [&](const std::string& key) {
+            const size_t at = shape.find(key + "=");
+            return at == std::string::npos ? 0.0 : std::atof(shape.c_str() + at + key.size() + 1);
+        };
+        return {value("X"), value("Y")};
+    }
+
+    static const json* chatInput(const json& j) {
+        return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "TextView" && n.contains("frame"); });
+    }
+    // Clicks into the chat's input; answers the dump with it edited and the method focused.
+    json editChatInput(const json& d) {
+        const json* input = chatInput(d);
+        EXPECT_TRUE(input) << "the chat has no input:\n" << logText();
+        if (!input) return d;
+        const PointBox box = boxOfFrame((*input)["frame"]);
+        click(box.midX(), box.midY());
+        const json edited = dumpUntil([&](const json& j) { return editedInput(j) && methodFocused(j); });
+        EXPECT_TRUE(editedInput(edited)) << "the click did not start editing the input";
+        EXPECT_TRUE(methodFocused(edited)) << "the method is not focused in the chat's input";
+        return edited;
+    }
+    // The longest run of dark pixels along one row of the picture, within the pixels from
+    // (x0, y0) to (x1, y1): an underline is one, longer than any stroke of a glyph.
+    static int longestDarkRun(const WindowPicture& shot, int x0, int y0, int x1, int y1) {
+        int longest = 0;
+        for (int y = std::max(0, y0); y < std::min(shot.height(), y1); ++y) {
+            int run = 0;
+            for (int x = std::max(0, x0); x < std::min(shot.width(), x1); ++x) {
+                run = shot.at(x, y).distance({0, 0, 0}) <= 200 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    }
+
+    // On the sign-in screen: edits the user name, the method focused there, and pastes
+    // `text` into it (a paste is never composed).
+    json pasteIntoUserName(const std::string& text) {
+        const std::string userField = "用户名/邮箱/手机号";
+        json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "ibus"; });
+        EXPECT_EQ(styleOf(d), "ibus") << "the app does not speak with ibus on its bus:\n" << logText();
+        readPlacement(d);
+        clickText(d, userField);
+        d = dumpUntil([&](const json& j) { return editedInput(j) && methodFocused(j); });
+        EXPECT_TRUE(methodFocused(d)) << "editing the user name did not focus the method";
+        putOnClipboard(text);
+        x("xdotool key ctrl+v");
+        d = dumpUntil([&](const json& j) { return editedText(j) == text; });
+        EXPECT_EQ(editedText(d), text);
+        return d;
+    }
+
+    // Signs in with pinyin on as a Chinese user does: the user name pasted, the password
+    // typed (a password takes the letters typed, never the method's characters).
+    json signInWithPinyinOn() {
+        const std::string passwordField = "密 码";
+        json d = pasteIntoUserName("teacher");
+        clickText(d, passwordField);
+        d = dumpUntil([&](const json& j) {
+            return editedInput(j) && editedInput(j)->value("placeholder", "") == passwordField && !methodFocused(j);
+        });
+        EXPECT_FALSE(methodFocused(d)) << "the method is focused in the password";
+        x("xdotool type --delay 60 teacher123");
+        const std::string tenBullets = "••••••••••";
+        d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == tenBullets; });
+        const json* password = editedInput(d);
+        EXPECT_EQ(password ? password->value("text", "") : "<none>", tenBullets)
+            << "the password holds something else than the ten letters typed";
+        EXPECT_EQ(compositionOf(d), "") << "the method composed in the password";
+        EXPECT_TRUE(panelWindows().empty()) << "candidates show what is typed into the password";
+        x("xdotool key Return");
+        d = dumpUntil([&](const json& j) { return tabTitle(j, "消息") != nullptr; });
+        EXPECT_TRUE(tabTitle(d, "消息")) << "not signed in with the password typed in pinyin mode:\n" << logText();
+        return d;
     }
 };
 
 TEST_F(WindowInputMethodRoadTest, PinyinIsComposedAtTheCaretWithTheDrawnKeyboardDown) {
     const std::string userField = "用户名/邮箱/手机号";
-    json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "over-the-spot"; });
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "ibus"; });
     ASSERT_TRUE(byText(d, userField)) << "the login screen did not show:\n" << logText();
-    ASSERT_EQ(styleOf(d), "over-the-spot") << "the input context is not over the spot";
+    ASSERT_EQ(styleOf(d), "ibus") << "the app does not speak with ibus on its bus";
+    EXPECT_FALSE(methodFocused(d)) << "the method is focused with no field edited";
     readPlacement(d);
     clickText(d, userField);
     d = dumpUntil([&](const json& j) { return editedInput(j) && drawnKey(j, "下一项"); });
@@ -1957,30 +2238,209 @@ TEST_F(WindowInputMethodRoadTest, PinyinIsComposedAtTheCaretWithTheDrawnKeyboard
 
     // Composing: the keys go to the method, nothing is typed yet, the drawn keyboard goes.
     x("xdotool type --delay 80 ni");
-    d = dumpUntil([&](const json& j) { return editedInput(j) && !drawnKey(j, "下一项"); });
+    d = dumpUntil([&](const json& j) { return editedInput(j) && !drawnKey(j, "下一项") && !compositionOf(j).empty(); });
     EXPECT_FALSE(drawnKey(d, "下一项")) << "the drawn keyboard stayed up while the method composed";
-    EXPECT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "") << "the pinyin went into the field";
+    EXPECT_EQ(editedText(d), "") << "the pinyin went into the field";
     x("xdotool type --delay 80 hao");
     x("xdotool key space");
     d = dumpUntil([&](const json& j) { return editedInput(j) && editedInput(j)->value("text", "") == "你好"; });
-    ASSERT_EQ(editedInput(d) ? editedInput(d)->value("text", "") : "<none>", "你好") << logText();
+    ASSERT_EQ(editedText(d), "你好") << logText();
+    EXPECT_EQ(compositionOf(d), "") << "the composition stayed after it was typed";
 
-    // The spot: the caret's left edge, between the field's top and bottom, in window pixels.
-    auto spotAtCaret = [&](const json& j, int position) {
+    // The caret given to the method: at the caret's left edge, as tall as the field's line,
+    // in window pixels; told again as the caret moves.
+    auto caretAt = [&](const json& j, int position) {
         const json* field = editedInput(j);
-        const auto spot = spotOf(j);
-        if (!field || !spot || !field->contains("caretStops") || int((*field)["caretStops"].size()) <= position)
+        const auto caret = caretOf(j);
+        if (!field || !caret || !field->contains("caretStops") || int((*field)["caretStops"].size()) <= position)
             return false;
         const PointBox box = boxOfFrame((*field)["frame"]);
         const double x = originX_ + (*field)["caretStops"][size_t(position)].get<double>() * scale_;
-        return std::abs(spot->first - x) <= 2 && spot->second > originY_ + box.y * scale_ &&
-               spot->second <= originY_ + (box.y + box.h) * scale_;
+        return std::abs(caret->x - x) <= 2 && caret->y >= originY_ + box.y * scale_ &&
+               caret->y + caret->h <= originY_ + (box.y + box.h) * scale_ + 1 && caret->h >= 10 * scale_;
     };
-    d = dumpUntil([&](const json& j) { return spotAtCaret(j, 2); });
-    EXPECT_TRUE(spotAtCaret(d, 2)) << "the input context's spot " << d["inputMethod"].dump() << " is not at the caret";
+    d = dumpUntil([&](const json& j) { return caretAt(j, 2); });
+    EXPECT_TRUE(caretAt(d, 2)) << "the caret given " << d["inputMethod"].dump() << " is not the caret";
     x("xdotool key Left");
-    d = dumpUntil([&](const json& j) { return spotAtCaret(j, 1); });
-    EXPECT_TRUE(spotAtCaret(d, 1)) << "the spot did not follow the caret: " << d["inputMethod"].dump();
+    d = dumpUntil([&](const json& j) { return caretAt(j, 1); });
+    EXPECT_TRUE(caretAt(d, 1)) << "the caret given did not follow the caret: " << d["inputMethod"].dump();
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// A password typed with pinyin on is the letters typed: the method is never focused in it,
+// so nothing composes and no candidate shows it in clear; the account signs in with it.
+TEST_F(WindowInputMethodRoadTest, APasswordTypedInPinyinModeIsTheLettersTyped) {
+    json d = signInWithPinyinOn();
+    ASSERT_TRUE(tabTitle(d, "消息")) << logText();
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// Keys typed where no field is edited are keys: on 消息 "women" composes nothing (no
+// candidates over the tab bar) and nothing of it lands in the next field opened; in that
+// field the same keys compose, their candidates shown.
+TEST_F(WindowInputMethodRoadTest, NothingComposesOnAScreenWithoutAnEditedField) {
+    json d = signInWithPinyinOn();
+    ASSERT_TRUE(tabTitle(d, "消息")) << logText();
+    const json* tab = tabTitle(d, "消息");
+    click(boxOfFrame((*tab)["frame"]).midX(), boxOfFrame((*tab)["frame"]).midY());
+    d = dumpUntil([&](const json& j) { return byText(j, "李明") != nullptr && !editedInput(j); });
+    ASSERT_TRUE(byText(d, "李明")) << "消息 did not show:\n" << logText();
+    EXPECT_FALSE(methodFocused(d)) << "the method is focused on 消息";
+    x("xdotool type --delay 60 women");
+    // Given the time to show, no candidates come.
+    EXPECT_FALSE(holdsWithin(3, [&] { return !panelWindows().empty(); }))
+        << "candidates show over 消息 with no field edited";
+    d = dump();
+    EXPECT_FALSE(methodFocused(d));
+
+    d = editChatInput(openChat(d, "李明"));
+    ASSERT_TRUE(editedInput(d)) << logText();
+    EXPECT_EQ(editedInput(d)->value("text", ""), "") << "what was typed on 消息 landed in the chat's input";
+    EXPECT_EQ(compositionOf(d), "") << "what was typed on 消息 is composed in the chat's input";
+    // The positive side: here the method composes and shows its candidates.
+    x("xdotool type --delay 80 ni");
+    d = dumpUntil([&](const json& j) { return !compositionOf(j).empty(); });
+    EXPECT_NE(compositionOf(d), "") << "the method composes nothing in the chat's input";
+    EXPECT_TRUE(holdsWithin(10, [&] { return !panelWindows().empty(); })) << "no candidates show for the input";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// The pre-edit is drawn in the field at the caret, underlined, and goes when the field is
+// left: nothing of it is typed there or anywhere after.
+TEST_F(WindowInputMethodRoadTest, ThePreeditIsInTheFieldsPixelsAndGoesWithTheField) {
+    json d = editChatInput(openChat(signInWithPinyinOn(), "李明"));
+    ASSERT_TRUE(editedInput(d)) << logText();
+    PointBox box = boxOfFrame((*editedInput(d))["frame"]);
+    // Inside the box, its border left out.
+    auto underline = [&](const WindowPicture& shot) {
+        return longestDarkRun(shot, int(originX_ + (box.x + 8) * scale_), int(originY_ + (box.y + 2) * scale_),
+                              int(originX_ + (box.x + box.w - 8) * scale_), int(originY_ + (box.y + box.h - 2) * scale_));
+    };
+    const int runBefore = underline(capture());
+
+    x("xdotool type --delay 80 nihao");
+    d = dumpUntil([&](const json& j) { return compositionOf(j).size() >= 4; });
+    ASSERT_GE(compositionOf(d).size(), 4u) << "nothing is composed:\n" << logText();
+    EXPECT_EQ(editedInput(d)->value("text", ""), "") << "the composition was typed before it was chosen";
+    // Underlined in the field: a line under the composed text, longer than any stroke of a
+    // glyph (the text of five letters is wider than 30 points).
+    int run = 0;
+    EXPECT_TRUE(holdsWithin(10, [&] { return (run = underline(capture())) >= int(25 * scale_); }))
+        << "the field shows no underlined composition (longest dark run " << run << " pixels, "
+        << runBefore << " before)";
+
+    // Leaving the field (a tap on the list) cancels the composition: nothing of it is typed.
+    click(160, 200);
+    d = dumpUntil([&](const json& j) { return !editedInput(j); });
+    EXPECT_FALSE(editedInput(d)) << "the tap on the list did not end the editing";
+    EXPECT_FALSE(methodFocused(d)) << "the method stayed focused after the field was left";
+    EXPECT_TRUE(holdsWithin(10, [&] { return underline(capture()) < int(25 * scale_); }))
+        << "the composition still shows in the field it left";
+    d = editChatInput(dumpUntil([&](const json& j) { return chatInput(j) != nullptr; }));
+    ASSERT_TRUE(editedInput(d)) << "the input could not be edited again";
+    x("xdotool key space");
+    d = dumpUntil([&](const json& j) { return editedInput(j) && !editedInput(j)->value("text", "").empty(); });
+    const std::string text = editedInput(d) ? editedInput(d)->value("text", "") : "";
+    EXPECT_EQ(text.find("你"), std::string::npos) << "the cancelled composition was typed: \"" << text << "\"";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// A click that moves the caret in the field being composed in drops the composition, as
+// GTK's and Qt's inputs do: its underline goes, nothing of it lands where the caret went,
+// and the key that would have chosen it types itself there.
+TEST_F(WindowInputMethodRoadTest, AClickThatMovesTheCaretDropsTheComposition) {
+    json d = pasteIntoUserName("abc");
+    ASSERT_EQ(editedText(d), "abc");
+    x("xdotool type --delay 80 nihao");
+    d = dumpUntil([&](const json& j) { return compositionOf(j).size() >= 4; });
+    ASSERT_GE(compositionOf(d).size(), 4u) << "nothing is composed:\n" << logText();
+    const json* field = editedInput(d);
+    ASSERT_TRUE(field && field->contains("caretStops"));
+    const PointBox box = boxOfFrame((*field)["frame"]);
+    const double start = (*field)["caretStops"][0].get<double>();
+    auto underline = [&] {
+        return longestDarkRun(capture(), int(originX_ + (box.x + 2) * scale_), int(originY_ + box.y * scale_),
+                              int(originX_ + (box.x + box.w - 2) * scale_), int(originY_ + (box.y + box.h) * scale_));
+    };
+    ASSERT_TRUE(holdsWithin(10, [&] { return underline() >= int(25 * scale_); }))
+        << "the field shows no underlined composition";
+
+    // The caret goes to the field's start.
+    click(start, box.midY());
+    auto dropped = [&](const json& j) {
+        return editedInput(j) && (*editedInput(j))["selection"] == json::array({0, 0}) && compositionOf(j).empty();
+    };
+    d = dumpUntil(dropped);
+    ASSERT_TRUE(editedInput(d) && (*editedInput(d))["selection"] == json::array({0, 0}))
+        << "the click did not put the caret at the field's start";
+    EXPECT_EQ(compositionOf(d), "") << "the composition stayed after the caret moved";
+    EXPECT_EQ(editedText(d), "abc");
+    EXPECT_TRUE(methodFocused(d)) << "the method left the field still edited";
+    EXPECT_TRUE(holdsWithin(10, [&] { return underline() < int(25 * scale_); }))
+        << "the dropped composition still shows underlined";
+    x("xdotool key space");
+    d = dumpUntil([&](const json& j) { return editedText(j) != "abc"; });
+    EXPECT_EQ(editedText(d), " abc") << "the key that would have chosen the composition did not type itself";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// At the window's bottom, where the desktop has no room below the chat's input, the
+// candidates go above the line being edited: the input stays visible on the desktop.
+TEST_F(WindowInputMethodRoadTest, TheCandidatesAtTheBottomOfTheWindowLeaveTheFieldVisible) {
+    json d = openChat(signInWithPinyinOn(), "李明");
+    // The window down to the desktop's bottom edge.
+    const std::string size = x("xdotool getdisplaygeometry");
+    const double desktopHeight = std::atof(size.c_str() + size.find(' ') + 1);
+    const std::string shape = x("xdotool getwindowgeometry --shell " + windowId_);
+    const size_t heightAt = shape.find("HEIGHT=");
+    ASSERT_NE(heightAt, std::string::npos) << shape;
+    const double windowHeight = std::atof(shape.c_str() + heightAt + 7);
+    x("xdotool windowmove " + windowId_ + " 100 " + std::to_string(int(desktopHeight - windowHeight)));
+    ASSERT_TRUE(holdsWithin(10, [&] { return std::abs(windowOrigin().second - (desktopHeight - windowHeight)) < 1; }))
+        << "the window did not move down";
+    d = editChatInput(d);
+    ASSERT_TRUE(editedInput(d)) << logText();
+    // Typed on the physical keyboard, the drawn one goes down: the input sits at the bottom.
+    x("xdotool type --delay 80 ni");
+    d = dumpUntil([&](const json& j) {
+        return !compositionOf(j).empty() && editedInput(j) && boxOfFrame((*editedInput(j))["frame"]).y > 568 - 100;
+    });
+    ASSERT_FALSE(compositionOf(d).empty()) << "nothing is composed:\n" << logText();
+    const PointBox box = boxOfFrame((*editedInput(d))["frame"]);
+    ASSERT_GT(box.y, 568 - 100) << "the input is not at the window's bottom";
+    std::vector<PointBox> candidates;
+    ASSERT_TRUE(holdsWithin(40, [&] { return !(candidates = panelWindows()).empty(); })) << "no candidates show";
+
+    // The input on the desktop, and the candidates apart from it. ibus shows its panel and
+    // then places it by the caret the app gave: on a busy machine the panel can be caught on
+    // its way there, so the test looks until it rests apart from the input (or the bound).
+    const auto [windowX, windowY] = windowOrigin();
+    const PointBox field{windowX + originX_ + box.x * scale_, windowY + originY_ + box.y * scale_, box.w * scale_,
+                         box.h * scale_};
+    auto covers = [&](const PointBox& c) {
+        return c.x < field.x + field.w && field.x < c.x + c.w && c.y < field.y + field.h && field.y < c.y + c.h;
+    };
+    holdsWithin(20, [&] {
+        candidates = panelWindows();
+        return !candidates.empty() && std::none_of(candidates.begin(), candidates.end(), covers);
+    });
+    ASSERT_FALSE(candidates.empty()) << "the candidates went away";
+    for (const PointBox& c : candidates) {
+        EXPECT_FALSE(covers(c)) << "the candidates at " << c.x << "," << c.y << " (" << c.w << "x" << c.h
+                                << ") cover the input at " << field.x << "," << field.y << " (" << field.w << "x"
+                                << field.h << ")";
+    }
+    // What the desktop shows there is the input: its composition, underlined, among its pixels
+    // (looked at until the app's next frame has reached the desktop, or the bound).
+    int longest = 0;
+    holdsWithin(20, [&] {
+        const auto desktop = WindowPicture::parse(x("xwd -silent -root"));
+        if (!desktop) return false;
+        longest = longestDarkRun(*desktop, int(field.x + 8 * scale_), int(field.y + 2 * scale_),
+                                 int(field.x + field.w - 8 * scale_), int(field.y + field.h - 2 * scale_));
+        return longest >= int(8 * scale_);
+    });
+    EXPECT_GE(longest, int(8 * scale_)) << "the desktop does not show the input's underlined composition";
     EXPECT_TRUE(app_.running()) << logText();
 }
 

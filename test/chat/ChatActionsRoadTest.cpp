@@ -11,6 +11,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myTableView.h"
+#include "support/StoreLookupTable.h"
 
 #include "platform/AudioRecorder.h"
 #include "platform/BackgroundQueue.h"
@@ -217,9 +218,18 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
 
         // The reply comes with the chat gone; the table holds no message on its way any more.
         // A reply lost after the service took the message is no failure: the conversation's
-        // newest messages hold it. One it never took failed; a refusal without an id fails
-        // without an alert.
+        // newest messages hold it. One it never took failed, told once the service can no
+        // longer be acting on it (until then it is not known yet); a refusal without an id
+        // fails without an alert.
         ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
+        if (c.ending == Ending::NeverTaken) {
+            EXPECT_EQ(driver->alert(), nullptr) << "told failed while the service could still be acting on it";
+            EXPECT_EQ(bannerText(), "暂时无法确认是否已送达,稍后将自动确认");
+            const double settled = testing_support::settledAtOf(chat_actions::send);
+            ASSERT_GT(settled, platform::now());
+            advance(settled - platform::now() + 1);
+            ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
+        }
         EXPECT_EQ(driver->alert() ? driver->alert()->title() : "",
                   c.ending == Ending::NeverTaken ? "发送失败,请重新发送" : "");
         dismissAlert();

@@ -166,14 +166,13 @@ protected:
     }
     std::size_t unknownKept() const { return store_action::unknownEntries(row().action).size(); }
     StoreOutcome take(bool again, std::optional<Fault> actionFault, std::optional<Fault> lookupFault, bool copyMeanwhile) {
-        const std::size_t before = actionRequests();
+        actionFault = testing_support::armedForTheLookup(
+            service(), actionFault, row().lookup.method, row().lookup.pattern, lookupFault,
+            copyMeanwhile ? std::function<void()>([this] { row().secondCopy(service()); }) : std::function<void()>());
         if (actionFault) service().setFault(row().sent.method, row().sent.pattern, *actionFault);
         std::optional<StoreOutcome> told;
         auto done = [&told](const StoreOutcome& outcome) { told = outcome; };
         (again && row().again ? row().again : row().act)(*this, done);
-        EXPECT_TRUE(waitFor([&] { return actionRequests() > before || told; }));
-        if (lookupFault) service().setFault(row().lookup.method, row().lookup.pattern, *lookupFault);
-        if (copyMeanwhile) row().secondCopy(service());
         EXPECT_TRUE(waitFor([&] { return told.has_value(); }));
         EXPECT_TRUE(waitForReplies());
         service().clearFaults();
@@ -192,6 +191,11 @@ TEST_P(ChatLookupTable, TheOutcomeIsWhatTheServiceShows) {
     road.actionRequests = [this] { return actionRequests(); };
     road.unknownKept = [this] { return unknownKept(); };
     road.misshapen = row().misshapen;
+    road.action = row().action;
+    road.settle = testing_support::settleBy(*row().action, [this](double seconds) { advance(seconds); }, [this] {
+        EXPECT_TRUE(waitForReplies());
+        driver->pump();
+    });
     testing_support::checkLookupMoment(moment(), road);
     testing_support::checkNothingOutsideTheSendPath(*row().action);
 }

@@ -13,6 +13,8 @@
 #include "support/ListScrolling.h"
 #include "support/StoreLookupTable.h"
 
+#include "platform/UserDefaults.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -100,9 +102,10 @@ const std::vector<Row>& rows() {
          [](ContactsStore::Done done) { ContactsStore::shared().renameGroup("601", "3", "周五读书会", done); },
          &contacts_actions::renameGroup, {"POST", "services/norvo/forum/%@/user/%@/name/update"},
          {"GET", "services/norvo/%@/forum/%@/%@/data"}, R"({"total": 3})", true, {}},
+        // A group left is no longer among the user's groups.
         {"Leave", "2001", "student", [](ContactsStore::Done done) { ContactsStore::shared().leaveGroup("601", "3", done); },
          &contacts_actions::leaveGroup, {"GET", "services/norvo/forum/%@/user/%@/cancel"},
-         {"GET", "services/norvo/%@/forum/%@/%@/data"}, R"({"total": 3})", true, {}},
+         {"GET", "services/norvo/forum/%@/list"}, R"([{"name": "读书兴趣小组"}])", true, {}},
         {"Setting", "1001", "teacher",
          [](ContactsStore::Done done) { ContactsStore::shared().setMessageSetting("501", "1", 2, done); },
          &contacts_actions::messageSetting, {"POST", "services/norvo/%@/forum/%@/%@/set/update"},
@@ -157,13 +160,13 @@ protected:
     // Takes the action with `actionFault` on its route; once its request has reached the
     // service, `lookupFault` (when given) is put on the lookup's route. The outcome.
     StoreOutcome take(std::optional<Fault> actionFault, std::optional<Fault> lookupFault, bool copyMeanwhile) {
-        const std::size_t before = actionRequests();
+        actionFault = testing_support::armedForTheLookup(
+            service(), actionFault, row().lookup.method, row().lookup.pattern, lookupFault,
+            copyMeanwhile && row().secondCopy ? std::function<void()>([this] { row().secondCopy(service()); })
+                                              : std::function<void()>());
         if (actionFault) service().setFault(row().sent.method, row().sent.pattern, *actionFault);
         std::optional<StoreOutcome> told;
         row().act([&told](const StoreOutcome& outcome) { told = outcome; });
-        EXPECT_TRUE(waitFor([&] { return actionRequests() > before || told; }));
-        if (lookupFault) service().setFault(row().lookup.method, row().lookup.pattern, *lookupFault);
-        if (copyMeanwhile && row().secondCopy) row().secondCopy(service());
         EXPECT_TRUE(waitFor([&] { return told.has_value(); }));
         EXPECT_TRUE(waitForReplies());
         service().clearFaults();
@@ -188,6 +191,11 @@ TEST_P(ContactsLookupTest, TheOutcomeIsWhatTheServiceShows) {
     road.actionRequests = [this] { return actionRequests(); };
     road.unknownKept = [this] { return unknownKept(); };
     road.misshapen = row().misshapen;
+    road.action = row().action;
+    road.settle = testing_support::settleBy(*row().action, [this](double seconds) { advance(seconds); }, [this] {
+        EXPECT_TRUE(waitForReplies());
+        driver->pump();
+    });
     testing_support::checkLookupMoment(moment(), road);
     testing_support::checkNothingOutsideTheSendPath(*row().action);
 }
@@ -234,6 +242,91 @@ TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
     ASSERT_TRUE(waitFor([&] { return store_action::unknownEntries(&contacts_actions::renameGroup).empty(); }));
     EXPECT_TRUE(waitFor([&] { return renamed->count == 1; }));
     EXPECT_EQ(requestsTo("forum/601/user/1001/name/update").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A group's name or message setting whose outcome is not known yet, then set otherwise: the
+// second is the person's new wish, sent with its own entry and ended by its own outcome,
+// never by the earlier's.
+class ContactsChangedAgainTest : public testing_support::ContactsTest {};
+
+TEST_F(ContactsChangedAgainTest, ASecondValueGoesAndIsToldByItsOwnOutcome) {
+    struct Case {
+        const char* what;
+        const char* method;
+        const char* pattern;
+        const char* path;
+        std::function<void(ContactsStore::Done)> first;
+        std::function<void(ContactsStore::Done)> second;
+    };
+    const std::vector<Case> cases = {
+        {"rename", "POST", "services/norvo/forum/%@/user/%@/name/update", "forum/601/user/1001/name/update",
+         [](ContactsStore::Done done) { ContactsStore::shared().renameGroup("601", "3", "周五读书会", done); },
+         [](ContactsStore::Done done) { ContactsStore::shared().renameGroup("601", "3", "周六读书会", done); }},
+        {"setting", "POST", "services/norvo/%@/forum/%@/%@/set/update", "1001/forum/501/1/set/update",
+         [](ContactsStore::Done done) { ContactsStore::shared().setMessageSetting("501", "1", 2, done); },
+         [](ContactsStore::Done done) { ContactsStore::shared().setMessageSetting("501", "1", 1, done); }},
+    };
+    signIn("1001", "teacher", "11,12");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<StoreOutcome> first, second;
+        // The first never reaches the service's store, and its lookup cannot tell (the state
+        // before it was read).
+        service().setFault(c.method, c.pattern,
+                           *testing_support::armedForTheLookup(service(), Fault(Fault::Outcome::CloseBeforeActing, 0, 1),
+                                                               "GET", "services/norvo/%@/forum/%@/%@/data",
+                                                               Fault(Fault::Outcome::ServerError), {}));
+        c.first([&](const StoreOutcome& outcome) { first = outcome; });
+        ASSERT_TRUE(waitFor([&] { return first.has_value(); }));
+        ASSERT_EQ(first->kind, StoreOutcome::Kind::Unknown);
+        service().clearFaults();
+
+        c.second([&](const StoreOutcome& outcome) { second = outcome; });
+        ASSERT_TRUE(waitFor([&] { return second.has_value(); }));
+        EXPECT_TRUE(waitForReplies());
+        EXPECT_EQ(second->kind, StoreOutcome::Kind::Done);
+        EXPECT_EQ(requestsTo(c.path).size(), 2u) << "the second value went";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A group's message setting an earlier version sent just before it quit, noted in its
+// journal (the defaults key "actionsOnTheirWay", what it recorded under "detail"): the service
+// took it. At the next sign-in it is looked up by what the group's data shows, and the
+// screens hear the setting.
+class ContactsEarlierVersionTest : public testing_support::ContactsTest {};
+
+TEST_F(ContactsEarlierVersionTest, ASettingAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirmed) {
+    signIn("1001", "teacher", "11,12");
+    sample_service::RecordedRequest sent;
+    sent.method = "POST";
+    sent.arguments = {"1001", "501", "1"};
+    sent.parts = {{"set", "", "", "2"}};
+    service().handlerFor("POST", "services/norvo/%@/forum/%@/%@/set/update")(sent);
+    platform::UserDefaults::standard().setObject(
+        "actionsOnTheirWay", {{"contacts setting 501 1001",
+                               {{"store", "contacts"},
+                                {"action", "setting"},
+                                {"item", "501"},
+                                {"user", "1001"},
+                                {"detail", {{"fieldId", "1"}, {"wire", {{"set", 2}}}}}}}});
+    std::optional<int> heard;
+    auto observing = ContactsStore::shared().observe([&heard](const ContactsChange& change) {
+        if (change.kind == ContactsChange::Kind::GroupSetting && change.groupId == "501") heard = change.setting;
+    });
+
+    store_action::signedIn("1001");
+    ASSERT_TRUE(waitFor([&] { return heard.has_value(); }));
+    EXPECT_EQ(*heard, 2);
+    EXPECT_TRUE(waitFor([&] { return !store_action::entryOf(contacts_actions::messageSetting, "501"); })) << "settled";
+    EXPECT_TRUE(requestsTo("1001/forum/501/1/set/update").empty()) << "never sent again";
 }
 
 }  // namespace

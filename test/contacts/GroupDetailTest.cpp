@@ -301,8 +301,9 @@ TEST_F(GroupDetailTest, ARenameRetitlesTheChatAndTellsTheListsThenReloads) {
     EXPECT_EQ(profile->groupNameLabel()->text(), "读书会");
     EXPECT_EQ(order, (std::vector<std::string>{"list", "detail"}));
     EXPECT_EQ(lists->count, 1);
-    // The page reloads through its own notification and shows the service's name.
-    ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 1 && !profile->isLoadIng(); }));
+    // The page reloads through its own notification and shows the service's name (the
+    // group's data read before the rename went, and again by the page).
+    ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 2 && !profile->isLoadIng(); }));
     EXPECT_EQ(profile->groupProfile()->name, "读书会");
 }
 

@@ -106,6 +106,7 @@ TEST_F(GroupListTest, AGroupRenamedElsewhereShowsItsNameAtOnceAndInTheCache) {
     writeCache(kGroups);
     open();
     service().setReply("POST", "/services/norvo/forum/12/user/1001/name/update", Reply::json({{"success", true}}));
+    service().setReply("GET", "/services/norvo/1001/forum/12/3/data", Reply::json({{"name", "读书兴趣小组"}}));
     bool told = false;
     ContactsStore::shared().renameGroup("12", "3", "读书会", [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told; }));

@@ -251,11 +251,15 @@ TEST_F(GroupMemberTest, ARemovalAnsweredByAnErrorPageEndsTheModeOnlyWhenTheMembe
     };
     sample_service::Fault page(sample_service::Fault::Outcome::Body);
     page.body = "<html><body>502 Bad Gateway</body></html>";
+    // A list without even the creator who asks is no list of the group.
+    sample_service::Fault nobody(sample_service::Fault::Outcome::Body);
+    nobody.body = "[]";
     const Case cases[] = {
         {"the member is still listed", std::nullopt, "请求失败,请稍后再试"},
         {"the member list is an error page too", sample_service::Fault(sample_service::Fault::Outcome::ServerError),
          "暂时无法确认是否已送达,稍后将自动确认"},
         {"the member list is a page", page, "暂时无法确认是否已送达,稍后将自动确认"},
+        {"the member list holds nobody", nobody, "暂时无法确认是否已送达,稍后将自动确认"},
     };
     auto root = std::make_shared<MVTGroupDetailViewController>();
     root->setGroupId("601");

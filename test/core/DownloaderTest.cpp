@@ -264,6 +264,8 @@ TEST_F(DownloaderTest, AReplyIsJudgedByItsFactsNeverByItsLooks) {
          Outcome::Failed},
         {"a body shorter than the listed size", Reply::text(json, "application/json"), listed(Expect::file(), 4096),
          Outcome::NotTheFile},
+        {"a page longer than the listed size", Reply::text(page, "text/html"), listed(Expect::file(), 951),
+         Outcome::NotTheFile},
         {"the not-found text where a size is listed", Reply::text("没有找到资源"), listed(Expect::file(), 4096),
          Outcome::NotFound},
         // A voice and a picture are checked for their kind.
@@ -293,8 +295,65 @@ TEST_F(DownloaderTest, AReplyIsJudgedByItsFactsNeverByItsLooks) {
     EXPECT_TRUE(told_.empty());
 }
 
+// A format with a signature is that file only when its body begins with it: a captive
+// portal's page, a JSON answer or a body cut before its signature is no zip, Office file,
+// PDF, RAR, 7z, picture, voice, movie, MP3 or WAV, whatever the name says (in any case).
+// Formats without one (texts, pages, JSON, CSV, the old binary Office files teachers save as
+// web pages, names of no known format) are stored whatever they hold.
+TEST_F(DownloaderTest, AFormatWithASignatureIsThatFileOnlyWhenItsBodyBeginsWithIt) {
+    using namespace std::string_literals;
+    const std::string portal = "<html><head><title>Wi-Fi</title></head><body><a href=\"/login\">登录上网</a></body></html>";
+    const std::string json = R"({"code":502,"message":"Bad Gateway"})";
+    const std::string filler(200, '\x11');
+    struct Signed {
+        const char* name;
+        std::string head;
+    } signedFormats[] = {
+        {"a.zip", "PK\x03\x04\x14\x00"s},
+        {"b.docx", "PK\x03\x04\x14\x00\x06\x00"s},
+        {"c.XLSX", "PK\x03\x04\x0a\x00"s},
+        {"d.pptx", "PK\x03\x04\x14\x00"s},
+        {"e.pdf", "%PDF-1.4\n%\xe2\xe3"s},
+        {"f.rar", "Rar!\x1a\x07\x00\xcf\x90"s},
+        {"g.rar", "Rar!\x1a\x07\x01\x00\x33\x92"s},
+        {"h.7z", "7z\xbc\xaf\x27\x1c\x00\x04"s},
+        {"i.jpg", "\xff\xd8\xff\xe0\x00\x10JFIF"s},
+        {"j.png", "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR"s},
+        {"k.amr", "#!AMR\n\x3c"s},
+        {"l.mp4", "\x00\x00\x00\x20" "ftypisom\x00\x00\x02\x00"s},
+        {"m.mov", "\x00\x00\x00\x14" "ftypqt  \x20\x05\x03\x00"s},
+        {"n.avi", "RIFF\x24\x10\x00\x00" "AVI LIST"s},
+        {"o.mp3", "ID3\x04\x00\x00\x00\x00\x00\x0a"s},
+        {"p.mp3", "\xff\xfb\x90\x64\x00\x00"s},
+        {"q.wav", "RIFF\x24\x08\x00\x00" "WAVEfmt "s},
+    };
+    const char* unsignedFormats[] = {"r.txt", "s.html", "t.csv", "u.json", "v.doc", "w.xls", "x.ppt", "y.xyz", "z"};
+    int id = 300;
+    auto outcome = [&](const std::string& name, const std::string& body) {
+        const std::string resource = std::to_string(++id);
+        service().setReply("GET", "/resource/" + resource + "/download", Reply::text(body, "application/octet-stream"));
+        const fs::path target = home_ / ("sig" + resource) / name;
+        const Outcome got = fetch(resourceUrl(resource), target, Expect::file(true));
+        EXPECT_EQ(platform::readFile(target).value_or("<none>"), got == Outcome::Stored ? body : "<none>");
+        return got;
+    };
+    for (const auto& format : signedFormats) {
+        SCOPED_TRACE(format.name);
+        EXPECT_EQ(outcome(format.name, format.head + filler), Outcome::Stored);
+        EXPECT_EQ(outcome(format.name, portal), Outcome::NotTheFile);
+        EXPECT_EQ(outcome(format.name, json), Outcome::NotTheFile);
+        EXPECT_EQ(outcome(format.name, format.head.substr(0, 2)), Outcome::NotTheFile);
+    }
+    for (const char* name : unsignedFormats) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(outcome(name, portal), Outcome::Stored);
+        EXPECT_EQ(outcome(name, json), Outcome::Stored);
+    }
+    EXPECT_TRUE(told_.empty());
+}
+
 TEST_F(DownloaderTest, ABodyCutShortOrWithoutTheLengthItNeedsIsNoFile) {
-    const fs::path target = home_ / "Downloads" / "cut.zip";
+    const fs::path target = home_ / "Downloads" / "cut.bin";
     {
         // The length says 2000 and the connection closes after 1000 bytes.
         RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + payload(1000), false}});
@@ -311,7 +370,7 @@ TEST_F(DownloaderTest, ABodyCutShortOrWithoutTheLengthItNeedsIsNoFile) {
         EXPECT_EQ(fetch(server.url(), target, Expect::file()), Outcome::Stored);
         EXPECT_EQ(platform::readFile(target).value_or(""), payload(500));
     }
-    EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"cut.zip"});
+    EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"cut.bin"});
 }
 
 TEST_F(DownloaderTest, NothingIsReportedOrLeftAfterCancel) {
@@ -344,7 +403,7 @@ TEST_F(DownloaderTest, NothingIsReportedOrLeftAfterCancel) {
 // platform's stand-in (the kernel's full device) gives ENOSPC itself. A read-only folder is
 // the platform's stand-in: tests run as root in CI, where permission bits bind nobody.
 TEST_F(DownloaderTest, AFullOrReadOnlyDiskIsToldOnceAndLeavesNothing) {
-    const std::string big = payload(600 * 1024);
+    const std::string big = std::string("PK\x03\x04", 4) + payload(600 * 1024);
     service().setReply("GET", "/resource/7/download", Reply::text(big, "application/zip"));
     const fs::path folder = home_ / "Downloads";
     const fs::path target = folder / "big.zip";
@@ -379,20 +438,29 @@ TEST_F(DownloaderTest, AFullOrReadOnlyDiskIsToldOnceAndLeavesNothing) {
 }
 
 // What an earlier version kept as a file although it was the service's answer (its
-// not-found text, nothing, less than the list says the file is, no voice where a voice
-// belongs) counts as missing: it is removed, so that it is fetched again. A kept document
+// not-found text, nothing, another size than the list gives the file, a page under the name
+// of a format with a signature, no voice where a voice belongs) counts as missing: it is
+// removed, so that it is fetched again. A kept document of a format without a signature
 // stays whatever it looks like.
 TEST_F(DownloaderTest, AStoredCopyThatIsNotTheFileCountsAsMissing) {
     auto listed = [](Expect expect, std::uintmax_t size) {
         expect.listedSize = size;
         return expect;
     };
+    const std::string proxyPage = "<html><head><title>502 Bad Gateway</title></head><body>502 Bad Gateway</body></html>";
     struct Case {
         const char* what;
         std::string bytes;
         Expect expect;
         bool usable;
+        const char* name = "file";
     } cases[] = {
+        {"a page longer than its listed size", proxyPage, listed(Expect::file(), 13), false},
+        {"a captive portal's page kept as a zip", proxyPage, Expect::file(), false, "attachs_880004.zip"},
+        {"a proxy's page of its listed size kept as a .docx", proxyPage, listed(Expect::file(), proxyPage.size()),
+         false, "990^期中复习资料.docx"},
+        {"a sheet saved as a web page kept as a .xls", proxyPage, Expect::file(), true, "919^期末成绩单.xls"},
+        {"a zip", std::string("PK\x03\x04\x14\x00", 6) + "entries", Expect::file(), true, "attachs_880004.zip"},
         {"the not-found text", "没有找到资源", Expect::file(), false},
         {"an empty file", "", Expect::file(), false},
         {"a copy shorter than its listed size", "<html><body>404</body></html>", listed(Expect::file(), 2048), false},
@@ -407,7 +475,7 @@ TEST_F(DownloaderTest, AStoredCopyThatIsNotTheFileCountsAsMissing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path file = home_ / "stored" / "file";
+        const fs::path file = home_ / "stored" / c.name;
         ASSERT_TRUE(platform::writeFileAtomically(file, c.bytes));
         EXPECT_EQ(download::storedFileUsable(file, c.expect), c.usable);
         EXPECT_EQ(fs::exists(file), c.usable);
@@ -483,8 +551,10 @@ TEST_F(DownloaderTest, FileDownloadWritesAnyNonEmptyBodyAndFailuresLeaveNoFile) 
 TEST_F(DownloaderTest, FileDownloadLargerThanTheInMemoryLimitArrivesWhole) {
     // Larger than any reply read into memory may be, sent without a length.
     const size_t size = platform::kDefaultMaxResponseBytes + 1024 * 1024 + 7;
-    service().route("GET", "resource/%@/download", [size](const RecordedRequest&) {
-        Reply reply = Reply::text(payload(size), "video/mp4");
+    // A movie's first box, then its bytes.
+    const std::string movie = std::string("\0\0\0\x18" "ftypmp42", 12) + payload(size - 12);
+    service().route("GET", "resource/%@/download", [movie](const RecordedRequest&) {
+        Reply reply = Reply::text(movie, "video/mp4");
         reply.chunked = true;
         return reply;
     });
@@ -496,7 +566,7 @@ TEST_F(DownloaderTest, FileDownloadLargerThanTheInMemoryLimitArrivesWhole) {
     auto bytes = platform::readFile(path);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), size);
-    EXPECT_TRUE(*bytes == payload(size));
+    EXPECT_TRUE(*bytes == movie);
 }
 
 TEST_F(DownloaderTest, AVoiceThatIsNoVoiceFailsAndADiskFaultIsSaidToBeTold) {

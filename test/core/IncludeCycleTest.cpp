@@ -21,11 +21,13 @@ namespace fs = std::filesystem;
 
 // The library a file of src/ builds into: its folder, except that src/shell holds three
 // (src/shell/CMakeLists.txt): the application delegate and the tab bar are shell_app, the
-// web page and the download overlay shell_web.
+// web page, the download overlay and the player of downloaded sounds and movies shell_web.
 std::string libraryOf(const std::string& folder, const std::string& file) {
     if (folder != "shell") return folder;
     if (file.starts_with("MVTAppDelegate") || file.starts_with("MyTabBarController")) return "shell_app";
-    if (file.starts_with("MVTWebViewController") || file.starts_with("AttachmentDownloadOverlay")) return "shell_web";
+    if (file.starts_with("MVTWebViewController") || file.starts_with("AttachmentDownloadOverlay") ||
+        file.starts_with("MediaFilePlayer"))
+        return "shell_web";
     return "shell";
 }
 

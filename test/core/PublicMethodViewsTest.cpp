@@ -206,6 +206,52 @@ TEST_F(PublicMethodViewsTest, ViewGoneBeforeTheDownloadEndsIsNotTouched) {
     EXPECT_TRUE(fs::exists(path));  // still cached for the next time
 }
 
+// A picture made the user's own while a download of their avatar is under way: what the
+// download fetched (the picture the service had before) neither replaces the kept file nor
+// shows; a download begun afterwards does both again.
+TEST_F(PublicMethodViewsTest, AnAvatarDownloadBegunBeforeANewPictureWasKeptLeavesIt) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool arrived = false;
+        bool released = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    const std::string old = pictureBytes(Color::red());
+    service().route("GET", "account/%@/avatar", [hold, old](const RecordedRequest&) {
+        std::unique_lock lock(hold->mutex);
+        hold->arrived = true;
+        hold->changed.notify_all();
+        hold->changed.wait_for(lock, std::chrono::minutes(10), [&] { return hold->released; });
+        return Reply::text(old, "image/png");
+    });
+    const std::string path = MVTPublicMethod::getPathByFileName("12", "png");
+    auto view = avatarView("12");
+    MVTPublicMethod::setFaceImage(view, path, "teacher");
+    {
+        std::unique_lock lock(hold->mutex);
+        ASSERT_TRUE(hold->changed.wait_for(lock, std::chrono::minutes(2), [&] { return hold->arrived; }));
+    }
+    const std::string kept = pictureBytes(Color::blue());
+    EXPECT_TRUE(MVTPublicMethod::keepFaceImage("12", kept));
+    {
+        std::lock_guard lock(hold->mutex);
+        hold->released = true;
+    }
+    hold->changed.notify_all();
+    finishDownloads();
+    EXPECT_EQ(platform::readFile(path), kept);
+    EXPECT_FALSE(isColour(view->image(), Color::red())) << "the replaced picture is not shown";
+
+    // The next download is the service's word again.
+    fs::remove(path);
+    auto later = avatarView("12");
+    MVTPublicMethod::setFaceImage(later, path, "teacher");
+    finishDownloads();
+    EXPECT_TRUE(isColour(later->image(), Color::red()));
+    EXPECT_TRUE(isColour(Image::imageWithData(platform::readFile(path).value_or("")), Color::red()));
+}
+
 TEST_F(PublicMethodViewsTest, DeadServerIsGivenUpAfterTheTimeout) {
     // The service holds the request until the test is done with it: only the timeout can
     // bring the call back.

@@ -35,6 +35,23 @@ protected:
         details->sendButton();
         settle();
     }
+    // A comment on post 42 whose reply is lost a moment after it reached the service, and so
+    // is the lookup after it (the newest comment before the send was read first): its outcome
+    // is unknown.
+    void commentWhoseReplyAndLookupAreLost(const std::string& text) {
+        service().setFault("POST", "services/norvo/user/%@/%@/feedcomment",
+                           sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0.5, 1));
+        CommentDraft draft;
+        draft.text = text;
+        draft.id = store_action::newDraftId();
+        std::optional<StoreOutcome> outcome;
+        PostStore::shared().comment("feed", "42", draft, [&](const StoreOutcome& told) { outcome = told; });
+        ASSERT_TRUE(pumpUntil([&] { return !requestsTo(kCommentPath).empty(); }));
+        service().setFault("GET", "services/norvo/%@/%@/comments/1",
+                           sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+        ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->unknown());
+    }
 };
 
 TEST_F(DetailsCommentTest, ATextCommentWithAFaceGoesFirstEverywhere) {
@@ -240,20 +257,7 @@ TEST_F(DetailsCommentTest, AnotherModuleTakesAFormAndLeavesTheFeedCacheAlone) {
 TEST_F(DetailsCommentTest, ACommentFoundLaterIsCountedAsTheServiceCountsItAfterARefresh) {
     MVTtirraDataBase::insertDynamicWithArr(Json::array({samplePost(42)}), "1001");
     ASSERT_EQ(textOf(cachedPost(42), "commentCount"), "40");
-    // The reply is lost a moment after the comment reached the service, and so is the lookup
-    // after it (the newest comment before the send was read first).
-    service().setFault("POST", "services/norvo/user/%@/%@/feedcomment",
-                       sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0.5, 1));
-    CommentDraft draft;
-    draft.text = "收到";
-    draft.id = store_action::newDraftId();
-    std::optional<StoreOutcome> outcome;
-    PostStore::shared().comment("feed", "42", draft, [&](const StoreOutcome& told) { outcome = told; });
-    ASSERT_TRUE(pumpUntil([&] { return !requestsTo("/services/norvo/user/1001/42/feedcomment").empty(); }));
-    service().setFault("GET", "services/norvo/%@/%@/comments/1",
-                       sample_service::Fault(sample_service::Fault::Outcome::ServerError));
-    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
-    ASSERT_TRUE(outcome->unknown());
+    ASSERT_NO_FATAL_FAILURE(commentWhoseReplyAndLookupAreLost("收到"));
     EXPECT_EQ(textOf(cachedPost(42), "commentCount"), "40") << "nothing applied while unknown";
 
     // A refresh of the class circle brings the post as the service holds it now.
@@ -268,6 +272,33 @@ TEST_F(DetailsCommentTest, ACommentFoundLaterIsCountedAsTheServiceCountsItAfterA
     EXPECT_EQ(textOf(cachedPost(42), "commentCount"), "41");
     EXPECT_EQ(textOf(cachedPost(42)["comments"][0], "content"), "收到");
     EXPECT_TRUE(requestsTo("/services/norvo/user/1001/42/feedcomment").size() == 1) << "sent again";
+}
+
+// A comment whose reply and lookup were lost, then a second one that went: when the first is
+// found at last it takes its place below the second, on the screen and in the post's newest
+// comments, and the second stays.
+TEST_F(DetailsCommentTest, AnEarlierCommentFoundLateGoesBelowTheOneSentSince) {
+    openSample();
+    ASSERT_NO_FATAL_FAILURE(commentWhoseReplyAndLookupAreLost("第一句"));
+
+    service().clearFaults();
+    send("补充一句");
+    ASSERT_EQ(details->dataArray().at(0).raw["content"], "补充一句");
+
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries().empty() && !platform::workUnderway(); }));
+    settle();
+    MVTtirraDataBase::finishWrites();
+    ASSERT_GE(details->dataArray().size(), 2u);
+    EXPECT_EQ(details->dataArray().at(0).raw["content"], "补充一句");
+    EXPECT_EQ(details->dataArray().at(1).raw["content"], "第一句");
+    for (const Json& post : {*item, cachedPost(42)}) {
+        const Json& newest = post["comments"];
+        ASSERT_TRUE(newest.is_array() && newest.size() >= 2u) << post.dump();
+        EXPECT_EQ(newest[0]["content"], "补充一句");
+        EXPECT_EQ(newest[1]["content"], "第一句");
+    }
+    EXPECT_EQ(requestsTo(kCommentPath).size(), 2u) << "each comment sent once";
 }
 
 TEST_F(DetailsCommentTest, ReturnClosesTheInputAndTheBarGrowsWithTheText) {

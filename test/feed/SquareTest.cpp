@@ -30,6 +30,8 @@ protected:
         // (an empty list once they run out).
         service().route("GET", "services/norvo/feed/%@/list/1", [this](const RecordedRequest& request) {
             std::lock_guard guard(mutex_);
+            // The user's own posts, as a lookup after a lost reply reads them.
+            if (request.queryValue("filter").value_or("") == "user:me") return Reply::json(ownPosts_);
             if (request.queryValue("filter").value_or("") != "square:school" || squareReplies_.empty())
                 return Reply::json(Json::array());
             Reply reply = squareReplies_.front();
@@ -99,6 +101,7 @@ protected:
 
     std::mutex mutex_;
     std::deque<Reply> squareReplies_;
+    Json ownPosts_ = Json::array();
     std::shared_ptr<MVTSquareViewController> square;
 };
 
@@ -254,8 +257,11 @@ TEST_F(SquareTest, AFailedDeleteTellsTheUserAndKeepsThePost) {
     queue(Reply::json(posts(50, 1)));
     showSquare();
     // After an answer that is no answer (an error page) the service is asked whether it has
-    // the post still: it has.
-    service().setReply("GET", "/services/norvo/user/1001/feed/50/stateCount", Reply::json({{"success", 1}}));
+    // the post still: the user's own posts list it.
+    {
+        std::lock_guard guard(mutex_);
+        ownPosts_ = posts(50, 1);
+    }
     for (const Reply& reply : {Reply::json({{"success", 0}, {"message", "只能删除自己的动态"}}),
                                Reply::text("oops", "text/plain", 500)}) {
         service().setReply("GET", "/services/norvo/user/1001/feed/50/message/delete", reply);

@@ -165,7 +165,8 @@ TEST_F(ClassFilesTest, ASuffixThatIsNoPartOfOneFileNameANameWithoutAFileOrAnUnkn
 // row offers its own download.
 TEST_F(ClassFilesTest, EachFileHasItsOwnCopyAndAnEarlierVersionsCopyGoesToTheRowOfItsSize) {
     std::filesystem::create_directories(downloadsFolder());
-    ASSERT_TRUE(writeFileAtomically(downloadsFolder() + "/15作业.docx", std::string(200, 'b')));
+    // A document of 200 bytes, as the Office files begin.
+    ASSERT_TRUE(writeFileAtomically(downloadsFolder() + "/15作业.docx", std::string("PK\x03\x04", 4) + std::string(196, 'b')));
     struct Row {
         long long id;
         const char* name;

@@ -2,7 +2,8 @@
 // by a guess: the route acts (once, twice, or not at all) and the connection closes without
 // a reply, and the list the lookup reads may fail as a link or a service does. An upload is
 // a file newer than the library's newest before it, of the name and the size it went with:
-// found once, it is recorded finished; not there, it failed and may go again; two found, or
+// found once, it is recorded finished; not there once the service can no longer be acting on
+// it (never right after the reply was lost: the service may be slow), it goes again; two found, or
 // a lookup that fails, is cut short, malformed or an error page, it stays waiting for its
 // outcome, neither failed nor finished. A group file's removal is the file gone from the
 // group's list. A second send after an unknown outcome looks it up first and goes only when
@@ -42,7 +43,8 @@ Fault body(const std::string& text) {
 std::vector<Case> cases(bool canMatchTwice) {
     std::vector<Case> all = {
         {"acted once", 1, std::nullopt, Seen::Done},
-        {"never acted", 0, std::nullopt, Seen::NotTaken},
+        // Not yet known while the service could still be acting on it; not taken after.
+        {"never acted", 0, std::nullopt, Seen::Unknown},
         {"the list fails (500, an HTML page)", 1, Fault(Fault::Outcome::ServerError), Seen::Unknown},
         {"the list is cut short", 1, Fault(Fault::Outcome::CutShort), Seen::Unknown},
         {"the link drops the list", 1, Fault(Fault::Outcome::CloseBeforeActing), Seen::Unknown},
@@ -120,10 +122,42 @@ protected:
             SCOPED_TRACE(c.what);
             MVTDownLoadViewController::resetForTesting();
             const std::string name = "来自iPhone的" + std::to_string(++made) + "照片.png";
+            *hits_ = 0;
             serve("POST", save, list, c.acts, c.lookupFault);
             queue(name);
             EXPECT_EQ(int(uploadEnded(name)), int(c.seen));
             service().clearFaults();
+            if (c.acts == 0) {
+                // Once the service can no longer be acting on it, it is seen not to have it: the
+                // upload goes again by itself, once.
+                serve("POST", save, list, 1, std::nullopt);
+                service().clearFaults();
+                advance(10 * 60);
+                ASSERT_TRUE(pumpUntil([&] { return !upload() || !upload()->isUnknown(); }));
+                EXPECT_EQ(int(uploadEnded(name)), int(Seen::Done));
+                EXPECT_EQ(*hits_, 2) << "requests the service saw";
+            }
+        }
+        // A slow service: it takes the file only after the reply was lost. Not yet known until
+        // it can no longer be acting on it; then found there, finished, and never sent again.
+        {
+            SCOPED_TRACE("the service acts after the reply was lost");
+            MVTDownLoadViewController::resetForTesting();
+            const std::string name = "来自iPhone的" + std::to_string(++made) + "照片.png";
+            *hits_ = 0;
+            serve("POST", save, list, 0, std::nullopt);
+            queue(name);
+            ASSERT_EQ(int(uploadEnded(name)), int(Seen::Unknown));
+            service().clearFaults();
+            std::optional<RecordedRequest> taken;
+            for (const auto& request : service().requests())
+                if (request.method == "POST" && request.path.find("/lib/save") != std::string::npos) taken = request;
+            ASSERT_TRUE(taken);
+            handlers_[save](*taken);
+            advance(10 * 60);
+            ASSERT_TRUE(pumpUntil([&] { return !upload() || !upload()->isUnknown(); }));
+            EXPECT_EQ(int(uploadEnded(name)), int(Seen::Done));
+            EXPECT_EQ(*hits_, 1) << "sent again though the service had it";
         }
         // Unknown, then 重新上传: looked up first, sent only when not taken.
         for (int acts : {1, 0}) {
@@ -137,6 +171,7 @@ protected:
             service().clearFaults();
             serve("POST", save, list, 1, std::nullopt);
             service().clearFaults();
+            advance(10 * 60);
             upload()->retry();
             manager().startNext();
             EXPECT_EQ(int(uploadEnded(name)), int(Seen::Done));
@@ -170,7 +205,8 @@ TEST_F(FileLookupTest, AGroupFileRemovalIsTheFileGoneFromTheGroupsList) {
     };
     auto sent = [&](const std::string& file) {
         std::optional<StoreOutcome> told;
-        FileStore::shared().removeGroupFile("601", "3", file, [&told](const StoreOutcome& outcome) { told = outcome; });
+        FileStore::shared().removeGroupFile("601", "3", file, nullptr,
+                                            [&told](const StoreOutcome& outcome) { told = outcome; });
         EXPECT_TRUE(pumpUntil([&] { return told.has_value(); }));
         return told.value_or(StoreOutcome{});
     };
@@ -189,6 +225,12 @@ TEST_F(FileLookupTest, AGroupFileRemovalIsTheFileGoneFromTheGroupsList) {
         EXPECT_EQ(int(seen), int(c.seen));
         EXPECT_EQ(removals, c.seen == Seen::Done ? 1 : 0) << "applied";
         service().clearFaults();
+        if (c.acts == 0) {
+            // Once the service can no longer be acting on it: not taken, nothing applied.
+            advance(10 * 60);
+            ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries(&file_actions::groupRemove).empty(); }));
+            EXPECT_EQ(removals, 0);
+        }
     }
     for (int acts : {1, 0}) {
         SCOPED_TRACE(acts ? "the service had it" : "the service never had it");
@@ -199,6 +241,7 @@ TEST_F(FileLookupTest, AGroupFileRemovalIsTheFileGoneFromTheGroupsList) {
         service().clearFaults();
         serve("GET", remove, list, 1, std::nullopt);
         service().clearFaults();
+        advance(10 * 60);
         removals = 0;
         EXPECT_TRUE(sent(file).done());
         EXPECT_EQ(*hits_, acts ? 1 : 2) << "requests the service saw";

@@ -2,7 +2,8 @@
 // journaled before it goes: a quit (the queue forgotten, every request cancelled) never
 // makes it go twice, nor lets it be told finished when the service has nothing. At the next
 // start one whose send began is looked up among the library's files newer than the newest
-// before it (found: recorded as finished; not taken: it goes again); one whose outcome the
+// before it (found: recorded as finished; not taken, once the service can no longer be acting
+// on it: it goes again); one whose outcome the
 // lookup cannot tell stays marked, is never shown failed nor sent by itself, and is looked up
 // again (at a sign-in, or before 重新上传 sends anything). A failed one asks before it goes
 // again; one that never began goes, once. And the upload screen's 上传 takes one tap.
@@ -139,6 +140,14 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
 
         // The next start of the same user: the library is read for it before anything goes.
         store_action::signedIn("1001");
+        if (!c.acted) {
+            // Right after, the service may still be acting on it: not yet known, nothing goes.
+            ASSERT_TRUE(waitForReplies());
+            driver->pump();
+            EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again while the service could still be acting";
+            EXPECT_EQ(journaled(), 1u);
+            advance(10 * 60);
+        }
         ASSERT_TRUE(pumpUntil([&] { return kept().empty() && manager().tasks().empty(); }));
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + (c.acted ? 1 : 2)) << "sent again only when not taken";
@@ -202,6 +211,8 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
 
         service().route("POST", kSavePattern, save);
+        // Looked up again once the service can no longer be acting on it.
+        advance(10 * 60);
         switch (c.again) {
         case Again::Row:
             driver->settle();
@@ -354,9 +365,11 @@ TEST_F(StoredUploadTest, APictureThatCannotBeKeptGoesFromMemory) {
 }
 
 TEST_F(StoredUploadTest, AFailedUploadAsksBeforeItGoesAgainAndOneThatNeverBeganGoesOnce) {
-    // Two queued; the first fails on the way (the service cannot tell it had it), the
-    // second waits behind it when the program quits.
-    service().setFault("POST", kSavePattern, Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+    // Two queued; the service refuses the first, the second waits behind it when the program
+    // quits.
+    Fault refused(Fault::Outcome::Body, 0, 1);
+    refused.body = R"({"success":false,"message":"busy"})";
+    service().setFault("POST", kSavePattern, refused);
     queuePhoto();
     queuePhoto("来自iPhone的2照片.png");
     ASSERT_TRUE(pumpUntil([&] { return !manager().tasks().empty() && manager().tasks()[0]->isFailed(); }));

@@ -114,12 +114,12 @@ TEST_F(TransferManagerTest, ProgressIsOneOnlyWhenEveryByteIsInAndCompletesOnce) 
 
 TEST_F(TransferManagerTest, AFailureLeavesNoFileAndTheNextStarts) {
     serve("6605", Reply::text("gone", "text/plain", 404));
-    serve("6606", Reply::text("ok", "application/octet-stream"));
+    serve("6606", Reply::text("%PDF-1.4 ok", "application/octet-stream"));
     auto failing = manager().downFileUrl(address("6605"), local("6605^坏.pdf"));
     manager().downFileUrl(address("6606"), local("6606^好.pdf"));
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
     EXPECT_FALSE(fileExists(local("6605^坏.pdf")));
-    EXPECT_EQ(readFile(local("6606^好.pdf")), "ok");
+    EXPECT_EQ(readFile(local("6606^好.pdf")), "%PDF-1.4 ok");
     EXPECT_EQ(removedNames, std::vector<std::string>({"坏.pdf"}));
     EXPECT_EQ(FileStore::readFinishedTransfers("1001").size(), 1u);
 }

@@ -149,8 +149,12 @@ TEST_F(AttachmentDownloadOverlayTest, TheNotFoundAnswerAndAnEmptyBodyWriteNothin
         ASSERT_TRUE(waitForEnd()) << c.body;
         EXPECT_EQ(fs::exists(cached("attachs_" + resource + ".doc")), c.stored) << c.body;
         if (c.stored) {
-            EXPECT_EQ(AlertView::topAlert(), nullptr);
+            // No word of a failed download: the file opens (a text under a .doc name, which
+            // no page shows, is offered to other programs there).
+            auto alert = AlertView::topAlert();
+            EXPECT_FALSE(alert && (alert->title() == "没有找到资源" || alert->title() == "下载失败")) << alert->title();
             ASSERT_NE(openedPage(), nullptr);
+            AlertView::clearVisible();
             closeOpenedPage();
         } else {
             auto alert = AlertView::topAlert();

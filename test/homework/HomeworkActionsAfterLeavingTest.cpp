@@ -1,9 +1,11 @@
 // Homework published from the composer, which is left before the service answers: the list
 // that opened the composer shows it as if the composer were still open, a refusal is told
-// over the list, and a list opened again agrees with the service.
+// over the list, one whose outcome nothing can tell yet is said to be not yet known, and a
+// list opened again agrees with the service.
 #include "HomeworkFixture.h"
 
 #include "homework/MVTNHWAddViewController.h"
+#include "shell/StoreAction.h"
 #include "homework/MVTNewHWListViewController.h"
 
 #include "platform/ui/Button.h"
@@ -33,13 +35,16 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
         bool published;  // the service holds the homework
         bool listed;     // the list that opened the composer shows it
         bool alert;      // "发布失败" over the list
+        // Nothing can tell yet: the service may still be acting on it. It is looked up again
+        // once it cannot be, and found not taken, nothing is sent again.
+        bool unknownFirst = false;
     };
     const Row rows[] = {
         {"answered", Fault::Outcome::Answer, "", true, true, false},
         {"refused", Fault::Outcome::Body, "0", false, false, true},
         // A lost reply is looked up among the teacher's newest homework, never sent again.
         {"taken, no reply", Fault::Outcome::ActThenClose, "", true, true, false},
-        {"lost before it was taken", Fault::Outcome::CloseBeforeActing, "", false, false, true},
+        {"lost before it was taken", Fault::Outcome::CloseBeforeActing, "", false, false, false, true},
     };
     signIn("teacher");
     int number = 0;
@@ -72,6 +77,14 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
 
         ASSERT_TRUE(waitForReplies());
         driver->settle();
+        if (row.unknownFirst) {
+            EXPECT_EQ(bannerText(), "暂时无法确认是否已送达,稍后将自动确认");
+            EXPECT_FALSE(store_action::unknownEntries().empty());
+            advance(120 + store_action::kSettleMargin);
+            ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries().empty(); }));
+            ASSERT_TRUE(waitForQuiet());
+            driver->settle();
+        }
         EXPECT_EQ(requestsTo("homework/publish/1001").size(), 1u);
         EXPECT_EQ(listHolds(*list, content), row.listed);
         EXPECT_EQ(list->dataArray().size(), rowsBefore + (row.listed ? 1 : 0));
@@ -83,6 +96,13 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
             ASSERT_TRUE(driver->alert());
             EXPECT_EQ(driver->alert()->title(), "发布失败");
             AlertView::clearVisible();
+        } else if (row.unknownFirst) {
+            // Found never taken with its composer gone: told in words, and let go.
+            ASSERT_TRUE(driver->alert()) << "a homework that never went was told to nobody";
+            EXPECT_EQ(driver->alert()->message(), "作业“" + content + "”没有发出，是否重新发送？");
+            ASSERT_TRUE(driver->pressAlertButton(0));
+            ASSERT_TRUE(waitForQuiet());
+            EXPECT_EQ(requestsTo("homework/publish/1001").size(), 1u);
         } else {
             EXPECT_FALSE(driver->alert());
         }

@@ -2,11 +2,13 @@
 // parts, refused and failed sends, pictures from the camera and the library, and the
 // voice take with its recording gesture, playback and conversion.
 #include "HomeworkFixture.h"
+#include "support/StoreActionFixture.h"
 
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
+#include "shell/StoreAction.h"
 
 #include "platform/AudioPlayer.h"
 #include "platform/AudioRecorder.h"
@@ -251,6 +253,91 @@ TEST_F(HomeworkComposerTest, ARefusedOrFailedPublishKeepsEverythingForAnotherTry
 
     for (const char* body : {"1", "5017", " 42\n"}) EXPECT_TRUE(HomeworkStore::isPublishedReply(body)) << body;
     for (const char* body : {"0", "000", "", "-3", "ok", "<html>7</html>"}) EXPECT_FALSE(HomeworkStore::isPublishedReply(body)) << body;
+}
+
+// The publish's reply is lost before the service acted, and the lookup right after finds
+// nothing: that proves nothing yet (the service may still be acting), so the outcome is not
+// known and said so, and the composer keeps what was written. Once the service can no longer
+// be acting, the lookup tells: published late, the composer leaves as after its reply and the
+// list has it once; never taken, the failure is told and 完成 publishes it once.
+TEST_F(HomeworkComposerTest, APublishNotKnownYetEndsAsTheServiceLaterShows) {
+    for (const bool actsLate : {true, false}) {
+        SCOPED_TRACE(actsLate ? "the service acts after the time-out" : "the service never acts");
+        open("teacher");
+        type(actsLate ? "迟到的作业" : "没到的作业");
+        chooseRecipients("11", "", 30);
+        testing_support::SlowRoute slow(service(), "POST", "services/norvo/homework/publish/%@");
+        ASSERT_TRUE(driver->tap(composer->submitBtn()));
+        ASSERT_TRUE(pumpUntil([&] { return slow.came() && !composer->isSubmiting(); }));
+        ASSERT_TRUE(waitForQuiet());
+        EXPECT_FALSE(AlertView::topAlert()) << "an outcome not known told as a failure";
+        EXPECT_EQ(top(), composer);
+        EXPECT_TRUE(composer->submitBtn()->isEnabled());
+        slow.end(actsLate);
+
+        advance(120 + store_action::kSettleMargin);
+        ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries().empty(); }));
+        ASSERT_TRUE(waitForQuiet());
+        driver->advance(0.1);
+        driver->settle();
+        if (actsLate) {
+            EXPECT_NE(top(), composer) << "the composer stayed over a published homework";
+            EXPECT_EQ(spy->rows.size(), 1u);
+            EXPECT_EQ(requestsTo(publishPath()).size(), 1u);
+            continue;
+        }
+        auto alert = AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "发布失败");
+        EXPECT_EQ(AlertView::visibleAlerts().size(), 1u) << "told twice";
+        alert->clickButtonAtIndex(0);
+        EXPECT_EQ(top(), composer);
+        EXPECT_EQ(composer->contentTextView()->text(), "没到的作业");
+        EXPECT_TRUE(spy->rows.empty());
+        ASSERT_TRUE(driver->tap(composer->submitBtn()));
+        ASSERT_TRUE(waitForSend(publishPath(), 3).has_value());
+        EXPECT_EQ(spy->rows.size(), 1u);
+    }
+    int published = 0;
+    for (const auto& row : serviceGet("homework/list/1001", {{"page", "1"}, {"limit", "50"}}))
+        published += textOf(row, "content") == "迟到的作业" || textOf(row, "content") == "没到的作业";
+    EXPECT_EQ(published, 2);
+}
+
+// The same publish never taken, its composer left while its outcome was not known: once the
+// lookup finds it not taken, the person hears it in words wherever they are, and 重新发送
+// publishes it once; with the composer still open, only the composer tells it.
+TEST_F(HomeworkComposerTest, APublishFoundNotTakenAfterItsComposerWasLeftIsToldWithTheChoiceToSendAgain) {
+    open("teacher");
+    type("没到的作业");
+    chooseRecipients("11", "", 30);
+    testing_support::SlowRoute slow(service(), "POST", "services/norvo/homework/publish/%@");
+    ASSERT_TRUE(driver->tap(composer->submitBtn()));
+    ASSERT_TRUE(pumpUntil([&] { return slow.came() && !composer->isSubmiting(); }));
+    ASSERT_TRUE(waitForQuiet());
+    slow.end(false);
+    std::weak_ptr<Composer> left = composer;
+    composer->navigationController()->popViewController(false);
+    composer.reset();
+    driver->settle();
+    ASSERT_TRUE(left.expired()) << "the composer outlived its screen";
+
+    advance(120 + store_action::kSettleMargin);
+    ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries().empty(); }));
+    ASSERT_TRUE(waitForQuiet());
+    auto alert = AlertView::topAlert();
+    ASSERT_TRUE(alert) << "a homework that never went was told to nobody";
+    EXPECT_EQ(alert->message(), "作业“没到的作业”没有发出，是否重新发送？");
+    EXPECT_EQ(requestsTo(publishPath()).size(), 1u);
+    alert->clickButtonAtIndex(1);
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(publishPath()).size() >= 2; }));
+    ASSERT_TRUE(waitForQuiet());
+    EXPECT_EQ(requestsTo(publishPath()).size(), 2u);
+    int published = 0;
+    for (const auto& row : serviceGet("homework/list/1001", {{"page", "1"}, {"limit", "50"}}))
+        published += textOf(row, "content") == "没到的作业";
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(AlertView::topAlert(), nullptr);
 }
 
 TEST_F(HomeworkComposerTest, MissingTextOrRecipientsOrAnswerContentIsToldAndNothingIsSent) {

@@ -21,7 +21,10 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -146,13 +149,19 @@ TEST_F(HomeworkDetailsTest, RepliesOfAnyOtherKindLeaveTheScreenEmptyAndUsable) {
 // nothing as read, shows nothing, and the overlay goes.
 TEST_F(HomeworkDetailsTest, AContentAnsweredAfterAnotherSignInIsNotTaken) {
     signIn("student");
-    Reply late = Reply::json({{"content", "背诵课文"}, {"isAnswered", 0}, {"resList", Json::array()}});
-    late.delay = 0.3;
-    service().setReply("GET", "/services/norvo/homework/2001/content/77", late);
+    // The content leaves the service only once the teacher has signed in, however slow the
+    // machine (bounded, so that a failed test still lets the service stop).
+    auto signedInAgain = std::make_shared<std::promise<void>>();
+    std::shared_future<void> gate = signedInAgain->get_future().share();
+    service().route("GET", "services/norvo/homework/2001/content/77", [gate](const sample_service::RecordedRequest&) {
+        gate.wait_for(std::chrono::seconds(60));
+        return Reply::json({{"content", "背诵课文"}, {"isAnswered", 0}, {"resList", Json::array()}});
+    });
     open("77", "one un read");
     EXPECT_TRUE(details->HUD() && details->HUD()->isShowing());
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(contentPath("77")).size() == 1; }));
     signIn("teacher");
+    signedInAgain->set_value();
     ASSERT_TRUE(pumpUntil([&] { return !(details->HUD() && details->HUD()->isShowing()); }));
     EXPECT_TRUE(spy->calls.empty());
     EXPECT_EQ(details->descriptionLabel(), nullptr);

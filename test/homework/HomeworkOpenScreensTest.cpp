@@ -113,7 +113,7 @@ protected:
             list.myTable()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
     }
     bool starSettled(const std::string& id) {
-        return pumpUntil([&] { return !HomeworkStore::shared().running("star", id); }) && waitForQuiet();
+        return pumpUntil([&] { return !HomeworkStore::shared().starring(id); }) && waitForQuiet();
     }
 };
 
@@ -214,7 +214,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              }));
              driver->settle();
              ASSERT_TRUE(driver->tap(s.composer->submitBtn()));
-             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().running("hand in", s.id); }));
+             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().handingIn(s.id); }));
          },
          [this](Screens& s) {
              EXPECT_EQ(s.details->downButton()->currentTitle(), "查看作业提交");
@@ -260,7 +260,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              ASSERT_TRUE(driver->tap(assign->mytableview()->cellForRowAtIndexPath(IndexPath::forRow(2, 0))));
              driver->settle();
              ASSERT_TRUE(driver->tap(assign->sendButton()));
-             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().running("assign", s.id); }));
+             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().assigning(s.id); }));
          },
          [](Screens& s) {
              auto cell = shownCourseCell(*s.courseList, s.id);
@@ -279,7 +279,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              driver->settle();
              ASSERT_TRUE(driver->alert());
              ASSERT_TRUE(driver->tapText("确定"));
-             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().running("delete", s.id); }));
+             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().deletingCourse(s.id); }));
              driver->settle();
          },
          [](Screens& s) {

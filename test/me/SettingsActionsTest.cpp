@@ -7,6 +7,7 @@
 #include "me/MVTTimeSpaceViewController.h"
 #include "me/MVTUserSettingViewController.h"
 #include "me/SettingsStore.h"
+#include "core/MVTtirraDataBase.h"
 #include "support/StoreActionFixture.h"
 
 #include "platform/Files.h"
@@ -145,14 +146,15 @@ protected:
     }
 };
 
-// Another signature while the last one is not yet known goes at once: it is another action.
-// The first, looked up later, is not what the service shows: it changes nothing.
-TEST_F(SettingsActionsTest, AnotherSignatureGoesWhileTheLastOneIsNotYetKnown) {
-    service().setFault("POST", "services/norvo/user/%@/update/status", Fault(Fault::Outcome::ActThenClose, 0, 1));
-    service().setFault("GET", "services/norvo/user/%@/space/%@/info", Fault(Fault::Outcome::ServerError, 0, 1));
-    auto first = status("第一版");
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->kind, Kind::Unknown);
+// Another signature while the last one is not yet known is another action: the last one is
+// looked up first (and what it finds applied), then the new one goes, and the service and
+// the account end with the newest.
+TEST_F(SettingsActionsTest, AnotherSignatureGoesOnceTheLastOneIsLookedUp) {
+    const StoreOutcome first = takeWithFaults(
+        [](store_action::Done done) { SettingsStore::shared().updateStatus("第一版", std::move(done)); },
+        routes::statusUpdate, routes::spaceInfo, Fault(Fault::Outcome::ActThenClose, 0, 1),
+        Fault(Fault::Outcome::ServerError, 0, 1), {});
+    EXPECT_EQ(first.kind, Kind::Unknown);
     auto second = status("第二版");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->kind, Kind::Done);
@@ -162,6 +164,27 @@ TEST_F(SettingsActionsTest, AnotherSignatureGoesWhileTheLastOneIsNotYetKnown) {
     ASSERT_TRUE(waitForReplies());
     EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), "第二版");
     EXPECT_TRUE(store_action::unknownEntries(&settings_actions::status).empty());
+}
+
+// A setting's lookup decides by the state the service held just before the send: when that
+// cannot be read, nothing goes, and the network's failure is told (the screen's own failure
+// text is not: nothing failed on the service).
+TEST_F(SettingsActionsTest, ASettingWhoseStateBeforeCannotBeReadIsNotSent) {
+    for (const auto& row : rows()) {
+        if (row.action == &settings_actions::cover) continue;  // a cover's version: a new row's baseline
+        SCOPED_TRACE(row.name);
+        const std::string method(row.lookup->method), pattern = testing_support::servicePattern(*row.lookup);
+        service().setFault(method, pattern, Fault(Fault::Outcome::ServerError));
+        const std::size_t before = requestsTo(row.action->route());
+        auto told = outcomeOf(row.act);
+        service().clearFaults();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->kind, Kind::NotSent);
+        EXPECT_EQ(told->why, StoreOutcome::Why::NoBaseline);
+        EXPECT_TRUE(store_action::tellNotDone(*told)) << "told as the screen's own failure";
+        EXPECT_EQ(requestsTo(row.action->route()), before) << "sent without the state before";
+        EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("1001").empty());
+    }
 }
 
 // Nothing reads the access level back: a lost reply stays unknown, the same level set again

@@ -1,5 +1,5 @@
-// The settings store's reads for a screen (the privacy levels, the newest version) answer
-// only the user who asked: a reply or a failure that comes after another user signed in is
+// The settings store's reads for a screen (the privacy levels, the newest version, a person's
+// profile and honour wall) answer only the user who asked: a reply or a failure that comes after another user signed in is
 // told to nobody.
 
 #include "me/SettingsStore.h"
@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using platform::Json;
 using testing_support::kLateReads;
@@ -42,6 +43,20 @@ TEST_F(SettingsReadsTest, AReadAnsweredAfterAnotherSignInIsToldToNobody) {
                  told(check.kind != SettingsStore::VersionCheck::Kind::Offer);
              });
          }},
+        {"profile",
+         &routes::spaceInfo,
+         {{"success", true}, {"id", "1002"}, {"name", "王老师"}},
+         [](std::function<void(bool)> told) {
+             return SettingsStore::shared().readProfile(
+                 "1002", [told](const ProfileRead& read) { told(read.kind != ProfileRead::Kind::Read); });
+         }},
+        {"honours",
+         &routes::spaceDecoration,
+         {{"get", {{{"name", "勤学"}, {"img", "a.png"}}}}, {"no", Json::array()}},
+         [](std::function<void(bool)> told) {
+             return SettingsStore::shared().readHonours(
+                 "1002", [told](const std::optional<HonourWall>& wall, bool failed) { told(failed || !wall); });
+         }},
     };
     for (const Row& row : rows) {
         for (const LateRead& late : kLateReads) {
@@ -59,6 +74,21 @@ TEST_F(SettingsReadsTest, AReadAnsweredAfterAnotherSignInIsToldToNobody) {
                 EXPECT_EQ(failed, late.fails);
             }
         }
+    }
+}
+
+// The check at launch is nobody's: its offer is told whoever has signed in meanwhile.
+TEST_F(SettingsReadsTest, TheLaunchVersionCheckIsToldWhoeverSignsInMeanwhile) {
+    for (const LateRead& late : kLateReads) {
+        SCOPED_TRACE(late.name());
+        std::vector<SettingsStore::VersionCheck::Kind> told;
+        readAnsweredLate(routes::newestVersion, {{"version", "2.1"}, {"url", "http://d"}}, late, [&] {
+            EXPECT_TRUE(SettingsStore::shared().checkNewestVersion(
+                "2.0", [&](const SettingsStore::VersionCheck& check) { told.push_back(check.kind); },
+                ActionSession::anyone()));
+        });
+        using Kind = SettingsStore::VersionCheck::Kind;
+        EXPECT_EQ(told, std::vector<Kind>{late.fails ? Kind::Failed : Kind::Offer});
     }
 }
 

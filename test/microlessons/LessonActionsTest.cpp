@@ -52,7 +52,9 @@ const std::vector<Row>& rows() {
          }},
         // The teacher's own comment of the sample lesson.
         {"RemoveOwnComment",
-         [](store_action::Done done) { LessonStore::shared().removeComment(kLesson, false, "80002", std::move(done)); },
+         [](store_action::Done done) {
+             LessonStore::shared().removeComment(kLesson, false, "80002", nullptr, std::move(done));
+         },
          &lesson_actions::removeComment, R"([{"uid": "1001", "message": "谢谢"}])", {}},
     };
     return all;

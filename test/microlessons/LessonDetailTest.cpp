@@ -598,7 +598,8 @@ TEST_F(LessonCommentTest, TheCommentsAreReadAtTheTabAndAfterEachCommentOnly) {
 
 TEST_F(LessonCommentTest, ReplyTargetOutlivesSendsUntilTheCrossIsPressed) {
     signIn("student");
-    serveComments("1", Json::array({comment("c1", "77", "第一条")}));
+    // The service numbers its comments: what a comment's lookup reads them by.
+    serveComments("1", Json::array({comment("7001", "77", "第一条")}));
     service().route("POST", "services/norvo/courseMicro/%@/%@/comment",
                     [](const sample_service::RecordedRequest&) { return sample_service::Reply::json({{"success", 1}}); });
     auto detail = openComments("micro");
@@ -625,8 +626,8 @@ TEST_F(LessonCommentTest, ReplyTargetOutlivesSendsUntilTheCrossIsPressed) {
             if (part.name == "replyId") return part.bytes;
         return std::string("none");
     };
-    EXPECT_EQ(replyIdOf(sends[0]), "c1");
-    EXPECT_EQ(replyIdOf(sends[1]), "c1");
+    EXPECT_EQ(replyIdOf(sends[0]), "7001");
+    EXPECT_EQ(replyIdOf(sends[1]), "7001");
     EXPECT_EQ(replyIdOf(sends[2]), "none");
 }
 

@@ -7,7 +7,9 @@
 
 #include "microlessons/LessonStore.h"
 #include "shell/InternationalControl.h"
+#include "shell/NetworkBanner.h"
 #include "shell/StoreAction.h"
+#include "support/BannerTakedown.h"
 #include "support/StoreActionFixture.h"
 
 #include "platform/HttpEngine.h"
@@ -16,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/VideoExport.h"
+#include "platform/ui/Label.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -236,6 +239,12 @@ TEST_F(LessonQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAnd
             }
             states.clear();
             signInAgain();
+            if (!c.serviceActs) {
+                // Until the service can no longer be acting on it, nothing says it was not taken.
+                ASSERT_TRUE(pumpUntil([this] { return !states.empty(); }));
+                EXPECT_EQ(states.back(), localized(LessonStore::kUnconfirmed));
+                advance(10 * 60);
+            }
         }
         ASSERT_TRUE(waitForOutcome());
         const std::string outcome = localized(c.serviceActs ? "上传成功" : "上传失败");
@@ -414,14 +423,21 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
         auto asItIs = testing_support::loseTheReply(service(), routes::lessonUpload, acts, twice, routes::lessons, lookup);
         app->GetUpMicroAssetWith(pickedFile("find" + std::to_string(n) + ".mp4", "lesson bytes").string());
         ASSERT_TRUE(pumpUntil([this] { return !states.empty() && states.back().find('.') == std::string::npos; }, 60));
-        const std::string first = moment == LookupMoment::TakenReplyLost ? done
-                                  : moment == LookupMoment::NeverTaken   ? failed
-                                                                         : unconfirmed;
+        // Never taken, the service may still have been slow: not yet known either.
+        const std::string first = moment == LookupMoment::TakenReplyLost ? done : unconfirmed;
         EXPECT_EQ(states.back(), first);
         EXPECT_EQ(uploads(), 1u);
         asItIs();
+        if (moment == LookupMoment::NeverTaken) {
+            // Once the service can no longer be acting on it, it is found not taken: failed,
+            // waiting for the status screen's retry, never sent again by itself.
+            EXPECT_EQ(store_action::unknownEntries(&lesson_actions::upload).size(), 1u);
+            advance(10 * 60);
+            ASSERT_TRUE(pumpUntil([&] { return states.back() == failed; }));
+            EXPECT_EQ(uploads(), 1u);
+        }
         EXPECT_EQ(lessonsOnService(description), acts ? (twice ? 2 : 1) : 0);
-        EXPECT_EQ(store_action::unknownEntries(&lesson_actions::upload).size(), first == unconfirmed ? 1u : 0u);
+        EXPECT_EQ(store_action::unknownEntries(&lesson_actions::upload).size(), states.back() == unconfirmed ? 1u : 0u);
         if (first == done) {
             EXPECT_TRUE(app->upMicroArr().empty());
             EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
@@ -447,7 +463,9 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
                 continue;
             }
         }
-        // The retry (a second tap while the first is on its way adds nothing).
+        // The retry, once the service can no longer be acting on the first send (a second tap
+        // while the first is on its way adds nothing).
+        advance(10 * 60);
         states.clear();
         app->startUpMicroWith(app->MP4Path());
         app->startUpMicroWith(app->MP4Path());
@@ -579,6 +597,78 @@ TEST_F(LessonQueueTest, ALessonAnEarlierVersionLeftSendingIsLookedUpByTheLessons
         EXPECT_EQ(uploads(), 1u);
         EXPECT_EQ(lessonsOnService(description), 1);
     }
+}
+
+// What would show the lesson on the service (its course's lessons, read just before it goes)
+// cannot be read: it does not go, and the network's failure is told; it waits as failed, and
+// its retry, once the list answers, uploads it once. Sent anyway, a lost reply would leave it
+// "上传结果待确认" for good, with nothing that could ever tell.
+TEST_F(LessonQueueTest, ALessonWhoseCourseCannotBeReadFirstIsNotSentAndSaysSo) {
+    using sample_service::Fault;
+    app->setSelectedCourseId("9101");
+    app->setMicroDetailsStr("先读课程");
+    for (const Fault& fault : {Fault(Fault::Outcome::ServerError), testing_support::bodyFault(R"({"success":0,"message":"系统繁忙"})"),
+                               testing_support::bodyFault(R"([{"courseName": "三年级英语", "resList": []}])")}) {
+        service().setFault("GET", "services/norvo/courseMicro/%@/list", fault);
+        testing_support::takeDownNetworkBanner();
+        states.clear();
+        if (app->upMicroArr().empty()) app->GetUpMicroAssetWith(pickedFile("first.mp4", "lesson bytes").string());
+        else app->startUpMicroWith(app->MP4Path());
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(states.back(), localized("上传失败"));
+        EXPECT_EQ(uploads(), 0u) << "sent without what would show it";
+        auto label = shell::NetworkBanner::shared()->label();
+        EXPECT_EQ(label ? label->text() : std::string(), localized("请求失败,请稍后再试"));
+        EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("77").empty());
+        EXPECT_EQ(app->upMicroArr().size(), 1u);
+        EXPECT_TRUE(fs::exists(app->MP4Path()));
+        service().clearFaults();
+    }
+    states.clear();
+    app->startUpMicroWith(app->MP4Path());
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(states.back(), localized("上传成功"));
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_EQ(lessonsOnService("先读课程"), 1);
+    EXPECT_TRUE(app->upMicroArr().empty());
+}
+
+// A slow service: the upload's reply never comes, and the service takes the lesson only
+// after that. Right after, nothing can say it was not taken: it is not yet known, and a
+// retry meanwhile sends nothing; once the service can no longer be acting on it, the lesson
+// found there is done, and the service holds it once.
+TEST_F(LessonQueueTest, ALessonTheServiceTakesAfterItsReplyWasLostIsUploadedOnce) {
+    using sample_service::Fault;
+    app->setSelectedCourseId("9101");
+    app->setMicroDetailsStr("慢一点");
+    service().setFault("POST", "services/norvo/course/%@/uploadSmallClass", Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+    app->GetUpMicroAssetWith(pickedFile("slow.mp4", "lesson bytes").string());
+    const std::string unconfirmed = localized(LessonStore::kUnconfirmed);
+    ASSERT_TRUE(pumpUntil([&] { return !states.empty() && states.back() == unconfirmed; }, 60));
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(states.back(), unconfirmed) << "told failed while the service could still be acting";
+    // 重新上传 meanwhile: asked first, and nothing goes.
+    states.clear();
+    app->startUpMicroWith(app->MP4Path());
+    ASSERT_TRUE(pumpUntil([&] { return !states.empty() && states.back() == unconfirmed; }, 60));
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(uploads(), 1u);
+    // The service acts late.
+    sample_service::RecordedRequest late;
+    late.method = "POST";
+    late.arguments = {"77"};
+    late.parts = {{"vedio", "slow.mp4", "application/octet-stream", "lesson bytes"},
+                  {"courseId", "", "", "9101"},
+                  {"description", "", "", "慢一点"}};
+    service().handlerFor("POST", "services/norvo/course/%@/uploadSmallClass")(late);
+    advance(10 * 60);
+    ASSERT_TRUE(pumpUntil([&] { return !states.empty() && states.back() == localized("上传成功"); }, 60));
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(uploads(), 1u);
+    EXPECT_EQ(lessonsOnService("慢一点"), 1);
+    EXPECT_TRUE(app->upMicroArr().empty());
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
+    EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("77").empty());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A class notice sent from the composer, which is left before the service answers: the
 // class picker under it hears of the publication as if the composer were still open, a
-// refusal is told over the picker, and the notice list agrees with the service.
+// refusal is told over the picker, one whose outcome nothing can tell yet is said to be not
+// yet known, and the notice list agrees with the service.
 #include "NoticeFixture.h"
 
 #include "notices/AllClassViewController.h"
 #include "notices/MVTAddNotViewController.h"
 #include "notices/NotiViewController.h"
+#include "shell/StoreAction.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"
@@ -51,13 +53,16 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
         const char* body;
         bool published;  // the service holds the notice
         const char* alert;
+        // Nothing can tell yet: the service may still be acting on it. It is looked up again
+        // once it cannot be, and found not taken, nothing is sent again.
+        bool unknownFirst = false;
     };
     const Row rows[] = {
         {"answered", Fault::Outcome::Answer, "", true, nullptr},
         {"refused", Fault::Outcome::Body, R"({"success": false})", false, "保存失败,请重新发送"},
         // A lost reply is looked up among the class's newest notices, never sent again.
         {"taken, no reply", Fault::Outcome::ActThenClose, "", true, nullptr},
-        {"lost before it was taken", Fault::Outcome::CloseBeforeActing, "", false, "发送失败,请重新发送"},
+        {"lost before it was taken", Fault::Outcome::CloseBeforeActing, "", false, nullptr, true},
     };
     signIn("teacher");
     int number = 0;
@@ -90,13 +95,28 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
 
         ASSERT_TRUE(waitForReplies());
         driver->settle();
+        if (row.unknownFirst) {
+            EXPECT_EQ(bannerText(), "暂时无法确认是否已送达,稍后将自动确认");
+            EXPECT_FALSE(store_action::unknownEntries().empty());
+            advance(120 + store_action::kSettleMargin);
+            ASSERT_TRUE(pumpUntil([] { return store_action::unknownEntries().empty(); }));
+            ASSERT_TRUE(waitForReplies());
+            driver->settle();
+        }
         EXPECT_EQ(requestsTo("class/notice/1001/publish").size(), 1u);
         // The picker asks its classes again only for a notice it was told of.
-        EXPECT_EQ(requestsTo("teacher/1001/classes").size(), row.alert ? 0u : 1u);
+        EXPECT_EQ(requestsTo("teacher/1001/classes").size(), row.published ? 1u : 0u);
         if (row.alert) {
             ASSERT_TRUE(driver->alert());
             EXPECT_EQ(driver->alert()->message(), row.alert);
             AlertView::clearVisible();
+        } else if (row.unknownFirst) {
+            // Found never taken with its composer gone: told in words, and let go.
+            ASSERT_TRUE(driver->alert()) << "a notice that never went was told to nobody";
+            EXPECT_EQ(driver->alert()->message(), "通知“" + title + "”没有发出，是否重新发送？");
+            ASSERT_TRUE(driver->pressAlertButton(0));
+            ASSERT_TRUE(waitForReplies());
+            EXPECT_EQ(requestsTo("class/notice/1001/publish").size(), 1u);
         } else {
             EXPECT_FALSE(driver->alert());
         }

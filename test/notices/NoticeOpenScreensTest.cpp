@@ -103,7 +103,7 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
     auto cell = testing_support::swipeRowLeft(*driver, *above->mytableview(), {0, 0});
     ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
     ASSERT_TRUE(driver->tap(cell->deleteConfirmationButton()));
-    ASSERT_TRUE(pumpUntil([&] { return !NoticeStore::shared().running("remove event", removed); }));
+    ASSERT_TRUE(pumpUntil([&] { return !NoticeStore::shared().removingEvent(removed); }));
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
 

@@ -1,4 +1,5 @@
 #include "platform/Dates.h"
+#include "platform/Files.h"
 #include "platform/JsonText.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -6,6 +7,7 @@
 #include "platform/Values.h"
 #include "support/AppTest.h"
 
+#include <cerrno>
 #include <climits>
 #include <fstream>
 #include <optional>
@@ -345,6 +347,43 @@ TEST_F(DefaultsTest, UnreadableFileStartsEmptyInsteadOfFailing) {
     UserDefaults::standard().setInteger("n", 3);
     UserDefaults::reloadStandard();
     EXPECT_EQ(UserDefaults::standard().integerForKey("n"), 3);
+}
+
+// A value set to what it already is leaves the file alone (a start sets the same settings
+// each time); a change, or a write that failed before, writes it.
+TEST_F(DefaultsTest, OnlyAChangeOrAnEarlierFailedWriteRewritesTheFile) {
+    auto& d = UserDefaults::standard();
+    const auto file = d.file();
+    const auto onDisk = [&] { return nlohmann::json::parse(readFile(file).value_or("null"), nullptr, false); };
+    d.setObjects({{"server", "10.0.0.1"}, {"port", "80"}});
+    EXPECT_EQ(onDisk(), (json{{"server", "10.0.0.1"}, {"port", "80"}}));
+
+    // The file changed behind the store's back shows whether a call wrote it.
+    const auto mark = [&] { std::ofstream(file) << R"({"marker": 1})"; };
+    mark();
+    d.setString("server", "10.0.0.1");
+    d.setObjects({{"server", "10.0.0.1"}, {"port", "80"}});
+    d.removeObjectForKey("absent");
+    d.synchronize();
+    EXPECT_EQ(onDisk(), (json{{"marker", 1}})) << "nothing changed, nothing written";
+
+    d.setObjects({{"server", "10.0.0.1"}, {"port", nullptr}});
+    EXPECT_EQ(onDisk(), (json{{"server", "10.0.0.1"}})) << "a removal is a change";
+
+    // A full disk: the change is kept in memory, and written once the disk takes it.
+    setStorageFault(file.parent_path(), ENOSPC);
+    d.setString("server", "10.0.0.2");
+    setStorageFault(file.parent_path(), 0);
+    EXPECT_EQ(onDisk(), (json{{"server", "10.0.0.1"}}));
+    EXPECT_EQ(d.stringForKey("server"), "10.0.0.2");
+    d.setString("server", "10.0.0.2");
+    EXPECT_EQ(onDisk(), (json{{"server", "10.0.0.2"}})) << "the same value again, after a failed write";
+
+    setStorageFault(file.parent_path(), ENOSPC);
+    d.setString("port", "8080");
+    setStorageFault(file.parent_path(), 0);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk(), (json{{"server", "10.0.0.2"}, {"port", "8080"}}));
 }
 
 TEST_F(DefaultsTest, NonUtf8TextDoesNotLoseTheStore) {

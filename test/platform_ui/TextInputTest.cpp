@@ -1014,7 +1014,9 @@ TEST_F(TextEditingTest, CtrlDeleteTakesTheNextWordAndATripleClickTheParagraph) {
 // lines, scrolled to its end, the lines at its edges. Each line's ink is compared with the
 // same line drawn in a box tall enough for all of them.
 TEST_F(TextEditingTest, AnInputShowsEveryLineWholeOrNotAtAll) {
-    const std::string oneLine = "你好 Agjpq", many = "第一行文字 gjpq\n第二行 Ag\n第三行文字很长一些\n最后一行 yg";
+    // The last of them ends in Chinese: the caret stands in a run of the fallback font.
+    const std::string oneLine = "你好 Agjpq", many = "第一行文字 gjpq\n第二行 Ag\n第三行文字很长一些\n最后一行 yg",
+                      chinese = "第一段\n第二段内容\n第三段";
     const Font font = Font::systemFontOfSize(16);
     constexpr double kScale = 2, kWidth = 200;
     auto inkOf = [&](const Image& image, double top, double bottom) {
@@ -1038,12 +1040,13 @@ TEST_F(TextEditingTest, AnInputShowsEveryLineWholeOrNotAtAll) {
         auto image = Renderer::render(*box, {kWidth, height}, kScale);
         const double top = view->caretRectForPosition(0).y() - view->contentOffset().y;
         std::vector<int> ink;
-        for (const auto& [lineTop, lineBottom] : TextLayoutGeometry(toUtf16(text), font, kWidth - 10).lineExtents())
+        for (const auto& [lineTop, lineBottom] :
+             TextLayoutGeometry(toUtf16(text), font.withEvenLines(), kWidth - 10).lineExtents())
             ink.push_back(inkOf(*image, top + lineTop, top + lineBottom));
         box->removeFromSuperview();
         return ink;
     };
-    for (const auto& text : {oneLine, many}) {
+    for (const auto& text : {oneLine, many, chinese}) {
         const std::vector<int> whole = linesInk(text, 200);
         for (double height : {26.0, 32.0, 45.0, 62.0, 76.0}) {
             SCOPED_TRACE("height " + std::to_string(height) + ", " + text);
@@ -1058,6 +1061,100 @@ TEST_F(TextEditingTest, AnInputShowsEveryLineWholeOrNotAtAll) {
             EXPECT_GT(shown.back(), whole.back() * 9 / 10);
         }
     }
+}
+
+// What the desktop's input method composes shows in the input being edited until it is
+// typed or taken back, is none of the input's text, goes when the editing ends, and never
+// reaches a password.
+TEST_F(TextInputTest, ACompositionShowsWhileEditingAndNeverInAPassword) {
+    auto field = std::make_shared<TextField>(Rect(10, 100, 200, 30));
+    auto password = std::make_shared<TextField>(Rect(10, 140, 200, 30));
+    password->setSecureTextEntry(true);
+    auto view = std::make_shared<TextView>(Rect(10, 180, 200, 60));
+    for (auto v : std::initializer_list<std::shared_ptr<View>>{field, password, view}) screen_->view()->addSubview(v);
+    struct Case {
+        const char* what;
+        TextInput* input;
+        View* asView;
+        std::u16string shown;
+    } cases[] = {{"a field", field.get(), field.get(), u"你好"},
+                 {"a password", password.get(), password.get(), u""},
+                 {"a text view", view.get(), view.get(), u"你好"}};
+    for (const auto& c : cases) {
+        c.input->setComposition(u"你好", 1);
+        EXPECT_EQ(c.input->composition(), u"") << c.what << " composes while not edited";
+        ASSERT_TRUE(c.asView->becomeFirstResponder()) << c.what;
+        c.input->setComposition(u"你好", 1);
+        EXPECT_EQ(c.input->composition(), c.shown) << c.what;
+        EXPECT_EQ(c.input->inputText(), u"") << c.what << ": the composition went into the text";
+        c.asView->resignFirstResponder();
+        EXPECT_EQ(c.input->composition(), u"") << c.what << " keeps its composition after the editing";
+    }
+    const Composition composing{u"你好", 1};
+    EXPECT_EQ(composing.shownIn(u"abcd", {1, 2}), u"a你好d");
+    EXPECT_EQ(composing.caretIn({1, 2}), 2);
+}
+
+// An input's lines are all one height whatever their script: the box a line of Chinese (or
+// of Chinese and Latin) needs is the one a Latin line needs, and lines of both follow each
+// other a line's height apart (a fallback font neither makes its line taller nor pushes the
+// next one down).
+TEST_F(TextEditingTest, AnInputsLinesAreOneHeightWhateverTheirScript) {
+    const Font font = Font::systemFontOfSize(16);
+    auto view = std::make_shared<TextView>(Rect(0, 0, 180, 32));
+    view->setFont(font);
+    screen_->view()->addSubview(view);
+    view->setText("Agjpq");
+    const double latin = view->textHeight();
+    const double line = font.withEvenLines().laidLineHeight();
+    EXPECT_EQ(latin, 16 + line);
+    for (const std::string text : {"你好世界", "好", "ab中文gy", "「你好」，ok。", "😀 ok"}) {
+        view->setText(text);
+        EXPECT_EQ(view->textHeight(), latin) << text;
+    }
+    const std::string lines = "Agjpq\n中文字\nab中文gy\n第四行 jq\n末";
+    const auto extents = TextLayoutGeometry(toUtf16(lines), font.withEvenLines(), 170).lineExtents();
+    ASSERT_EQ(extents.size(), 5u);
+    for (size_t i = 0; i < extents.size(); ++i) {
+        EXPECT_NEAR(extents[i].second - extents[i].first, line, 0.05) << "line " << i;
+        if (i > 0) {
+            EXPECT_NEAR(extents[i].first, extents[i - 1].second, 0.05) << "line " << i;
+        }
+    }
+    view->setText(lines);
+    EXPECT_EQ(view->textHeight(), 16 + 5 * line);
+}
+
+// At the chat input's tallest (76 points, a font of 16), Chinese text longer than the box
+// shows three whole lines filling it between its insets: its lines are as tall as Latin
+// ones, 20 points, so no third line is left out as an empty band.
+TEST_F(TextEditingTest, AnInputAtItsTallestShowsAsManyLinesOfChineseAsOfLatin) {
+    constexpr double kScale = 2, kWidth = 180, kHeight = 76;
+    auto box = std::make_shared<View>(Rect(0, 0, kWidth, kHeight));
+    auto view = std::make_shared<TextView>(Rect(0, 0, kWidth, kHeight));
+    view->setFont(Font::systemFontOfSize(16));
+    box->addSubview(view);
+    screen_->view()->addSubview(box);
+    ASSERT_TRUE(view->becomeFirstResponder());
+    Keyboard::paste("第一行的字\n第二行的字\n第三行的字\n第四行的字\n第五行的字");
+    view->resignFirstResponder();  // the caret is not ink of a line
+    auto image = Renderer::render(*box, {kWidth, kHeight}, kScale);
+    // The rows (in points from the top) with ink, and the runs of them: one a line.
+    std::vector<std::pair<double, double>> inkLines;
+    for (int y = 0; y < image->pixelHeight(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image->pixelWidth() && !ink; ++x) ink = (image->pixelAt(x, y) & 0xff) < 128;
+        if (!ink) continue;
+        const double at = y / kScale;
+        if (!inkLines.empty() && at - inkLines.back().second <= 1.5 / kScale) inkLines.back().second = at;
+        else inkLines.push_back({at, at});
+    }
+    EXPECT_EQ(inkLines.size(), 3u) << "the box shows " << inkLines.size() << " lines of ink";
+    // Three lines fill the box between its insets: no empty band below the last.
+    if (!inkLines.empty()) {
+        EXPECT_LT(kHeight - inkLines.back().second, 8 + 6);
+    }
+    box->removeFromSuperview();
 }
 
 // The pasteboard is the desktop's clipboard when one is given: a copy writes to it and a

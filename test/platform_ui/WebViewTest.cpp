@@ -1,3 +1,5 @@
+#include "support/PhotoDecodes.h"
+#include "support/PhotoWriters.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Files.h"
@@ -5,10 +7,13 @@
 #include "platform/ui/HtmlTable.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebView.h"
+
+#include <cmath>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -217,6 +222,82 @@ TEST_F(WebViewTest, LocalFilesShowByTheirKindAndTextIsNeverMarkup) {
 
     load(WebView::fileUrlWithPath((home_ / "gone.txt").string()));
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail"}));
+}
+
+// A local file of a kind the view cannot show fails to load, so that its owner says so;
+// nothing stands in for it, least of all the file's name (the app's own "<id>^<name>" or
+// "attachs_<id>"): a sound, an archive, a Targa picture, a page under a picture's name, a
+// progressive JPEG too large to decode.
+TEST_F(WebViewTest, ALocalFileOfAKindItCannotShowFailsAndNeverShowsItsName) {
+    const auto huge = home_ / "huge.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(huge, {.width = 4200, .height = 4200, .progressive = true, .quality = 30},
+                                           testing_support::quarters(4200, 4200)));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"990^古诗朗诵.mp3", std::string("ID3\x04\0\0\0\0\0\x0a", 10) + std::string(64, '\xff')},
+        {"attachs_880004.zip", std::string("PK\x03\x04\x14\0", 6) + "entries"},
+        {"990^校徽.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x18\0", 18) + std::string(12, '\x7f')},
+        {"990^照片.jpg", "<html><body>请先登录网络</body></html>"},
+        {"990^全校合影.jpg", readFile(huge, 64u << 20).value_or("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = home_ / c.name;
+        ASSERT_TRUE(writeFileAtomically(file, c.bytes));
+        load(WebView::fileUrlWithPath(file.string()));
+        EXPECT_EQ(delegate->events, (std::vector<std::string>{"start", "fail"}));
+        const std::string stem = file.stem().string();
+        EXPECT_EQ(web->pageText().find(stem), std::string::npos) << web->pageText();
+        EXPECT_EQ(web->pageTitle().find(stem), std::string::npos) << web->pageTitle();
+        for (const auto& view : web->scrollView()->subviews()) {
+            auto label = std::dynamic_pointer_cast<Label>(view);
+            EXPECT_FALSE(label && label->text().find(stem) != std::string::npos) << label->text();
+        }
+    }
+}
+
+// A camera's photo of 12 million pixels, as a page of its own and as a page's picture, is
+// decoded once and off the main thread, and the view keeps it no larger than it shows it:
+// drawing it on the main thread scales nothing large. It lays out as the whole picture and
+// shows upright in its four colours.
+TEST_F(WebViewTest, ALargePictureIsDecodedOnceOffTheMainThreadAndKeptAtTheSizeItShows) {
+    const int width = 4000, height = 3000;
+    const auto photo = home_ / "993^运动会合影.jpg";
+    ASSERT_TRUE(testing_support::writeJpeg(photo, {.width = width, .height = height, .quality = 80},
+                                           testing_support::quarters(width, height)));
+    const auto page = home_ / "album.html";
+    ASSERT_TRUE(writeFileAtomically(page, "<html><body><img src='993%5E%E8%BF%90%E5%8A%A8%E4%BC%9A%E5%90%88%E5%BD%B1.jpg'>"
+                                          "</body></html>"));
+    testing_support::PhotoDecodes decodes(width, height);
+    const double scale = Screen::mainScreen().scale();
+    const int shownPixels = int(std::ceil((320 - 16) * scale));
+    for (const auto& address : {WebView::fileUrlWithPath(photo.string()), WebView::fileUrlWithPath(page.string())}) {
+        SCOPED_TRACE(address);
+        decodes.clear();
+        load(address);
+        std::shared_ptr<ImageView> picture;
+        ASSERT_TRUE(pumpUntil([&] {
+            for (auto& view : web->scrollView()->subviews())
+                if (auto shown = std::dynamic_pointer_cast<ImageView>(view); shown && shown->image()) picture = shown;
+            return picture != nullptr;
+        }));
+        auto drawn = Renderer::render(*web, {320, 480}, scale);
+        const auto seen = decodes.seen();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_FALSE(seen[0].onMainThread);
+        // Kept no wider than it shows, laid out as the whole picture.
+        EXPECT_LE(picture->image()->pixelWidth(), shownPixels);
+        EXPECT_NEAR(picture->image()->size().width, width, 1);
+        EXPECT_NEAR(picture->image()->size().height, height, 1);
+        EXPECT_EQ(picture->frame().size, (Size{320 - 16, (320 - 16) * 0.75}));
+        const Rect at = picture->frame();
+        EXPECT_EQ(testing_support::quartersIn(at.width() * scale, at.height() * scale, [&](int x, int y) {
+                      return drawn->pixelAt(int(at.minX() * scale) + x, int(at.minY() * scale) + y);
+                  }),
+                  "rgwb");
+    }
 }
 
 TEST_F(WebViewTest, AStringLoadShowsTheMarkupItIsGivenAndReportsStartAndFinish) {

@@ -166,7 +166,7 @@ TEST_F(BannerTest, CallsWhileABannerShowsAreDroppedAndLaterOnesShow) {
 }
 
 TEST_F(BannerTest, UnknownKindShowsTheBannerWithTheTextItHad) {
-    app_->showNetworkMessage(7);
+    app_->showNetworkMessage(99);
     EXPECT_TRUE(showing());
     EXPECT_EQ(app_->netWorkLa()->text(), "");
     advance(2);

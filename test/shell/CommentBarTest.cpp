@@ -8,6 +8,7 @@
 #include "composer/MVTOtherMenuView.h"
 #include "contacts/MVTContactViewController.h"
 #include "core/MVTAccount.h"
+#include "details/PostStore.h"
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
@@ -41,29 +42,28 @@ protected:
     void SetUp() override {
         TabBarFixture::SetUp();
         MVTAccount::sharedInstance().setClassId("3");
-        for (const char* name : {kCommentFormHomeNotification, kCommentFormSquareNotification})
-            tokens_.push_back(NotificationCenter::defaultCenter().addObserver(
-                name, [this, name](const Notification& note) { posted_.push_back({name, note.object}); }));
     }
     void TearDown() override {
         Reachability::setOverride(std::nullopt);
-        tokens_.clear();
         TabBarFixture::TearDown();
     }
     void openBar(const std::string& postId = "77") {
         NotificationCenter::defaultCenter().postNotification(kToCommentDynamicNotification, postId);
     }
     size_t commentRequests() { return requestsTo(kCommentPath); }
-    std::vector<std::pair<std::string, nlohmann::json>> postedNamed(const std::string& name) const {
-        std::vector<std::pair<std::string, nlohmann::json>> found;
-        for (auto& p : posted_)
-            if (p.first == name) found.push_back(p);
-        return found;
-    }
     double viewHeight() const { return tabs_->view()->bounds().height(); }
+    // The store's word that the post's comments changed: every list that shows it hears it.
+    void countComments() {
+        commentsOn_.clear();
+        postChanges_ = PostStore::shared().observe([this](const PostChange& change) {
+            // The item commented on comes first, its comment's key after it.
+            if (change.kind == PostChange::Kind::Commented && !change.items.empty())
+                commentsOn_.push_back(change.items.front().id);
+        });
+    }
 
-    std::vector<ObserverToken> tokens_;
-    std::vector<std::pair<std::string, nlohmann::json>> posted_;
+    std::shared_ptr<void> postChanges_;
+    std::vector<std::string> commentsOn_;
 };
 
 TEST_F(CommentBarTest, OpeningShowsTheEmptyBarForThePostWithTheKeyboard) {
@@ -79,14 +79,16 @@ TEST_F(CommentBarTest, OpeningShowsTheEmptyBarForThePostWithTheKeyboard) {
     EXPECT_TRUE(tabs_->commentTextView()->isFirstResponder());
 }
 
-TEST_F(CommentBarTest, SendingPostsTheTextAsTypedAndAnnouncesTheStoredCommentToBothLists) {
+TEST_F(CommentBarTest, SendingPostsTheTextAsTypedAndAStoredCommentLeavesNoDraft) {
     build();
+    countComments();
     openBar("77");
     tabs_->commentTextView()->setText("a b\n[em:3:]");
     tabs_->toSendCommentData();
     // The bar closes at once, without waiting for the reply.
     EXPECT_TRUE(tabs_->commentBgBtn()->isHidden());
-    ASSERT_TRUE(pumpUntil([&] { return postedNamed(kCommentFormSquareNotification).size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !commentsOn_.empty(); }));
+    EXPECT_EQ(commentsOn_.front(), "77");
 
     auto request = service().lastRequest(kCommentPath);
     ASSERT_TRUE(request);
@@ -96,18 +98,11 @@ TEST_F(CommentBarTest, SendingPostsTheTextAsTypedAndAnnouncesTheStoredCommentToB
     EXPECT_EQ(request->parts[0].name, "msg");
     EXPECT_EQ(request->parts[0].bytes, "a b\n[em:3:]");
 
-    auto home = postedNamed(kCommentFormHomeNotification);
-    ASSERT_EQ(home.size(), 1u);
-    EXPECT_EQ(home[0].second, postedNamed(kCommentFormSquareNotification)[0].second);
-    ASSERT_TRUE(home[0].second.is_array());
-    EXPECT_EQ(home[0].second[0], "77");
-    EXPECT_EQ(home[0].second[1]["msg"], "a b\n[em:3:]");
-    EXPECT_EQ(home[0].second[1]["role"], "teacher");
-    // Home first, then the school circle.
-    EXPECT_EQ(posted_.front().first, kCommentFormHomeNotification);
     driver_->settle();
     EXPECT_TRUE(tabs_->commentBgView()->isHidden());
     EXPECT_FALSE(driver_->alert());
+    openBar("77");
+    EXPECT_EQ(tabs_->commentTextView()->text(), "");
 }
 
 TEST_F(CommentBarTest, BlankCommentsAreRefusedAndTheBarStaysOpen) {
@@ -137,6 +132,7 @@ TEST_F(CommentBarTest, ACommentTheServiceDoesNotStoreTellsTheUser) {
         {"not json", sample_service::Reply::text("oops", "image/png")},
     };
     build();
+    countComments();
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         service().setReply("POST", kCommentPath, c.reply);
@@ -149,12 +145,12 @@ TEST_F(CommentBarTest, ACommentTheServiceDoesNotStoreTellsTheUser) {
         driver_->pressAlertButton(0);
         driver_->settle();
     }
-    EXPECT_TRUE(postedNamed(kCommentFormHomeNotification).empty());
-    EXPECT_TRUE(postedNamed(kCommentFormSquareNotification).empty());
+    EXPECT_TRUE(commentsOn_.empty());
 }
 
 TEST_F(CommentBarTest, AFailedCommentComesBackWhenTheBarReopensForItsPostUntilOneIsAccepted) {
     build();
+    countComments();
     service().setReply("POST", kCommentPath, sample_service::Reply::json({{"success", 0}}));
     openBar("77");
     tabs_->commentTextView()->setText("my long comment");
@@ -173,7 +169,7 @@ TEST_F(CommentBarTest, AFailedCommentComesBackWhenTheBarReopensForItsPostUntilOn
 
     service().setReply("POST", kCommentPath, sample_service::Reply::json({{"success", 1}, {"comment", {{"msg", "x"}}}}));
     tabs_->toSendCommentData();
-    ASSERT_TRUE(pumpUntil([&] { return postedNamed(kCommentFormHomeNotification).size() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return commentsOn_.size() == 1; }));
     driver_->settle();
     openBar("77");
     EXPECT_EQ(tabs_->commentTextView()->text(), "");

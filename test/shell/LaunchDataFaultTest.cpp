@@ -42,6 +42,7 @@ struct LaunchCase {
     LaunchEnd first;         // the screen the launch ends on
     bool setAside;        // the damaged file was moved aside
     LaunchEnd next;          // the next launch, with the fault gone
+    const char* unkept = "";  // after the message: what of the unsent work could not be kept
 };
 
 // The case by its name in the tests' listing.
@@ -54,8 +55,12 @@ const char* const kNotSaved = "本地数据无法保存，更改将不会保留�
 const LaunchCase kLaunchCases[] = {
     {"WriteLocked", SpoiledBy::WriteLocked, kInUse, LaunchEnd::Tabs, false, LaunchEnd::Tabs},
     {"ExclusivelyLocked", SpoiledBy::ExclusivelyLocked, kInUse, LaunchEnd::Login, false, LaunchEnd::Tabs},
-    {"RandomBytes", SpoiledBy::RandomBytes, kDamaged, LaunchEnd::Login, true, LaunchEnd::Login},
-    {"Truncated", SpoiledBy::Truncated, kDamaged, LaunchEnd::Login, true, LaunchEnd::Login},
+    // Nothing of it reads as a database.
+    {"RandomBytes", SpoiledBy::RandomBytes, kDamaged, LaunchEnd::Login, true, LaunchEnd::Login,
+     "草稿箱、等待发送的内容和待确认的操作都未能读出。"},
+    // The unsent post lay past the first 16 KiB that are left.
+    {"Truncated", SpoiledBy::Truncated, kDamaged, LaunchEnd::Login, true, LaunchEnd::Login,
+     "草稿箱中的图说可能未能全部保留。"},
     {"ReadOnlyFile", SpoiledBy::ReadOnlyFile, kNotSaved, LaunchEnd::Tabs, false, LaunchEnd::Tabs},
     {"ReadOnlyFolder", SpoiledBy::ReadOnlyFolder, kNotSaved, LaunchEnd::Tabs, false, LaunchEnd::Tabs},
     {"FailingDisk", SpoiledBy::FailingDisk, kNotSaved, LaunchEnd::Tabs, false, LaunchEnd::Tabs},
@@ -180,7 +185,7 @@ TEST_P(LaunchDataFaultTest, LaunchKeepsWhatItCantReadTellsOnceAndTheNextLaunchBe
     if (*c.message) {
         ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
         RunLoop::main().pump();
-        EXPECT_EQ(alertTexts(), std::vector<std::string>{localized(c.message)});
+        EXPECT_EQ(alertTexts(), std::vector<std::string>{localized(c.message) + (*c.unkept ? "\n" + localized(c.unkept) : "")});
     } else {
         RunLoop::main().pump();
         EXPECT_TRUE(alertTexts().empty());

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 
 using namespace platform;
@@ -183,13 +184,19 @@ TEST_F(LaunchTest, FollowedSystemLanguageIsPickedUpAgain) {
         {"en", true, "zh_CN.UTF-8", "zh-Hans"},
         {"zh-Hans", true, "en_US.UTF-8", "en"},
         {"en", false, "zh_CN.UTF-8", "en"},
+        {"zh-Hans", true, "zh_CN.UTF-8", "zh-Hans"},
     };
+    // A language that stays as it was is not written again at the start.
+    const fs::path file = Paths::documentsDirectory() / "userLanguage";
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     for (const auto& c : cases) {
         InternationalControl::setUserlanguage(c.stored, c.follow);
+        fs::last_write_time(file, long_ago);
         setenv("LANGUAGE", c.system.c_str(), 1);
         MVTtirraDataBase::insertSaveVersion("1.0.0");
         launch();
         EXPECT_EQ(InternationalControl::getUserlanguage(), c.expected) << c.stored << " " << c.system;
+        EXPECT_EQ(fs::last_write_time(file) == long_ago, c.stored == c.expected) << c.stored << " " << c.system;
         Application::shared().enterBackground();
     }
     if (saved) setenv("LANGUAGE", previous.c_str(), 1);

@@ -322,6 +322,21 @@ TEST_F(PollTest, TheMentionListIsFetchedSortedByInitialsAndKept) {
     EXPECT_EQ(requestsTo("/services/norvo/postMessage/essay/12/recipient"), 1u);
     tabs_->getpostMessage(true);
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("/services/norvo/postMessage/essay/12/recipient") == 2; }));
+
+    // A forced fetch that fails keeps the list there was.
+    ASSERT_TRUE(waitForReplies());
+    const std::string kept = text.str();
+    service_->setFault("GET", "services/norvo/postMessage/essay/%@/recipient",
+                       sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    tabs_->getpostMessage(true);
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo("/services/norvo/postMessage/essay/12/recipient") == 3; }));
+    ASSERT_TRUE(waitForReplies());
+    driver_->pump();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream again(file);
+    std::stringstream after;
+    after << again.rdbuf();
+    EXPECT_EQ(after.str(), kept);
 }
 
 }  // namespace

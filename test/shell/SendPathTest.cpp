@@ -35,7 +35,8 @@ std::atomic<int>& acted() {
 }
 
 struct Held {
-    // The lookup's answer: Done, NotSent (not taken) or Unknown.
+    // What the lookup reads: the poke there (Done), not there (NotSent) or nothing whole
+    // (Unknown).
     StoreOutcome::Kind lookup = StoreOutcome::Kind::Done;
     int lookups = 0;
     int later = 0;
@@ -50,30 +51,38 @@ Held& held() {
     return state;
 }
 
-void lookUpPoke(const store_action::Lookup& lookup, store_action::Finish finish) {
+void readPoke(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told) {
     ++held().lookups;
-    auto answer = [lookup, finish] {
+    auto answer = [lookup, told] {
         held().overtakenSeen = lookup.overtaken();
-        switch (held().lookup) {
-            case StoreOutcome::Kind::Done:
-                return finish(store_action::outcome(StoreOutcome::Kind::Done, lookup.session, {{"found", true}}));
-            case StoreOutcome::Kind::NotSent: return finish(store_action::notTaken(lookup.session));
-            default: return finish(store_action::unknown(lookup.session));
-        }
+        store_action::Read read;
+        read.whole = held().lookup != StoreOutcome::Kind::Unknown;
+        read.item = {{"poked", held().lookup == StoreOutcome::Kind::Done ? "yes" : "no"}};
+        told(read);
     };
     if (held().holdLookups) held().heldLookup = answer;
     else answer();
 }
 
-// A test action on a route of the table that changes the service.
-const store_action::Action poke("test", "poke", routes::postPraise, &lookUpPoke, {},
-                                [](const ActionSession&, const store_action::Entry&, const StoreOutcome& outcome) {
-                                    ++held().later;
-                                    held().laterOutcome = outcome;
-                                });
+// A test action on a route of the table that changes the service: the item poked, or not.
+const store_action::Action poke(
+    "test", "poke", routes::postPraise, store_action::Proof::State,
+    store_action::Check{.read = readPoke,
+                        .project = [](const Json& item) { return Json{{"poked", store_action::valueOrNull(valueFor(item, "poked"))}}; },
+                        .applied = [](const store_action::Lookup&, const Json&, auto told) { told(Json{{"found", true}}); },
+                        .earlier =
+                            [](Json record) {
+                                record["asked"] = {{"poked", "yes"}};
+                                record["before"] = {{"poked", "no"}};
+                                return record;
+                            }},
+    [](const ActionSession&, const store_action::Entry&, const StoreOutcome& outcome) {
+        ++held().later;
+        held().laterOutcome = outcome;
+    });
 
 // An action whose result nothing the service lists can tell (a view counted on the service).
-const store_action::Action tap("test", "tap", routes::lessonViewed, {});
+const store_action::Action tap("test", "tap", routes::lessonViewed);
 
 class SendPathTest : public testing_support::ServiceTest {
 protected:
@@ -105,6 +114,8 @@ protected:
         request.item = item;
         request.values = {"1001", item};
         request.record = {{"wire", {{"item", item}}}};
+        request.asked = {{"poked", "yes"}};
+        request.before = {{"poked", "no"}};
         store_action::send(
             poke, request,
             [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
@@ -166,9 +177,11 @@ TEST_F(SendPathTest, ALostReplyIsDecidedByTheLookupAndAnUnknownOneIsKept) {
         StoreOutcome::Kind told;
         std::size_t kept;
     };
+    // Not there right after the lost reply: the service may still be acting on it, so it is
+    // not known yet (and kept, to be looked up once the service can no longer be acting).
     const Case cases[] = {
         {"the service holds it", StoreOutcome::Kind::Done, StoreOutcome::Kind::Done, 0},
-        {"the service does not", StoreOutcome::Kind::NotSent, StoreOutcome::Kind::NotSent, 0},
+        {"the service does not", StoreOutcome::Kind::NotSent, StoreOutcome::Kind::Unknown, 1},
         {"nothing can tell", StoreOutcome::Kind::Unknown, StoreOutcome::Kind::Unknown, 1},
     };
     for (const auto& c : cases) {
@@ -179,9 +192,6 @@ TEST_F(SendPathTest, ALostReplyIsDecidedByTheLookupAndAnUnknownOneIsKept) {
         service().setFault("GET", kPokePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
         const StoreOutcome outcome = sendPoke(c.what);
         EXPECT_EQ(outcome.kind, c.told);
-        if (c.lookup == StoreOutcome::Kind::NotSent) {
-            EXPECT_EQ(outcome.why, StoreOutcome::Why::NotTaken);
-        }
         // Never sent again by the path itself.
         EXPECT_EQ(pokesOnTheWire(), sent + 1);
         EXPECT_EQ(acted().load(), actedBefore + 1);
@@ -193,6 +203,16 @@ TEST_F(SendPathTest, ALostReplyIsDecidedByTheLookupAndAnUnknownOneIsKept) {
         }
         EXPECT_EQ(entries, c.kept);
     }
+    // Once the service can no longer be acting, the one not there is looked up again and
+    // seen not taken; what nothing can tell stays.
+    const int later = held().later;
+    held().lookup = StoreOutcome::Kind::NotSent;
+    advance(10 * 60);
+    ASSERT_TRUE(pumpUntil([later] { return held().later > later; }));
+    ASSERT_TRUE(held().laterOutcome);
+    EXPECT_EQ(held().laterOutcome->why, StoreOutcome::Why::NotTaken);
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(textOf(journal()[0], "item"), "nothing can tell");
 }
 
 TEST_F(SendPathTest, AnUnknownEntryIsLookedUpAgainAndASecondSendLooksItUpBeforeItGoes) {
@@ -221,8 +241,10 @@ TEST_F(SendPathTest, AnUnknownEntryIsLookedUpAgainAndASecondSendLooksItUpBeforeI
     EXPECT_EQ(valueFor(again.fields, "found"), true);
     EXPECT_EQ(pokesOnTheWire(), sent) << "the first was there: nothing more went";
 
-    // "b" is seen not taken: only then does it go.
+    // "b" is seen not taken, once the service can no longer be acting on it: only then does
+    // it go.
     held().lookup = StoreOutcome::Kind::NotSent;
+    advance(10 * 60);
     EXPECT_TRUE(sendPoke("b").done());
     EXPECT_EQ(pokesOnTheWire(), sent + 1);
     EXPECT_TRUE(journal().empty());
@@ -240,6 +262,7 @@ TEST_F(SendPathTest, ALaterLookupThatANewerActionOvertookAppliesNothing) {
     auto slow = held().heldLookup;
     held().holdLookups = false;
     held().lookup = StoreOutcome::Kind::NotSent;
+    advance(10 * 60);
     EXPECT_TRUE(sendPoke().done());
     const int later = held().later;
     slow();
@@ -361,11 +384,12 @@ TEST_F(SendPathTest, AnActionNothingCanLookUpStaysUnknownAndIsNeverSentAgain) {
 
 TEST_F(SendPathTest, AnEarlierVersionsJournalMovesIntoTheDatabaseAndTheDefaultsNoLongerHoldIt) {
     auto& defaults = UserDefaults::standard();
-    earlierVersionLeft("posts", "praise feed 40", "feed 40", {{"action", "praise"}});
+    earlierVersionLeft("posts", "delete feed 40", "delete feed 40", {{"action", "delete"}, {"module", "feed"}, {"item", "40"}});
     store_action::signedIn("1001");
     const Json entries = journal();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(textOf(entries[0], "store"), "posts");
+    EXPECT_EQ(textOf(entries[0], "action"), "delete");
     EXPECT_TRUE(defaults.objectForKey("actionsOnTheirWay").is_null());
     // The defaults lost (a damaged file is dropped with every setting): the journal stays.
     defaults.removeObjectForKey("actionsOnTheirWay");

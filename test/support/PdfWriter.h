@@ -43,4 +43,15 @@ inline std::string pdfOf(int pages, double width, double height, const std::func
     return pdf;
 }
 
+// A PDF of `pages` pages `width` x `height` points, each red on its left half and blue on its
+// right, with a white line "Page <n>" at the top.
+inline std::string numberedRedAndBluePdf(int pages, double width, double height) {
+    return pdfOf(pages, width, height, [&](cairo_t* cr, int page) {
+        paintRedAndBlueHalves(cr, width, height);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, 20, 40);
+        cairo_show_text(cr, ("Page " + std::to_string(page + 1)).c_str());
+    });
+}
+
 }  // namespace testing_support

@@ -50,10 +50,13 @@ inline SheetParts sharedStringSheet(long rows, long columns, bool whole = true) 
 // The package of one sheet named `sheetName` with these parts.
 inline bool writeSheetPackage(const std::filesystem::path& path, const std::string& sheetName, const SheetParts& parts) {
     const std::string head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-    const std::string workbook =
-        head + R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
-        "<sheet name=\"" + sheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    // Appended piece by piece: GCC 12 at -O2 takes a chain of + here for an overrun (-Warray-bounds).
+    std::string workbook = head;
+    workbook += R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+    workbook += "<sheet name=\"";
+    workbook += sheetName;
+    workbook += "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     const std::string relationships =
         head + R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
                R"(<Relationship Id="rId1" Type="t" Target="worksheets/sheet1.xml"/></Relationships>)";

@@ -57,6 +57,38 @@ inline std::function<void()> loseTheReply(sample_service::SampleService& service
     };
 }
 
+// A slow service: from now on the route's next request reaches the service, which keeps it
+// without acting and closes the connection, as a service still busy when the app stopped
+// waiting. `end` then brings it to a close: the request acted on late (or never), and the
+// route the service's own again.
+class SlowRoute {
+public:
+    SlowRoute(sample_service::SampleService& service, std::string method, std::string pattern)
+        : service_(&service), method_(std::move(method)), pattern_(std::move(pattern)),
+          handler_(service.handlerFor(method_, pattern_)) {
+        EXPECT_TRUE(handler_) << pattern_;
+        service.route(method_, pattern_, [held = held_](const sample_service::RecordedRequest& request) {
+            *held = request;
+            return sample_service::Reply::json(platform::Json::object());
+        });
+        service.setFault(method_, pattern_,
+                         sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0, 1));
+    }
+    // Whether the request reached the service.
+    bool came() const { return held_->has_value(); }
+    void end(bool actsLate) {
+        if (actsLate && came()) handler_(**held_);
+        service_->route(method_, pattern_, handler_);
+    }
+
+private:
+    sample_service::SampleService* service_;
+    std::string method_, pattern_;
+    sample_service::SampleService::Handler handler_;
+    std::shared_ptr<std::optional<sample_service::RecordedRequest>> held_ =
+        std::make_shared<std::optional<sample_service::RecordedRequest>>();
+};
+
 // The moments of a read answered late (StoreActionTest::readAnsweredLate): a reply or a
 // service error, come while the user who sent the read is signed in or after a student
 // signed in.
@@ -133,19 +165,18 @@ protected:
         return n;
     }
 
-    // Takes `act` with `actionFault` on the action's route `sent`; once its request reached
-    // the service, `lookupFault` goes on the lookup's route `lookup` and `copy` (when given)
-    // makes a second copy of what it makes. Its outcome.
+    // Takes `act` with `actionFault` on the action's route `sent`; once the service is done
+    // with its request, and before the app can hear of it, `lookupFault` goes on the lookup's
+    // route `lookup` and `copy` (when given) makes a second copy of what it makes. The
+    // baseline read before the send meets neither. Its outcome.
     StoreOutcome takeWithFaults(const std::function<void(store_action::Done)>& act, const Route& sent,
                                 const Route& lookup, std::optional<sample_service::Fault> actionFault,
                                 std::optional<sample_service::Fault> lookupFault, const std::function<void()>& copy) {
-        const std::size_t before = requestsTo(sent);
+        actionFault = armedForTheLookup(service(), actionFault, std::string(lookup.method), servicePattern(lookup),
+                                        lookupFault, copy);
         if (actionFault) service().setFault(std::string(sent.method), servicePattern(sent), *actionFault);
         auto told = std::make_shared<std::optional<StoreOutcome>>();
         act([told](const StoreOutcome& outcome) { *told = outcome; });
-        EXPECT_TRUE(pumpUntil([&] { return requestsTo(sent) > before || told->has_value(); }));
-        if (lookupFault) service().setFault(std::string(lookup.method), servicePattern(lookup), *lookupFault);
-        if (copy) copy();
         EXPECT_TRUE(pumpUntil([told] { return told->has_value(); }));
         EXPECT_TRUE(waitForReplies());
         service().clearFaults();
@@ -185,6 +216,13 @@ protected:
         road.unknownKept = table.unknownKept ? table.unknownKept
                                              : [table] { return store_action::unknownEntries(table.action).size(); };
         road.misshapen = table.misshapen;
+        road.action = table.action;
+        road.settle = [this] {
+            // Longer than any route's time-out and the send path's margin.
+            advance(10 * 60);
+            EXPECT_TRUE(waitForReplies());
+            platform::RunLoop::main().pump();
+        };
         checkLookupMoment(moment, road);
         checkNothingOutsideTheSendPath(*table.action);
     }

@@ -8,13 +8,21 @@
 // kept, nothing applied. Sent again after an unknown outcome, the first is looked up before
 // anything goes, and the action goes only when the service has not got it.
 //
+// An action decided by the send path's one rule (a reader's) never concludes "not taken"
+// while the service may still be acting on the lost request: right after it, such an
+// outcome is unknown for now, kept, and nothing is sent again; once the service can no
+// longer be acting (the road's `settle`), it is looked up again and found not taken.
+//
 // Header only: include it from a test program that links the shell (StoreOutcome).
 
 #include "sample_service/SampleService.h"
 #include "shell/StoreAction.h"
 
+#include "platform/Clock.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -73,6 +81,27 @@ inline sample_service::Fault bodyFault(const std::string& text) {
     return fault;
 }
 
+// The fault for an action's route such that, once the service is done with the action's
+// request and before the app can hear of it, `lookupFault` goes on the lookup's route and
+// `copy` makes a second copy of what it made: the lookup that follows meets them however
+// slow the machine, and the baseline read before the send meets neither. Without
+// `actionFault`, the route answers as itself.
+inline std::optional<sample_service::Fault> armedForTheLookup(sample_service::SampleService& service,
+                                                              std::optional<sample_service::Fault> actionFault,
+                                                              std::string lookupMethod, std::string lookupPattern,
+                                                              std::optional<sample_service::Fault> lookupFault,
+                                                              std::function<void()> copy) {
+    using sample_service::Fault;
+    if (!lookupFault && !copy) return actionFault;
+    if (!actionFault) actionFault = Fault(Fault::Outcome::Answer, 0, 1);
+    actionFault->then = [held = &service, method = std::move(lookupMethod), pattern = std::move(lookupPattern),
+                         lookupFault, copy = std::move(copy)] {
+        if (lookupFault) held->setFault(method, pattern, *lookupFault);
+        if (copy) copy();
+    };
+    return actionFault;
+}
+
 // One action of a store on the road of the table.
 struct LookupRoad {
     // Takes the action (`again`: the same action on the same item once more) with a fault
@@ -86,7 +115,33 @@ struct LookupRoad {
     std::function<std::size_t()> actionRequests;
     std::function<std::size_t()> unknownKept;  // the action's entries of unknown outcome
     std::string misshapen;                     // well-formed JSON of the lookup's route, without the fields it reads
+    // The action, and the person's time passing until the service can no longer be acting
+    // on what was sent, the lookups that go then answered. Not taken waits for that time for
+    // every action a lookup can tell, whatever form its lookup has.
+    const store_action::Action* action = nullptr;
+    std::function<void()> settle;
+    bool decidedByTheRule() const { return action && action->canLookUp() && settle; }
 };
+
+// The app's clock time once the service can no longer be acting on any entry of `action`
+// whose outcome is not known.
+inline double settledAtOf(const store_action::Action& action) {
+    double at = 0;
+    for (const auto& entry : store_action::unknownEntries(&action)) at = std::max(at, entry.settledAt());
+    return at;
+}
+
+// A road's settle: the app's clock moved on (`advance`, by seconds) past the time the service
+// could still be acting on `action`'s entries of unknown outcome, then `answered` waits for
+// the lookups that go then.
+inline std::function<void()> settleBy(const store_action::Action& action, std::function<void(double)> advance,
+                                      std::function<void()> answered) {
+    return [&action, advance, answered] {
+        const double at = settledAtOf(action);
+        if (at > platform::now()) advance(at - platform::now() + 1);
+        answered();
+    };
+}
 
 // No request to the action's route went around the send path (the route policy notes each).
 inline void checkNothingOutsideTheSendPath(const store_action::Action& action) {
@@ -97,8 +152,8 @@ inline void checkNothingOutsideTheSendPath(const store_action::Action& action) {
 inline void checkLookupMoment(LookupMoment moment, const LookupRoad& road) {
     using sample_service::Fault;
     using Kind = StoreOutcome::Kind;
-    const Fault actThenClose(Fault::Outcome::ActThenClose, 0.3, 1);
-    const Fault closeBeforeActing(Fault::Outcome::CloseBeforeActing, 0.3, 1);
+    const Fault actThenClose(Fault::Outcome::ActThenClose, 0, 1);
+    const Fault closeBeforeActing(Fault::Outcome::CloseBeforeActing, 0, 1);
     switch (moment) {
         case LookupMoment::TakenReplyLost:
             EXPECT_EQ(road.take(false, actThenClose, std::nullopt, false).kind, Kind::Done);
@@ -108,11 +163,18 @@ inline void checkLookupMoment(LookupMoment moment, const LookupRoad& road) {
             return;
         case LookupMoment::NeverTaken: {
             const StoreOutcome outcome = road.take(false, closeBeforeActing, std::nullopt, false);
-            EXPECT_EQ(outcome.kind, Kind::NotSent);
-            EXPECT_EQ(outcome.why, StoreOutcome::Why::NotTaken);
+            if (road.decidedByTheRule()) {
+                // The service may still be acting: not known yet, kept, nothing sent again.
+                EXPECT_EQ(outcome.kind, Kind::Unknown);
+                EXPECT_EQ(road.unknownKept(), 1u) << "kept, to be looked up once the service is done";
+                road.settle();
+            } else {
+                EXPECT_EQ(outcome.kind, Kind::NotSent);
+                EXPECT_EQ(outcome.why, StoreOutcome::Why::NotTaken);
+            }
             EXPECT_TRUE(road.nothingApplied());
             EXPECT_EQ(road.actionRequests(), 1u);
-            EXPECT_EQ(road.unknownKept(), 0u);
+            EXPECT_EQ(road.unknownKept(), 0u) << "seen not taken once the service was done";
             return;
         }
         case LookupMoment::LookupServerError:
@@ -136,6 +198,15 @@ inline void checkLookupMoment(LookupMoment moment, const LookupRoad& road) {
             ASSERT_EQ(road.take(false, taken ? actThenClose : closeBeforeActing, Fault(Fault::Outcome::ServerError), false)
                           .kind,
                       Kind::Unknown);
+            if (!taken && road.decidedByTheRule()) {
+                // Sent again at once: the service may still be acting on the first, so
+                // nothing goes and the outcome stays unknown.
+                EXPECT_EQ(road.take(true, std::nullopt, std::nullopt, false).kind, Kind::Unknown);
+                EXPECT_EQ(road.actionRequests(), 1u) << "sent again while the first may still be acted on";
+                EXPECT_TRUE(road.nothingApplied());
+                road.settle();
+                EXPECT_EQ(road.unknownKept(), 0u) << "seen not taken once the service was done";
+            }
             EXPECT_EQ(road.take(true, std::nullopt, std::nullopt, false).kind, Kind::Done);
             // Found, it is not sent a second time; not taken, it goes now, once.
             EXPECT_EQ(road.actionRequests(), taken ? 1u : 2u);

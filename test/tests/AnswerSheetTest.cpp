@@ -4,11 +4,14 @@
 
 #include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
+#include "shell/NetworkBanner.h"
 #include "shell/myTableView.h"
 
+#include "platform/JsonText.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 using namespace testing_support;
 using platform::Json;
@@ -19,7 +22,7 @@ namespace {
 struct CountReports {
     std::vector<std::string> counts;
     std::shared_ptr<void> token = HomeworkStore::shared().observe([this](const HomeworkChange& change) {
-        if (change.kind == HomeworkChange::Kind::TestAnswered && platform::valueFor(change.fields, "completes") == Json(true))
+        if (change.kind == HomeworkChange::Kind::TestAnswered && change.completes)
             counts.push_back(change.itemId);
     });
 };
@@ -169,7 +172,7 @@ TEST_F(AnswerSheetTest, AnswersWhoseSheetWasLeftBeforeTheReplyAreCountedAndTold)
     EXPECT_TRUE(left.expired());
 
     ASSERT_TRUE(waitForReplies());
-    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().running("answer", "77"); }));
+    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().answering("77"); }));
     EXPECT_EQ(requestsTo("courseExam/2001/anwser").size(), 1u);
     // The test list hears of the completed test, and the outcome is told where the user is.
     EXPECT_EQ(reports->counts, std::vector<std::string>{"77"});
@@ -268,6 +271,49 @@ TEST_F(AnswerSheetTest, SampleSheetKeepsWhatWasSent) {
     ASSERT_TRUE(pumpUntil([&] { return again->dataArr().size() == 6; }));
     EXPECT_EQ(again->dataArr()[1]["stdAnswer"], "1");
     EXPECT_EQ(again->unDidSubmit(), 5);
+}
+
+// The student answers one question and sends it; its reply is lost and so is the lookup after
+// it: not known yet, and said so. Then another question, and 发送: the first send is looked up
+// first and, found taken, does not go again; the second goes with the new answer alone. Told
+// 提交成功, the sheet shows both answers taken, and the service holds both.
+TEST_F(AnswerSheetTest, AnAnswerSentAfterOneNotKnownYetGoesAndTheSheetShowsBoth) {
+    signIn("student");
+    auto sheet = std::make_shared<MVTCourseListViewController>();
+    sheet->setWhereShow("homeView");
+    sheet->setExamId("5101");
+    showPushed(sheet);
+    ASSERT_TRUE(pumpUntil([&] { return sheet->dataArr().size() == 6; }));
+    answerTrue(*sheet, 1);
+    service().setFault("POST", "services/norvo/courseExam/%@/anwser", sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0, 1));
+    service().setFault("GET", "services/norvo/course/exam/%@/%@/new", sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    ASSERT_TRUE(send(*sheet, 1));
+    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().answering("5101"); }));
+    auto banner = shell::NetworkBanner::shared()->label();
+    EXPECT_EQ(banner ? banner->text() : std::string(), "暂时无法确认是否已送达,稍后将自动确认");
+    EXPECT_EQ(alertTitle(), "") << "an answer the service took, told as failed";
+    EXPECT_EQ(sheet->allAnswersDic().size(), 1u) << "kept for the next 发送";
+    service().clearFaults();
+
+    // Question 1: its right choice.
+    auto cell = sheet->cellAtRow(0);
+    ASSERT_TRUE(cell);
+    cell->toSelectBtn(*cell->allBtnArr()[1]);
+    ASSERT_TRUE(send(*sheet, 2));
+    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().answering("5101"); }));
+    EXPECT_EQ(alertTitle(), "提交成功");
+    const auto requests = requestsTo("courseExam/2001/anwser");
+    ASSERT_EQ(requests.size(), 2u);
+    const Json second = platform::parseJson(requests[1].formValue("answers").value_or(""));
+    ASSERT_EQ(second.size(), 1u) << "the answer the service held went again";
+    EXPECT_EQ(platform::textOf(second[0], "id"), "510101");
+    int held = 0;
+    for (const auto& question : serviceGet("course/exam/2001/5101/new")) held += question.contains("stdAnswer");
+    EXPECT_EQ(held, 2);
+    EXPECT_TRUE(sheet->allAnswersDic().empty());
+    EXPECT_EQ(sheet->unDidSubmit(), 4);
+    EXPECT_EQ(sheet->cellAtRow(0)->resultLabel()->text(), "[正确]");
+    EXPECT_EQ(platform::visibleTextOf(sheet->dataArr()[1], "stdAnswer"), "1");
 }
 
 }  // namespace

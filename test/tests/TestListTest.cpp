@@ -2,6 +2,7 @@
 // the completion button and the count taken back from the sheet; the search's pages.
 #include "TestsFixture.h"
 
+#include "tests/MVTCourseListViewController.h"
 #include "tests/MVTSearchTestViewController.h"
 #include "tests/MVTTestCompleteViewController.h"
 #include "tests/MVTTestCourseViewController.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
+#include <algorithm>
 #include <atomic>
 
 using namespace testing_support;
@@ -150,6 +152,44 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     ASSERT_TRUE(complete);
     EXPECT_EQ(complete->examId(), "5101");
     EXPECT_EQ(complete->title(), "三年级语文单元测验");
+}
+
+// The completion list shows by name the pupils the service names (rows that are no record
+// are none), and a tap on one opens that pupil's sheet; a list answered once another person
+// signed in shows nobody, and its overlay goes.
+TEST_F(TestListTest, TheCompletionListShowsThePupilsNamedAndOpensTheirSheet) {
+    const char* path = "/services/norvo/course/examStds/5101";
+    const Json rows = Json::array(
+        {{{"uid", "2001"}, {"name", "李明"}}, "2002", nullptr, {{"userId", 2003}, {"name", "张&amp;三"}}});
+    for (const bool switched : {false, true}) {
+        SCOPED_TRACE(switched ? "answered after another sign-in" : "answered for its user");
+        signIn("teacher");
+        service().setReply("GET", path, sample_service::Reply::json(rows));
+        service().setFault("GET", "services/norvo/course/examStds/%@",
+                           sample_service::Fault(sample_service::Fault::Outcome::Answer, 0.3, 1));
+        auto complete = std::make_shared<MVTTestCompleteViewController>();
+        complete->setExamId("5101");
+        complete->setTitleStr("三年级语文单元测验");
+        showPushed(complete);
+        if (switched) signIn("student");
+        ASSERT_TRUE(waitForRequests("course/examStds/5101", 1, complete->view()));
+        ASSERT_TRUE(waitForReplies());
+        driver->pump();
+        const auto texts = driver->visibleTexts();
+        const bool shown = std::find(texts.begin(), texts.end(), "李明") != texts.end();
+        EXPECT_EQ(shown, !switched);
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "张&三") != texts.end(), !switched);
+        EXPECT_EQ(complete->completeList()->visibleCells().size(), switched ? 0u : 2u);
+        if (!switched) {
+            ASSERT_TRUE(driver->tapText("张&三"));
+            driver->settle();
+            auto sheet = std::dynamic_pointer_cast<MVTCourseListViewController>(top());
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(sheet->stdId(), "2003");
+            EXPECT_EQ(sheet->examId(), "5101");
+        }
+        service().clearRequests();
+    }
 }
 
 // A completion count is shown only as a count: one of another kind (true, a list, text that

@@ -117,6 +117,10 @@ struct Fault {
     // How many requests it serves before the route is itself again; -1: every one.
     int times;
     std::string body;
+    // A test's next step, taken on the service's thread once the route ran (or would have)
+    // and before anything goes back: what it sets for the requests that follow is in place
+    // before the client can know to send them, however slow the machine.
+    std::function<void()> then;
 
     // One fault in the program's syntax, "METHOD PATTERN=WHAT[,WHAT]": WHAT is "delay:S",
     // "act-then-close", "close-before-acting", "500", "cut-short", "body:TEXT" (the rest of

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace platform {
@@ -24,6 +26,18 @@ public:
     bool isBold() const { return bold_; }
     bool isItalic() const { return italic_; }
     Font fontWithSize(double size) const;
+    // The same font laid out in lines all of its own line height, whatever script a line
+    // holds: a fallback font (Chinese) neither makes a line taller nor moves its baseline.
+    // For text being edited, whose box grows by whole lines.
+    Font withEvenLines() const {
+        Font even = *this;
+        even.evenLines_ = true;
+        return even;
+    }
+    bool hasEvenLines() const { return evenLines_; }
+    // The height of a line as the font lays one out: with even lines, a quarter more than
+    // the size (room for a Chinese glyph and a Latin descender), at least its own.
+    double laidLineHeight() const { return evenLines_ ? std::max(lineHeight(), std::ceil(size_ * 1.25)) : lineHeight(); }
 
     // Metrics in points (from the font files, cached).
     double ascender() const;
@@ -34,7 +48,8 @@ public:
     std::string description() const;
 
     bool operator==(const Font& other) const {
-        return name_ == other.name_ && size_ == other.size_ && bold_ == other.bold_ && italic_ == other.italic_;
+        return name_ == other.name_ && size_ == other.size_ && bold_ == other.bold_ && italic_ == other.italic_ &&
+               evenLines_ == other.evenLines_;
     }
 
 private:
@@ -44,6 +59,7 @@ private:
     double size_ = 17;
     bool bold_ = false;
     bool italic_ = false;
+    bool evenLines_ = false;
 };
 
 }  // namespace platform

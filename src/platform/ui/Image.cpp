@@ -426,7 +426,36 @@ ImageRef Image::fromSurface(cairo_surface_t* surface, double scale) {
     return ImageRef(new Image(cairo_surface_reference(surface), scale));
 }
 
+namespace {
+std::mutex& decodeWatcherMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void(int, int, bool)>& decodeWatcher() {
+    static std::function<void(int, int, bool)> watcher;
+    return watcher;
+}
+}  // namespace
+
+void Image::setDecodeWatcher(std::function<void(int pixelWidth, int pixelHeight, bool onMainThread)> watcher) {
+    std::lock_guard lock(decodeWatcherMutex());
+    decodeWatcher() = std::move(watcher);
+}
+
 ImageRef Image::imageWithData(const std::string& bytes, double scale, int shorterSideAtLeast) {
+    ImageRef image = decodeData(bytes, scale, shorterSideAtLeast);
+    if (image) {
+        std::function<void(int, int, bool)> watcher;
+        {
+            std::lock_guard lock(decodeWatcherMutex());
+            watcher = decodeWatcher();
+        }
+        if (watcher) watcher(image->pixelWidth(), image->pixelHeight(), isMainThread());
+    }
+    return image;
+}
+
+ImageRef Image::decodeData(const std::string& bytes, double scale, int shorterSideAtLeast) {
     const char* type = sniff(bytes);
     if (isType(type, "webp") || isType(type, "heif")) {
         cairo_surface_t* surface = isType(type, "webp") ? decodeWebp(bytes) : decodeHeif(bytes);
@@ -694,7 +723,10 @@ ImageRef Image::redrawnToSize(Size size, double scale) const {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    return ImageRef(new Image(surface, scale));
+    auto redrawn = ImageRef(new Image(surface, scale));
+    // Stretched to the edges (the edge pixels extend): an opaque picture stays opaque.
+    redrawn->opaque_ = opaque_;
+    return redrawn;
 }
 
 ImageRef Image::tintedWithColor(const Color& color) const {

@@ -71,6 +71,10 @@ public:
     // Decodes bytes; nullptr when they are not a picture. A file named "@2x" or a
     // scale given here sets the points-per-pixel ratio.
     static ImageRef imageWithData(const std::string& bytes, double scale = 1, int shorterSideAtLeast = 0);
+    // Tests: `watcher` hears of every picture decoded from bytes (its pixels across and
+    // down, and whether it was decoded on the main thread), on the thread that decoded it;
+    // an empty one stops it.
+    static void setDecodeWatcher(std::function<void(int pixelWidth, int pixelHeight, bool onMainThread)> watcher);
     // Decodes on the background queue and hands the picture (nullptr when there is none) to
     // `done` on the main thread: a large picture never holds the screen still while it
     // decodes. The file's bytes are read there too, up to `byteLimit` (more: no picture).
@@ -171,6 +175,7 @@ public:
 private:
     Image(_cairo_surface* surface, double scale);
     static ImageRef placeholderFor(const std::string& name);
+    static ImageRef decodeData(const std::string& bytes, double scale, int shorterSideAtLeast);
     ImageRef copyWithCaps(const EdgeInsets& caps, int left, int top) const;
     std::string encode(const char* type, int quality) const;
 

@@ -147,6 +147,14 @@ std::vector<std::string> characters(const std::string& text) {
 }
 }  // namespace
 
+std::u16string Composition::shownIn(const std::u16string& input, Range selection) const {
+    const size_t at = std::min(input.size(), size_t(std::max(0L, selection.location)));
+    const size_t cut = std::min(input.size() - at, size_t(std::max(0L, selection.length)));
+    std::u16string shown = input;
+    shown.replace(at, cut, text);
+    return shown;
+}
+
 Rect keyboardFrameFromUserInfo(const nlohmann::json& userInfo, const std::string& key) {
     if (!userInfo.is_object() || !userInfo.contains(key)) return {};
     const auto& v = userInfo[key];

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +82,29 @@ public:
     // The caret (at the selection's moving end) in the input's own points, where it is drawn:
     // where the desktop's input method shows what is being composed. Nothing when unknown.
     virtual std::optional<Rect> inputCaretRect() const { return std::nullopt; }
+    // What the desktop's input method is composing (the pre-edit): shown in place of the
+    // selection, underlined, with the caret `caret` units into it, until the method types it
+    // (insertText) or takes it back (an empty text). Nothing of it is the input's text: no
+    // delegate hears of it. An input that takes none shows none (secure entry is never given
+    // one).
+    virtual void setComposition(const std::u16string& text, long caret) {
+        (void)text;
+        (void)caret;
+    }
+    virtual std::u16string composition() const { return {}; }
+};
+
+// A composition as an input keeps and shows it (see TextInput::setComposition).
+struct Composition {
+    std::u16string text;
+    long caret = 0;  // UTF-16 units into `text`
+
+    bool empty() const { return text.empty(); }
+    // `shown` is the input's text with the composition in place of `selection`: the range
+    // it takes there and where the caret then stands.
+    Range rangeIn(Range selection) const { return {selection.location, static_cast<long>(text.size())}; }
+    long caretIn(Range selection) const { return selection.location + std::clamp(caret, 0L, long(text.size())); }
+    std::u16string shownIn(const std::u16string& input, Range selection) const;
 };
 
 // The editing keys of a desktop keyboard: caret moves (by a character, a word with Ctrl,

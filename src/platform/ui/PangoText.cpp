@@ -3,6 +3,8 @@
 #include "platform/Values.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <list>
@@ -95,11 +97,51 @@ std::string breakingLongRuns(const std::string& text) {
 
 void configure(PangoLayout* layout, const std::string& text, const Font& font, double width, LineBreakMode mode,
                int numberOfLines, TextAlignment alignment, double maxHeight, bool breakLongRuns) {
-    configure(layout, text, description(font), width, mode, numberOfLines, alignment, maxHeight, breakLongRuns);
+    configure(layout, text, description(font), width, mode, numberOfLines, alignment, maxHeight, breakLongRuns,
+              font.hasEvenLines() ? font.laidLineHeight() : 0);
 }
 
+namespace {
+
+// Every line `lineHeight` tall: each run's extent is its font's ascent and descent, so a run
+// in a fallback font of other proportions (Noto CJK's are taller and sit lower) would make
+// its line taller and the next one lower. Each run is raised or lowered so that its extent
+// centres where the primary font's does, and every run's extent is then made that height.
+void evenOutLines(PangoLayout* layout, double lineHeight) {
+    // The primary font's own line, as Font measures it: where its extent centres.
+    PangoLayout* primary = pango_layout_new(pango_layout_get_context(layout));
+    pango_layout_set_font_description(primary, pango_layout_get_font_description(layout));
+    pango_layout_set_text(primary, "Ag", -1);
+    PangoRectangle line;
+    pango_layout_get_extents(primary, nullptr, &line);
+    const int centre = pango_layout_get_baseline(primary) - (line.y + line.height / 2);
+    g_object_unref(primary);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_line_height_new_absolute(int(std::lround(lineHeight * PANGO_SCALE))));
+    // Each run's extent as its font gives it, against its line's baseline.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoRectangle logical;
+        pango_layout_iter_get_run_extents(iter, nullptr, &logical);
+        const int rise = centre - (pango_layout_iter_get_baseline(iter) - (logical.y + logical.height / 2));
+        if (std::abs(rise) < PANGO_SCALE / 64) continue;
+        PangoAttribute* shift = pango_attr_rise_new(rise);
+        shift->start_index = guint(run->item->offset);
+        shift->end_index = guint(run->item->offset + run->item->length);
+        pango_attr_list_insert(attributes, shift);
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+}
+
+}  // namespace
+
 void configure(PangoLayout* layout, const std::string& text, const PangoFontDescription* font, double width,
-               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight, bool breakLongRuns) {
+               LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight, bool breakLongRuns,
+               double evenLineHeight) {
     // Callers pass huge numbers (a float's maximum) for "no limit"; pango takes ints.
     if (!(width < kNoLimit)) width = 0;
     if (!(maxHeight < kNoLimit)) maxHeight = 0;
@@ -144,6 +186,7 @@ void configure(PangoLayout* layout, const std::string& text, const PangoFontDesc
     else if (alignment == TextAlignment::Right) a = PANGO_ALIGN_RIGHT;
     pango_layout_set_alignment(layout, a);
     pango_layout_set_justify(layout, alignment == TextAlignment::Justified);
+    if (evenLineHeight > 0) evenOutLines(layout, evenLineHeight);
 }
 
 Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight) {
@@ -184,6 +227,7 @@ std::string layoutKey(const std::string& text, const Font& font, double width, L
     key += char(alignment);
     key += char(font.isBold());
     key += char(font.isItalic());
+    key += char(font.hasEvenLines());
     appendBytes(key, font.fontName().size());
     key += font.fontName();
     key += shown;

@@ -51,10 +51,11 @@ std::string breakingLongRuns(const std::string& text);
 // fits in maxHeight; with neither, nothing is cut. `breakLongRuns`: see kLongRun.
 void configure(PangoLayout* layout, const std::string& text, const Font& font, double width, LineBreakMode mode,
                int numberOfLines, TextAlignment alignment, double maxHeight = 0, bool breakLongRuns = true);
-// The same with the font's description given (newDescription).
+// The same with the font's description given (newDescription); `evenLineHeight` (points,
+// 0 for none): every line that tall, its runs in any font on one baseline (Font::withEvenLines).
 void configure(PangoLayout* layout, const std::string& text, const PangoFontDescription* font, double width,
                LineBreakMode mode, int numberOfLines, TextAlignment alignment, double maxHeight = 0,
-               bool breakLongRuns = true);
+               bool breakLongRuns = true, double evenLineHeight = 0);
 // The lines that are shown (limited by count and height) and their extent in points.
 struct Extent {
     int lines = 0;

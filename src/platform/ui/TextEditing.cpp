@@ -210,6 +210,19 @@ Rect TextLayoutGeometry::caretRect(long position) const {
     PangoRectangle strong;
     pango_layout_get_cursor_pos(laid.layout, int(byte), &strong, nullptr);
     Rect r = fromPango(strong);
+    if (font_.hasEvenLines()) {
+        // Lines of one height: the caret is its line's height. The cursor pango gives is the
+        // run's font's, and a run of a taller fallback font (Chinese) reaches past the line,
+        // so a box scrolled to show the caret would show its line cut, and so not at all.
+        int line = 0;
+        pango_layout_index_to_line_x(laid.layout, int(byte), FALSE, &line, nullptr);
+        PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+        for (int i = 0; i < line && pango_layout_iter_next_line(iter);) ++i;
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        pango_layout_iter_free(iter);
+        return {r.x(), double(y0) / PANGO_SCALE, 2, double(y1 - y0) / PANGO_SCALE};
+    }
     return {r.x(), r.y(), 2, std::max(r.height(), font_.lineHeight())};
 }
 

@@ -106,7 +106,8 @@ public:
 
     // The glyph boundary nearest `point`: a click there puts the caret at it.
     long positionAtPoint(Point point) const;
-    // The caret before `position`: 2 points wide, a line high.
+    // The caret before `position`: 2 points wide, a line high (with even lines, its line's
+    // extent exactly).
     Rect caretRect(long position) const;
     // The rectangles a selection covers, one a line.
     std::vector<Rect> selectionRects(Range range) const;

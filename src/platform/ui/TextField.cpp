@@ -77,6 +77,14 @@ static long textPosition(const std::u16string& text, long shown, bool secure) {
     return i;
 }
 
+void TextField::setComposition(const std::u16string& text, long caret) {
+    // A secure field takes keys as they are; one not being edited has no caret to compose at.
+    Composition next = secure_ || !editing_ ? Composition{} : Composition{text, caret};
+    if (next.text == composition_.text && next.caret == composition_.caret) return;
+    composition_ = std::move(next);
+    markChanged();
+}
+
 Rect TextField::caretRect(long position) const {
     Rect line = lineRect();
     Rect caret = geometry().caretRect(shownPosition(text_, position, secure_));
@@ -169,6 +177,7 @@ bool TextField::resignFirstResponder() {
     if (auto d = delegate(); d && !d->textFieldShouldEndEditing(*this)) return false;
     View::resignFirstResponder();
     editing_ = false;
+    composition_ = {};
     // Put away, the field shows its text from the start.
     scrollX_ = 0;
     markChanged();
@@ -328,12 +337,17 @@ void TextField::draw(GraphicsContext& context, const Rect& rect) {
         context.strokeRect(b.insetBy(0.5, 0.5));
     }
     Rect tr = textRect();
-    std::string shown = text_.empty() ? placeholder_ : displayedText();
-    Color color = text_.empty() ? placeholderColor_ : textColor_;
+    // While the input method composes, the field shows the text with the composition in
+    // place of the selection, underlined, and the caret inside it.
+    const bool composing = editing_ && !composition_.empty();
+    const std::u16string composed = composing ? composition_.shownIn(text_, selection_) : std::u16string();
+    const bool placeholder = text_.empty() && !composing;
+    std::string shown = composing ? fromUtf16(composed) : placeholder ? placeholder_ : displayedText();
+    Color color = placeholder ? placeholderColor_ : textColor_;
     Rect line = lineRect();
     context.save();
     context.clipToRect({tr.x(), b.y(), tr.width(), b.height()});
-    if (editing_ && selection_.length > 0) {
+    if (editing_ && selection_.length > 0 && !composing) {
         // The selection: a light blue behind the text.
         context.setFillColor(Color::rgba(0, 0.478, 1, 0.28));
         const Range shownRange{shownPosition(text_, selection_.location, secure_),
@@ -344,11 +358,20 @@ void TextField::draw(GraphicsContext& context, const Rect& rect) {
     }
     if (!shown.empty()) {
         // Slid left by scrollX_ when the caret is past the field's right edge.
-        const double slide = text_.empty() ? 0 : scrollX_;
+        const double slide = placeholder ? 0 : scrollX_;
         Rect drawn{line.x() - slide, line.y(), line.width() + slide, line.height()};
         context.drawText(shown, drawn, font_, color, alignment_, LineBreakMode::Clip, 1);
     }
-    if (editing_ && selection_.length == 0) {
+    if (composing) {
+        const TextLayoutGeometry laid(composed, font_, 0);
+        context.setFillColor(textColor_);
+        for (const Rect& r : laid.selectionRects(composition_.rangeIn(selection_)))
+            context.fillRect({line.x() + r.x() - scrollX_, line.maxY() + 0.5, r.width(), 1});
+        const Rect caret = laid.caretRect(composition_.caretIn(selection_));
+        context.setFillColor(Color::rgba(0, 0.478, 1));
+        context.fillRect({std::clamp(line.x() + caret.x() - scrollX_, tr.x(), std::max(tr.x(), tr.maxX() - 2)),
+                          line.y(), 2, line.height()});
+    } else if (editing_ && selection_.length == 0) {
         Rect caret = caretRect(selection_.location);
         context.setFillColor(Color::rgba(0, 0.478, 1));
         context.fillRect({std::clamp(caret.x(), tr.x(), std::max(tr.x(), tr.maxX() - 2)), line.y(), 2, line.height()});

@@ -60,7 +60,11 @@ public:
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment alignment) { alignment_ = alignment; markChanged(); }
     bool isSecureTextEntry() const { return secure_; }
-    void setSecureTextEntry(bool secure) { secure_ = secure; markChanged(); }
+    void setSecureTextEntry(bool secure) {
+        secure_ = secure;
+        if (secure) composition_ = {};
+        markChanged();
+    }
     KeyboardType keyboardType() const override { return keyboardType_; }
     void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
     ReturnKeyType returnKeyType() const override { return returnKeyType_; }
@@ -109,6 +113,8 @@ public:
     std::optional<Rect> inputCaretRect() const override { return caretRect(selection_.location + selection_.length); }
     void setInputSelection(Range range) override { setSelectedRange(range); }
     bool hidesInput() const override { return secure_; }
+    void setComposition(const std::u16string& text, long caret) override;
+    std::u16string composition() const override { return composition_.text; }
     void deleteRange(Range range) override;
     bool undoEdit() override;
     bool redoEdit() override;
@@ -163,6 +169,7 @@ private:
     std::weak_ptr<TextFieldDelegate> delegate_;
     bool editing_ = false;
     Range selection_;
+    Composition composition_;  // what the desktop's input method composes, while editing
     double scrollX_ = 0;  // how far the text is slid left to show the caret
     TextTouchEditing touchEditing_;
     TextUndoHistory history_;

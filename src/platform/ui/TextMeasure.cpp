@@ -22,9 +22,10 @@ constexpr size_t kCacheLimit = 20000;
 
 // Lays the text out in the context and answers its rounded size.
 CacheEntry layOut(PangoContext* context, const std::string& text, const PangoFontDescription* font, double maxWidth,
-                  LineBreakMode mode, int lines, double maxHeight) {
+                  LineBreakMode mode, int lines, double maxHeight, double evenLineHeight) {
     PangoLayout* layout = pango_layout_new(context);
-    pangotext::configure(layout, text, font, maxWidth, mode, lines, TextAlignment::Left, maxHeight);
+    pangotext::configure(layout, text, font, maxWidth, mode, lines, TextAlignment::Left, maxHeight, true,
+                         evenLineHeight);
     auto extent = pangotext::visibleExtent(layout, lines, maxHeight);
     g_object_unref(layout);
     double w = std::ceil(extent.width - 1e-6);
@@ -40,7 +41,8 @@ CacheEntry measure(const std::string& text, const Font& font, double maxWidth, L
     auto& c = measureCache();
     if (auto it = c.find(key); it != c.end()) return it->second;
     const CacheEntry e =
-        layOut(pangotext::sharedContext(), text, pangotext::description(font), maxWidth, mode, lines, maxHeight);
+        layOut(pangotext::sharedContext(), text, pangotext::description(font), maxWidth, mode, lines, maxHeight,
+               font.hasEvenLines() ? font.laidLineHeight() : 0);
     if (c.size() >= kCacheLimit) c.clear();
     c.emplace(std::move(key), e);
     return e;
@@ -67,7 +69,9 @@ Size TextMeasurer::size(const std::string& text, const Font& font, double maxWid
     if (auto it = state_->sizes.find(key); it != state_->sizes.end()) return it->second;
     PangoFontDescription*& description = state_->fonts[font.description() + "@" + std::to_string(font.pointSize())];
     if (!description) description = pangotext::newDescription(font);
-    const Size size = layOut(state_->context, text, description, maxWidth, mode, 0, 0).size;
+    const Size size = layOut(state_->context, text, description, maxWidth, mode, 0, 0,
+                             font.hasEvenLines() ? font.laidLineHeight() : 0)
+                          .size;
     if (state_->sizes.size() >= kCacheLimit) state_->sizes.clear();
     state_->sizes.emplace(std::move(key), size);
     return size;

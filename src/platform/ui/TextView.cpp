@@ -6,6 +6,7 @@
 #include "platform/ui/Touch.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -43,6 +44,8 @@ void TextView::setFont(const Font& font) {
 
 void TextView::setEditable(bool editable) {
     editable_ = editable;
+    updateContentSize();
+    markChanged();
     if (!editable && isFirstResponder()) resignFirstResponder();
 }
 
@@ -65,15 +68,15 @@ double TextView::textHeight() const {
     double width = std::max(0.0, bounds().width() - containerInset_.left - containerInset_.right);
     std::string t = fromUtf16(text_);
     // A text ending in a line break has an empty last line that still takes its height.
-    double h = t.empty() ? font_.lineHeight() : TextMeasure::size(t, font_, width).height;
-    if (!t.empty() && t.back() == '\n') h += font_.lineHeight();
+    double h = t.empty() ? laidFont().laidLineHeight() : TextMeasure::size(t, laidFont(), width).height;
+    if (!t.empty() && t.back() == '\n') h += laidFont().laidLineHeight();
     return h + containerInset_.top + containerInset_.bottom;
 }
 
 void TextView::updateContentSize() {
     // The insets give way (evenly) where the view is too short to show its tallest line
     // between them, so that a line shows whole at any height that holds one.
-    double tallest = font_.lineHeight();
+    double tallest = laidFont().laidLineHeight();
     lines_ = geometry().lineExtents();
     for (const auto& [top, bottom] : lines_) tallest = std::max(tallest, bottom - top);
     const double inset = containerInset_.top + containerInset_.bottom;
@@ -96,7 +99,7 @@ void TextView::setSelectedRange(Range range) {
 
 TextLayoutGeometry TextView::geometry() const {
     double width = std::max(1.0, bounds().width() - containerInset_.left - containerInset_.right);
-    return TextLayoutGeometry(text_, font_, width, alignment_);
+    return TextLayoutGeometry(text_, laidFont(), width, alignment_);
 }
 
 Rect TextView::caretRectForPosition(long position) const {
@@ -148,6 +151,7 @@ bool TextView::resignFirstResponder() {
         if (auto d = textDelegate(); d && !d->textViewShouldEndEditing(*this)) return false;
     }
     View::resignFirstResponder();
+    composition_ = {};
     if (!editing_) return true;
     editing_ = false;
     markChanged();
@@ -223,6 +227,13 @@ double TextView::caretX(long position) const { return geometry().caretRect(posit
 
 void TextView::returnKeyPressed() { insertText("\n"); }
 
+void TextView::setComposition(const std::u16string& text, long caret) {
+    Composition next = editing_ ? Composition{text, caret} : Composition{};
+    if (next.text == composition_.text && next.caret == composition_.caret) return;
+    composition_ = std::move(next);
+    markChanged();
+}
+
 void TextView::touchesBegan(const Touches& touches) {
     ScrollView::touchesBegan(touches);
     if (touches.empty() || !editable_) return;
@@ -271,10 +282,16 @@ void TextView::draw(GraphicsContext& context, const Rect& rect) {
     const Rect shown = bounds();
     const double innerTop = shown.y() + shownTop_, innerBottom = shown.maxY() - shownBottom_;
     double clipTop = innerTop, clipBottom = std::max(innerTop, innerBottom);
+    // The lines as shown: with what the input method composes, when it does.
+    const bool composing = editing_ && !composition_.empty();
+    const auto shownLines = composing ? TextLayoutGeometry(composition_.shownIn(text_, selection_), laidFont(),
+                                                           std::max(1.0, width), alignment_)
+                                            .lineExtents()
+                                      : lines_;
     if (editable_) {
         clipTop = clipBottom = innerTop;
         bool any = false;
-        for (const auto& [top, bottom] : lines_) {
+        for (const auto& [top, bottom] : shownLines) {
             if (shownTop_ + top < innerTop - 0.5 || shownTop_ + bottom > innerBottom + 0.5) continue;
             clipTop = any ? clipTop : shownTop_ + top;
             clipBottom = shownTop_ + bottom;
@@ -282,15 +299,25 @@ void TextView::draw(GraphicsContext& context, const Rect& rect) {
         }
     }
     context.clipToRect({shown.x(), clipTop, shown.width(), clipBottom - clipTop});
-    if (editing_ && selection_.length > 0) {
+    // While the input method composes, the text shows with the composition in place of the
+    // selection, underlined, and the caret inside it.
+    if (editing_ && selection_.length > 0 && !composing) {
         // The selection: a light blue behind the text.
         context.setFillColor(Color::rgba(0, 0.478, 1, 0.28));
         for (const Rect& r : geometry().selectionRects(selection_))
             context.fillRect(r.offsetBy(containerInset_.left, shownTop_));
     }
+    if (composing) t = fromUtf16(composition_.shownIn(text_, selection_));
     // Laid out as the caret and the selection are (TextEditing): without places to wrap put in.
-    if (!t.empty()) context.drawText(t, area, font_, textColor_, alignment_, LineBreakMode::WordWrap, 0, false);
-    if (editing_ && selection_.length == 0) {
+    if (!t.empty()) context.drawText(t, area, laidFont(), textColor_, alignment_, LineBreakMode::WordWrap, 0, false);
+    if (composing) {
+        const TextLayoutGeometry laid(composition_.shownIn(text_, selection_), laidFont(), width, alignment_);
+        context.setFillColor(textColor_);
+        for (const Rect& r : laid.selectionRects(composition_.rangeIn(selection_)))
+            context.fillRect({containerInset_.left + r.x(), shownTop_ + r.maxY() - 1, r.width(), 1});
+        context.setFillColor(Color::rgba(0, 0.478, 1));
+        context.fillRect(laid.caretRect(composition_.caretIn(selection_)).offsetBy(containerInset_.left, shownTop_));
+    } else if (editing_ && selection_.length == 0) {
         context.setFillColor(Color::rgba(0, 0.478, 1));
         context.fillRect(caretRectForPosition(selection_.location));
     }

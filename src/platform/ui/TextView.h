@@ -94,6 +94,8 @@ public:
     std::optional<long> positionOnAdjacentLine(long position, bool down, double x) const override;
     double caretX(long position) const override;
     bool takesManyLines() const override { return true; }
+    void setComposition(const std::u16string& text, long caret) override;
+    std::u16string composition() const override { return composition_.text; }
     std::optional<Rect> inputCaretRect() const override {
         return caretRectForPosition(selection_.location + selection_.length);
     }
@@ -125,6 +127,9 @@ private:
 
     std::u16string text_;
     Font font_ = Font::systemFontOfSize(12);
+    // The font as the text is laid out: an editable view's lines are all one height, whatever
+    // their script, so its box grows by whole lines and typing Chinese does not make it jump.
+    Font laidFont() const { return editable_ ? font_.withEvenLines() : font_; }
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Left;
     bool editable_ = true;
@@ -135,6 +140,7 @@ private:
     std::weak_ptr<TextViewDelegate> textDelegate_;
     bool editing_ = false;
     Range selection_;
+    Composition composition_;  // what the desktop's input method composes, while editing
     // The lines as laid out (their top and bottom in the text), and the insets above and
     // below them as shown: the container's, smaller where the view is too short for a line.
     std::vector<std::pair<double, double>> lines_;

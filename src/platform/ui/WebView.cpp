@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <regex>
 
 namespace platform {
@@ -585,6 +586,28 @@ double pageScaleFor(bool scalesPageToFit, bool deviceWidth, double width) {
     return width / kDesktopWidth;
 }
 
+// The most pixels across that a page `width` points wide shows a picture with: no picture
+// is laid out wider than the page's width within its margins. 0 before the view has a width.
+int widestPicturePixels(bool scalesPageToFit, bool deviceWidth, double width) {
+    if (width <= 0) return 0;
+    const double s = pageScaleFor(scalesPageToFit, deviceWidth, width);
+    const double available = std::max(1.0, width - 2 * kMarginPx * s);
+    return int(std::ceil(available * Screen::mainScreen().scale()));
+}
+
+// A page's picture from its bytes, on a worker: decoded no larger than the page can show it
+// (a JPEG by halves to eighths as it is read) and scaled down to that width here, so that
+// drawing it on the main thread never scales a camera's photo of twelve million pixels, a
+// frame's work of hundreds of milliseconds. Its size in points stays the whole picture's,
+// so the page lays it out as it would the whole. nullptr when the bytes are no picture.
+ImageRef pictureForPage(const std::string& bytes, int widestPixels) {
+    ImageRef image = Image::imageWithData(bytes, 1, widestPixels);
+    if (!image || widestPixels <= 0 || image->pixelWidth() <= widestPixels) return image;
+    const Size size = image->size();
+    if (size.width <= 0) return image;
+    return image->redrawnToSize(size, double(widestPixels) / size.width);
+}
+
 // A block's font size in points at that scale. A page laid out wider than a desktop's is
 // scaled up: the largest size still holds.
 double blockFontPx(const WebView::Block& block, double scale) {
@@ -807,10 +830,12 @@ void WebView::startHttp(unsigned long generation) {
             std::string type = lower(op.responseHeader("Content-Type"));
             if (type.rfind("image/", 0) == 0) {
                 // Decoded on a worker; the load ends when it shows.
-                self->readOffMain(generation, [body](const std::function<bool()>&) -> std::function<void(WebView&)> {
-                    ImageRef image = Image::imageWithData(body);
-                    return [image](WebView& view) { view.showPicture(image); };
-                });
+                const int widest = widestPicturePixels(self->scalesPageToFit_, true, self->bounds().width());
+                self->readOffMain(generation,
+                                  [body, widest](const std::function<bool()>&) -> std::function<void(WebView&)> {
+                                      ImageRef image = pictureForPage(body, widest);
+                                      return [image](WebView& view) { view.showPicture(image); };
+                                  });
                 return;
             }
             if (type.rfind("text/plain", 0) == 0) self->showText(decodeLossy(body, charsetIn(type)));
@@ -869,21 +894,21 @@ void WebView::readFileUrl(unsigned long generation) {
     auto is = [&](const auto& list) {
         return std::any_of(std::begin(list), std::end(list), [&](const char* t) { return ext == t; });
     };
-    const std::string name = std::filesystem::path(path).filename().string();
     if (is(pictureTypes)) {
-        // Read and decoded on a worker: a large picture took seconds there, the screen
-        // held still. What is no picture shows its name, as before.
-        readOffMain(generation, [path, name](const std::function<bool()>& keepGoing) -> std::function<void(WebView&)> {
+        // Read, decoded and brought to the size it shows at on a worker: a large picture
+        // took seconds there, the screen held still. What cannot be shown as a picture (no
+        // picture, or one too large to decode) fails the load: its owner says so.
+        const int widest = widestPicturePixels(scalesPageToFit_, true, bounds().width());
+        readOffMain(generation, [path, widest](const std::function<bool()>& keepGoing) -> std::function<void(WebView&)> {
             const auto bytes = readFile(path, kMaxPageBytes);
-            if (!bytes) {
-                return [path](WebView& view) {
-                    view.fail(view.generation_, HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
-                };
-            }
-            ImageRef image = keepGoing() ? Image::imageWithData(*bytes) : nullptr;
-            return [image, name](WebView& view) {
-                if (image) view.showPicture(image);
-                else view.showDocument(name);
+            ImageRef image = bytes && keepGoing() ? pictureForPage(*bytes, widest) : nullptr;
+            return [image, path, read = bytes.has_value()](WebView& view) {
+                if (image) {
+                    view.showPicture(image);
+                    return;
+                }
+                view.fail(view.generation_, read ? HttpError{HttpError::Kind::Network, 0, "not a readable picture: " + path}
+                                                 : HttpError{HttpError::Kind::TooLarge, 0, "the file cannot be read: " + path});
             };
         });
         return;
@@ -906,9 +931,17 @@ void WebView::readFileUrl(unsigned long generation) {
         fail(generation, HttpError{HttpError::Kind::Network, 0, "not a readable document: " + path});
         return;
     }
-    if (is(htmlTypes)) showHtml(*bytes, request_.url(), charsetIn(*bytes));
-    else if (is(textTypes)) showText(decodeTextFileShowingBadBytes(*bytes));
-    else showDocument(name);
+    if (is(htmlTypes)) {
+        showHtml(*bytes, request_.url(), charsetIn(*bytes));
+    } else if (is(textTypes)) {
+        showText(decodeTextFileShowingBadBytes(*bytes));
+    } else {
+        // A kind this view cannot show (an archive, a sound, a picture of a kind it does not
+        // read): the load fails, so that its owner says so. Nothing stands in for it: the
+        // file's name is the app's own (an id and a "^"), never something to show.
+        fail(generation, HttpError{HttpError::Kind::Network, 0, "not a kind that shows here: " + path});
+        return;
+    }
     finish(generation);
 }
 
@@ -1073,18 +1106,6 @@ void WebView::updatePdfPages() {
     const Rect shown = scrollView_->bounds();
     const Rect visible{shown.x() / zoom, shown.y() / zoom, shown.width() / zoom, shown.height() / zoom};
     page_->pdf->showPagesNear(visible, Screen::mainScreen().scale() * zoom, scrollView_->isZooming());
-}
-
-void WebView::showDocument(const std::string& name) {
-    clearPage();
-    baseUrl_ = request_.url();
-    page_->deviceWidth = true;
-    page_->innerHtml = "<p>" + escapeHtml(name) + "</p>";
-    title_ = name;
-    Block block;
-    block.text = name;
-    page_->blocks.push_back(std::move(block));
-    buildBlocks();
 }
 
 // Makes the views of the blocks and starts fetching the pictures.
@@ -1257,18 +1278,30 @@ void WebView::fetchPicture(size_t index) {
         }
         self->layoutBlocks();
     };
+    // No larger than the page shows it, made on the worker.
+    const int widest = widestPicturePixels(scalesPageToFit_, page_->deviceWidth, bounds().width());
+    auto decode = [deliver, widest](std::function<std::optional<std::string>()> read) {
+        dispatchBackground([deliver, widest, read = std::move(read)] {
+            const auto bytes = read();
+            ImageRef image = bytes ? pictureForPage(*bytes, widest) : nullptr;
+            dispatchMain([deliver, image] { deliver(image); });
+        });
+    };
     const std::string scheme = schemeOf(url);
     if (scheme == "http" || scheme == "https") {
         if (!isValidAddress(url) || (textPage_ && !isMarkupPictureAllowed(url))) return;
         auto operation = HttpRequestOperation::operationWithRequest(
             UrlRequest(url),
-            [deliver](HttpRequestOperation&, const std::string& body) { Image::decodeInBackground(body, deliver); },
+            [decode](HttpRequestOperation&, const std::string& body) {
+                decode([body]() -> std::optional<std::string> { return body; });
+            },
             [](HttpRequestOperation&, const HttpError&) {});
         operation->setMaxResponseBytes(kMaxPictureBytes);
         pictureOperations_.push_back(operation);
         operation->start();
     } else if (scheme == "file") {
-        Image::decodeFileInBackground(percentDecode(url.substr(7)), kMaxPictureBytes, deliver);
+        const std::string path = percentDecode(url.substr(7));
+        decode([path] { return readFile(path, kMaxPictureBytes); });
     }
 }
 

@@ -63,7 +63,10 @@ public:
 // Loads report to the delegate on the main run loop: start on the next turn of the loop,
 // then finish or fail. A reply with an error status is shown as the page it carries, as
 // a browser does; a load without a reply (no connection, timeout) or with an address the
-// view cannot load fails. Plain text is shown as text, never read as markup. Local PDF
+// view cannot load fails, and so does a local file of a kind it cannot show (an archive, a
+// sound, a picture it cannot decode): nothing stands in for it, its owner says what it is.
+// Pictures are decoded on a worker no larger than the page shows them, so that drawing one
+// scales nothing large on the main thread. Plain text is shown as text, never read as markup. Local PDF
 // files show their pages and .docx, .xlsx and .pptx files their content (DocumentPages.h);
 // those are read, and their tables laid out, on a worker, the load ending when the page
 // shows. The rows of a table have views only near what shows.
@@ -177,7 +180,6 @@ private:
     // Draws the PDF's pages that near the visible part at the density they show at (on a
     // worker, those in sight first).
     void updatePdfPages();
-    void showDocument(const std::string& name);
     void reportStart(unsigned long generation);
     void finish(unsigned long generation);
     void fail(unsigned long generation, const HttpError& error);

@@ -1,7 +1,7 @@
 // The fault table's rows of the account: joining a class by its code, or by choosing it
 // (an application the class's administrator approves), from 联系人's "+" menu, by the
-// teacher; and before any tabs, a school joined by a student who has none, and a parent's
-// registration.
+// teacher; and before any tabs, a school or a class (by its code) joined by a student who
+// has none, and a parent's registration.
 
 #include "app/faults/FaultTable.h"
 
@@ -20,6 +20,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 
+#include <functional>
 #include <sstream>
 
 using namespace platform;
@@ -143,6 +144,44 @@ std::shared_ptr<MVTInterClassViewController> landedJoinScreen(FaultTable& road) 
                : nullptr;
 }
 
+constexpr const char* kNewcomerId = "2002";
+
+// A start restores the saved account, which has no school, and asks the service after the
+// join whose reply it never heard: one the service made goes on to the tabs, as the join
+// itself does; one it never made leaves the newcomer on the join screen.
+void expectStartLanding(FaultTable& road) {
+    const auto moment = road.moment();
+    if (moment != faults::Moment::QuitAndStartedAgain && moment != faults::Moment::QuitBeforeTaken &&
+        moment != faults::Moment::LookupFailsAtStart)
+        return;
+    if (road.acted() > 0) {
+        EXPECT_TRUE(road.waitFor([&road] { return road.tabBar() != nullptr; }))
+            << "the newcomer the service joined was left on the join screen: " << road.shownTexts();
+    } else {
+        EXPECT_TRUE(landedJoinScreen(road)) << "the start of the newcomer did not open the join screen";
+    }
+}
+
+// The newcomer's session, after a start or as it went on: the landing (above) and the account
+// record holding the join as the service took it (`holds` reads the record).
+void expectNewcomerAsTheServiceTookIt(FaultTable& road, const std::function<bool()>& holds) {
+    road.answerAlerts();
+    if (FaultTable::me() != kNewcomerId) return;
+    expectStartLanding(road);
+    const bool joined = road.acted() > 0;
+    road.pumpUntil([&holds, joined] { return holds() == joined; });
+    EXPECT_EQ(holds(), joined) << "the account record";
+}
+
+// The newcomer, signed in anew from a start with nobody signed in, lands on the tabs (not on
+// the join screen).
+void signsInAgainOnTheTabs(FaultTable& road) {
+    ASSERT_NO_FATAL_FAILURE(road.startSignedOut());
+    ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
+    ASSERT_TRUE(road.waitFor([&road] { return road.tabBar() != nullptr || landedJoinScreen(road) != nullptr; }));
+    EXPECT_TRUE(road.tabBar()) << "the newcomer signed in again lands on the join screen";
+}
+
 // Back, screen by screen, to the login screen.
 void backToTheLogin(FaultTable& road) {
     for (int i = 0; i < 6 && !road.login(); ++i) {
@@ -154,7 +193,6 @@ void backToTheLogin(FaultTable& road) {
     ASSERT_TRUE(road.waitFor([&road] { return road.login() != nullptr; })) << "no way back to the login screen";
 }
 
-constexpr const char* kNewcomerId = "2002";
 constexpr const char* kJoinedSchoolId = "1";
 
 // The newcomer, a student without a school, signs in and lands on the join screen; its
@@ -174,19 +212,9 @@ void fillJoinSchoolRow(faults::Row& row) {
     };
     row.toTheLogin = backToTheLogin;
     // Still the newcomer's session: the school is in his account record, wherever he is, as
-    // the service took it. A start restores the saved account, which has no school, onto the
-    // join screen, and asks the service after the join whose reply it never heard.
+    // the service took it.
     row.checkOpen = [](FaultTable& road) {
-        road.answerAlerts();
-        if (FaultTable::me() != kNewcomerId) return;
-        const auto moment = road.moment();
-        if (moment == faults::Moment::QuitAndStartedAgain || moment == faults::Moment::QuitBeforeTaken ||
-            moment == faults::Moment::LookupFailsAtStart) {
-            EXPECT_TRUE(landedJoinScreen(road)) << "the start of the newcomer did not open the join screen";
-        }
-        const bool joined = road.acted() > 0;
-        road.pumpUntil([joined] { return (MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId) == joined; });
-        EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId, joined) << "the account record";
+        expectNewcomerAsTheServiceTookIt(road, [] { return MVTAccount::sharedInstance().schoolId().value_or("") == kJoinedSchoolId; });
     };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
@@ -195,10 +223,7 @@ void fillJoinSchoolRow(faults::Row& row) {
         EXPECT_EQ(user->value("schoolId", "") == kJoinedSchoolId, road.acted() > 0) << "the service holds the school as it took it";
         if (!road.acted()) return;
         // Signed in anew, the newcomer has his school: the tabs, not the join screen.
-        ASSERT_NO_FATAL_FAILURE(road.startSignedOut());
-        ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
-        ASSERT_TRUE(road.waitFor([&road] { return road.tabBar() != nullptr || landedJoinScreen(road) != nullptr; }));
-        EXPECT_TRUE(road.tabBar()) << "the newcomer signed in again lands on the join screen";
+        ASSERT_NO_FATAL_FAILURE(signsInAgainOnTheTabs(road));
         EXPECT_EQ(MVTAccount::sharedInstance().schoolId().value_or(""), kJoinedSchoolId);
         EXPECT_EQ(MVTtirraDataBase::selectSaveUserTableData().value("schoolId", ""), kJoinedSchoolId) << "the saved user";
     };
@@ -243,9 +268,58 @@ void fillRegisterRow(faults::Row& row) {
     };
 }
 
+// The newcomer's class code for 三年级一班, typed on the join screen his sign-in lands on.
+constexpr const char* kNewcomerCode = "300101";
+constexpr const char* kNewcomerClassId = "11";
+
+// The code typed into the join screen's field (emptied key by key first) and the class it
+// names confirmed.
+void typeTheCodeOnTheJoinScreen(FaultTable& road) {
+    auto screen = landedJoinScreen(road);
+    ASSERT_TRUE(screen) << "not on the join screen: " << road.shownTexts();
+    auto field = screen->classIdTextField();
+    ASSERT_TRUE(field && road.driver->tap(field));
+    for (std::size_t left = field->text().size(); left > 0 && !field->text().empty(); --left) road.go("key backspace\n");
+    road.go(std::string("type ") + kNewcomerCode + "\ntap 完成\n");
+    ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; })) << road.shownTexts();
+    road.go("expect 确定加入该班级？\nalert 1\n");
+}
+
+void fillNewcomerJoinsByCodeRow(faults::Row& row) {
+    row.beforeTheTabs = true;
+    row.open = [](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
+        ASSERT_TRUE(road.waitFor([&road] { return landedJoinScreen(road) != nullptr; })) << road.messages.str();
+    };
+    row.act = typeTheCodeOnTheJoinScreen;
+    row.resend = typeTheCodeOnTheJoinScreen;
+    row.toTheLogin = backToTheLogin;
+    row.checkOpen = [](FaultTable& road) {
+        const auto inTheRecord = [] { return listHas(MVTAccount::sharedInstance().classId().value_or(""), kNewcomerClassId); };
+        ASSERT_NO_FATAL_FAILURE(expectNewcomerAsTheServiceTookIt(road, inTheRecord));
+        if (FaultTable::me() != kNewcomerId) return;
+        // Joined, the join screen is left behind; not joined, it is still there to join by.
+        if (road.acted() > 0) {
+            EXPECT_TRUE(road.waitFor([&road] { return road.tabBar() != nullptr; })) << road.shownTexts();
+        }
+    };
+    row.check = [](FaultTable& road) {
+        road.answerAlerts();
+        const auto user = road.sampleService().data().userWithId(kNewcomerId);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(listHas(user->value("classIds", ""), kNewcomerClassId), road.acted() > 0) << "the service holds the class as it took it";
+        if (!road.acted()) return;
+        // Signed in anew, the newcomer has his class and its school: the tabs.
+        ASSERT_NO_FATAL_FAILURE(signsInAgainOnTheTabs(road));
+        EXPECT_EQ(MVTAccount::sharedInstance().classId().value_or(""), kNewcomerClassId);
+        EXPECT_EQ(MVTtirraDataBase::selectSaveUserTableData().value("classId", ""), kNewcomerClassId) << "the saved user";
+    };
+}
+
 }  // namespace
 
 FAULT_ROW(JoinASchoolAsAStudentWithoutOne, routes::joinSchool, "newcomer") { fillJoinSchoolRow(row); }
+FAULT_ROW(JoinAClassByItsCodeAsANewcomer, routes::joinClassByCode, "newcomer") { fillNewcomerJoinsByCodeRow(row); }
 FAULT_ROW(RegisterAsAParent, routes::registerUser, "parent") { fillRegisterRow(row); }
 
 FAULT_ROW(JoinAClassByItsCodeAsTheTeacher, routes::joinClassByCode, "teacher") { fillJoinByCodeRow(row, "300201", "13"); }

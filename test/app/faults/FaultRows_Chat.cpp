@@ -4,6 +4,7 @@
 
 #include "app/faults/FaultTable.h"
 
+#include "chat/ChatStore.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -12,6 +13,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/StoreAction.h"
 
+#include "platform/Clock.h"
 #include "platform/HttpRequestOperation.h"
 #include "platform/ui/MenuController.h"
 
@@ -357,8 +359,8 @@ FAULT_ROW(OpenAnUnreadGroupConversationAsAParent, routes::conversationRead, "par
 }
 
 // A message whose send reached the service, which closed the connection without taking it,
-// while the app quit: at the next start it is looked for, not found, and offered for
-// sending again; it is never sent again by itself.
+// while the app quit: at the next start it is looked for, and once the service can no longer
+// be acting on it, not found and offered for sending again; it is never sent again by itself.
 TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQuit) {
     const Talk talk = kLiMing;
     const std::string text = "这条没有送到";
@@ -381,8 +383,16 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
     ASSERT_TRUE(settled());
     service().clearFaults();
-    // The lookup found nothing: the person is told, over whatever shows.
-    ASSERT_TRUE(driver->alert());
+    // Right after the start the service may still be acting on what it was sent: nothing is
+    // told failed yet. Once it can no longer be, the lookup finds nothing and the person is
+    // told, over whatever shows.
+    EXPECT_EQ(driver->alert(), nullptr);
+    double settledAt = 0;
+    for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
+        settledAt = std::max(settledAt, entry.settledAt());
+    ASSERT_GT(settledAt, platform::now());
+    advance(settledAt - platform::now() + 1);
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(driver->alert()->title(), "发送失败,请重新发送");
     driver->pressAlertButton(0);
 

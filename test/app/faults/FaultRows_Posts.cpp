@@ -3,6 +3,7 @@
 // items of the other modules, from the mentions list and the item's detail screen.
 
 #include "app/faults/FaultTable.h"
+#include "app/faults/PostRoads.h"
 
 #include "app/PhotoOnScreen.h"
 
@@ -36,7 +37,7 @@
 
 using namespace platform;
 
-namespace {
+namespace post_roads {
 
 std::shared_ptr<MVTHomeViewController> home(FaultTable& road) {
     auto tabs = road.tabBar();
@@ -75,7 +76,7 @@ void pageDownTo(FaultTable& road, const std::string& postId) {
     auto screen = home(road);
     for (int stroke = 0; screen && stroke < 5 && screen->postIndexWithId(postId) < 0; ++stroke) {
         const std::size_t before = screen->dataArray().size();
-        testing_support::scrollToEndAndBack(*road.driver, screen->myTable());
+        testing_support::scrollToEnd(*road.driver, screen->myTable());
         road.pumpUntil([&] { return screen->dataArray().size() > before; });
         road.driver->settle();
     }
@@ -123,6 +124,8 @@ void openPost(FaultTable& road, const std::string& postId) {
     onTheClassCircle(road);
     auto screen = home(road);
     pageDownTo(road, postId);
+    // A page asked for at the list's end may still be coming: it moves the rows when it lands.
+    ASSERT_TRUE(road.settled());
     const int at = screen->postIndexWithId(postId);
     ASSERT_GE(at, 0) << "post " << postId << " is not listed; the list holds " << [&] {
         std::string ids;
@@ -147,6 +150,17 @@ void openPost(FaultTable& road, const std::string& postId) {
         return details && details->adjustlb();
     }));
     road.driver->settle();
+}
+
+// The forward screen, opened by 转发 on the detail screen in front; null when it did not open.
+std::shared_ptr<MVTForwardViewController> openForward(FaultTable& road) {
+    auto details = shownDetails(road);
+    if (!details || !road.driver->tap(road.driver->byAccessibilityValue("转发"))) return nullptr;
+    road.driver->settle();
+    auto stack = std::dynamic_pointer_cast<NavigationController>(details->presentedViewController());
+    return stack && !stack->viewControllers().empty()
+               ? std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front())
+               : nullptr;
 }
 
 // Back from the detail screen by its own back button, to the class circle.
@@ -219,6 +233,43 @@ void commentsAgree(FaultTable& road, const std::string& postId) {
         EXPECT_EQ(textOf(details->dataArray().at(i).raw, "id"), textOf(comments[i], "id"));
     leaveDetails(road);
 }
+
+
+// The author's posts on the service that are the one written: its text as the service keeps
+// it (escaped as typed text is sent) and its one picture or none.
+int publishedOnService(FaultTable& road, const std::string& text, bool picture) {
+    int found = 0;
+    for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}})) {
+        int pictures = 0;
+        for (const auto& attachment : valueFor(post, "attachments")) pictures += textOf(attachment, "type") == "image";
+        found += textOf(post, "content") == escapeTypedText(text) && pictures == (picture ? 1 : 0);
+    }
+    return found;
+}
+
+// The box of unsent posts (草稿箱), presented from 我.
+std::shared_ptr<MVTSaveDynamicViewController> unsentBox(FaultTable& road) {
+    return road.onPresentedTop<MVTSaveDynamicViewController>();
+}
+
+// The posts of the author kept to go again: in the box of unsent posts, or held for this run
+// where the disk could not take them.
+int keptUnsent(const std::string& text, bool picture) {
+    const std::string me = FaultTable::me();
+    int kept = 0;
+    auto isTheOne = [&](const Json& post) {
+        const Json pictures = valueFor(post, "imagePath");
+        return textOf(post, "content") == text && (pictures.is_array() && !pictures.empty()) == picture;
+    };
+    for (const auto& post : PostQueue::shared().unsavedPosts(me)) kept += isTheOne(post);
+    for (const auto& post : MVTtirraDataBase::selectSaveDynamicData(me)) kept += isTheOne(post);
+    return kept;
+}
+}  // namespace post_roads
+
+namespace {
+
+using namespace post_roads;
 
 // The post is gone everywhere when the service has deleted it, and kept everywhere when not.
 void deletionAgrees(FaultTable& road, const std::string& postId) {
@@ -439,7 +490,7 @@ std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, co
         for (const auto& comment : road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}}))
             sent += textOf(comment, "content") == escapeTypedText(text) && textOf(comment, "uid") == FaultTable::me();
         EXPECT_EQ(sent, earlier + road.acted()) << "the service holds the comment as often as it took it";
-        commentsAgree(road, postId);
+        post_roads::commentsAgree(road, postId);
     };
 }
 
@@ -526,13 +577,7 @@ void forwardRow(faults::Row& row, const std::string& userId, const std::string& 
     row.values = {userId, "42"};
     row.open = [](FaultTable& road) { openPost(road, "42"); };
     row.act = [text](FaultTable& road) {
-        auto details = shownDetails(road);
-        ASSERT_TRUE(details);
-        ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityValue("转发")));
-        road.driver->settle();
-        auto stack = std::dynamic_pointer_cast<NavigationController>(details->presentedViewController());
-        ASSERT_TRUE(stack);
-        auto forward = std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front());
+        auto forward = openForward(road);
         ASSERT_TRUE(forward);
         ASSERT_TRUE(road.driver->tap(forward->messageTextView()));
         ASSERT_TRUE(road.driver->type(text));
@@ -589,7 +634,7 @@ void deleteCommentRow(faults::Row& row, const std::string& text) {
     row.leave = leaveDetails;
     row.check = [](FaultTable& road) {
         road.answerAlerts();
-        commentsAgree(road, "41");
+        post_roads::commentsAgree(road, "41");
     };
 }
 
@@ -615,36 +660,8 @@ void publishedEarlier(FaultTable& road, const std::string& userId, const std::st
     ASSERT_GT(integerValue(trimmed(response.body)), 0) << response.body;
 }
 
-// The author's posts on the service that are the one written: its text as the service keeps
-// it (escaped as typed text is sent) and its one picture or none.
-int publishedOnService(FaultTable& road, const std::string& text, bool picture) {
-    int found = 0;
-    for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}})) {
-        int pictures = 0;
-        for (const auto& attachment : valueFor(post, "attachments")) pictures += textOf(attachment, "type") == "image";
-        found += textOf(post, "content") == escapeTypedText(text) && pictures == (picture ? 1 : 0);
-    }
-    return found;
-}
 
-// The box of unsent posts (草稿箱), presented from 我.
-std::shared_ptr<MVTSaveDynamicViewController> unsentBox(FaultTable& road) {
-    return road.onPresentedTop<MVTSaveDynamicViewController>();
-}
 
-// The posts of the author kept to go again: in the box of unsent posts, or held for this run
-// where the disk could not take them.
-int keptUnsent(const std::string& text, bool picture) {
-    const std::string me = FaultTable::me();
-    int kept = 0;
-    auto isTheOne = [&](const Json& post) {
-        const Json pictures = valueFor(post, "imagePath");
-        return textOf(post, "content") == text && (pictures.is_array() && !pictures.empty()) == picture;
-    };
-    for (const auto& post : PostQueue::shared().unsavedPosts(me)) kept += isTheOne(post);
-    for (const auto& post : MVTtirraDataBase::selectSaveDynamicData(me)) kept += isTheOne(post);
-    return kept;
-}
 
 // A post from the composer: a text from the class circle's "+" (图文), or a picture alone
 // from the album item of the publish menu.

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <memory>
+#include <optional>
 #include <set>
 
 using namespace platform;
@@ -228,8 +229,10 @@ namespace faults {
 // Holds the action at the service, before it acts, until the test lets it go: the moments
 // between come in the order the test takes them, however busy the machine. A request let go
 // while `drop` is set is dropped (the service never acts on it); one that acts while
-// `failAfterActing` is set leaves every later request of the service failing with a 500
-// page (the lookups after its lost reply).
+// `afterActing` is set leaves every later request of the service meeting that fault (the
+// lookups after its lost reply). One that comes while `late` is set is only kept
+// (`lateRequest`): the service acts on it when the test says, after its connection closed
+// unanswered.
 struct Gate {
     std::mutex mutex;
     std::condition_variable opened;
@@ -238,7 +241,9 @@ struct Gate {
     std::atomic<int> acted{0};
     std::atomic<int> dropped{0};
     std::atomic<int> drop{0};
-    std::atomic<bool> failAfterActing{false};
+    std::optional<Fault> afterActing;
+    bool late = false;
+    std::optional<sample_service::RecordedRequest> lateRequest;
     void let() {
         {
             std::lock_guard lock(mutex);
@@ -271,10 +276,22 @@ bool isDiskMessage(const std::string& text) {
 }
 
 constexpr const char* kNotYetKnown = "暂时无法确认是否已送达,稍后将自动确认";
+// A well-formed refusal, as a busy service answers any route.
+constexpr const char* kRefusal = "{\"success\":0,\"message\":\"系统繁忙\"}";
+
+// Whether `moment` means something for `row`, and if not, why.
+std::string whyNot(const faults::Row& row, faults::Moment moment) {
+    using faults::Moment;
+    const store_action::Action* action = faults::actionOf(row);
+    if (moment != Moment::LookupRefused && moment != Moment::LateService) return "";
+    return action && action->canLookUp() ? "" : "nothing can ask the service after this action";
+}
 
 }  // namespace
 
-int FaultTable::acted() const { return gate_ ? gate_->acted.load() : 0; }
+int FaultTable::acted() const {
+    return gate_ ? gate_->acted.load() : 0;
+}
 
 Json FaultTable::journalEntries() const {
     Json entries = Json::array();
@@ -309,9 +326,23 @@ void FaultTable::startAgain() {
     ASSERT_TRUE(settled());
 }
 
+void FaultTable::pastTheSettleTime() {
+    double until = 0;
+    for (const auto& entry : journalEntries()) {
+        const Json& record = valueFor(entry, "record");
+        const auto number = [&record](const char* key) {
+            const Json& value = valueFor(record, key);
+            return value.is_number() ? value.get<double>() : 0.0;
+        };
+        until = std::max(until, std::max(number("left"), number("ended")) + number("settle"));
+    }
+    if (until > platform::now()) advance(until - platform::now() + 1);
+    ASSERT_TRUE(settled());
+}
+
 void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, bool replyHeard) {
     EXPECT_EQ(actionRequests(), std::size_t(requests)) << "the requests of the action that reached the service";
-    EXPECT_EQ(acted(), timesActed) << "the service acted that many times";
+    EXPECT_EQ(gate_ ? gate_->acted.load() : 0, timesActed) << "the service acted that many times";
     const store_action::Action* action = faults::actionOf(*row_);
     if (action && !action->canLookUp() && !replyHeard) {
         // Nothing the service lists tells whether it acted: kept, as not yet known, once.
@@ -331,6 +362,7 @@ void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, boo
 
 void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
+    if (const std::string why = whyNot(row, moment); !why.empty()) GTEST_SKIP() << why;
     row_ = &row;
     moment_ = moment;
     user_ = row.user;
@@ -351,7 +383,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     auto gate = std::make_shared<faults::Gate>();
     gate_ = gate;
     const bool held = moment != Moment::ReplyLostAfterActing && moment != Moment::ResentAfterFailure &&
-                      moment != Moment::JournalNotWritten;
+                      moment != Moment::JournalNotWritten && moment != Moment::LookupRefused &&
+                      moment != Moment::LateService;
     // The action's handler: held back until let go, then counted as it finishes.
     auto handler = service().handlerFor(method, pattern);
     ASSERT_TRUE(handler) << "the sample service has no route " << method << " " << pattern;
@@ -369,10 +402,20 @@ void FaultTable::runRow(const Row& row, Moment moment) {
             ++gate->dropped;
             return sample_service::Reply::silent(0);
         }
+        {
+            std::lock_guard lock(gate->mutex);
+            if (gate->late) {
+                // Kept for later; the route's fault closes the connection unanswered.
+                gate->late = false;
+                gate->lateRequest = request;
+                return sample_service::Reply::silent(0);
+            }
+        }
         auto reply = handler(request);
         ++gate->acted;
-        if (gate->failAfterActing.exchange(false))
-            onService->setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::ServerError));
+        std::lock_guard lock(gate->mutex);
+        if (gate->afterActing) onService->setFault("*", sample_service::kEveryPath, *gate->afterActing);
+        gate->afterActing.reset();
         return reply;
     });
     if (!held) gate->let();
@@ -418,6 +461,24 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         ASSERT_TRUE(pumpUntil([&warm] { return warm; }));
         service().clearRequests();
     };
+    // Every later request of the service meets `fault` once the action acted.
+    auto afterActing = [gate](const Fault& fault) {
+        std::lock_guard lock(gate->mutex);
+        gate->afterActing = fault;
+    };
+    // The outcome is not known yet, and the app says only that: the action kept in the
+    // journal as unknown and sent once, the banner's words (none for an action the person
+    // did not send), and no screen or alert telling it done or failed.
+    auto notYetKnown = [this, &row] {
+        EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing could tell yet";
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+        EXPECT_EQ(bannerText(), row.quietWhenUnknown ? "" : kNotYetKnown) << "the banner";
+        const std::string told = alertTexts() + shownTexts();
+        for (const char* word : {"成功", "失败"})
+            EXPECT_EQ(told.find(word), std::string::npos) << "told \"" << word << "\" while the outcome is unknown: " << told;
+    };
     int requests = row.expectedRequests, timesActed = 1;
     // Whether the app heard the action's reply (or, for a resend, the reply of the send that
     // looked it up); otherwise its outcome is for a lookup to tell.
@@ -455,6 +516,10 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         gate->let();
         ASSERT_TRUE(pumpUntil([gate] { return gate->dropped > 0; }));
         ASSERT_NO_FATAL_FAILURE(startAgain());
+        // Right after the start the service may still be acting on the request: nothing can
+        // say it was not taken until the settle time has passed since it left. The person's
+        // time passes until then, and the entry is looked up again.
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
         // Seen not taken: a queued post goes again, and the service takes it then.
         timesActed = row.goesAgainByItself ? 1 : 0;
         requests = 1 + timesActed;
@@ -551,7 +616,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         warmConnection();
         // The reply is lost, and so is every lookup after it.
         service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
-        gate->failAfterActing = true;
+        afterActing(Fault(Fault::Outcome::ServerError));
         row.act(*this);
         ASSERT_TRUE(settled());
         const Json kept = journalEntries();
@@ -575,6 +640,55 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         ASSERT_TRUE(settled());
         // What nothing can look up is not sent again: its outcome stays unknown.
         if (faults::actionOf(row) && !faults::actionOf(row)->canLookUp()) replyHeard = false;
+        break;
+    }
+    case Moment::LookupRefused: {
+        replyHeard = false;
+        warmConnection();
+        // The reply is lost after the service acted; every lookup after it is answered, but
+        // by a refusal.
+        service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        Fault refusal(Fault::Outcome::Body);
+        refusal.body = kRefusal;
+        afterActing(refusal);
+        row.act(*this);
+        ASSERT_TRUE(settled());
+        ASSERT_NO_FATAL_FAILURE(notYetKnown());
+        // Nor once the service can no longer be acting: a refusal proves nothing.
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+        EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
+        ASSERT_EQ(journalEntries().size(), 1u) << "a refusal ended the action";
+        // At the start after, the service answers again: the app agrees with it.
+        quit();
+        service().clearFaults();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        break;
+    }
+    case Moment::LateService: {
+        warmConnection();
+        // The service takes the request and keeps it; the app hears nothing back, as after
+        // its time-out, and asks at once what the service holds: nothing yet.
+        service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->late = true;
+        }
+        row.act(*this);
+        ASSERT_TRUE(settled());
+        ASSERT_NO_FATAL_FAILURE(notYetKnown());
+        // Only now does the service act.
+        std::optional<sample_service::RecordedRequest> late;
+        {
+            std::lock_guard lock(gate->mutex);
+            late = gate->lateRequest;
+        }
+        ASSERT_TRUE(late) << "the service never got the request";
+        handler(*late);
+        ++gate->acted;
+        // Once the service can no longer be acting, the lookup finds it done.
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+        const std::string told = alertTexts() + shownTexts();
+        EXPECT_EQ(told.find("失败"), std::string::npos) << "told not sent of what the service took late: " << told;
         break;
     }
     case Moment::SwitchedAccounts: {

@@ -9,8 +9,9 @@
 //   - the app quit while the reply is late, then started again;
 //   - another account switched to while the reply is late, then switched back;
 //   - the app quit while the request is with the service, which never acts on it: started
-//     again, the app finds it not taken (a queued post then goes again by itself; nothing
-//     else is sent again);
+//     again, and once the person's time has passed the request's time-out and the send
+//     path's margin (until then the service could still be acting), the app finds it not
+//     taken (a queued post then goes again by itself; nothing else is sent again);
 //   - the app quit after the service acted, and at the next start every lookup fails (the
 //     service down, a 500 page, a malformed body, a body cut short, by turns over the rows):
 //     the outcome stays unknown, kept and not sent again; at the start after, the service
@@ -21,7 +22,15 @@
 //     message shows;
 //   - the reply lost and its lookup failing (the banner says the outcome is not yet known),
 //     then the person sends again as a person does (the row's resend): the first send is
-//     looked up and the service acts once.
+//     looked up and the service acts once;
+// and, where the action can be asked after (a lookup reads what proves it):
+//   - the reply lost after the service acted, and the lookup answered by a well-formed
+//     refusal: the outcome stays unknown, nothing is told as done or failed, nothing goes
+//     again; at the start after, the service answers and the app agrees with it;
+//   - the service slow, not dead: the app hears nothing back, looks up at once and finds
+//     nothing yet; the service acts only then. Never told "not sent", never sent again: once
+//     the service can no longer be acting, the lookup finds it done;
+// A moment that means nothing for a row (nothing can ask after its action) is skipped for it.
 // After each, the service acted once or not at all (and as often as the row says it
 // should), the journal holds nothing of the action, and the store, its cache, every screen
 // that shows the item and the screen opened again agree with what the service holds.
@@ -35,7 +44,7 @@
 //       row.check = [](FaultTable& road) { ... };    // the app agrees with the service
 //   }
 //
-// and becomes nine tests, FaultTable.<Name>_<Moment>. A check compares the app with the
+// and becomes a test a moment, FaultTable.<Name>_<Moment>. A check compares the app with the
 // service; where it says what the service holds, it says it as road.acted() has it (the
 // service took the action, or not at all).
 
@@ -140,6 +149,8 @@ enum class Moment {
     SecondCopy,
     JournalNotWritten,
     ResentAfterFailure,
+    LookupRefused,
+    LateService,
 };
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
@@ -258,6 +269,9 @@ private:
     // and the journal holds nothing of the action (or, for an action nothing can look up whose
     // reply never came, holds it as not yet known).
     void expectTheServiceAndTheJournal(int requests, int acted, bool replyHeard);
+    // The app's clock moves past the time the service could still be acting on the row's
+    // action (its time-out and the send path's margin since it left), firing what waits.
+    void pastTheSettleTime();
     // Every file of the home, by its path in it.
     std::set<std::string> homeFiles() const;
 
@@ -295,4 +309,6 @@ private:
     FAULT_ROW_TEST(name, SecondCopy)                                                          \
     FAULT_ROW_TEST(name, JournalNotWritten)                                                   \
     FAULT_ROW_TEST(name, ResentAfterFailure)                                                  \
+    FAULT_ROW_TEST(name, LookupRefused)                                                       \
+    FAULT_ROW_TEST(name, LateService)                                                         \
     static void fill##name(faults::Row& row)
