@@ -342,12 +342,13 @@ protected:
         const auto home = home_ / "ibus";
         std::filesystem::create_directories(home);
         const auto ready = home / "ready";
-        // The engine is chosen once the daemon answers; then the test may go on.
-        // Pinyin is the desktop's one engine: the panel, coming up, sets the first of them.
+        // Pinyin is the desktop's one engine: the panel, coming up, sets the first of them, and
+        // the test goes on once it has. Nothing else may set it meanwhile: a second request
+        // cancels the panel's, and a panel whose switch was cancelled dies (a segmentation
+        // fault) at the first candidates it is given to show.
         const std::string script = "gsettings set org.freedesktop.ibus.general preload-engines \"['libpinyin']\"; "
-                                   "ibus-daemon --xim --replace & for i in $(seq 200); do "
-                                   "[ \"$(ibus engine 2>/dev/null)\" = libpinyin ] && break; ibus engine libpinyin "
-                                   ">/dev/null 2>&1; sleep 0.1; done; touch '" +
+                                   "ibus-daemon --xim --replace & for i in $(seq 600); do "
+                                   "[ \"$(ibus engine 2>/dev/null)\" = libpinyin ] && break; sleep 0.1; done; touch '" +
                                    ready.string() + "'; wait";
         ASSERT_TRUE(inputMethod_.start({"dbus-run-session", "--", "sh", "-c", script},
                                        {"DISPLAY=" + displayName_, "HOME=" + home.string(), "LANG=C.UTF-8",
