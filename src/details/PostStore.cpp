@@ -13,7 +13,6 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/Log.h"
 #include "platform/Markup.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/UserDefaults.h"
@@ -30,10 +29,6 @@ namespace {
 
 constexpr const char* kGoneMessage = "该内容已被删除";
 constexpr const char* kAlreadyPraisedMessage = "已经赞过了，不能再赞了";
-// The notifications the circles were told of a deleted post by; posted for whoever still
-// listens, from the store's change.
-constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
-constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
 
 // A list was let go of since the rows were last pruned. A plain flag, not a member: a
 // screen may let go of its list while the program ends, after the store has gone.
@@ -352,14 +347,6 @@ PostStore& PostStore::shared() {
 PostStore::PostStore() {
     // A post the user published shows in the lists of the user's own posts at once.
     PostQueue::setPublished([](const ActionSession& session) { PostStore::shared().postPublished(session); });
-    // Other code was told of a deleted post by the notifications it has always had: they
-    // are posted here, from the one change, and nowhere else.
-    notices_ = changes_.observe([](const PostChange& change) {
-        if (change.kind != PostChange::Kind::Deleted || !change.record) return;
-        auto& centre = NotificationCenter::defaultCenter();
-        centre.postNotification(kSynchronousDeleteFormSquare, Json(change.record->raw));
-        centre.postNotification(kSynchronousDeleteFormHome, Json(change.record->raw));
-    });
 }
 
 bool PostStore::deleting(const std::string& postId) const { return store_action::onItsWay(post_actions::remove, postId); }

@@ -558,7 +558,6 @@ private:
     void listNewOwnPosts(const ActionSession& session);
 
     ChangeFeed<PostChange> changes_;
-    std::shared_ptr<void> notices_;
     std::unordered_map<std::string, std::shared_ptr<const Post>> rows_;
     std::vector<std::weak_ptr<PostList>> lists_;
 };
