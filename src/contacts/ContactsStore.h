@@ -15,6 +15,7 @@
 
 #include "contacts/ClassReceivers.h"
 #include "core/Contact.h"
+#include "core/ConversationRecord.h"
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
 #include "parts/ReceiverSections.h"
@@ -306,9 +307,12 @@ public:
 
     // Makes a group of the user and the people `uids` ("a,b"). `draftId` names this group
     // while its picker has it (a second 确定 after a failure looks the first up before it
-    // goes). Done: `fields` holds the new group's "forumId", "fieldId" and "name"; the group
-    // lists read what the service holds.
+    // goes). Done: madeGroup reads the new group from the outcome; the group lists read what
+    // the service holds.
     void createGroup(const std::string& uids, const std::string& draftId, Done done);
+    // The group a done createGroup made, as a conversation row ("forumId", "fieldId",
+    // "name", of type "forum").
+    static ConversationRow madeGroup(const StoreOutcome& made);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
     // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
     // ("groupDetailChaged").

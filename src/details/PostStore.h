@@ -17,6 +17,7 @@
 #include "core/Advert.h"
 #include "core/ListMerge.h"
 #include "core/Post.h"
+#include "core/SpaceRecords.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
@@ -219,6 +220,8 @@ struct PostPage {
     // What the service replied to a page the store read, for what of it is no post (a
     // space's info, a refusal's message).
     ServiceReply reply;
+    // What a page of a personal space says of the space besides its posts.
+    SpacePageInfo space() const { return SpacePageInfo::fromReply(reply); }
     // A refresh of the class circle (newer posts above the listed ones): what it brought.
     std::optional<CircleRefresh> refresh;
 };
@@ -425,9 +428,13 @@ public:
     // Deletes the user's own post.
     void deletePost(const std::string& postId, Done done);
     // Answers a post's vote with the chosen answers ("a,b"), or asks for its newest counts
-    // (a read: Done, Refused or NotSent).
+    // (a read: Done, Refused or NotSent). Refused: `message` is the service's "message".
     void answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, Done done);
     void refreshVote(const std::string& postId, const std::string& voteId, Done done);
+    // The service refused with nothing at all (no body, or an empty record): nothing to tell.
+    static bool answeredNothing(const StoreOutcome& outcome);
+    // Refused by an answer that is no record (or none): it says nothing either way.
+    static bool refusedWithoutARecord(const StoreOutcome& outcome);
     // True while the delete of the post, the vote on it, or the delete of the comment is on
     // its way (whatever its content).
     bool deleting(const std::string& postId) const;
