@@ -199,7 +199,8 @@ public:
     // Each action goes through the send path for the signed-in user and tells `done` exactly
     // once, on a later turn of the run loop, whoever is signed in by then
     // (StoreOutcome::current says whether that user still is); its effects are that user's.
-    // Refused: `reply` holds the service's answer (a plain answer read as JSON when it is).
+    // Refused: `message` is the service's reason, its "msg" (a plain answer read as JSON
+    // when it is).
 
     // True while the action on its item is on its way (whatever its content): the
     // application to the person, the removal of the friend (the person's id), the answer to

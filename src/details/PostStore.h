@@ -441,14 +441,15 @@ public:
     bool voting(const std::string& postId) const;
     bool deletingComment(const std::string& commentId) const;
     // Comments on the item. Done: the comment is first in the item's comment lists, its
-    // count and newest comments the item's now.
+    // count and newest comments the item's now. Refused: `message` is the service's "message".
     void comment(const std::string& module, const std::string& itemId, const CommentDraft& draft, Done done);
     // Deletes the user's own comment of that id on the item; the next comment a list holds
     // moves up into the newest ones.
     void deleteComment(const std::string& module, const std::string& itemId, const std::string& commentId, Done done);
     // Forwards the post with the user's words `message` to the audience `permission`.
     // `draftId` names this forward while its screen has it: a second 发送 after a failure
-    // looks the first up before it goes. Done: the service took it.
+    // looks the first up before it goes. Done: the service took it. Refused: `message` is
+    // the service's "message".
     void forward(const std::string& postId, const std::string& message, const std::string& permission,
                  const std::string& draftId, Done done);
     // A post of the user's was published: the lists that show the user's posts put it at
