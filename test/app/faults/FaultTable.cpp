@@ -86,6 +86,9 @@ void FaultTable::signInAs(const std::string& user) {
 }
 
 void FaultTable::startSignedOut() {
+    // A start is a new program: one that still runs ends first, and nothing it had in flight
+    // (a lookup reading the account) carries over into the new one.
+    if (driver) quit();
     freshLogin_ = true;
     start();
     freshLogin_ = false;
