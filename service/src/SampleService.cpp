@@ -235,6 +235,11 @@ std::optional<Fault::Entry> Fault::parse(const std::string& text) {
             entry.fault.outcome = Outcome::ServerError;
         } else if (item == "cut-short") {
             entry.fault.outcome = Outcome::CutShort;
+        } else if (name == "blank" && (value == "null" || value == "<null>" || value == "no-ids")) {
+            entry.fault.outcome = Outcome::Blank;
+            entry.fault.blank = value == "null"     ? Blank::Null
+                                : value == "<null>" ? Blank::NullText
+                                                    : Blank::RowsWithoutIds;
         } else {
             return std::nullopt;
         }
@@ -532,6 +537,11 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     }
     if (fault && fault->then) fault->then();
     if (fault && fault->outcome == Outcome::ActThenClose) return drop();
+    if (fault && fault->outcome == Outcome::Blank && reply->status < 300 &&
+        mediaType(reply->contentType) == "application/json") {
+        nlohmann::json value = nlohmann::json::parse(reply->body, nullptr, false);
+        if (!value.is_discarded()) reply->body = blankAnswer(std::move(value), fault->blank).dump();
+    }
     if (withoutValues_ && reply->status < 300 && !(fault && fault->outcome == Outcome::Body) &&
         mediaType(reply->contentType) == "application/json") {
         nlohmann::json value = nlohmann::json::parse(reply->body, nullptr, false);
@@ -622,6 +632,37 @@ void blankFields(nlohmann::json& value, std::size_t& turn) {
 nlohmann::json withoutValues(nlohmann::json reply) {
     std::size_t turn = 0;
     blankFields(reply, turn);
+    return reply;
+}
+
+namespace {
+
+void rowsWithoutIds(nlohmann::json& value, bool inList) {
+    if (value.is_array()) {
+        for (auto& element : value) rowsWithoutIds(element, true);
+        return;
+    }
+    if (!value.is_object()) return;
+    std::vector<std::string> naming;
+    for (auto& [key, field] : value.items()) {
+        if (inList && key != "success" && namesSomething(key)) naming.push_back(key);
+        else rowsWithoutIds(field, false);
+    }
+    for (const auto& key : naming) value.erase(key);
+}
+
+}  // namespace
+
+nlohmann::json blankAnswer(nlohmann::json reply, Fault::Blank how) {
+    if (how == Fault::Blank::RowsWithoutIds) {
+        rowsWithoutIds(reply, false);
+        return reply;
+    }
+    const nlohmann::json none = how == Fault::Blank::Null ? nlohmann::json() : nlohmann::json("<null>");
+    if (reply.is_array()) return none;
+    if (reply.is_object())
+        for (auto& [key, field] : reply.items())
+            if (key != "success") field = none;
     return reply;
 }
 

@@ -123,15 +123,42 @@ Json sectionRows(const Json& rows, const ListShape& shape) {
     return kept;
 }
 
+// The people of a section's elements, at any depth of its groups: how many there are (an
+// element that is no group counts, named or not) and how many name themselves and show a
+// value. People there are, none of them usable: the record is no list (a named group beside
+// them does not make it one).
+struct People {
+    std::size_t seen = 0;
+    std::size_t usable = 0;
+    bool allMalformed() const { return seen > 0 && usable == 0; }
+};
+
+void countPeople(const Json& rows, const ListShape& shape, People& people) {
+    for (const auto& row : rows) {
+        if (!row.is_object()) continue;
+        const bool hasId = !idText(row, shape.idKey).empty();
+        const bool holdsLists = std::any_of(row.begin(), row.end(), [](const Json& value) { return value.is_array(); });
+        if (!hasId && (namedGroup(row, shape) || holdsLists)) {
+            for (const auto& value : row)
+                if (value.is_array()) countPeople(value, shape, people);
+            continue;
+        }
+        ++people.seen;
+        if (hasId && showsAValue(row, shape.shownKeys, "")) ++people.usable;
+    }
+}
+
 std::optional<ListPage> sectionsPage(const Json& reply, const ListShape& shape) {
     if (!reply.is_object()) return std::nullopt;
     ListPage page;
     page.rows = reply;
     bool listed = false, usable = false, any = false;
+    People people;
     for (const auto& key : shape.sectionKeys) {
         const Json& rows = valueFor(reply, key);
         if (!rows.is_array()) continue;
         listed = true;
+        countPeople(rows, shape, people);
         Json kept = sectionRows(rows, shape);
         any = any || !rows.empty();
         usable = usable || !kept.empty();
@@ -139,7 +166,7 @@ std::optional<ListPage> sectionsPage(const Json& reply, const ListShape& shape) 
         page.rows[key] = std::move(kept);
     }
     // {} or every section null: no list of anybody, not a list of nobody.
-    if (!listed || (any && !usable)) return std::nullopt;
+    if (!listed || (any && !usable) || people.allMalformed()) return std::nullopt;
     page.pageRows = page.rows;
     return page;
 }
@@ -244,15 +271,18 @@ bool takes(const Json& reply, const ListShape& shape) {
     if (refuses(reply)) return false;
     if (!shape.sectionKeys.empty()) {
         if (!reply.is_object()) return false;
-        bool listed = false, any = false;
+        bool listed = false, any = false, usable = false;
+        People people;
         for (const auto& key : shape.sectionKeys) {
             const Json& rows = valueFor(reply, key);
             if (!rows.is_array()) continue;
             listed = true;
-            if (anySectionRow(rows, shape)) return true;
+            countPeople(rows, shape, people);
+            usable = usable || anySectionRow(rows, shape);
             any = any || !rows.empty();
         }
-        return listed && !any;
+        if (people.allMalformed()) return false;
+        return listed && (usable || !any);
     }
     const Json* rows = &reply;
     for (const auto& key : shape.rowsPath) {

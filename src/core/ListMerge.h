@@ -48,7 +48,9 @@ struct ListShape {
     // its screen). A section's element is a row when it names itself at `idKey`, or a group
     // of rows when it has a value at one of `groupKeys` (a class by its name) or holds
     // lists of its own that keep a row: its lists are read the same way, a group named
-    // without its list stands as an empty one, and a nameless group of nobody is none.
+    // without its list stands as an empty one, and a nameless group of nobody is none. A
+    // record whose people (at any depth) are there but all malformed is none, whatever
+    // groups it names.
     std::vector<std::string> sectionKeys;
     std::vector<std::string> groupKeys;
     // Rows known by more than one field (a conversation by its id, its group or its

@@ -299,8 +299,6 @@ private:
     void stateRead(const PostStore::ItemState& state);
     void pageLoaded(const PostPage& page);
     // Sends the comment through the posts' store; false when nothing was sent.
-    // The id of the comment being written: the same while the same comment is sent again.
-    store_action::Draft commentDraft_;
     bool sendComment(const CommentDraft& draft);
     // `recording`: the file name stem of the voice sent (empty for a text).
     static void postCommentReplied(MVTDetailsViewController* screen, const StoreOutcome& outcome,

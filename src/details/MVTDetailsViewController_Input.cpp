@@ -370,17 +370,13 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
     }
     auto weak = weakAs<MVTDetailsViewController>();
     const std::string recording = feed && !draft.voice.empty() ? vedioPath_ : std::string();
-    // The comment being written keeps its id while it is sent again as it was (a second 发送
-    // after a lost reply is looked up before it goes again); other words are a new comment.
     CommentDraft sending = draft;
-    sending.id = commentDraft_.idFor({key.module, key.id, draft.text, draft.voice, draft.replyId});
     sending.replyName = commentName_;
     sending.recording = recording;
     // The store keeps the comment wherever the user has gone and puts it first in every list
     // of the item's comments; this screen shows it while it lives.
     PostStore::shared().comment(key.module, key.id, sending, [weak, recording, feed](const StoreOutcome& outcome) {
         auto self = weak.lock();
-        if (self && outcome.done()) self->commentDraft_.clear();
         if (feed) postCommentReplied(self.get(), outcome, recording);
         else otherCommentReplied(self.get(), outcome);
     });

@@ -435,17 +435,13 @@ void MVTForwardViewController::sendButton() {
     showHUDWithBool(true);
     const std::string message = messageTextView_->text();
     const std::string permission = std::to_string(permissionNum_);
-    // This forward keeps its id while its words and audience stay: a second 发送 after a
-    // failure is looked up before it goes again; changed words are a new forward.
-    const std::string draftId = draft_.idFor({post_.id, message, permission});
     auto weak = weakAs<MVTForwardViewController>();
     // The outcome is told also when the screen was closed before the reply came: the
     // toast by the opener, or over the window when the opener is gone or out of sight.
-    PostStore::shared().forward(post_.id, message, permission, draftId, [weak, opener = delegate_](const StoreOutcome& outcome) {
+    PostStore::shared().forward(post_.id, message, permission, [weak, opener = delegate_](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->sendFinished();
         if (outcome.done()) {
-            if (self) self->draft_.clear();
             forwarded(opener.lock(), self != nullptr, localized("转发成功"));
             if (self) self->goback();
             return;

@@ -126,8 +126,6 @@ private:
     std::string modelID_;
     int permissionNum_ = -1;
     bool issending_ = false;
-    // This forward's id while the same words are sent (see store_action::Draft).
-    store_action::Draft draft_;
     bool isShare_ = false;
     std::shared_ptr<platform::ScrollView> myView_;
     std::shared_ptr<platform::View> headView_;

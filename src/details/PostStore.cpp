@@ -1483,7 +1483,10 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
     const std::string text = draft.text.empty() ? std::string() : escapeTypedText(draft.text);
     const bool voice = !draft.voice.empty();
     store_action::Request request;
-    request.item = itemKey(module, itemId) + "/" + (draft.id.empty() ? store_action::newDraftId() : draft.id);
+    // A comment is an action on the item it is on; its words are what it sends. The same words
+    // while an earlier send of them is pending are that send (looked up, never sent twice);
+    // other words are another action on the item, sent once the earlier has settled.
+    request.item = itemKey(module, itemId);
     // Only what the row shows counts: a post the store holds no row of and the cache has no
     // copy of counts its comment itself.
     const ActionSession session;
@@ -1625,13 +1628,13 @@ void PostStore::commentDeleteFound(const store_action::Lookup& lookup, std::func
 // ---- Forwarding and new posts ------------------------------------------------------------------
 
 void PostStore::forward(const std::string& postId, const std::string& message, const std::string& permission,
-                        const std::string& draftId, Done done) {
+                        Done done) {
     done = toldInItsSession(std::move(done));
     const std::string text = escapeTypedText(message);
     const Json record = shown(ActionSession(), {"feed", postId});
     const std::string userId = store_action::signedInUserId();
     store_action::Request request;
-    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    request.item = itemKey("feed", postId);
     request.values = {userId, valueFor(record, "id")};
     request.options.timeout = kForwardTimeout;
     request.options.multipart = [text, permission](platform::HttpMultipartForm& form) {
@@ -1667,7 +1670,7 @@ void PostStore::forwardFound(const store_action::Lookup& lookup, std::function<v
 }
 
 void PostStore::forwardAgain(const store_action::Entry& entry, Done done) {
-    forward(visibleTextOf(entry.record, "post"), visibleTextOf(entry.record, "typed"), visibleTextOf(entry.record, "permission"), "",
+    forward(visibleTextOf(entry.record, "post"), visibleTextOf(entry.record, "typed"), visibleTextOf(entry.record, "permission"),
             std::move(done));
 }
 

@@ -166,7 +166,6 @@ struct CommentDraft {
     std::string voice;
     int duration = 0;
     std::string replyId;
-    std::string id;
     // The name of the one answered, shown with a comment on an item of another module.
     std::string replyName;
     // The recorded voice's WAV file (its name without ".wav"): once the service has stored
@@ -446,12 +445,12 @@ public:
     // Deletes the user's own comment of that id on the item; the next comment a list holds
     // moves up into the newest ones.
     void deleteComment(const std::string& module, const std::string& itemId, const std::string& commentId, Done done);
-    // Forwards the post with the user's words `message` to the audience `permission`.
-    // `draftId` names this forward while its screen has it: a second 发送 after a failure
-    // looks the first up before it goes. Done: the service took it. Refused: `message` is
-    // the service's "message".
-    void forward(const std::string& postId, const std::string& message, const std::string& permission,
-                 const std::string& draftId, Done done);
+    // Forwards the post with the user's words `message` to the audience `permission`: an
+    // action on the post, whose words and audience are what it sends (a second 发送 of the
+    // same after a failure looks the first up before it goes; other words go once the
+    // earlier forward has settled). Done: the service took it. Refused: `message` is the
+    // service's "message".
+    void forward(const std::string& postId, const std::string& message, const std::string& permission, Done done);
     // A post of the user's was published: the lists that show the user's posts put it at
     // the top once the service lists it.
     void postPublished(const ActionSession& session);

@@ -74,6 +74,11 @@ std::optional<Json> voteOfReply(const Json& reply, const Json& held) {
     if (platform::serviceBoolean(platform::valueFor(reply, "success")) != true) return std::nullopt;
     const Json& vote = platform::valueFor(reply, "vote");
     if (!vote.is_object() || platform::visibleTextOf(vote, "id").empty()) return std::nullopt;
+    // A choice is voted for by its id: choices without theirs are no vote to show or keep.
+    const Json& choices = platform::valueFor(vote, "answerList");
+    if (choices.is_array())
+        for (const auto& choice : choices)
+            if (platform::visibleTextOf(choice, "id").empty()) return std::nullopt;
     return listmerge::keepingValues(vote, held);
 }
 

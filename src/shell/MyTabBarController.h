@@ -221,8 +221,6 @@ private:
     std::string commentDynamicId_;
     // Text typed for a post and not yet accepted by the service, by post id.
     std::map<std::string, std::string> commentDrafts_;
-    // The id of each post's comment being written, while the same words are sent (CommentDraft::id).
-    std::map<std::string, store_action::Draft> commentDraftIds_;
     double keyBoardH_ = 0;
     std::shared_ptr<platform::View> HUD_;
     std::shared_ptr<MVTFacialView> myFaceView_;

@@ -193,9 +193,6 @@ void MyTabBarController::toSendCommentData() {
     };
     CommentDraft draft;
     draft.text = text;
-    // The comment keeps its id while the same words are sent again after a failure (the first
-    // send is looked up before the second goes); other words are a new comment.
-    draft.id = commentDraftIds_[dynamicId].idFor({text});
     // The store keeps the comment on the post, in the user's cached copy and in every list
     // that shows it.
     PostStore::shared().comment(
@@ -207,7 +204,6 @@ void MyTabBarController::toSendCommentData() {
                 if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) tellFailure();
                 return;
             }
-            self->commentDraftIds_.erase(dynamicId);
             // Accepted: the draft goes, unless the user has typed on since sending.
             if (auto draft = self->commentDrafts_.find(dynamicId);
                 draft != self->commentDrafts_.end() && draft->second == text)

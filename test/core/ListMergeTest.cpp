@@ -188,7 +188,10 @@ TEST(ListMergeTest, ARecordOfSectionsKeepsItsPeopleAndGroups) {
                                // Classes without a name whose people are ids and nulls.
                                R"j({"parent": [{"className": null, "classId": 11, "parent": [{"userId": 3001, "name": null}]}],
                                     "student": [{"className": "<null>", "student": [{"userId": 2001, "classId": 11}]}],
-                                    "friend": [{"userId": 1002, "role": null}]})j"}) {
+                                    "friend": [{"userId": 1002, "role": null}]})j",
+                               // Named classes and groups whose people have all lost their ids.
+                               R"j({"friend": [{"name": "一"}], "student": [{"className": "一班", "student": [{"name": "二"}]}],
+                                    "groups": [{"groupName": "读书小组", "users": [{"name": "三"}]}]})j"}) {
         SCOPED_TRACE(noPage);
         EXPECT_FALSE(listmerge::page(Json::parse(noPage), contacts));
     }

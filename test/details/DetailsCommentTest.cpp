@@ -43,7 +43,6 @@ protected:
                            sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0.5, 1));
         CommentDraft draft;
         draft.text = text;
-        draft.id = store_action::newDraftId();
         std::optional<StoreOutcome> outcome;
         PostStore::shared().comment("feed", "42", draft, [&](const StoreOutcome& told) { outcome = told; });
         ASSERT_TRUE(pumpUntil([&] { return !requestsTo(kCommentPath).empty(); }));

@@ -251,6 +251,51 @@ TEST_F(HttpSampleServiceTest, WithoutValuesEveryFieldOfAReplyGoesOutWithoutItsVa
     EXPECT_EQ(json::parse(fetch("GET", serviceUrl("thing")).body), reply);
 }
 
+// A blank answer is well formed and says nothing: where the route's answer belongs (its
+// list, or the fields of its record) stands null or "<null>", or the rows are there without
+// what names them. The route still runs, and other replies (a page) go out as they are.
+TEST_F(HttpSampleServiceTest, ABlankFaultAnswersWellFormedWithNothingWhereTheAnswerBelongs) {
+    const json rows = json::parse(R"j([{"id": 5, "uid": 1, "content": "好", "likeUsers": [{"userId": 2, "name": "小红"}]}])j");
+    const json page = json::parse(R"j({"success": 1, "totalCount": 1, "list": [{"id": 5, "dateline": 3}]})j");
+    const json record = json::parse(R"j({"success": 1, "id": 42, "love": "1", "likeCount": 3})j");
+    int acted = 0;
+    for (const auto& [path, value] : {std::pair{"rows", rows}, std::pair{"page", page}, std::pair{"record", record}})
+        service().route("GET", std::string("services/norvo/") + path, [&acted, value](const RecordedRequest&) {
+            ++acted;
+            return Reply::json(value);
+        });
+    struct Case {
+        const char* fault;
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"blank:null", "rows", "null"},
+        {"blank:null", "page", R"j({"success": 1, "totalCount": null, "list": null})j"},
+        {"blank:null", "record", R"j({"success": 1, "id": null, "love": null, "likeCount": null})j"},
+        {"blank:<null>", "rows", R"j("<null>")j"},
+        {"blank:<null>", "page", R"j({"success": 1, "totalCount": "<null>", "list": "<null>"})j"},
+        {"blank:<null>", "record", R"j({"success": 1, "id": "<null>", "love": "<null>", "likeCount": "<null>"})j"},
+        {"blank:no-ids", "rows", R"j([{"content": "好", "likeUsers": [{"name": "小红"}]}])j"},
+        {"blank:no-ids", "page", R"j({"success": 1, "totalCount": 1, "list": [{"dateline": 3}]})j"},
+        {"blank:no-ids", "record", R"j({"success": 1, "id": 42, "love": "1", "likeCount": 3})j"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + " " + c.path);
+        ASSERT_TRUE(service().setFaults(std::string("GET *=") + c.fault));
+        acted = 0;
+        const HttpResponse response = fetch("GET", serviceUrl(c.path));
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_EQ(json::parse(response.body), json::parse(c.expected));
+        EXPECT_EQ(acted, 1) << "the route runs";
+        service().clearFaults();
+    }
+    service().route("GET", "services/norvo/html", [](const RecordedRequest&) {
+        return Reply::text("<html><body>页</body></html>", "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(service().setFaults("GET *=blank:null"));
+    EXPECT_EQ(fetch("GET", serviceUrl("html")).body, "<html><body>页</body></html>");
+}
+
 TEST(SampleServiceFaultTest, TheProgramsFaultSyntaxReadsOrIsRefused) {
     using Outcome = Fault::Outcome;
     auto entry = Fault::parse("POST services/norvo/postMessage/essay/%@/publish=delay:3,act-then-close");
@@ -264,8 +309,13 @@ TEST(SampleServiceFaultTest, TheProgramsFaultSyntaxReadsOrIsRefused) {
     EXPECT_EQ(entry->fault.outcome, Outcome::Body);
     EXPECT_EQ(entry->fault.body, "x=1,y");
     EXPECT_EQ(entry->fault.times, 2);
+    entry = Fault::parse("GET *=blank:<null>,times:1");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->fault.outcome, Outcome::Blank);
+    EXPECT_EQ(entry->fault.blank, Fault::Blank::NullText);
+    EXPECT_EQ(entry->fault.times, 1);
     for (const char* bad : {"", "POST", "POST a/b", "POST a/b=", "POST =500", "POST a/b=delay:x", "POST a/b=delay:-1",
-                            "POST a/b=times:0", "POST a/b=sometimes"}) {
+                            "POST a/b=times:0", "POST a/b=sometimes", "GET *=blank", "GET *=blank:nothing"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Fault::parse(bad));
     }

@@ -107,6 +107,14 @@ struct Fault {
         Body,               // 200 with `body` as it stands; the route never runs
         CutShort,           // the route acts; its reply announces its whole length, sends the
                             // first half of its body and the connection closes
+        Blank,              // the route acts; its JSON reply goes out well formed, but with
+                            // nothing where its answer belongs (see `blank` and blankAnswer)
+    };
+    // What a Blank reply holds where its answer belongs.
+    enum class Blank {
+        Null,            // null: the rows of a list, every field of a record ("success" kept)
+        NullText,        // the same as the text "<null>"
+        RowsWithoutIds,  // the rows of every list as they are, without the fields that name them
     };
     Fault(Outcome outcome = Outcome::Answer, double delay = 0, int times = -1)
         : outcome(outcome), delay(delay), times(times) {}
@@ -117,14 +125,16 @@ struct Fault {
     // How many requests it serves before the route is itself again; -1: every one.
     int times;
     std::string body;
+    Blank blank = Blank::Null;
     // A test's next step, taken on the service's thread once the route ran (or would have)
     // and before anything goes back: what it sets for the requests that follow is in place
     // before the client can know to send them, however slow the machine.
     std::function<void()> then;
 
     // One fault in the program's syntax, "METHOD PATTERN=WHAT[,WHAT]": WHAT is "delay:S",
-    // "act-then-close", "close-before-acting", "500", "cut-short", "body:TEXT" (the rest of
-    // the entry) or "times:N". Nothing when it does not read.
+    // "act-then-close", "close-before-acting", "500", "cut-short", "blank:null",
+    // "blank:<null>", "blank:no-ids", "body:TEXT" (the rest of the entry) or "times:N".
+    // Nothing when it does not read.
     struct Entry;
     static std::optional<Entry> parse(const std::string& text);
 };
@@ -316,6 +326,12 @@ inline constexpr const char* kResourceNotFound = "没有找到资源";
 // and "success". Lists and objects are kept and their fields taken in turn; a reply that
 // is no object or list stays as it is.
 nlohmann::json withoutValues(nlohmann::json reply);
+
+// `reply` as a Blank fault answers it (`how`): a list becomes null (or "<null>"), and so
+// does every field of a record but "success"; or, for RowsWithoutIds, every row of every
+// list, at any depth, loses the fields that name it (as withoutValues tells them), a record
+// outside lists staying as it is.
+nlohmann::json blankAnswer(nlohmann::json reply, Fault::Blank how);
 
 // Reads a JSON file of the data folder; null when missing or unreadable.
 nlohmann::json readDataFile(const std::filesystem::path& dataDirectory, const std::string& name);

@@ -361,18 +361,33 @@ FAULT_ROW(RemoveAMemberFromTheGroupAsItsAdministrator, routes::groupMemberOperat
     row.check = teacher.check;
 }
 
+// On the group's profile, its name (as the profile shows it) tapped and `name` written over
+// it in the alert that asks for the new one.
+void renameGroup(FaultTable& road, const std::string& shown, const std::string& name) {
+    road.go("tap " + shown + "\nwait 1\n");
+    ASSERT_TRUE(road.driver->alert());
+    auto field = road.driver->alert()->textFieldAtIndex(0);
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(road.driver->tap(field));
+    while (!field->text().empty()) road.driver->type("\b");
+    road.go("type " + name + "\ntap 确定\n");
+}
+
 FAULT_ROW(RenameTheGroup, routes::groupRename, "teacher") {
     row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
-    row.act = [](FaultTable& road) {
-        road.go(std::string("tap ") + kReadingGroup + "\nwait 1\n");
-        ASSERT_TRUE(road.driver->alert());
-        auto field = road.driver->alert()->textFieldAtIndex(0);
-        ASSERT_TRUE(field);
-        ASSERT_TRUE(road.driver->tap(field));
-        while (!field->text().empty()) road.driver->type("\b");
-        road.go("type 周五读书会\ntap 确定\n");
-    };
+    row.act = [](FaultTable& road) { renameGroup(road, kReadingGroup, "周五读书会"); };
     row.leave = leaveProfile;
+    // Another name, over whichever the profile shows now; it replaces the first.
+    row.changedAct = [](FaultTable& road) {
+        renameGroup(road, road.shows("周五读书会") ? "周五读书会" : kReadingGroup, "周末读书会");
+    };
+    row.changedCheck = [](FaultTable& road) {
+        road.answerAlerts();
+        EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), "周末读书会") << "the service";
+        openGroupProfile(road, kReadingGroup);
+        EXPECT_TRUE(road.shows("周末读书会")) << road.shownTexts();
+        EXPECT_FALSE(road.shows("周五读书会")) << road.shownTexts();
+    };
     row.check = [](FaultTable& road) {
         road.answerAlerts();
         const std::string name = road.acted() ? "周五读书会" : kReadingGroup;

@@ -256,9 +256,21 @@ FAULT_ROW(StarAHomeworkOnItsDetails, routes::homeworkStar, "student") {
         ASSERT_TRUE(road.driver->tap(road.onPresentedTop<MVTNHWDetailsViewController>()->starButton()));
     };
     row.checkOpen = [](FaultTable& road) { starAgreesOnOpenScreens(road, "5002"); };
+    // While the star is on its way the details lie under a progress cover: a second touch
+    // lands on it, and the star then shows the first tap's wish.
+    row.toggleControl = [](FaultTable& road) -> std::shared_ptr<View> {
+        auto details = road.onPresentedTop<MVTNHWDetailsViewController>();
+        return details ? details->starButton() : nullptr;
+    };
+    row.toggleShown = [](FaultTable& road) {
+        auto details = road.onPresentedTop<MVTNHWDetailsViewController>();
+        return details && details->starButton()->isSelected();
+    };
+    row.toggleHeld = [](FaultTable& road) { return starredOnService(road, "5002"); };
     row.check = [](FaultTable& road) {
         const bool starred = starredOnService(road, "5002");
-        EXPECT_EQ(starred, road.acted() > 0) << "the service holds the star as it took it";
+        // Each time the service took the action it turned the star over.
+        EXPECT_EQ(starred, road.acted() % 2 == 1) << "the service holds the star as it took it";
         openHomework(road, "5002");
         EXPECT_EQ(road.onPresentedTop<MVTNHWDetailsViewController>()->starButton()->isSelected(), starred)
             << "the details opened again";

@@ -31,6 +31,7 @@
 #include "platform/UrlEncoding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
@@ -197,6 +198,43 @@ std::function<void(FaultTable&)> sendTheCommentAgain(std::function<std::shared_p
     };
 }
 
+// Other words for the comment, written by the person on the detail screen after an outcome
+// not yet known: what the input still holds is taken away key by key, the words typed, 发送.
+std::function<void(FaultTable&)> writeOtherComment(std::function<std::shared_ptr<MVTDetailsViewController>(FaultTable&)> details,
+                                                   const std::string& other) {
+    return [details, other](FaultTable& road) {
+        auto screen = details(road);
+        ASSERT_TRUE(screen) << "the detail screen left with an outcome not yet known";
+        auto tools = screen->buttomToolView();
+        if (tools && !tools->isHidden()) {
+            ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityValue("评论")));
+            road.driver->settle();
+        }
+        auto input = screen->messageTextView();
+        ASSERT_TRUE(input);
+        for (std::size_t left = input->text().size(); left > 0 && !input->text().empty(); --left) road.go("key backspace\n");
+        ASSERT_EQ(input->text(), "");
+        ASSERT_TRUE(road.driver->type(other));
+        ASSERT_TRUE(road.driver->tapText("发送"));
+    };
+}
+
+// The user's comments on the service of each text, once each, and the app agreeing with
+// the service on the post's comments.
+std::function<void(FaultTable&)> postCommentsHeldOnce(const std::string& postId, std::vector<std::string> texts) {
+    return [postId, texts](FaultTable& road) {
+        road.answerAlerts();
+        const Json comments = road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}});
+        for (const auto& text : texts) {
+            int sent = 0;
+            for (const auto& comment : comments)
+                sent += textOf(comment, "content") == escapeTypedText(text) && textOf(comment, "uid") == FaultTable::me();
+            EXPECT_EQ(sent, 1) << "the service holds \"" << text << "\" that many times";
+        }
+        post_roads::commentsAgree(road, postId);
+    };
+}
+
 // The post's comments as the service, the cache, the listed row and the detail screen
 // opened again hold them: the same count, the same newest comments.
 void commentsAgree(FaultTable& road, const std::string& postId) {
@@ -355,22 +393,38 @@ Json mentionOnService(FaultTable& road, const std::string& itemId) {
     return Json::object();
 }
 
+// Whether a praise control shows its heart filled (its icon is the tagged image in it).
+bool heartShown(const std::shared_ptr<View>& control) {
+    static_assert(MVTPersonCell::kPraiseIconTag == ReferMeCell::kPraiseIconTag);
+    auto heart = control ? std::dynamic_pointer_cast<ImageView>(control->viewWithTag(MVTPersonCell::kPraiseIconTag)) : nullptr;
+    return heart && heart->image() && heart->image() == Image::imageNamed("liked.png");
+}
+
+// The item's praise control in the mentions list, where it is laid out.
+std::shared_ptr<View> mentionPraise(FaultTable& road, const std::string& itemId) {
+    return road.driver->find([&](const View& v) {
+        auto* button = dynamic_cast<const Button*>(&v);
+        if (!button || button->accessibilityHint() != itemId) return false;
+        for (const auto& sub : button->subviews())
+            if (sub->tag() == ReferMeCell::kPraiseCountTag) return true;
+        return false;
+    });
+}
+
 // A row praising an item of another module from its row of the mentions list.
 void itemPraiseRow(faults::Row& row, const std::string& module, const std::string& itemId) {
     row.open = openMentions;
     row.act = [itemId](FaultTable& road) {
         auto list = mentions(road);
         ASSERT_TRUE(list);
-        auto praise = [&road, itemId]() -> std::shared_ptr<View> {
-            return road.driver->find([&](const View& v) {
-                auto* button = dynamic_cast<const Button*>(&v);
-                if (!button || button->accessibilityHint() != itemId) return false;
-                for (const auto& sub : button->subviews())
-                    if (sub->tag() == ReferMeCell::kPraiseCountTag) return true;
-                return false;
-            });
-        };
-        ASSERT_TRUE(road.tapOnceReachable(*list->mytableview(), praise));
+        ASSERT_TRUE(road.tapOnceReachable(*list->mytableview(), [&road, itemId] { return mentionPraise(road, itemId); }));
+    };
+    // The mentions list takes a second touch while the first is on its way, its heart still
+    // empty: the person asks for the praise again, and the service holds it once.
+    row.toggleControl = [itemId](FaultTable& road) { return mentionPraise(road, itemId); };
+    row.toggleShown = [itemId](FaultTable& road) { return heartShown(mentionPraise(road, itemId)); };
+    row.toggleHeld = [module, itemId](FaultTable& road) {
+        return textOf(itemOnService(road, module, itemId), "love") == "1";
     };
     auto listAgrees = [itemId](FaultTable& road, const std::string& where) {
         const std::optional<Json> shown = mentioned(road, itemId);
@@ -386,7 +440,8 @@ void itemPraiseRow(faults::Row& row, const std::string& module, const std::strin
     row.check = [module, itemId, listAgrees](FaultTable& road) {
         road.answerAlerts();
         const Json item = itemOnService(road, module, itemId);
-        const std::string love = road.acted() ? "1" : "0";
+        // Each time the service took the action it turned the praise over.
+        const std::string love = road.acted() % 2 ? "1" : "0";
         EXPECT_EQ(textOf(item, "love"), love) << "the service holds the praise as it took it";
         openMentions(road);
         listAgrees(road, "the mentions list opened again");
@@ -479,6 +534,18 @@ void praiseRow(faults::Row& row, const std::string& userId, const std::string& p
     };
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
     row.check = [postId](FaultTable& road) { praiseAgrees(road, postId); };
+    // While the tap is on its way the class circle lies under its progress cover: a second
+    // touch lands on the cover, and the heart then shows the first tap's praise.
+    row.toggleControl = [postId](FaultTable& road) -> std::shared_ptr<View> {
+        auto screen = home(road);
+        const int at = screen ? screen->postIndexWithId(postId) : -1;
+        auto cell = at < 0 ? nullptr : screen->cellAtRow(at);
+        return cell ? cell->praiseButton() : nullptr;
+    };
+    row.toggleShown = [control = row.toggleControl](FaultTable& road) { return heartShown(control(road)); };
+    row.toggleHeld = [postId](FaultTable& road) {
+        return integerValue(valueFor(road.serviceGet("user/" + FaultTable::me() + "/feed/" + postId + "/stateCount"), "love")) == 1;
+    };
 }
 
 // The service holds the user's comment of that text on the post as often as it took it, and
@@ -502,6 +569,8 @@ void commentRow(faults::Row& row, const std::string& userId, const std::string& 
     row.resend = sendTheCommentAgain(shownDetails, text);
     row.leave = leaveDetails;
     row.check = postCommentAgrees(postId, text);
+    row.changedAct = writeOtherComment(shownDetails, "我说错了，改一下");
+    row.changedCheck = postCommentsHeldOnce(postId, {text, "我说错了，改一下"});
 }
 
 
@@ -573,6 +642,23 @@ void voteRow(faults::Row& row, const std::string& userId) {
 }
 
 // Post 42 forwarded with a text from its detail screen.
+// The forward screen the detail screen presented, while it is open.
+std::shared_ptr<MVTForwardViewController> shownForward(FaultTable& road) {
+    auto details = shownDetails(road);
+    auto stack = details ? std::dynamic_pointer_cast<NavigationController>(details->presentedViewController()) : nullptr;
+    return stack && !stack->viewControllers().empty()
+               ? std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front())
+               : nullptr;
+}
+
+// The signed-in user's posts on the service that forward with these words.
+int forwardsOnService(FaultTable& road, const std::string& text) {
+    int onService = 0;
+    for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}}))
+        onService += textOf(post, "content") == text;
+    return onService;
+}
+
 void forwardRow(faults::Row& row, const std::string& userId, const std::string& text) {
     row.values = {userId, "42"};
     row.open = [](FaultTable& road) { openPost(road, "42"); };
@@ -585,12 +671,8 @@ void forwardRow(faults::Row& row, const std::string& userId, const std::string& 
     };
     // The forward screen stays with what was written: its 发送 again.
     row.resend = [](FaultTable& road) {
-        auto details = shownDetails(road);
-        ASSERT_TRUE(details);
-        auto stack = std::dynamic_pointer_cast<NavigationController>(details->presentedViewController());
-        ASSERT_TRUE(stack) << "the forward screen left with an outcome not yet known";
-        auto forward = std::dynamic_pointer_cast<MVTForwardViewController>(stack->viewControllers().front());
-        ASSERT_TRUE(forward);
+        auto forward = shownForward(road);
+        ASSERT_TRUE(forward) << "the forward screen left with an outcome not yet known";
         ASSERT_TRUE(road.driver->tap(forward->sendBtn()));
     };
     row.leave = [](FaultTable& road) {
@@ -605,11 +687,23 @@ void forwardRow(faults::Row& row, const std::string& userId, const std::string& 
     };
     row.check = [text](FaultTable& road) {
         road.answerAlerts();
-        const std::string me = MVTAccount::sharedInstance().userId().value_or("");
-        int onService = 0;
-        for (const auto& post : road.serviceGet("feed/" + me + "/list/1", {{"limit", "50"}}))
-            onService += textOf(post, "content") == text;
-        EXPECT_EQ(onService, road.acted()) << "forwarded as often as the service took it";
+        EXPECT_EQ(forwardsOnService(road, text), road.acted()) << "forwarded as often as the service took it";
+    };
+    // Other words on the forward screen, as it stays with what was written.
+    row.changedAct = [](FaultTable& road) {
+        auto forward = shownForward(road);
+        ASSERT_TRUE(forward) << "the forward screen left with an outcome not yet known";
+        auto input = forward->messageTextView();
+        ASSERT_TRUE(road.driver->tap(input));
+        for (std::size_t left = input->text().size(); left > 0 && !input->text().empty(); --left) road.go("key backspace\n");
+        ASSERT_EQ(input->text(), "");
+        ASSERT_TRUE(road.driver->type("换个说法再转一次"));
+        ASSERT_TRUE(road.driver->tap(forward->sendBtn()));
+    };
+    row.changedCheck = [text](FaultTable& road) {
+        road.answerAlerts();
+        EXPECT_EQ(forwardsOnService(road, text), 1) << "the first forward";
+        EXPECT_EQ(forwardsOnService(road, "换个说法再转一次"), 1) << "the forward with other words";
     };
 }
 

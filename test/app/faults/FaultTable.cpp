@@ -86,6 +86,9 @@ void FaultTable::signInAs(const std::string& user) {
 }
 
 void FaultTable::startSignedOut() {
+    // A start is a new program: one that still runs ends first, and nothing it had in flight
+    // (a lookup reading the account) carries over into the new one.
+    if (driver) quit();
     freshLogin_ = true;
     start();
     freshLogin_ = false;
@@ -94,7 +97,8 @@ void FaultTable::startSignedOut() {
 }
 
 void FaultTable::typeSignIn(const std::string& userName, const std::string& password) {
-    ASSERT_TRUE(waitFor([this] { return login() != nullptr; })) << "no login screen:\n" << messages.str();
+    ASSERT_TRUE(waitFor([this] { return login() != nullptr; }))
+        << "no login screen; shown: " << shownTexts() << " alerts: " << alertTexts() << "\n" << messages.str();
     auto screen = login();
     for (const auto& [field, text] : {std::pair{screen->jidField(), userName}, std::pair{screen->passwordField(), password}}) {
         ASSERT_TRUE(field);
@@ -279,10 +283,37 @@ constexpr const char* kNotYetKnown = "暂时无法确认是否已送达,稍后�
 // A well-formed refusal, as a busy service answers any route.
 constexpr const char* kRefusal = "{\"success\":0,\"message\":\"系统繁忙\"}";
 
+// Whether a blank lookup, other content sent again or a second tap means something for
+// `row`, and if not, why ("" for the other moments).
+std::string whyNotWhilePending(const faults::Row& row, faults::Moment moment) {
+    using faults::Moment;
+    const store_action::Action* action = faults::actionOf(row);
+    const bool asks = action && action->canLookUp();
+    switch (moment) {
+    case Moment::LookupBlank: return asks ? "" : "nothing can ask the service after this action";
+    case Moment::ChangedResend:
+        if (!row.changedAct) return "the action carries nothing the person can change";
+        return asks ? "" : "nothing can ask the service after this action";
+    case Moment::SecondTap:
+        // A toggle's row names its control; a row without one is no toggle.
+        return row.toggleControl || (action && action->toggle()) ? "" : "not a toggle";
+    default: return "";
+    }
+}
+
+// A blank answer for every lookup of `row`, by turns over the rows.
+Fault blankFor(const faults::Row& row) {
+    Fault blank(Fault::Outcome::Blank);
+    const Fault::Blank turns[] = {Fault::Blank::Null, Fault::Blank::NullText, Fault::Blank::RowsWithoutIds};
+    blank.blank = turns[row.index % 3];
+    return blank;
+}
+
 // Whether `moment` means something for `row`, and if not, why.
 std::string whyNot(const faults::Row& row, faults::Moment moment) {
     using faults::Moment;
     const store_action::Action* action = faults::actionOf(row);
+    if (const std::string why = whyNotWhilePending(row, moment); !why.empty()) return why;
     if (moment != Moment::LookupRefused && moment != Moment::LateService) return "";
     return action && action->canLookUp() ? "" : "nothing can ask the service after this action";
 }
@@ -384,7 +415,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     gate_ = gate;
     const bool held = moment != Moment::ReplyLostAfterActing && moment != Moment::ResentAfterFailure &&
                       moment != Moment::JournalNotWritten && moment != Moment::LookupRefused &&
-                      moment != Moment::LateService;
+                      moment != Moment::LateService && moment != Moment::LookupBlank &&
+                      moment != Moment::ChangedResend;
     // The action's handler: held back until let go, then counted as it finishes.
     auto handler = service().handlerFor(method, pattern);
     ASSERT_TRUE(handler) << "the sample service has no route " << method << " " << pattern;
@@ -691,6 +723,64 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         EXPECT_EQ(told.find("失败"), std::string::npos) << "told not sent of what the service took late: " << told;
         break;
     }
+    case Moment::LookupBlank: {
+        replyHeard = false;
+        warmConnection();
+        // The reply is lost after the service acted; every lookup after it is answered well
+        // formed, with nothing where its answer belongs.
+        service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        const Fault blank = blankFor(row);
+        const char* how[] = {"null", "\"<null>\"", "rows without ids"};
+        SCOPED_TRACE(std::string("every lookup answered with ") + how[int(blank.blank)]);
+        afterActing(blank);
+        row.act(*this);
+        ASSERT_TRUE(settled());
+        ASSERT_NO_FATAL_FAILURE(blankProvedNothing(notYetKnown));
+        // Nor once the service can no longer be acting.
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+        ASSERT_NO_FATAL_FAILURE(blankProvedNothing([] {}));
+        // At the start after, the service answers again: the app agrees with it.
+        quit();
+        service().clearFaults();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        break;
+    }
+    case Moment::ChangedResend: {
+        ASSERT_TRUE(row.changedCheck) << "a row with other content to send says what the service then holds";
+        warmConnection();
+        // The reply is lost, and so is every lookup after it.
+        service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        afterActing(Fault(Fault::Outcome::ServerError));
+        row.act(*this);
+        ASSERT_TRUE(settled());
+        ASSERT_NO_FATAL_FAILURE(notYetKnown());
+        // The service answers again; the person sends something else on the same item: the
+        // first is settled, then the other goes.
+        service().clearFaults();
+        row.changedAct(*this);
+        ASSERT_TRUE(settled());
+        requests = 2 * row.expectedRequests;
+        timesActed = 2;
+        break;
+    }
+    case Moment::SecondTap: {
+        ASSERT_TRUE(row.toggleControl && row.toggleShown && row.toggleHeld)
+            << "a toggle's row names its control, what it shows and what the service holds";
+        const bool firstShown = row.toggleShown(*this);
+        row.act(*this);
+        ASSERT_TRUE(reachedTheService());
+        driver->settle();
+        const bool wish = tappedAgain(firstShown);
+        if (HasFatalFailure()) return;
+        letGoAndWait();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(row.toggleHeld(*this), wish) << "the service holds other than the person asked for last";
+        EXPECT_EQ(row.toggleShown(*this), wish) << "the control shows other than the person asked for last";
+        // The second tap went only when it asked for what the first did not leave.
+        timesActed = wish == !firstShown ? 1 : 2;
+        requests = timesActed;
+        break;
+    }
     case Moment::SwitchedAccounts: {
         if (row.beforeTheTabs) {
             ASSERT_TRUE(row.toTheLogin) << "a row taken before the tabs says how its user goes back to the login";
@@ -734,7 +824,35 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     expectTheServiceAndTheJournal(requests, timesActed, replyHeard);
     if (row.checkOpen) row.checkOpen(*this);
     backToTheTabs();
-    row.check(*this);
+    if (moment == Moment::ChangedResend) row.changedCheck(*this);
+    else row.check(*this);
+}
+
+void FaultTable::blankProvedNothing(const std::function<void()>& notYetKnown) {
+    EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
+    const std::string told = alertTexts() + shownTexts();
+    EXPECT_EQ(told.find("失败"), std::string::npos) << "told failed on a blank answer: " << told;
+    // What the blank left as it was may prove the action done (a picture served, a record
+    // outside any list, a list with no rows): the entry then goes, and the row's check finds
+    // the app agreeing with the service, which acted once. Kept, it is unknown, and said so.
+    const Json kept = journalEntries();
+    if (kept.empty()) return;
+    ASSERT_EQ(kept.size(), 1u) << kept.dump();
+    EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+    notYetKnown();
+}
+
+bool FaultTable::tappedAgain(bool firstShown) {
+    // What the person sees decides what the second tap asks for: the control, when the touch
+    // reaches it, for the other state than it shows now; when something covers it (the
+    // progress cover of a send), the touch asks nothing and the first tap's wish stands.
+    const bool shownNow = row_->toggleShown(*this);
+    auto control = row_->toggleControl(*this);
+    EXPECT_TRUE(control) << "the control is gone while its first tap is on its way";
+    if (!control) return !firstShown;
+    const bool reached = driver->tap(control);
+    driver->settle();
+    return reached ? !shownNow : !firstShown;
 }
 
 namespace {

@@ -30,6 +30,17 @@
 //   - the service slow, not dead: the app hears nothing back, looks up at once and finds
 //     nothing yet; the service acts only then. Never told "not sent", never sent again: once
 //     the service can no longer be acting, the lookup finds it done;
+//   - the reply lost after the service acted, and every lookup answered well formed but with
+//     nothing where its answer belongs (null, "<null>", rows without ids, by turns over the
+//     rows): never told failed or not taken, never sent again; kept unknown while nothing
+//     proves it; at the start after, the service answers and the app agrees with it;
+// and, where the person can change what the action carries (the row's changedAct):
+//   - the reply lost and its lookup failing, then the person sends other content on the same
+//     item: the first is looked up and settled, then the other goes; the service holds each
+//     once (changedCheck);
+// and, for a toggle (the row's toggleControl):
+//   - the control tapped again while the first tap is on its way: once the first settled, the
+//     service holds the state the person asked for last, and the control shows it;
 // A moment that means nothing for a row (nothing can ask after its action) is skipped for it.
 // After each, the service acted once or not at all (and as often as the row says it
 // should), the journal holds nothing of the action, and the store, its cache, every screen
@@ -127,6 +138,20 @@ struct Row {
     // as something opens (a conversation read, a lesson viewed), the person having sent
     // nothing, or the action's own place marks it (an upload, among the transfers).
     bool quietWhenUnknown = false;
+    // Other content on the same item, sent by the person once the outcome of the first is
+    // not yet known (other words of a comment or a forward, another name), by touch on the
+    // screen as that outcome left it; none: the action carries nothing the person can change.
+    std::function<void(FaultTable&)> changedAct;
+    // With both outcomes in, in place of `check`: the service holds the first content and the
+    // other once each (or, where the other replaces the first, the other), and the app shows
+    // no more than that.
+    std::function<void(FaultTable&)> changedCheck;
+    // A toggle's control (a heart, a star) as the screen shows it now: tapped again while the
+    // first tap is on its way. With it, what the control shows and what the service holds of
+    // the item, true for on.
+    std::function<std::shared_ptr<platform::View>(FaultTable&)> toggleControl;
+    std::function<bool(FaultTable&)> toggleShown;
+    std::function<bool(FaultTable&)> toggleHeld;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -151,6 +176,9 @@ enum class Moment {
     ResentAfterFailure,
     LookupRefused,
     LateService,
+    LookupBlank,
+    ChangedResend,
+    SecondTap,
 };
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
@@ -272,6 +300,12 @@ private:
     // The app's clock moves past the time the service could still be acting on the row's
     // action (its time-out and the send path's margin since it left), firing what waits.
     void pastTheSettleTime();
+    // While every lookup is answered blank: the action was sent once and nothing told it
+    // failed; kept in the journal, it is unknown (and `notYetKnown` holds).
+    void blankProvedNothing(const std::function<void()>& notYetKnown);
+    // The toggle's control tapped again while the first tap (which found it showing
+    // `firstShown`) is on its way: the state the person asked for last.
+    bool tappedAgain(bool firstShown);
     // Every file of the home, by its path in it.
     std::set<std::string> homeFiles() const;
 
@@ -311,4 +345,7 @@ private:
     FAULT_ROW_TEST(name, ResentAfterFailure)                                                  \
     FAULT_ROW_TEST(name, LookupRefused)                                                       \
     FAULT_ROW_TEST(name, LateService)                                                         \
+    FAULT_ROW_TEST(name, LookupBlank)                                                         \
+    FAULT_ROW_TEST(name, ChangedResend)                                                       \
+    FAULT_ROW_TEST(name, SecondTap)                                                           \
     static void fill##name(faults::Row& row)
