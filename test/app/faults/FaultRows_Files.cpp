@@ -95,6 +95,17 @@ void uploadAgainFromTheTransfers(FaultTable& road) {
     road.driver->settle();
 }
 
+// An upload that did not go is shown failed among the transfers, where the person sends it
+// again, and the library's transfer button says so.
+void toldFailedAmongTheTransfers(FaultTable& road) {
+    const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
+    ASSERT_EQ(tasks.size(), 1u) << "the upload is not among the transfers";
+    EXPECT_TRUE(tasks.front()->isFailed()) << "the upload that did not go is not shown failed";
+    auto library = std::dynamic_pointer_cast<FileLibraryScreen>(road.frontScreen());
+    ASSERT_TRUE(library) << "the library is not in front: " << road.shownTexts();
+    EXPECT_EQ(library->showDownLoadListBtn()->currentTitle(), "上传失败");
+}
+
 // Back from the library to the tabs.
 void leaveTheLibrary(FaultTable& road) {
     road.driver->settle();
@@ -113,7 +124,7 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     EXPECT_EQ(onService, road.acted()) << "uploaded as often as the service took it";
     EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me()).empty()) << "kept to go again";
     const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
-    if (road.moment() == faults::Moment::JournalNotWritten) {
+    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails) {
         // Nothing went, and the transfers say so: the upload failed, offered again.
         ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
         EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";
@@ -154,6 +165,7 @@ void groupFileUpload(faults::Row& row) {
     row.goesAgainByItself = true;
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
+    row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
@@ -223,6 +235,7 @@ void classFileUpload(faults::Row& row) {
     row.goesAgainByItself = true;
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
+    row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTFilesManagersViewController>(

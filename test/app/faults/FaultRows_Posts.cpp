@@ -665,6 +665,14 @@ void publishedEarlier(FaultTable& road, const std::string& userId, const std::st
 
 // A post from the composer: a text from the class circle's "+" (图文), or a picture alone
 // from the album item of the publish menu.
+// The box of unsent posts, opened from 我 with the author's posts listed.
+void openUnsentBox(FaultTable& road) {
+    road.backToTheTabs();
+    road.go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&road] { return unsentBox(road) && !unsentBox(road)->dataArray().empty(); }))
+        << "the post is not in the box of unsent posts";
+}
+
 void publishRow(faults::Row& row, const std::string& userId, const std::string& text, Earlier earlier = Earlier::None) {
     const bool picture = text.empty();
     row.goesAgainByItself = true;
@@ -696,16 +704,37 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
     // Not known to be published, the post waits in the box of unsent posts: its 发送 there.
     row.resend = [text, picture](FaultTable& road) {
-        road.backToTheTabs();
-        road.go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
-        ASSERT_TRUE(road.waitFor([&road] { return unsentBox(road) && !unsentBox(road)->dataArray().empty(); }))
-            << "the post is not in the box of unsent posts";
+        ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
         auto box = unsentBox(road);
         ASSERT_EQ(box->dataArray().size(), 1u);
         EXPECT_EQ(box->dataArray()[0].content, text);
         road.go("tap 发送\n");
         ASSERT_TRUE(road.settled());
         (void)picture;
+    };
+    // Not sent, the post waits in the box of unsent posts as one that did not go.
+    row.toldNotSentInItsPlace = [text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
+        auto box = unsentBox(road);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->dataArray().size(), 1u);
+        EXPECT_EQ(box->dataArray()[0].content, text);
+        EXPECT_EQ(PostQueue::standingOf(box->dataArray()[0]), PostQueue::Standing::Unsent);
+        EXPECT_FALSE(road.shows("暂时无法确认是否已送达")) << road.shownTexts();
+        road.backToTheTabs();
+    };
+    // Past the bound the box offers the choice on the post's row.
+    row.chooseInItsPlace = [text](FaultTable& road, bool again) {
+        ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
+        auto box = unsentBox(road);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->dataArray().size(), 1u);
+        EXPECT_EQ(box->dataArray()[0].content, text);
+        ASSERT_TRUE(road.shows("可能已经发出")) << "the box does not say the post may already have been sent: "
+                                               << road.shownTexts();
+        road.go(again ? "tap 重新发送\n" : "tap 不再发送\n");
+        ASSERT_TRUE(road.settled());
+        road.backToTheTabs();
     };
     row.check = [text, picture, earlier](FaultTable& road) {
         road.answerAlerts();
@@ -716,8 +745,9 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
         EXPECT_EQ(publishedOnService(road, text, picture), road.acted() + (same ? before : 0))
             << "published as often as the service took it";
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty()) << "still waiting to go";
-        // Published, it is offered nowhere as unsent; not published, it is not lost.
-        EXPECT_EQ(keptUnsent(text, picture), road.acted() ? 0 : 1) << "the posts kept to go again";
+        // Published, it is offered nowhere as unsent; not published, it is not lost (unless the
+        // person let it go).
+        EXPECT_EQ(keptUnsent(text, picture), road.acted() || road.letGo() ? 0 : 1) << "the posts kept to go again";
     };
 }
 

@@ -242,6 +242,8 @@ struct Gate {
     std::atomic<int> dropped{0};
     std::atomic<int> drop{0};
     std::optional<Fault> afterActing;
+    // As afterActing, for a request dropped before the service took it.
+    std::optional<Fault> afterDropping;
     bool late = false;
     std::optional<sample_service::RecordedRequest> lateRequest;
     void let() {
@@ -279,10 +281,28 @@ constexpr const char* kNotYetKnown = "暂时无法确认是否已送达,稍后�
 // A well-formed refusal, as a busy service answers any route.
 constexpr const char* kRefusal = "{\"success\":0,\"message\":\"系统繁忙\"}";
 
+// Whether a moment of the proof's reads and the bound means something for `row`, and if
+// not, why.
+std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
+    using faults::Moment;
+    const store_action::Action* action = faults::actionOf(row);
+    if (!action || !action->canLookUp()) return "nothing can ask the service after this action";
+    switch (moment) {
+    case Moment::BaselineFails:
+        return action->proof() == store_action::Proof::NewRow && action->check().baseline
+                   ? ""
+                   : "nothing is read before this action to prove its result";
+    case Moment::TheBound:
+        return action->offer().describe && action->offer().again ? "" : "the action offers no choice past the bound";
+    default: return "";
+    }
+}
+
 // Whether `moment` means something for `row`, and if not, why.
 std::string whyNot(const faults::Row& row, faults::Moment moment) {
     using faults::Moment;
     const store_action::Action* action = faults::actionOf(row);
+    if (moment == Moment::BaselineFails || moment == Moment::TheBound) return whyNotOfTheProof(row, moment);
     if (moment != Moment::LookupRefused && moment != Moment::LateService) return "";
     return action && action->canLookUp() ? "" : "nothing can ask the service after this action";
 }
@@ -400,6 +420,9 @@ void FaultTable::runRow(const Row& row, Moment moment) {
             // Dropped before the service took it: nothing is acted on, nobody waits for this.
             --gate->drop;
             ++gate->dropped;
+            std::lock_guard lock(gate->mutex);
+            if (gate->afterDropping) onService->setFault("*", sample_service::kEveryPath, *gate->afterDropping);
+            gate->afterDropping.reset();
             return sample_service::Reply::silent(0);
         }
         {
@@ -691,6 +714,16 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         EXPECT_EQ(told.find("失败"), std::string::npos) << "told not sent of what the service took late: " << told;
         break;
     }
+    case Moment::BaselineFails: {
+        MomentTools tools{warmConnection, notYetKnown};
+        ASSERT_NO_FATAL_FAILURE(baselineFails(tools, requests, timesActed));
+        break;
+    }
+    case Moment::TheBound: {
+        MomentTools tools{warmConnection, notYetKnown};
+        ASSERT_NO_FATAL_FAILURE(theBound(tools, requests, timesActed));
+        break;
+    }
     case Moment::SwitchedAccounts: {
         if (row.beforeTheTabs) {
             ASSERT_TRUE(row.toTheLogin) << "a row taken before the tabs says how its user goes back to the login";
@@ -735,6 +768,102 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     if (row.checkOpen) row.checkOpen(*this);
     backToTheTabs();
     row.check(*this);
+}
+
+void FaultTable::baselineFails(MomentTools&, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    gate_->let();
+    // The read that comes before the send fails: the service down for it, or a 500 page, by
+    // turns over the rows.
+    const bool down = row.index % 2 == 0;
+    SCOPED_TRACE(down ? "the service down" : "a 500 page");
+    const int port = service().port();
+    if (down) service().stop();
+    else service().setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::ServerError));
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    if (down) {
+        ASSERT_TRUE(service().start(port)) << "the service could not come back on its port";
+    }
+    service().clearFaults();
+    // Nothing went, and nothing is kept as not yet known.
+    requests = 0;
+    timesActed = 0;
+    EXPECT_NE(bannerText(), kNotYetKnown) << "told not yet known of what never went";
+    EXPECT_EQ(journalEntries(), Json::array()) << "kept what never went";
+    // Told where the action tells it.
+    if (row.toldNotSentInItsPlace) {
+        ASSERT_NO_FATAL_FAILURE(row.toldNotSentInItsPlace(*this));
+    } else {
+        const std::string banner = bannerText();
+        EXPECT_TRUE(banner == "请求失败,请稍后再试" || banner == "没有网络,请检查网络连接")
+            << "the banner says \"" << banner << "\"";
+    }
+}
+
+void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    gate_->let();
+    tools.warmConnection();
+    // The request is lost before the service took it (its connection closed unanswered),
+    // and so is every lookup after it.
+    service().setFault(std::string(row.route->method), "services/norvo/" + std::string(row.route->pattern),
+                       Fault(Fault::Outcome::ActThenClose, 0, 1));
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->drop = 1;
+        gate_->afterDropping = Fault(Fault::Outcome::ServerError);
+    }
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    constexpr const char* kMaybeSent = "可能已经发出";
+    // Start after start the lookups fail, while the person's day passes (the app is not
+    // running meanwhile: its clock only moves).
+    for (int start = 1; start <= store_action::kBoundStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        quit();
+        clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing could tell";
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+        if (start < store_action::kBoundStarts) {
+            EXPECT_EQ(alertTexts().find(kMaybeSent), std::string::npos) << "asked before the bound: " << alertTexts();
+        }
+    }
+    // Past the bound: the person is asked, and chooses (by turns over the rows); the service
+    // answers again.
+    const bool again = row.index % 2 == 0;
+    SCOPED_TRACE(again ? "sent again" : "let go");
+    letGo_ = !again;
+    service().clearFaults();
+    if (row.chooseInItsPlace) {
+        EXPECT_EQ(alertTexts().find(kMaybeSent), std::string::npos) << "asked in an alert as well as in its place";
+        ASSERT_NO_FATAL_FAILURE(row.chooseInItsPlace(*this, again));
+    } else {
+        ASSERT_TRUE(waitFor([this] {
+            auto alert = driver->alert();
+            return alert && alert->message().find(kMaybeSent) != std::string::npos;
+        })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts();
+        auto alert = driver->alert();
+        const std::string choice = again ? "重新发送" : "不再发送";
+        long button = -1;
+        for (long i = 0; i < alert->numberOfButtons(); ++i)
+            if (alert->buttonTitleAtIndex(i) == choice) button = i;
+        ASSERT_GE(button, 0) << "no " << choice << " on the alert " << alertTexts();
+        ASSERT_TRUE(driver->pressAlertButton(button));
+    }
+    ASSERT_TRUE(settled());
+    // Sent again, the service holds it once; let go, it holds nothing. Either way the choice
+    // ended the action: nothing of it is kept.
+    requests = again ? 2 : 1;
+    timesActed = again ? 1 : 0;
+    EXPECT_EQ(journalEntries(), Json::array()) << "the choice left the action in the journal";
+    // What the starts read while the service failed is read again at the start after.
+    quit();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
 }
 
 namespace {

@@ -127,6 +127,15 @@ struct Row {
     // as something opens (a conversation read, a lesson viewed), the person having sent
     // nothing, or the action's own place marks it (an upload, among the transfers).
     bool quietWhenUnknown = false;
+    // Where the action's own place tells that it did not go because what proves its result
+    // could not be read first (the network's failure), when that is not the bottom banner:
+    // checks that it tells so there (a queued post in the box of unsent posts, an upload
+    // among the transfers, a lesson comment on its bar).
+    std::function<void(FaultTable&)> toldNotSentInItsPlace;
+    // Where the person chooses for an outcome that stayed unknown past the bound, when that
+    // is the action's own place rather than an alert (the box of unsent posts): there it says
+    // that the action may already have been sent, and `again` takes 重新发送, else 不再发送.
+    std::function<void(FaultTable&, bool again)> chooseInItsPlace;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -151,6 +160,8 @@ enum class Moment {
     ResentAfterFailure,
     LookupRefused,
     LateService,
+    BaselineFails,
+    TheBound,
 };
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
@@ -252,6 +263,8 @@ public:
 
     void runRow(const Row& row, Moment moment);
     const Row& row() const { return *row_; }
+    // The person let the action go when asked past the bound (nothing of it is kept).
+    bool letGo() const { return letGo_; }
     Moment moment() const { return moment_; }
     // The titles and messages of the alerts shown now, "|" between them.
     std::string alertTexts() const;
@@ -275,6 +288,18 @@ private:
     // Every file of the home, by its path in it.
     std::set<std::string> homeFiles() const;
 
+    // What a moment of its own function uses of the road runRow set up.
+    struct MomentTools {
+        std::function<void()> warmConnection;
+        std::function<void()> notYetKnown;
+    };
+    // The read that proves the action's result fails before it: nothing is sent, and the
+    // failure is told where the action tells it.
+    void baselineFails(MomentTools& tools, int& requests, int& timesActed);
+    // Lookups fail start after start while a day passes: the person is asked, and chooses.
+    void theBound(MomentTools& tools, int& requests, int& timesActed);
+
+    bool letGo_ = false;
     bool freshLogin_ = false;
     std::shared_ptr<faults::Gate> gate_;
     std::string actingUser_;
@@ -311,4 +336,6 @@ private:
     FAULT_ROW_TEST(name, ResentAfterFailure)                                                  \
     FAULT_ROW_TEST(name, LookupRefused)                                                       \
     FAULT_ROW_TEST(name, LateService)                                                         \
+    FAULT_ROW_TEST(name, BaselineFails)                                                       \
+    FAULT_ROW_TEST(name, TheBound)                                                            \
     static void fill##name(faults::Row& row)
