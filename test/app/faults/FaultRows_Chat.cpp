@@ -142,7 +142,9 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
     const auto stored = storedWith(talk, text);
     // A disk that took no writes as the message was sent kept none of it (and said so).
-    if (!taken && road.moment() == faults::Moment::JournalNotWritten && stored.empty()) {
+    // Nor is one the person let go when asked whether to send it again (its row goes).
+    if (!taken && ((road.moment() == faults::Moment::JournalNotWritten && stored.empty()) || road.letGo())) {
+        EXPECT_TRUE(stored.empty()) << "the message table kept a message the person let go";
         openTalk(road, talk);
         EXPECT_EQ(listedWith(road, text, "1"), 0u) << "the chat opened again";
         leaveTalk(road);

@@ -758,6 +758,7 @@ std::shared_ptr<MVTAddFeelingController> moodComposer(FaultTable& road) {
 
 // A mood chosen in the mood composer and sent: a post of the mood's face and its phrase.
 void moodRow(faults::Row& row) {
+    row.notAskedPastTheBound = "a mood is not kept in the box of unsent posts, where a post past the bound is offered";
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
     row.act = [](FaultTable& road) {
         road.publishItem(3);

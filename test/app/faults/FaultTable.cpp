@@ -289,10 +289,12 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
     if (!action || !action->canLookUp()) return "nothing can ask the service after this action";
     switch (moment) {
     case Moment::BaselineFails:
+        if (!row.baselineReadAsItOpens.empty()) return row.baselineReadAsItOpens;
         return action->proof() == store_action::Proof::NewRow && action->check().baseline
                    ? ""
                    : "nothing is read before this action to prove its result";
     case Moment::TheBound:
+        if (!row.notAskedPastTheBound.empty()) return row.notAskedPastTheBound;
         return action->offer().describe && action->offer().again ? "" : "the action offers no choice past the bound";
     default: return "";
     }
@@ -775,10 +777,13 @@ void FaultTable::baselineFails(MomentTools&, int& requests, int& timesActed) {
     gate_->let();
     // The read that comes before the send fails: the service down for it, or a 500 page, by
     // turns over the rows.
-    const bool down = row.index % 2 == 0;
+    const bool down = !row.baselineRoute && row.index % 2 == 0;
     SCOPED_TRACE(down ? "the service down" : "a 500 page");
     const int port = service().port();
     if (down) service().stop();
+    else if (row.baselineRoute)
+        service().setFault(std::string(row.baselineRoute->method), "services/norvo/" + std::string(row.baselineRoute->pattern),
+                           Fault(Fault::Outcome::ServerError));
     else service().setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::ServerError));
     row.act(*this);
     ASSERT_TRUE(settled());
@@ -846,7 +851,8 @@ void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed) {
         ASSERT_TRUE(waitFor([this] {
             auto alert = driver->alert();
             return alert && alert->message().find(kMaybeSent) != std::string::npos;
-        })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts();
+        })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts() << " journal "
+            << journalEntries().dump();
         auto alert = driver->alert();
         const std::string choice = again ? "重新发送" : "不再发送";
         long button = -1;

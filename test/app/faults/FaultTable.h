@@ -132,10 +132,20 @@ struct Row {
     // checks that it tells so there (a queued post in the box of unsent posts, an upload
     // among the transfers, a lesson comment on its bar).
     std::function<void(FaultTable&)> toldNotSentInItsPlace;
+    // The route of the read that comes before the send, where that read alone is to fail (the
+    // action's own steps read others first): then it answers a 500 page. None: every request
+    // fails (the service down, or a 500 page, by turns).
+    const Route* baselineRoute = nullptr;
+    // Why no read comes just before the send (its screen read what proves the result as it
+    // opened): the moment where that read fails means nothing for the row.
+    std::string baselineReadAsItOpens;
     // Where the person chooses for an outcome that stayed unknown past the bound, when that
     // is the action's own place rather than an alert (the box of unsent posts): there it says
     // that the action may already have been sent, and `again` takes 重新发送, else 不再发送.
     std::function<void(FaultTable&, bool again)> chooseInItsPlace;
+    // Why the person is not asked past the bound for this action (what the journal keeps of
+    // it cannot be sent again); empty: asked.
+    std::string notAskedPastTheBound;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
