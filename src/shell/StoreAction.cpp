@@ -1082,7 +1082,12 @@ bool giveUp(const Action& action, const std::string& item, const std::string& us
 
 namespace {
 
+void bringInEarlierRows(const std::string& userId);
+
 void lookUpEntries(const std::string& userId, bool start) {
+    // What was taken while nobody was signed in has no sign-in of its own to be made today's
+    // at: it is made so wherever it is looked up.
+    if (userId.empty()) bringInEarlierRows(userId);
     for (Entry& entry : journalOf(userId)) {
         if (start && entry.unknown) {
             // A start counts towards the bound, whoever looks the entry up (a queue that took
@@ -1135,9 +1140,13 @@ bool writeToday(const EarlierEntry& earlier, bool inTheTable) {
 
 // The entries earlier versions left, in the defaults and (moved there as they were) in the
 // user's part of the journal, made today's.
-void bringInEarlierEntries(const std::string& userId) {
+void bringInEarlierRows(const std::string& userId) {
     for (const Json& row : MVTtirraDataBase::selectJournalEntries(userId))
         if (const auto earlier = EarlierEntry::fromRow(row)) writeToday(*earlier, true);
+}
+
+void bringInEarlierEntries(const std::string& userId) {
+    bringInEarlierRows(userId);
     auto& defaults = UserDefaults::standard();
     const Json old = defaults.objectForKey(kOldJournalKey);
     if (old.is_null()) return;
