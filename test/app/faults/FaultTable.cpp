@@ -296,6 +296,15 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
     case Moment::TheBound:
         if (!row.notAskedPastTheBound.empty()) return row.notAskedPastTheBound;
         return action->offer().describe && action->offer().again ? "" : "the action offers no choice past the bound";
+    case Moment::LookAlikeAfter:
+        if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
+        return row.beforeTheTabs ? "the action is taken once, before the tabs" : "";
+    case Moment::EarlierEntry:
+        // These stores' earlier entries had shapes of their own, each mapped and tested with
+        // the earlier journal itself; an earlier entry of the others is the record of today's.
+        for (const char* store : {"posts", "contacts", "chat", "albums", "files", "settings"})
+            if (action->store() == store) return "an earlier version wrote this action's entries in a shape of its own";
+        return "";
     default: return "";
     }
 }
@@ -304,7 +313,9 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
 std::string whyNot(const faults::Row& row, faults::Moment moment) {
     using faults::Moment;
     const store_action::Action* action = faults::actionOf(row);
-    if (moment == Moment::BaselineFails || moment == Moment::TheBound) return whyNotOfTheProof(row, moment);
+    if (moment == Moment::BaselineFails || moment == Moment::TheBound || moment == Moment::EarlierEntry ||
+        moment == Moment::LookAlikeAfter)
+        return whyNotOfTheProof(row, moment);
     if (moment != Moment::LookupRefused && moment != Moment::LateService) return "";
     return action && action->canLookUp() ? "" : "nothing can ask the service after this action";
 }
@@ -717,13 +728,24 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         break;
     }
     case Moment::BaselineFails: {
-        MomentTools tools{warmConnection, notYetKnown};
+        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
         ASSERT_NO_FATAL_FAILURE(baselineFails(tools, requests, timesActed));
         break;
     }
     case Moment::TheBound: {
-        MomentTools tools{warmConnection, notYetKnown};
+        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
         ASSERT_NO_FATAL_FAILURE(theBound(tools, requests, timesActed));
+        break;
+    }
+    case Moment::EarlierEntry: {
+        replyHeard = false;
+        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
+        ASSERT_NO_FATAL_FAILURE(earlierEntry(tools, requests, timesActed));
+        break;
+    }
+    case Moment::LookAlikeAfter: {
+        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
+        ASSERT_NO_FATAL_FAILURE(lookAlikeAfter(tools, requests, timesActed));
         break;
     }
     case Moment::SwitchedAccounts: {
@@ -870,6 +892,84 @@ void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed) {
     // What the starts read while the service failed is read again at the start after.
     quit();
     ASSERT_NO_FATAL_FAILURE(startAgain());
+}
+
+void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    // The service took it, or never did, by turns over the rows; the app quit before it heard.
+    const bool taken = row.index % 2 == 0;
+    SCOPED_TRACE(taken ? "taken by the service" : "never taken");
+    row.act(*this);
+    ASSERT_TRUE(tools.reachedTheService());
+    quit();
+    if (taken) {
+        ASSERT_NO_FATAL_FAILURE(tools.letGoAndWait());
+    } else {
+        gate_->drop = 1;
+        gate_->let();
+        ASSERT_TRUE(pumpUntil([this] { return gate_->dropped > 0; }));
+    }
+    // Its entry as an earlier version wrote it: named without what went on the wire, and what
+    // the store recorded as its detail, without what today's send path adds.
+    const Json kept = journalEntries();
+    ASSERT_EQ(kept.size(), 1u) << "the action was not in the journal: " << kept.dump();
+    Json detail = valueFor(kept[0], "record");
+    for (const char* added : {"fingerprint", "parts", "left", "ended", "settle", "answered", "lookups", "nextLook", "starts"})
+        detail.erase(added);
+    const std::string store = textOf(kept[0], "store"), action = textOf(kept[0], "action"), item = textOf(kept[0], "item");
+    ASSERT_TRUE(MVTtirraDataBase::deleteJournalEntry(textOf(kept[0], "key")));
+    ASSERT_TRUE(MVTtirraDataBase::insertJournalEntry({{"key", store + " " + action + " " + item + " " + actingUser_},
+                                                      {"user", actingUser_},
+                                                      {"store", store},
+                                                      {"action", action},
+                                                      {"item", item},
+                                                      {"state", "sending"},
+                                                      {"record", {{"detail", detail}}},
+                                                      {"began", 0}}));
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    // Not taken can only be told once the service can no longer be acting on it.
+    if (!taken) {
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    }
+    // As today's action after a quit: taken, it is found done; not taken, a queued one goes
+    // again by itself, anything else is not sent again.
+    timesActed = taken || row.goesAgainByItself ? 1 : 0;
+    requests = taken ? row.expectedRequests : 1 + timesActed;
+}
+
+void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    gate_->let();
+    tools.warmConnection();
+    // The reply is lost after the service acted, and so is every lookup after it.
+    service().setFault(std::string(row.route->method), "services/norvo/" + std::string(row.route->pattern),
+                       Fault(Fault::Outcome::ActThenClose, 0, 1));
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->afterActing = Fault(Fault::Outcome::ServerError);
+    }
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    service().clearFaults();
+    // The person leaves, and makes the same again from its screen opened anew.
+    answerAlerts();
+    if (row.leave) row.leave(*this);
+    else driver->goBack();
+    driver->settle();
+    answerAlerts();
+    backToTheTabs();
+    ASSERT_NO_FATAL_FAILURE(row.open(*this));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(row.act(*this));
+    ASSERT_TRUE(settled());
+    // The next start looks the first up, the look-alike's result left out of it.
+    quit();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    // Each went once, as the person sent it: nothing was sent again by itself.
+    requests = 2 * row.expectedRequests;
+    timesActed = 2;
 }
 
 namespace {

@@ -172,6 +172,8 @@ enum class Moment {
     LateService,
     BaselineFails,
     TheBound,
+    EarlierEntry,
+    LookAlikeAfter,
 };
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
@@ -302,12 +304,21 @@ private:
     struct MomentTools {
         std::function<void()> warmConnection;
         std::function<void()> notYetKnown;
+        std::function<bool()> reachedTheService;
+        std::function<void()> letGoAndWait;
     };
     // The read that proves the action's result fails before it: nothing is sent, and the
     // failure is told where the action tells it.
     void baselineFails(MomentTools& tools, int& requests, int& timesActed);
     // Lookups fail start after start while a day passes: the person is asked, and chooses.
     void theBound(MomentTools& tools, int& requests, int& timesActed);
+    // The journal holds the action as an earlier version wrote it, and the service took it
+    // or never did: at the start it is today's action's entry, settled as that one would be.
+    void earlierEntry(MomentTools& tools, int& requests, int& timesActed);
+    // Something new whose outcome is not known, then the person makes the same again from a
+    // screen opened anew: the look-alike is done with its own id, and the first is still
+    // settled by the one rule, never stuck and never sent twice by itself.
+    void lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed);
 
     bool letGo_ = false;
     bool freshLogin_ = false;
@@ -348,4 +359,6 @@ private:
     FAULT_ROW_TEST(name, LateService)                                                         \
     FAULT_ROW_TEST(name, BaselineFails)                                                       \
     FAULT_ROW_TEST(name, TheBound)                                                            \
+    FAULT_ROW_TEST(name, EarlierEntry)                                                        \
+    FAULT_ROW_TEST(name, LookAlikeAfter)                                                      \
     static void fill##name(faults::Row& row)
