@@ -66,7 +66,7 @@ void comment(FaultTable& road, const std::string& text) {
     ASSERT_TRUE(detail);
     ASSERT_TRUE(road.driver->tap(detail->commentBut()));
     road.driver->settle();
-    ASSERT_TRUE(detail->messageTextView());
+    ASSERT_TRUE(detail->messageTextView()) << "no comment field: " << road.shownTexts();
     ASSERT_TRUE(road.driver->tap(detail->messageTextView()));
     ASSERT_TRUE(road.driver->type(text));
     road.go("key return\n");
@@ -97,6 +97,7 @@ int ownCommentsOfText(FaultTable& road, const std::string& text) {
 void fillCommentRow(faults::Row& row) {
     row.open = onTheComments;
     row.act = [](FaultTable& road) { comment(road, "这节课讲得真清楚"); };
+    row.noLookAlike = "the comment bar does not open again while its comment's outcome is not known";
     row.baselineReadAsItOpens = "the comments the tab read as it opened are what a new comment is told apart from";
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
@@ -216,6 +217,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     row.quietWhenUnknown = true;
     // The course is chosen from the lessons as read; the read before the upload fails alone.
     row.baselineRoute = &routes::lessons;
+    row.noLookAlike = "one lesson is uploaded at a time: no other is picked while its outcome is not known";
     row.resend = [](FaultTable& road) {
         ASSERT_TRUE(road.waitFor([&road] { return road.shown<MVTSubmitMicroViewController>() && road.shows(LessonStore::kUnconfirmed); }))
             << "the status screen does not say the upload is not yet known: " << road.shownTexts();

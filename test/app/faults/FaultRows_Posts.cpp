@@ -818,6 +818,7 @@ void commentedEarlier(FaultTable& road, const std::string& userId, const std::st
 // user wrote the same text on that post before.
 void commentBarRow(faults::Row& row, const std::string& postId, const std::string& text, const std::string& userId = "") {
     row.action = &post_actions::comment;
+    row.noLookAlike = "the class circle's bar sends the same text on the same post as the same comment";
     if (!userId.empty()) row.before = [userId, postId, text](FaultTable& road) { commentedEarlier(road, userId, postId, text); };
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
     // The comment button of the post's row brings the bar up.

@@ -298,6 +298,11 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
         return action->offer().describe && action->offer().again ? "" : "the action offers no choice past the bound";
     case Moment::LookAlikeAfter:
         if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
+        if (!row.noLookAlike.empty()) return row.noLookAlike;
+        // Where the look-alike leaves the first unknown, the person's choice past the bound
+        // ends it.
+        if (!action->offer().describe || !action->offer().again || !row.notAskedPastTheBound.empty())
+            return "the action offers no choice past the bound";
         return row.beforeTheTabs ? "the action is taken once, before the tabs" : "";
     case Moment::EarlierEntry:
         // These stores' earlier entries had shapes of their own, each mapped and tested with
@@ -727,25 +732,14 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         EXPECT_EQ(told.find("失败"), std::string::npos) << "told not sent of what the service took late: " << told;
         break;
     }
-    case Moment::BaselineFails: {
-        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
-        ASSERT_NO_FATAL_FAILURE(baselineFails(tools, requests, timesActed));
-        break;
-    }
-    case Moment::TheBound: {
-        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
-        ASSERT_NO_FATAL_FAILURE(theBound(tools, requests, timesActed));
-        break;
-    }
-    case Moment::EarlierEntry: {
-        replyHeard = false;
-        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
-        ASSERT_NO_FATAL_FAILURE(earlierEntry(tools, requests, timesActed));
-        break;
-    }
+    case Moment::BaselineFails:
+    case Moment::TheBound:
+    case Moment::EarlierEntry:
     case Moment::LookAlikeAfter: {
+        // An earlier version's entry is settled by its lookup alone.
+        replyHeard = moment != Moment::EarlierEntry;
         MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
-        ASSERT_NO_FATAL_FAILURE(lookAlikeAfter(tools, requests, timesActed));
+        ASSERT_NO_FATAL_FAILURE(momentOfTheProof(tools, requests, timesActed));
         break;
     }
     case Moment::SwitchedAccounts: {
@@ -794,6 +788,54 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     row.check(*this);
 }
 
+void FaultTable::momentOfTheProof(MomentTools& tools, int& requests, int& timesActed) {
+    switch (moment_) {
+    case Moment::BaselineFails: return baselineFails(tools, requests, timesActed);
+    case Moment::TheBound: return theBound(tools, requests, timesActed);
+    case Moment::EarlierEntry: return earlierEntry(tools, requests, timesActed);
+    case Moment::LookAlikeAfter: return lookAlikeAfter(tools, requests, timesActed);
+    default: FAIL() << "not a moment of the proof";
+    }
+}
+
+void FaultTable::chooseWhenAsked(bool again) {
+    const std::string maybeSent = "可能已经发出";
+    if (row_->chooseInItsPlace) {
+        EXPECT_EQ(alertTexts().find(maybeSent), std::string::npos) << "asked in an alert as well as in its place";
+        ASSERT_NO_FATAL_FAILURE(row_->chooseInItsPlace(*this, again));
+    } else {
+        ASSERT_TRUE(waitFor([this, &maybeSent] {
+            auto alert = driver->alert();
+            return alert && alert->message().find(maybeSent) != std::string::npos;
+        })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts() << " journal "
+            << journalEntries().dump();
+        auto alert = driver->alert();
+        const std::string choice = again ? "重新发送" : "不再发送";
+        long button = -1;
+        for (long i = 0; i < alert->numberOfButtons(); ++i)
+            if (alert->buttonTitleAtIndex(i) == choice) button = i;
+        ASSERT_GE(button, 0) << "no " << choice << " on the alert " << alertTexts();
+        ASSERT_TRUE(driver->pressAlertButton(button));
+    }
+    ASSERT_TRUE(settled());
+}
+
+void FaultTable::loseTheReplyAndItsLookups(MomentTools& tools, bool acted) {
+    gate_->let();
+    tools.warmConnection();
+    // The action's connection closes unanswered, after the service acted or before it took
+    // the request; every request after it meets a 500 page.
+    service().setFault(std::string(row_->route->method), "services/norvo/" + std::string(row_->route->pattern),
+                       Fault(Fault::Outcome::ActThenClose, 0, 1));
+    std::lock_guard lock(gate_->mutex);
+    if (acted) {
+        gate_->afterActing = Fault(Fault::Outcome::ServerError);
+    } else {
+        gate_->drop = 1;
+        gate_->afterDropping = Fault(Fault::Outcome::ServerError);
+    }
+}
+
 void FaultTable::baselineFails(MomentTools&, int& requests, int& timesActed) {
     const Row& row = *row_;
     gate_->let();
@@ -830,17 +872,8 @@ void FaultTable::baselineFails(MomentTools&, int& requests, int& timesActed) {
 
 void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed) {
     const Row& row = *row_;
-    gate_->let();
-    tools.warmConnection();
-    // The request is lost before the service took it (its connection closed unanswered),
-    // and so is every lookup after it.
-    service().setFault(std::string(row.route->method), "services/norvo/" + std::string(row.route->pattern),
-                       Fault(Fault::Outcome::ActThenClose, 0, 1));
-    {
-        std::lock_guard lock(gate_->mutex);
-        gate_->drop = 1;
-        gate_->afterDropping = Fault(Fault::Outcome::ServerError);
-    }
+    // The request is lost before the service took it, and so is every lookup after it.
+    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, false));
     row.act(*this);
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
@@ -866,24 +899,7 @@ void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed) {
     SCOPED_TRACE(again ? "sent again" : "let go");
     letGo_ = !again;
     service().clearFaults();
-    if (row.chooseInItsPlace) {
-        EXPECT_EQ(alertTexts().find(kMaybeSent), std::string::npos) << "asked in an alert as well as in its place";
-        ASSERT_NO_FATAL_FAILURE(row.chooseInItsPlace(*this, again));
-    } else {
-        ASSERT_TRUE(waitFor([this] {
-            auto alert = driver->alert();
-            return alert && alert->message().find(kMaybeSent) != std::string::npos;
-        })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts() << " journal "
-            << journalEntries().dump();
-        auto alert = driver->alert();
-        const std::string choice = again ? "重新发送" : "不再发送";
-        long button = -1;
-        for (long i = 0; i < alert->numberOfButtons(); ++i)
-            if (alert->buttonTitleAtIndex(i) == choice) button = i;
-        ASSERT_GE(button, 0) << "no " << choice << " on the alert " << alertTexts();
-        ASSERT_TRUE(driver->pressAlertButton(button));
-    }
-    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(chooseWhenAsked(again));
     // Sent again, the service holds it once; let go, it holds nothing. Either way the choice
     // ended the action: nothing of it is kept.
     requests = again ? 2 : 1;
@@ -939,15 +955,8 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
 
 void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed) {
     const Row& row = *row_;
-    gate_->let();
-    tools.warmConnection();
     // The reply is lost after the service acted, and so is every lookup after it.
-    service().setFault(std::string(row.route->method), "services/norvo/" + std::string(row.route->pattern),
-                       Fault(Fault::Outcome::ActThenClose, 0, 1));
-    {
-        std::lock_guard lock(gate_->mutex);
-        gate_->afterActing = Fault(Fault::Outcome::ServerError);
-    }
+    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
     row.act(*this);
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
@@ -967,6 +976,22 @@ void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesAct
     quit();
     ASSERT_NO_FATAL_FAILURE(startAgain());
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    // Where the look-alike's reply did not name what it made, the two cannot be told apart:
+    // the first stays unknown, and is handed to the person at the bound (who lets it go).
+    if (const Json kept = journalEntries(); !kept.empty()) {
+        ASSERT_EQ(kept.size(), 1u) << kept.dump();
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+        for (int start = 1; start <= store_action::kBoundStarts && !journalEntries().empty(); ++start) {
+            quit();
+            clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            ASSERT_NO_FATAL_FAILURE(startAgain());
+        }
+    }
+    // Settled meanwhile (a later lookup told the two apart), or asked.
+    if (!journalEntries().empty()) {
+        letGo_ = true;
+        ASSERT_NO_FATAL_FAILURE(chooseWhenAsked(false));
+    }
     // Each went once, as the person sent it: nothing was sent again by itself.
     requests = 2 * row.expectedRequests;
     timesActed = 2;

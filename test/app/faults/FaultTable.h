@@ -146,6 +146,10 @@ struct Row {
     // Why the person is not asked past the bound for this action (what the journal keeps of
     // it cannot be sent again); empty: asked.
     std::string notAskedPastTheBound;
+    // Why the same thing made again after an outcome not yet known is the same action, not a
+    // look-alike of its own (one cover a user; a bar that keeps the same draft for the same
+    // text): empty, a look-alike.
+    std::string noLookAlike;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -307,6 +311,14 @@ private:
         std::function<bool()> reachedTheService;
         std::function<void()> letGoAndWait;
     };
+    // The action's reply is lost, the service having acted (`acted`) or never taken it, and
+    // so is every lookup after it.
+    void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
+    // The moments below, by moment_.
+    void momentOfTheProof(MomentTools& tools, int& requests, int& timesActed);
+    // Past the bound, the person is asked where the row says (an alert by default) and takes
+    // 重新发送 (`again`) or 不再发送.
+    void chooseWhenAsked(bool again);
     // The read that proves the action's result fails before it: nothing is sent, and the
     // failure is told where the action tells it.
     void baselineFails(MomentTools& tools, int& requests, int& timesActed);
