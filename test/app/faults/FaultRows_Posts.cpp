@@ -723,6 +723,26 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
         EXPECT_FALSE(road.shows("暂时无法确认是否已送达")) << road.shownTexts();
         road.backToTheTabs();
     };
+    // Published while its outcome was not known, the post is deleted from its detail screen,
+    // opened from the class circle pulled down for it.
+    if (earlier == Earlier::None)
+        row.deleteWhatWasMade = [text, picture](FaultTable& road) {
+            std::string postId;
+            for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
+                if (textOf(post, "content") == escapeTypedText(text) && postId.empty()) postId = textOf(post, "id");
+            ASSERT_FALSE(postId.empty()) << "the service did not make the post";
+            onTheClassCircle(road);
+            testing_support::pullDown(*road.driver, home(road)->myTable());
+            ASSERT_TRUE(road.settled());
+            ASSERT_TRUE(road.waitFor([&] { return home(road)->postIndexWithId(postId) >= 0; })) << "the post is not listed";
+            ASSERT_NO_FATAL_FAILURE(openPost(road, postId));
+            ASSERT_TRUE(road.driver->tapText("删除"));
+            ASSERT_TRUE(road.driver->alert());
+            ASSERT_TRUE(road.driver->pressAlertButton(0));  // "确定"
+            ASSERT_TRUE(road.settled());
+            if (shownDetails(road)) leaveDetails(road);
+            (void)picture;
+        };
     // Past the bound the box offers the choice on the post's row.
     row.chooseInItsPlace = [text](FaultTable& road, bool again) {
         ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
@@ -742,8 +762,8 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
         const std::string me = FaultTable::me();
         const int before = earlier == Earlier::None ? 0 : 1;
         const bool same = earlier == Earlier::SameText || (earlier == Earlier::PictureOnly && picture);
-        EXPECT_EQ(publishedOnService(road, text, picture), road.acted() + (same ? before : 0))
-            << "published as often as the service took it";
+        EXPECT_EQ(publishedOnService(road, text, picture), road.acted() - (road.deletedMeanwhile() ? 1 : 0) + (same ? before : 0))
+            << "published as often as the service took it (and the person did not delete)";
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty()) << "still waiting to go";
         // Published, it is offered nowhere as unsent; not published, it is not lost (unless the
         // person let it go).

@@ -304,6 +304,9 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
         if (!action->offer().describe || !action->offer().again || !row.notAskedPastTheBound.empty())
             return "the action offers no choice past the bound";
         return row.beforeTheTabs ? "the action is taken once, before the tabs" : "";
+    case Moment::DeletedMeanwhile:
+        if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
+        return row.deleteWhatWasMade ? "" : "no delete of what the action makes is on this row's road";
     case Moment::EarlierEntry:
         // These stores' earlier entries had shapes of their own, each mapped and tested with
         // the earlier journal itself; an earlier entry of the others is the record of today's.
@@ -319,7 +322,7 @@ std::string whyNot(const faults::Row& row, faults::Moment moment) {
     using faults::Moment;
     const store_action::Action* action = faults::actionOf(row);
     if (moment == Moment::BaselineFails || moment == Moment::TheBound || moment == Moment::EarlierEntry ||
-        moment == Moment::LookAlikeAfter)
+        moment == Moment::LookAlikeAfter || moment == Moment::DeletedMeanwhile)
         return whyNotOfTheProof(row, moment);
     if (moment != Moment::LookupRefused && moment != Moment::LateService) return "";
     return action && action->canLookUp() ? "" : "nothing can ask the service after this action";
@@ -735,7 +738,8 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     case Moment::BaselineFails:
     case Moment::TheBound:
     case Moment::EarlierEntry:
-    case Moment::LookAlikeAfter: {
+    case Moment::LookAlikeAfter:
+    case Moment::DeletedMeanwhile: {
         // An earlier version's entry is settled by its lookup alone.
         replyHeard = moment != Moment::EarlierEntry;
         MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
@@ -794,6 +798,7 @@ void FaultTable::momentOfTheProof(MomentTools& tools, int& requests, int& timesA
     case Moment::TheBound: return theBound(tools, requests, timesActed);
     case Moment::EarlierEntry: return earlierEntry(tools, requests, timesActed);
     case Moment::LookAlikeAfter: return lookAlikeAfter(tools, requests, timesActed);
+    case Moment::DeletedMeanwhile: return deletedMeanwhile(tools, requests, timesActed);
     default: FAIL() << "not a moment of the proof";
     }
 }
@@ -995,6 +1000,32 @@ void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesAct
     // Each went once, as the person sent it: nothing was sent again by itself.
     requests = 2 * row.expectedRequests;
     timesActed = 2;
+}
+
+void FaultTable::deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    // The reply is lost after the service acted, and so is every lookup after it.
+    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    service().clearFaults();
+    // The person leaves, and deletes what the service made where the app shows it.
+    answerAlerts();
+    if (row.leave) row.leave(*this);
+    else driver->goBack();
+    driver->settle();
+    answerAlerts();
+    backToTheTabs();
+    ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
+    ASSERT_TRUE(settled());
+    answerAlerts();
+    // At the next start, and once the service can no longer be acting, nothing of it goes.
+    quit();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    requests = row.expectedRequests;
+    timesActed = 1;
 }
 
 namespace {

@@ -150,6 +150,9 @@ struct Row {
     // look-alike of its own (one cover a user; a bar that keeps the same draft for the same
     // text): empty, a look-alike.
     std::string noLookAlike;
+    // The person deletes what the action made, as the service lists it, from where the app
+    // shows it. None: no delete of it is on this row's road.
+    std::function<void(FaultTable&)> deleteWhatWasMade;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -178,6 +181,7 @@ enum class Moment {
     TheBound,
     EarlierEntry,
     LookAlikeAfter,
+    DeletedMeanwhile,
 };
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
@@ -281,6 +285,8 @@ public:
     const Row& row() const { return *row_; }
     // The person let the action go when asked past the bound (nothing of it is kept).
     bool letGo() const { return letGo_; }
+    // The person deleted what the action made while its outcome was not known.
+    bool deletedMeanwhile() const { return moment_ == Moment::DeletedMeanwhile; }
     Moment moment() const { return moment_; }
     // The titles and messages of the alerts shown now, "|" between them.
     std::string alertTexts() const;
@@ -331,6 +337,9 @@ private:
     // screen opened anew: the look-alike is done with its own id, and the first is still
     // settled by the one rule, never stuck and never sent twice by itself.
     void lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed);
+    // Something new whose outcome is not known, which the person deletes where the app shows
+    // it: at the next start it is done (its result deleted), never sent again.
+    void deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed);
 
     bool letGo_ = false;
     bool freshLogin_ = false;
@@ -373,4 +382,5 @@ private:
     FAULT_ROW_TEST(name, TheBound)                                                            \
     FAULT_ROW_TEST(name, EarlierEntry)                                                        \
     FAULT_ROW_TEST(name, LookAlikeAfter)                                                      \
+    FAULT_ROW_TEST(name, DeletedMeanwhile)                                                    \
     static void fill##name(faults::Row& row)
