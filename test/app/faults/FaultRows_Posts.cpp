@@ -489,7 +489,8 @@ std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, co
         int sent = 0;
         for (const auto& comment : road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}}))
             sent += textOf(comment, "content") == escapeTypedText(text) && textOf(comment, "uid") == FaultTable::me();
-        EXPECT_EQ(sent, earlier + road.acted()) << "the service holds the comment as often as it took it";
+        EXPECT_EQ(sent, earlier + road.acted() - (road.deletedMeanwhile() ? 1 : 0))
+            << "the service holds the comment as often as it took it (and the person did not delete)";
         post_roads::commentsAgree(road, postId);
     };
 }
@@ -502,6 +503,26 @@ void commentRow(faults::Row& row, const std::string& userId, const std::string& 
     row.resend = sendTheCommentAgain(shownDetails, text);
     row.leave = leaveDetails;
     row.check = postCommentAgrees(postId, text);
+    // The comment the service made while its outcome was not known, deleted on the post's
+    // detail screen opened again.
+    row.deleteWhatWasMade = [postId, text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openPost(road, postId));
+        auto details = shownDetails(road);
+        ASSERT_TRUE(details);
+        ASSERT_TRUE(road.waitFor([&] {
+            for (const auto& comment : details->dataArray())
+                if (textOf(comment.raw, "content") == text) return true;
+            return false;
+        })) << "the comment is not listed: " << road.shownTexts();
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tapText(text));
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tapText("删 除"));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+        ASSERT_TRUE(road.settled());
+        if (shownDetails(road)) leaveDetails(road);
+    };
 }
 
 
