@@ -1020,7 +1020,9 @@ void FaultTable::deletedMeanwhile(MomentTools& tools, int& requests, int& timesA
     ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
     ASSERT_TRUE(settled());
     answerAlerts();
-    // At the next start, and once the service can no longer be acting, nothing of it goes.
+    // At the next start, and once the service can no longer be acting, nothing of it goes
+    // (whether a lookup of the app's own reads found it before the delete, or the delete
+    // settled it).
     quit();
     ASSERT_NO_FATAL_FAILURE(startAgain());
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());

@@ -30,6 +30,17 @@
 //   - the service slow, not dead: the app hears nothing back, looks up at once and finds
 //     nothing yet; the service acts only then. Never told "not sent", never sent again: once
 //     the service can no longer be acting, the lookup finds it done;
+//   - the read that comes before something new (what proves it) fails: nothing is sent, nothing
+//     is kept as unknown, and the person is told where the action tells it;
+//   - lookups fail start after start while a day passes: past the bound the person is told
+//     it may already have been sent, and sends it again (the service holds it once) or lets
+//     it go (nothing is sent, nothing kept), by turns over the rows;
+//   - the journal holds the action as an earlier version wrote it, the service having taken
+//     it or not: at the start it is settled as today's action would be;
+//   - something new whose outcome is not known, made again alike from its screen opened
+//     anew: both end done, or the first is handed to the person, never stuck or sent twice;
+//   - something new whose outcome is not known, deleted by the person where the app shows
+//     it: at the next start it is done, never offered or sent again;
 // A moment that means nothing for a row (nothing can ask after its action) is skipped for it.
 // After each, the service acted once or not at all (and as often as the row says it
 // should), the journal holds nothing of the action, and the store, its cache, every screen
