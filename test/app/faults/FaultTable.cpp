@@ -958,21 +958,26 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     requests = taken ? row.expectedRequests : 1 + timesActed;
 }
 
-void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed) {
-    const Row& row = *row_;
+void FaultTable::unknownAndLeft(MomentTools& tools) {
     // The reply is lost after the service acted, and so is every lookup after it.
     ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
-    row.act(*this);
+    row_->act(*this);
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    // The service answers again; the person leaves the screen, back to the tabs.
     service().clearFaults();
-    // The person leaves, and makes the same again from its screen opened anew.
     answerAlerts();
-    if (row.leave) row.leave(*this);
+    if (row_->leave) row_->leave(*this);
     else driver->goBack();
     driver->settle();
     answerAlerts();
     backToTheTabs();
+}
+
+void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    ASSERT_NO_FATAL_FAILURE(unknownAndLeft(tools));
+    // The person makes the same again from its screen opened anew.
     ASSERT_NO_FATAL_FAILURE(row.open(*this));
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(row.act(*this));
@@ -1004,19 +1009,8 @@ void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesAct
 
 void FaultTable::deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed) {
     const Row& row = *row_;
-    // The reply is lost after the service acted, and so is every lookup after it.
-    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
-    row.act(*this);
-    ASSERT_TRUE(settled());
-    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
-    service().clearFaults();
-    // The person leaves, and deletes what the service made where the app shows it.
-    answerAlerts();
-    if (row.leave) row.leave(*this);
-    else driver->goBack();
-    driver->settle();
-    answerAlerts();
-    backToTheTabs();
+    ASSERT_NO_FATAL_FAILURE(unknownAndLeft(tools));
+    // The person deletes what the service made where the app shows it.
     ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
     ASSERT_TRUE(settled());
     answerAlerts();

@@ -331,6 +331,9 @@ private:
     // The action's reply is lost, the service having acted (`acted`) or never taken it, and
     // so is every lookup after it.
     void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
+    // Something new whose reply and lookups are lost (its outcome not known); then the
+    // service answers again and the person leaves its screen for the tabs.
+    void unknownAndLeft(MomentTools& tools);
     // The moments below, by moment_.
     void momentOfTheProof(MomentTools& tools, int& requests, int& timesActed);
     // Past the bound, the person is asked where the row says (an alert by default) and takes
