@@ -292,8 +292,9 @@ bool MVTAppDelegate::openWithoutSchool() {
     auto& account = MVTAccount::sharedInstance();
     if (!hasNoSchool(account)) return false;
     // A school joined in a run that never heard the reply is asked after here too: the join
-    // screen is all this account has until it has one.
-    store_action::lookUpAgain(platform::textOfOptional(account.userId()));
+    // screen is all this account has until it has one. It is this account's start (it counts
+    // towards the bound of what it left unknown), as on the tabs.
+    store_action::signedIn(platform::textOfOptional(account.userId()));
     if (account.role() == std::optional<std::string>("parent")) {
         gotosetview(false);
         showPlainAlert(kNoSchoolForParent, "");

@@ -205,6 +205,10 @@ double pauseAfter(int lookups) {
 void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool forNow = false) {
     if (told.kind == StoreOutcome::Kind::Unknown) {
         entry.unknown = true;
+        // The starts it stayed unknown through are the journal's count: a copy taken before a
+        // start counted does not take it back.
+        if (const auto stored = journalEntry(entry.key, entry.userId))
+            entry.record["starts"] = std::max(number(entry.record, "starts"), number(stored->record, "starts"));
         const int lookups = static_cast<int>(number(entry.record, "lookups")) + 1;
         entry.record["lookups"] = lookups;
         entry.record["nextLook"] = now() + pauseAfter(lookups);
@@ -733,6 +737,9 @@ struct Sending : std::enable_shared_from_this<Sending> {
                         // Another send took the lookup over: that one settles the entry.
                         if (!overtaken()) {
                             settle(&self->action, held, looked.outcome, looked.forNow);
+                            // Looked up before a send rather than at a start, it is past the
+                            // bound all the same: the person chooses.
+                            if (looked.outcome.unknown()) offerChoice(self->action, held);
                             // The same content's outcome is this send's to tell; another's goes
                             // to its action's Later.
                             if (held.key != self->entry.key && !held.fingerprint().empty())
@@ -1075,16 +1082,22 @@ bool giveUp(const Action& action, const std::string& item, const std::string& us
 
 namespace {
 
+void bringInEarlierRows(const std::string& userId);
+
 void lookUpEntries(const std::string& userId, bool start) {
+    // What was taken while nobody was signed in has no sign-in of its own to be made today's
+    // at: it is made so wherever it is looked up.
+    if (userId.empty()) bringInEarlierRows(userId);
     for (Entry& entry : journalOf(userId)) {
-        if (sendOf(entry.key) || beingLookedUp().count(entry.key)) continue;
-        const Action* action = Action::named(entry.store, entry.action);
-        if (!action) continue;
         if (start && entry.unknown) {
-            // A start counts towards the bound.
+            // A start counts towards the bound, whoever looks the entry up (a queue that took
+            // it up as the user signed in looks it up before it sends).
             entry.record["starts"] = number(entry.record, "starts") + 1;
             MVTtirraDataBase::updateJournalEntry(entry.key, "unknown", entry.record);
         }
+        if (sendOf(entry.key) || beingLookedUp().count(entry.key)) continue;
+        const Action* action = Action::named(entry.store, entry.action);
+        if (!action) continue;
         if (!action->canLookUp()) {
             // Nothing can ask the service about it: one left on its way by an earlier run is
             // what a lost reply leaves, an outcome not known (kept, and never sent again).
@@ -1127,9 +1140,13 @@ bool writeToday(const EarlierEntry& earlier, bool inTheTable) {
 
 // The entries earlier versions left, in the defaults and (moved there as they were) in the
 // user's part of the journal, made today's.
-void bringInEarlierEntries(const std::string& userId) {
+void bringInEarlierRows(const std::string& userId) {
     for (const Json& row : MVTtirraDataBase::selectJournalEntries(userId))
         if (const auto earlier = EarlierEntry::fromRow(row)) writeToday(*earlier, true);
+}
+
+void bringInEarlierEntries(const std::string& userId) {
+    bringInEarlierRows(userId);
     auto& defaults = UserDefaults::standard();
     const Json old = defaults.objectForKey(kOldJournalKey);
     if (old.is_null()) return;

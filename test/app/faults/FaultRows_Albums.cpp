@@ -130,11 +130,12 @@ void leaveTheUploadForm(FaultTable& road) {
     road.backToTheTabs();
 }
 
-// On a disk that took no writes nothing went: the form is still open with the photo and the
-// caption the person gave, and is then left as a person gives it up.
+// On a disk that took no writes, or when what proves the upload could not be read before it,
+// nothing went: the form is still open with the photo and the caption the person gave, and
+// is then left as a person gives it up.
 void theFormKeptWhatNeverWent(FaultTable& road, const std::string& caption) {
     road.answerAlerts();
-    if (road.moment() != faults::Moment::JournalNotWritten) return;
+    if (road.moment() != faults::Moment::JournalNotWritten && road.moment() != faults::Moment::BaselineFails) return;
     auto form = shown<MVTUpAlbumPicViewController>(road);
     ASSERT_TRUE(form) << "the upload form went away though nothing went: " << road.shownTexts();
     EXPECT_EQ(form->pictureCount(), 1u) << "the photo picked";

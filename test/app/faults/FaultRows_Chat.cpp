@@ -142,16 +142,20 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
     const auto stored = storedWith(talk, text);
     // A disk that took no writes as the message was sent kept none of it (and said so).
-    if (!taken && road.moment() == faults::Moment::JournalNotWritten && stored.empty()) {
+    // Nor is one the person let go when asked whether to send it again (its row goes).
+    if (!taken && ((road.moment() == faults::Moment::JournalNotWritten && stored.empty()) || road.letGo())) {
+        EXPECT_TRUE(stored.empty()) << "the message table kept a message the person let go";
         openTalk(road, talk);
         EXPECT_EQ(listedWith(road, text, "1"), 0u) << "the chat opened again";
         leaveTalk(road);
         return;
     }
-    ASSERT_EQ(stored.size(), 1u) << "the message table";
-    EXPECT_EQ(textOf(stored[0], "issuccess") == "1", taken) << "the message table";
+    // Each message the person sent (the same text sent again anew is a message of its own).
+    const std::size_t sent = road.moment() == faults::Moment::LookAlikeAfter ? 2 : 1;
+    ASSERT_EQ(stored.size(), sent) << "the message table";
+    for (const auto& message : stored) EXPECT_EQ(textOf(message, "issuccess") == "1", taken) << "the message table";
     openTalk(road, talk);
-    EXPECT_EQ(listedWith(road, text, "1"), taken ? 1u : 0u) << "the chat opened again";
+    EXPECT_EQ(listedWith(road, text, "1"), taken ? sent : 0u) << "the chat opened again";
     EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), taken ? 0u : 1u) << "the chat opened again";
     EXPECT_EQ(failedMarkShown(road), !taken) << "the resend mark";
     leaveTalk(road);

@@ -95,6 +95,17 @@ void uploadAgainFromTheTransfers(FaultTable& road) {
     road.driver->settle();
 }
 
+// An upload that did not go is shown failed among the transfers, where the person sends it
+// again, and the library's transfer button says so.
+void toldFailedAmongTheTransfers(FaultTable& road) {
+    const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
+    ASSERT_EQ(tasks.size(), 1u) << "the upload is not among the transfers";
+    EXPECT_TRUE(tasks.front()->isFailed()) << "the upload that did not go is not shown failed";
+    auto library = std::dynamic_pointer_cast<FileLibraryScreen>(road.frontScreen());
+    ASSERT_TRUE(library) << "the library is not in front: " << road.shownTexts();
+    EXPECT_EQ(library->showDownLoadListBtn()->currentTitle(), "上传失败");
+}
+
 // Back from the library to the tabs.
 void leaveTheLibrary(FaultTable& road) {
     road.driver->settle();
@@ -111,9 +122,18 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     for (const auto& file : serviceList)
         onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
     EXPECT_EQ(onService, road.acted()) << "uploaded as often as the service took it";
-    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me()).empty()) << "kept to go again";
+    const Json queued = MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me());
+    if (road.moment() == faults::Moment::BaselineFails || road.letGo()) {
+        // It never went (or the person let it go): kept as failed, for the person to send
+        // again, not to go by itself.
+        ASSERT_EQ(queued.size(), 1u) << "the upload that did not go is not kept: " << queued.dump();
+        EXPECT_EQ(valueFor(valueFor(queued[0], "entry"), "failed"), true) << queued.dump();
+    } else {
+        EXPECT_TRUE(queued.empty()) << "kept to go again";
+    }
     const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
-    if (road.moment() == faults::Moment::JournalNotWritten) {
+    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails ||
+        road.letGo()) {
         // Nothing went, and the transfers say so: the upload failed, offered again.
         ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
         EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";
@@ -154,6 +174,7 @@ void groupFileUpload(faults::Row& row) {
     row.goesAgainByItself = true;
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
+    row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
@@ -223,6 +244,7 @@ void classFileUpload(faults::Row& row) {
     row.goesAgainByItself = true;
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
+    row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTFilesManagersViewController>(

@@ -66,7 +66,7 @@ void comment(FaultTable& road, const std::string& text) {
     ASSERT_TRUE(detail);
     ASSERT_TRUE(road.driver->tap(detail->commentBut()));
     road.driver->settle();
-    ASSERT_TRUE(detail->messageTextView());
+    ASSERT_TRUE(detail->messageTextView()) << "no comment field: " << road.shownTexts();
     ASSERT_TRUE(road.driver->tap(detail->messageTextView()));
     ASSERT_TRUE(road.driver->type(text));
     road.go("key return\n");
@@ -97,6 +97,8 @@ int ownCommentsOfText(FaultTable& road, const std::string& text) {
 void fillCommentRow(faults::Row& row) {
     row.open = onTheComments;
     row.act = [](FaultTable& road) { comment(road, "这节课讲得真清楚"); };
+    row.noLookAlike = "the comment bar does not open again while its comment's outcome is not known";
+    row.baselineReadAsItOpens = "the comments the tab read as it opened are what a new comment is told apart from";
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
         EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), road.acted()) << "as often as the service took it";
@@ -206,12 +208,16 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         // and a disk mended then would take the upload after all).
         ASSERT_TRUE(road.pumpUntil([&] {
             return road.actionRequests() > 0 ||
-                   (road.moment() == faults::Moment::JournalNotWritten && !LessonStore::shared().microResult().empty());
+                   ((road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails) &&
+                    !LessonStore::shared().microResult().empty());
         }));
     };
     // An outcome not yet known is told on the status screen, which sends again by its
     // 重新上传 (the lesson looked up first).
     row.quietWhenUnknown = true;
+    // The course is chosen from the lessons as read; the read before the upload fails alone.
+    row.baselineRoute = &routes::lessons;
+    row.noLookAlike = "one lesson is uploaded at a time: no other is picked while its outcome is not known";
     row.resend = [](FaultTable& road) {
         ASSERT_TRUE(road.waitFor([&road] { return road.shown<MVTSubmitMicroViewController>() && road.shows(LessonStore::kUnconfirmed); }))
             << "the status screen does not say the upload is not yet known: " << road.shownTexts();
@@ -228,7 +234,9 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         // Taken, nothing waits to go again, and the slot is free for the next pick; not taken,
         // the lesson is not lost: it waits to be sent again.
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty() || !road.acted());
-        EXPECT_EQ(LessonStore::shared().upMicroArr().empty(), road.acted() > 0) << "the lessons waiting to go again";
+        // Let go when the person was asked, it went as 取消上传 takes it.
+        EXPECT_EQ(LessonStore::shared().upMicroArr().empty(), road.acted() > 0 || road.letGo())
+            << "the lessons waiting to go again";
         openTheLessonList(road);
         auto list = road.shown<MVTMicroLessonViewController>();
         ASSERT_TRUE(list);

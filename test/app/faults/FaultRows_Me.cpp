@@ -318,6 +318,7 @@ void checkCover(FaultTable& road, const std::function<bool(const std::string&)>&
 
 // The cover from an own picture: the chooser's 自定义, the library's picture.
 void fillOwnCoverRow(faults::Row& row) {
+    row.noLookAlike = "a user has one cover: the same picture again is the same action";
     row.open = openTheCoverChooser;
     row.act = [](FaultTable& road) {
         libraryHolds(kCoverShade);
@@ -333,6 +334,7 @@ void fillOwnCoverRow(faults::Row& row) {
 // The cover from a built-in picture: the chooser's 星空 (the service's cover 154), previewed
 // on the space and 确定.
 void fillBuiltInCoverRow(faults::Row& row) {
+    row.noLookAlike = "a user has one cover: the same picture again is the same action";
     row.open = [](FaultTable& road) {
         openTheCoverChooser(road);
         road.go("tap 星空\nwait 1\n");

@@ -556,7 +556,8 @@ std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, co
         int sent = 0;
         for (const auto& comment : road.serviceGet("feed/" + postId + "/comments/1", {{"limit", "50"}}))
             sent += textOf(comment, "content") == escapeTypedText(text) && textOf(comment, "uid") == FaultTable::me();
-        EXPECT_EQ(sent, earlier + road.acted()) << "the service holds the comment as often as it took it";
+        EXPECT_EQ(sent, earlier + road.acted() - (road.deletedMeanwhile() ? 1 : 0))
+            << "the service holds the comment as often as it took it (and the person did not delete)";
         post_roads::commentsAgree(road, postId);
     };
 }
@@ -571,6 +572,26 @@ void commentRow(faults::Row& row, const std::string& userId, const std::string& 
     row.check = postCommentAgrees(postId, text);
     row.changedAct = writeOtherComment(shownDetails, "我说错了，改一下");
     row.changedCheck = postCommentsHeldOnce(postId, {text, "我说错了，改一下"});
+    // The comment the service made while its outcome was not known, deleted on the post's
+    // detail screen opened again.
+    row.deleteWhatWasMade = [postId, text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openPost(road, postId));
+        auto details = shownDetails(road);
+        ASSERT_TRUE(details);
+        ASSERT_TRUE(road.waitFor([&] {
+            for (const auto& comment : details->dataArray())
+                if (textOf(comment.raw, "content") == text) return true;
+            return false;
+        })) << "the comment is not listed: " << road.shownTexts();
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tapText(text));
+        road.driver->settle();
+        ASSERT_TRUE(road.driver->tapText("删 除"));
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+        ASSERT_TRUE(road.settled());
+        if (shownDetails(road)) leaveDetails(road);
+    };
 }
 
 
@@ -759,6 +780,14 @@ void publishedEarlier(FaultTable& road, const std::string& userId, const std::st
 
 // A post from the composer: a text from the class circle's "+" (图文), or a picture alone
 // from the album item of the publish menu.
+// The box of unsent posts, opened from 我 with the author's posts listed.
+void openUnsentBox(FaultTable& road) {
+    road.backToTheTabs();
+    road.go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&road] { return unsentBox(road) && !unsentBox(road)->dataArray().empty(); }))
+        << "the post is not in the box of unsent posts";
+}
+
 void publishRow(faults::Row& row, const std::string& userId, const std::string& text, Earlier earlier = Earlier::None) {
     const bool picture = text.empty();
     row.goesAgainByItself = true;
@@ -790,10 +819,7 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
     row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
     // Not known to be published, the post waits in the box of unsent posts: its 发送 there.
     row.resend = [text, picture](FaultTable& road) {
-        road.backToTheTabs();
-        road.go("tap 我\nwait 1\ntap 草稿箱\nwait 1\n");
-        ASSERT_TRUE(road.waitFor([&road] { return unsentBox(road) && !unsentBox(road)->dataArray().empty(); }))
-            << "the post is not in the box of unsent posts";
+        ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
         auto box = unsentBox(road);
         ASSERT_EQ(box->dataArray().size(), 1u);
         EXPECT_EQ(box->dataArray()[0].content, text);
@@ -801,17 +827,62 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
         ASSERT_TRUE(road.settled());
         (void)picture;
     };
+    // Not sent, the post waits in the box of unsent posts as one that did not go.
+    row.toldNotSentInItsPlace = [text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
+        auto box = unsentBox(road);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->dataArray().size(), 1u);
+        EXPECT_EQ(box->dataArray()[0].content, text);
+        EXPECT_EQ(PostQueue::standingOf(box->dataArray()[0]), PostQueue::Standing::Unsent);
+        EXPECT_FALSE(road.shows("暂时无法确认是否已送达")) << road.shownTexts();
+        road.backToTheTabs();
+    };
+    // Published while its outcome was not known, the post is deleted from its detail screen,
+    // opened from the class circle pulled down for it.
+    if (earlier == Earlier::None)
+        row.deleteWhatWasMade = [text, picture](FaultTable& road) {
+            std::string postId;
+            for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
+                if (textOf(post, "content") == escapeTypedText(text) && postId.empty()) postId = textOf(post, "id");
+            ASSERT_FALSE(postId.empty()) << "the service did not make the post";
+            onTheClassCircle(road);
+            testing_support::pullDown(*road.driver, home(road)->myTable());
+            ASSERT_TRUE(road.settled());
+            ASSERT_TRUE(road.waitFor([&] { return home(road)->postIndexWithId(postId) >= 0; })) << "the post is not listed";
+            ASSERT_NO_FATAL_FAILURE(openPost(road, postId));
+            ASSERT_TRUE(road.driver->tapText("删除"));
+            ASSERT_TRUE(road.driver->alert());
+            ASSERT_TRUE(road.driver->pressAlertButton(0));  // "确定"
+            ASSERT_TRUE(road.settled());
+            if (shownDetails(road)) leaveDetails(road);
+            (void)picture;
+        };
+    // Past the bound the box offers the choice on the post's row.
+    row.chooseInItsPlace = [text](FaultTable& road, bool again) {
+        ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));
+        auto box = unsentBox(road);
+        ASSERT_TRUE(box);
+        ASSERT_EQ(box->dataArray().size(), 1u);
+        EXPECT_EQ(box->dataArray()[0].content, text);
+        ASSERT_TRUE(road.shows("可能已经发出")) << "the box does not say the post may already have been sent: "
+                                               << road.shownTexts();
+        road.go(again ? "tap 重新发送\n" : "tap 不再发送\n");
+        ASSERT_TRUE(road.settled());
+        road.backToTheTabs();
+    };
     row.check = [text, picture, earlier](FaultTable& road) {
         road.answerAlerts();
         ImagePickerController::resetSources();
         const std::string me = FaultTable::me();
         const int before = earlier == Earlier::None ? 0 : 1;
         const bool same = earlier == Earlier::SameText || (earlier == Earlier::PictureOnly && picture);
-        EXPECT_EQ(publishedOnService(road, text, picture), road.acted() + (same ? before : 0))
-            << "published as often as the service took it";
+        EXPECT_EQ(publishedOnService(road, text, picture), road.acted() - (road.deletedMeanwhile() ? 1 : 0) + (same ? before : 0))
+            << "published as often as the service took it (and the person did not delete)";
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty()) << "still waiting to go";
-        // Published, it is offered nowhere as unsent; not published, it is not lost.
-        EXPECT_EQ(keptUnsent(text, picture), road.acted() ? 0 : 1) << "the posts kept to go again";
+        // Published, it is offered nowhere as unsent; not published, it is not lost (unless the
+        // person let it go).
+        EXPECT_EQ(keptUnsent(text, picture), road.acted() || road.letGo() ? 0 : 1) << "the posts kept to go again";
     };
 }
 
@@ -822,6 +893,7 @@ std::shared_ptr<MVTAddFeelingController> moodComposer(FaultTable& road) {
 
 // A mood chosen in the mood composer and sent: a post of the mood's face and its phrase.
 void moodRow(faults::Row& row) {
+    row.notAskedPastTheBound = "a mood is not kept in the box of unsent posts, where a post past the bound is offered";
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
     row.act = [](FaultTable& road) {
         road.publishItem(3);
@@ -881,6 +953,7 @@ void commentedEarlier(FaultTable& road, const std::string& userId, const std::st
 // user wrote the same text on that post before.
 void commentBarRow(faults::Row& row, const std::string& postId, const std::string& text, const std::string& userId = "") {
     row.action = &post_actions::comment;
+    row.noLookAlike = "the class circle's bar sends the same text on the same post as the same comment";
     if (!userId.empty()) row.before = [userId, postId, text](FaultTable& road) { commentedEarlier(road, userId, postId, text); };
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
     // The comment button of the post's row brings the bar up.

@@ -246,6 +246,8 @@ struct Gate {
     std::atomic<int> dropped{0};
     std::atomic<int> drop{0};
     std::optional<Fault> afterActing;
+    // As afterActing, for a request dropped before the service took it.
+    std::optional<Fault> afterDropping;
     bool late = false;
     std::optional<sample_service::RecordedRequest> lateRequest;
     void let() {
@@ -301,6 +303,42 @@ std::string whyNotWhilePending(const faults::Row& row, faults::Moment moment) {
     }
 }
 
+// Whether a moment of the proof's reads and the bound means something for `row`, and if
+// not, why.
+std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
+    using faults::Moment;
+    const store_action::Action* action = faults::actionOf(row);
+    if (!action || !action->canLookUp()) return "nothing can ask the service after this action";
+    switch (moment) {
+    case Moment::BaselineFails:
+        if (!row.baselineReadAsItOpens.empty()) return row.baselineReadAsItOpens;
+        return action->proof() == store_action::Proof::NewRow && action->check().baseline
+                   ? ""
+                   : "nothing is read before this action to prove its result";
+    case Moment::TheBound:
+        if (!row.notAskedPastTheBound.empty()) return row.notAskedPastTheBound;
+        return action->offer().describe && action->offer().again ? "" : "the action offers no choice past the bound";
+    case Moment::LookAlikeAfter:
+        if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
+        if (!row.noLookAlike.empty()) return row.noLookAlike;
+        // Where the look-alike leaves the first unknown, the person's choice past the bound
+        // ends it.
+        if (!action->offer().describe || !action->offer().again || !row.notAskedPastTheBound.empty())
+            return "the action offers no choice past the bound";
+        return row.beforeTheTabs ? "the action is taken once, before the tabs" : "";
+    case Moment::DeletedMeanwhile:
+        if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
+        return row.deleteWhatWasMade ? "" : "no delete of what the action makes is on this row's road";
+    case Moment::EarlierEntry:
+        // These stores' earlier entries had shapes of their own, each mapped and tested with
+        // the earlier journal itself; an earlier entry of the others is the record of today's.
+        for (const char* store : {"posts", "contacts", "chat", "albums", "files", "settings"})
+            if (action->store() == store) return "an earlier version wrote this action's entries in a shape of its own";
+        return "";
+    default: return "";
+    }
+}
+
 // A blank answer for every lookup of `row`, by turns over the rows.
 Fault blankFor(const faults::Row& row) {
     Fault blank(Fault::Outcome::Blank);
@@ -314,6 +352,9 @@ std::string whyNot(const faults::Row& row, faults::Moment moment) {
     using faults::Moment;
     const store_action::Action* action = faults::actionOf(row);
     if (const std::string why = whyNotWhilePending(row, moment); !why.empty()) return why;
+    if (moment == Moment::BaselineFails || moment == Moment::TheBound || moment == Moment::EarlierEntry ||
+        moment == Moment::LookAlikeAfter || moment == Moment::DeletedMeanwhile)
+        return whyNotOfTheProof(row, moment);
     if (moment != Moment::LookupRefused && moment != Moment::LateService) return "";
     return action && action->canLookUp() ? "" : "nothing can ask the service after this action";
 }
@@ -432,6 +473,9 @@ void FaultTable::runRow(const Row& row, Moment moment) {
             // Dropped before the service took it: nothing is acted on, nobody waits for this.
             --gate->drop;
             ++gate->dropped;
+            std::lock_guard lock(gate->mutex);
+            if (gate->afterDropping) onService->setFault("*", sample_service::kEveryPath, *gate->afterDropping);
+            gate->afterDropping.reset();
             return sample_service::Reply::silent(0);
         }
         {
@@ -781,6 +825,17 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         requests = timesActed;
         break;
     }
+    case Moment::BaselineFails:
+    case Moment::TheBound:
+    case Moment::EarlierEntry:
+    case Moment::LookAlikeAfter:
+    case Moment::DeletedMeanwhile: {
+        // An earlier version's entry is settled by its lookup alone.
+        replyHeard = moment != Moment::EarlierEntry;
+        MomentTools tools{warmConnection, notYetKnown, reachedTheService, letGoAndWait};
+        ASSERT_NO_FATAL_FAILURE(momentOfTheProof(tools, requests, timesActed));
+        break;
+    }
     case Moment::SwitchedAccounts: {
         if (row.beforeTheTabs) {
             ASSERT_TRUE(row.toTheLogin) << "a row taken before the tabs says how its user goes back to the login";
@@ -853,6 +908,238 @@ bool FaultTable::tappedAgain(bool firstShown) {
     const bool reached = driver->tap(control);
     driver->settle();
     return reached ? !shownNow : !firstShown;
+}
+
+void FaultTable::momentOfTheProof(MomentTools& tools, int& requests, int& timesActed) {
+    switch (moment_) {
+    case Moment::BaselineFails: return baselineFails(tools, requests, timesActed);
+    case Moment::TheBound: return theBound(tools, requests, timesActed);
+    case Moment::EarlierEntry: return earlierEntry(tools, requests, timesActed);
+    case Moment::LookAlikeAfter: return lookAlikeAfter(tools, requests, timesActed);
+    case Moment::DeletedMeanwhile: return deletedMeanwhile(tools, requests, timesActed);
+    default: FAIL() << "not a moment of the proof";
+    }
+}
+
+void FaultTable::chooseWhenAsked(bool again) {
+    const std::string maybeSent = "可能已经发出";
+    if (row_->chooseInItsPlace) {
+        EXPECT_EQ(alertTexts().find(maybeSent), std::string::npos) << "asked in an alert as well as in its place";
+        ASSERT_NO_FATAL_FAILURE(row_->chooseInItsPlace(*this, again));
+    } else {
+        ASSERT_TRUE(waitFor([this, &maybeSent] {
+            auto alert = driver->alert();
+            return alert && alert->message().find(maybeSent) != std::string::npos;
+        })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts() << " journal "
+            << journalEntries().dump();
+        auto alert = driver->alert();
+        const std::string choice = again ? "重新发送" : "不再发送";
+        long button = -1;
+        for (long i = 0; i < alert->numberOfButtons(); ++i)
+            if (alert->buttonTitleAtIndex(i) == choice) button = i;
+        ASSERT_GE(button, 0) << "no " << choice << " on the alert " << alertTexts();
+        ASSERT_TRUE(driver->pressAlertButton(button));
+    }
+    ASSERT_TRUE(settled());
+}
+
+void FaultTable::loseTheReplyAndItsLookups(MomentTools& tools, bool acted) {
+    gate_->let();
+    tools.warmConnection();
+    // The action's connection closes unanswered, after the service acted or before it took
+    // the request; every request after it meets a 500 page.
+    service().setFault(std::string(row_->route->method), "services/norvo/" + std::string(row_->route->pattern),
+                       Fault(Fault::Outcome::ActThenClose, 0, 1));
+    std::lock_guard lock(gate_->mutex);
+    if (acted) {
+        gate_->afterActing = Fault(Fault::Outcome::ServerError);
+    } else {
+        gate_->drop = 1;
+        gate_->afterDropping = Fault(Fault::Outcome::ServerError);
+    }
+}
+
+void FaultTable::baselineFails(MomentTools&, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    gate_->let();
+    // The read that comes before the send fails: the service down for it, or a 500 page, by
+    // turns over the rows.
+    const bool down = !row.baselineRoute && row.index % 2 == 0;
+    SCOPED_TRACE(down ? "the service down" : "a 500 page");
+    const int port = service().port();
+    if (down) service().stop();
+    else if (row.baselineRoute)
+        service().setFault(std::string(row.baselineRoute->method), "services/norvo/" + std::string(row.baselineRoute->pattern),
+                           Fault(Fault::Outcome::ServerError));
+    else service().setFault("*", sample_service::kEveryPath, Fault(Fault::Outcome::ServerError));
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    if (down) {
+        ASSERT_TRUE(service().start(port)) << "the service could not come back on its port";
+    }
+    service().clearFaults();
+    // Nothing went, and nothing is kept as not yet known.
+    requests = 0;
+    timesActed = 0;
+    EXPECT_NE(bannerText(), kNotYetKnown) << "told not yet known of what never went";
+    EXPECT_EQ(journalEntries(), Json::array()) << "kept what never went";
+    // Told where the action tells it.
+    if (row.toldNotSentInItsPlace) {
+        ASSERT_NO_FATAL_FAILURE(row.toldNotSentInItsPlace(*this));
+    } else {
+        const std::string banner = bannerText();
+        EXPECT_TRUE(banner == "请求失败,请稍后再试" || banner == "没有网络,请检查网络连接")
+            << "the banner says \"" << banner << "\"";
+    }
+}
+
+void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    // The request is lost before the service took it, and so is every lookup after it.
+    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, false));
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    constexpr const char* kMaybeSent = "可能已经发出";
+    // Start after start the lookups fail, while the person's day passes (the app is not
+    // running meanwhile: its clock only moves).
+    for (int start = 1; start <= store_action::kBoundStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        quit();
+        clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        EXPECT_EQ(actionRequests(), 1u) << "sent again while its outcome was unknown";
+        const Json kept = journalEntries();
+        ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing could tell";
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+        if (start < store_action::kBoundStarts) {
+            EXPECT_EQ(alertTexts().find(kMaybeSent), std::string::npos) << "asked before the bound: " << alertTexts();
+        }
+    }
+    // Past the bound: the person is asked, and chooses (by turns over the rows); the service
+    // answers again.
+    const bool again = row.index % 2 == 0;
+    SCOPED_TRACE(again ? "sent again" : "let go");
+    letGo_ = !again;
+    service().clearFaults();
+    ASSERT_NO_FATAL_FAILURE(chooseWhenAsked(again));
+    // Sent again, the service holds it once; let go, it holds nothing. Either way the choice
+    // ended the action: nothing of it is kept.
+    requests = again ? 2 : 1;
+    timesActed = again ? 1 : 0;
+    EXPECT_EQ(journalEntries(), Json::array()) << "the choice left the action in the journal";
+    // What the starts read while the service failed is read again at the start after.
+    quit();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+}
+
+void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    // The service took it, or never did, by turns over the rows; the app quit before it heard.
+    const bool taken = row.index % 2 == 0;
+    SCOPED_TRACE(taken ? "taken by the service" : "never taken");
+    row.act(*this);
+    ASSERT_TRUE(tools.reachedTheService());
+    quit();
+    if (taken) {
+        ASSERT_NO_FATAL_FAILURE(tools.letGoAndWait());
+    } else {
+        gate_->drop = 1;
+        gate_->let();
+        ASSERT_TRUE(pumpUntil([this] { return gate_->dropped > 0; }));
+    }
+    // Its entry as an earlier version wrote it: named without what went on the wire, and what
+    // the store recorded as its detail, without what today's send path adds.
+    const Json kept = journalEntries();
+    ASSERT_EQ(kept.size(), 1u) << "the action was not in the journal: " << kept.dump();
+    Json detail = valueFor(kept[0], "record");
+    for (const char* added : {"fingerprint", "parts", "left", "ended", "settle", "answered", "lookups", "nextLook", "starts"})
+        detail.erase(added);
+    const std::string store = textOf(kept[0], "store"), action = textOf(kept[0], "action"), item = textOf(kept[0], "item");
+    ASSERT_TRUE(MVTtirraDataBase::deleteJournalEntry(textOf(kept[0], "key")));
+    ASSERT_TRUE(MVTtirraDataBase::insertJournalEntry({{"key", store + " " + action + " " + item + " " + actingUser_},
+                                                      {"user", actingUser_},
+                                                      {"store", store},
+                                                      {"action", action},
+                                                      {"item", item},
+                                                      {"state", "sending"},
+                                                      {"record", {{"detail", detail}}},
+                                                      {"began", 0}}));
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    // Not taken can only be told once the service can no longer be acting on it.
+    if (!taken) {
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    }
+    // As today's action after a quit: taken, it is found done; not taken, a queued one goes
+    // again by itself, anything else is not sent again.
+    timesActed = taken || row.goesAgainByItself ? 1 : 0;
+    requests = taken ? row.expectedRequests : 1 + timesActed;
+}
+
+void FaultTable::unknownAndLeft(MomentTools& tools) {
+    // The reply is lost after the service acted, and so is every lookup after it.
+    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
+    row_->act(*this);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    // The service answers again; the person leaves the screen, back to the tabs.
+    service().clearFaults();
+    answerAlerts();
+    if (row_->leave) row_->leave(*this);
+    else driver->goBack();
+    driver->settle();
+    answerAlerts();
+    backToTheTabs();
+}
+
+void FaultTable::lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    ASSERT_NO_FATAL_FAILURE(unknownAndLeft(tools));
+    // The person makes the same again from its screen opened anew.
+    ASSERT_NO_FATAL_FAILURE(row.open(*this));
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(row.act(*this));
+    ASSERT_TRUE(settled());
+    // The next start looks the first up, the look-alike's result left out of it.
+    quit();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    // Where the look-alike's reply did not name what it made, the two cannot be told apart:
+    // the first stays unknown, and is handed to the person at the bound (who lets it go).
+    if (const Json kept = journalEntries(); !kept.empty()) {
+        ASSERT_EQ(kept.size(), 1u) << kept.dump();
+        EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+        for (int start = 1; start <= store_action::kBoundStarts && !journalEntries().empty(); ++start) {
+            quit();
+            clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            ASSERT_NO_FATAL_FAILURE(startAgain());
+        }
+    }
+    // Settled meanwhile (a later lookup told the two apart), or asked.
+    if (!journalEntries().empty()) {
+        letGo_ = true;
+        ASSERT_NO_FATAL_FAILURE(chooseWhenAsked(false));
+    }
+    // Each went once, as the person sent it: nothing was sent again by itself.
+    requests = 2 * row.expectedRequests;
+    timesActed = 2;
+}
+
+void FaultTable::deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed) {
+    const Row& row = *row_;
+    ASSERT_NO_FATAL_FAILURE(unknownAndLeft(tools));
+    // The person deletes what the service made where the app shows it.
+    ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
+    ASSERT_TRUE(settled());
+    answerAlerts();
+    // At the next start, and once the service can no longer be acting, nothing of it goes
+    // (whether a lookup of the app's own reads found it before the delete, or the delete
+    // settled it).
+    quit();
+    ASSERT_NO_FATAL_FAILURE(startAgain());
+    ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    requests = row.expectedRequests;
+    timesActed = 1;
 }
 
 namespace {

@@ -34,6 +34,17 @@
 //     nothing where its answer belongs (null, "<null>", rows without ids, by turns over the
 //     rows): never told failed or not taken, never sent again; kept unknown while nothing
 //     proves it; at the start after, the service answers and the app agrees with it;
+//   - the read that comes before something new (what proves it) fails: nothing is sent, nothing
+//     is kept as unknown, and the person is told where the action tells it;
+//   - lookups fail start after start while a day passes: past the bound the person is told
+//     it may already have been sent, and sends it again (the service holds it once) or lets
+//     it go (nothing is sent, nothing kept), by turns over the rows;
+//   - the journal holds the action as an earlier version wrote it, the service having taken
+//     it or not: at the start it is settled as today's action would be;
+//   - something new whose outcome is not known, made again alike from its screen opened
+//     anew: both end done, or the first is handed to the person, never stuck or sent twice;
+//   - something new whose outcome is not known, deleted by the person where the app shows
+//     it: at the next start it is done, never offered or sent again;
 // and, where the person can change what the action carries (the row's changedAct):
 //   - the reply lost and its lookup failing, then the person sends other content on the same
 //     item: the first is looked up and settled, then the other goes; the service holds each
@@ -152,6 +163,32 @@ struct Row {
     std::function<std::shared_ptr<platform::View>(FaultTable&)> toggleControl;
     std::function<bool(FaultTable&)> toggleShown;
     std::function<bool(FaultTable&)> toggleHeld;
+    // Where the action's own place tells that it did not go because what proves its result
+    // could not be read first (the network's failure), when that is not the bottom banner:
+    // checks that it tells so there (a queued post in the box of unsent posts, an upload
+    // among the transfers, a lesson comment on its bar).
+    std::function<void(FaultTable&)> toldNotSentInItsPlace;
+    // The route of the read that comes before the send, where that read alone is to fail (the
+    // action's own steps read others first): then it answers a 500 page. None: every request
+    // fails (the service down, or a 500 page, by turns).
+    const Route* baselineRoute = nullptr;
+    // Why no read comes just before the send (its screen read what proves the result as it
+    // opened): the moment where that read fails means nothing for the row.
+    std::string baselineReadAsItOpens;
+    // Where the person chooses for an outcome that stayed unknown past the bound, when that
+    // is the action's own place rather than an alert (the box of unsent posts): there it says
+    // that the action may already have been sent, and `again` takes 重新发送, else 不再发送.
+    std::function<void(FaultTable&, bool again)> chooseInItsPlace;
+    // Why the person is not asked past the bound for this action (what the journal keeps of
+    // it cannot be sent again); empty: asked.
+    std::string notAskedPastTheBound;
+    // Why the same thing made again after an outcome not yet known is the same action, not a
+    // look-alike of its own (one cover a user; a bar that keeps the same draft for the same
+    // text): empty, a look-alike.
+    std::string noLookAlike;
+    // The person deletes what the action made, as the service lists it, from where the app
+    // shows it. None: no delete of it is on this row's road.
+    std::function<void(FaultTable&)> deleteWhatWasMade;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -179,6 +216,11 @@ enum class Moment {
     LookupBlank,
     ChangedResend,
     SecondTap,
+    BaselineFails,
+    TheBound,
+    EarlierEntry,
+    LookAlikeAfter,
+    DeletedMeanwhile,
 };
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
@@ -280,6 +322,10 @@ public:
 
     void runRow(const Row& row, Moment moment);
     const Row& row() const { return *row_; }
+    // The person let the action go when asked past the bound (nothing of it is kept).
+    bool letGo() const { return letGo_; }
+    // The person deleted what the action made while its outcome was not known.
+    bool deletedMeanwhile() const { return moment_ == Moment::DeletedMeanwhile; }
     Moment moment() const { return moment_; }
     // The titles and messages of the alerts shown now, "|" between them.
     std::string alertTexts() const;
@@ -309,6 +355,41 @@ private:
     // Every file of the home, by its path in it.
     std::set<std::string> homeFiles() const;
 
+    // What a moment of its own function uses of the road runRow set up.
+    struct MomentTools {
+        std::function<void()> warmConnection;
+        std::function<void()> notYetKnown;
+        std::function<bool()> reachedTheService;
+        std::function<void()> letGoAndWait;
+    };
+    // The action's reply is lost, the service having acted (`acted`) or never taken it, and
+    // so is every lookup after it.
+    void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
+    // Something new whose reply and lookups are lost (its outcome not known); then the
+    // service answers again and the person leaves its screen for the tabs.
+    void unknownAndLeft(MomentTools& tools);
+    // The moments below, by moment_.
+    void momentOfTheProof(MomentTools& tools, int& requests, int& timesActed);
+    // Past the bound, the person is asked where the row says (an alert by default) and takes
+    // 重新发送 (`again`) or 不再发送.
+    void chooseWhenAsked(bool again);
+    // The read that proves the action's result fails before it: nothing is sent, and the
+    // failure is told where the action tells it.
+    void baselineFails(MomentTools& tools, int& requests, int& timesActed);
+    // Lookups fail start after start while a day passes: the person is asked, and chooses.
+    void theBound(MomentTools& tools, int& requests, int& timesActed);
+    // The journal holds the action as an earlier version wrote it, and the service took it
+    // or never did: at the start it is today's action's entry, settled as that one would be.
+    void earlierEntry(MomentTools& tools, int& requests, int& timesActed);
+    // Something new whose outcome is not known, then the person makes the same again from a
+    // screen opened anew: the look-alike is done with its own id, and the first is still
+    // settled by the one rule, never stuck and never sent twice by itself.
+    void lookAlikeAfter(MomentTools& tools, int& requests, int& timesActed);
+    // Something new whose outcome is not known, which the person deletes where the app shows
+    // it: at the next start it is done (its result deleted), never sent again.
+    void deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed);
+
+    bool letGo_ = false;
     bool freshLogin_ = false;
     std::shared_ptr<faults::Gate> gate_;
     std::string actingUser_;
@@ -348,4 +429,9 @@ private:
     FAULT_ROW_TEST(name, LookupBlank)                                                         \
     FAULT_ROW_TEST(name, ChangedResend)                                                       \
     FAULT_ROW_TEST(name, SecondTap)                                                           \
+    FAULT_ROW_TEST(name, BaselineFails)                                                       \
+    FAULT_ROW_TEST(name, TheBound)                                                            \
+    FAULT_ROW_TEST(name, EarlierEntry)                                                        \
+    FAULT_ROW_TEST(name, LookAlikeAfter)                                                      \
+    FAULT_ROW_TEST(name, DeletedMeanwhile)                                                    \
     static void fill##name(faults::Row& row)
