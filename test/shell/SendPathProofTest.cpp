@@ -20,6 +20,7 @@
 #include "platform/ui/Label.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -454,12 +455,13 @@ TEST_F(SendPathProofTest, OtherContentWhileTheEarlierIsOnItsWayWaitsForItsOutcom
     auto first = std::make_shared<std::optional<StoreOutcome>>(), second = std::make_shared<std::optional<StoreOutcome>>();
     // Counted as the first's outcome is told: a count taken later, once the run loop's turn
     // is over, may already hold the second, which rightly goes right after it.
-    std::size_t sentWhenTheFirstEnded = 0;
-    sendNote("draft", "第一句", first, [&] { sentWhenTheFirstEnded = requestsTo(kNote).size(); });
+    auto sentWhenTheFirstEnded = std::make_shared<std::size_t>(0);
+    sendNote("draft", "第一句", first,
+             [this, sentWhenTheFirstEnded] { *sentWhenTheFirstEnded = requestsTo(kNote).size(); });
     ASSERT_TRUE(pumpUntil([this] { return !requestsTo(kNote).empty(); }));
     sendNote("draft", "改成这句", second);
     ASSERT_TRUE(pumpUntil([&] { return first->has_value() && second->has_value(); }));
-    EXPECT_EQ(sentWhenTheFirstEnded, 1u) << "the second went before the first's outcome";
+    EXPECT_EQ(*sentWhenTheFirstEnded, 1u) << "the second went before the first's outcome";
     EXPECT_TRUE((*first)->done());
     EXPECT_TRUE((*second)->done());
     EXPECT_NE(textOf((*first)->fields, "id"), textOf((*second)->fields, "id")) << "each told by its own reply";
