@@ -606,9 +606,6 @@ int runInWindow(const HostOptions& options) {
     const std::string home = homeWindowPropertyValue();
     XChangeProperty(display, xWindow, XInternAtom(display, homeWindowProperty(), False), atoms.utf8String, 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(home.data()), int(home.size()));
-    if (const auto icon = windowIcon(); !icon.empty())
-        XChangeProperty(display, xWindow, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()), int(icon.size()));
     XSizeHints sizeHints{};
     sizeHints.flags = PPosition | PMinSize;
     sizeHints.x = winX;
@@ -1019,6 +1016,12 @@ int runInWindow(const HostOptions& options) {
         }
         if (!inputMethodOpened && cycle.framesDrawn() > 0) {
             inputMethodOpened = true;
+            // The desktop's picture of the window, made from the logo, once the first frame
+            // is on the screen: the window is not waited for behind it.
+            if (const auto icon = windowIcon(); !icon.empty())
+                XChangeProperty(display, xWindow, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(icon.data()),
+                                int(icon.size()));
             inputMethod = DesktopInputMethod::open(display, xWindow, methodHandlers);
             if (long wanted = inputMethod->eventMask()) XSelectInput(display, xWindow, attributes.event_mask | wanted);
         }

@@ -10,6 +10,7 @@
 
 #include "platform/HttpEngine.h"
 #include "platform/Paths.h"
+#include "platform/ui/TextMeasure.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
         return 75;
     }
 
+    // The fonts' configuration is read on a thread of Pango's while the start opens the
+    // database and the display, instead of at the first screen's first text.
+    platform::TextMeasure::prepareFonts();
     // The application delegate registers itself with the application object.
     MVTAppDelegate::sharedAppDelegate();
     // A lesson tapped in the lesson lists opens on its detail screen.

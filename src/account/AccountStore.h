@@ -85,8 +85,8 @@ public:
     static platform::Json registrationForm(const Registration& registration);
     // Registers the new account `registration` describes; its account text and password are
     // the credentials with which a lost reply is looked up (kept in memory only, while
-    // `draftId` names this registration). Done: `reply` is the new account as a sign-in gives
-    // it, or the approval the service asks for first (answerOf tells which).
+    // `draftId` names this registration). Done: answerOf reads the new account as a sign-in
+    // gives it (JoinAnswer::raw), or the approval the service asks for first.
     // A registration an earlier run never heard the end of is journaled under nobody and
     // without its password: it is looked up at the next start (and sign-in), found made once
     // its account signs in here, and not made when the service calls its account text free.

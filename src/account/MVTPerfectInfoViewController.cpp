@@ -221,11 +221,11 @@ void MVTPerfectInfoViewController::toDone() {
             if (self && outcome.done()) self->draftId_.clear();
             // Somebody signed in meanwhile: the new account is not signed in over them.
             if (!outcome.current) return;
-            if (outcome.done() && !AccountStore::answerOf(outcome).awaitsApproval) {
+            const JoinAnswer answer = outcome.done() ? AccountStore::answerOf(outcome) : JoinAnswer{};
+            if (outcome.done() && !answer.awaitsApproval) {
                 // The new account signs in, whether or not this screen is still open.
                 if (self) self->closeRegistration();
-                if (auto session = AccountSession::shared())
-                    session->firstRegisterToHomeWith(outcome.reply, userName, password);
+                if (auto session = AccountSession::shared()) session->firstRegisterToHomeWith(answer.raw, userName, password);
                 return;
             }
             if (self) self->handleRegisterOutcome(outcome);

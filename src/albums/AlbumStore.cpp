@@ -143,6 +143,13 @@ void keepUploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& 
 
 // Every route here answers a record: anything else says nothing of what was done, and the
 // service is asked what it holds.
+// A refusal whose reason is the reply's `key` alone ("message" or "msg", as each route names it).
+StoreOutcome refusedBy(const char* key, const ActionSession& session, const ServiceReply& reply) {
+    StoreOutcome told = store_action::refusal(session, reply);
+    told.message = visibleTextOf(reply.json(), key);
+    return told;
+}
+
 bool answeredWithARecord(const ActionSession& session, const ServiceReply& reply, const Finish& finish) {
     if (reply.isObject()) return true;
     finish(store_action::notTheReply(session));
@@ -408,7 +415,7 @@ void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId
         place.group ? album_actions::groupCreate : album_actions::classCreate, std::move(request),
         [this, place, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
-            if (!reply.succeeded()) return finish(refusal(session, reply));
+            if (!reply.succeeded()) return finish(refusedBy("message", session, reply));
             const std::string id = visibleTextOf(reply.json(), place.group ? "id" : "albumId");
             StoreOutcome told = named(AlbumChange::Kind::Created, session, place, id, name, description, "");
             told.reply = reply.json();
@@ -452,7 +459,7 @@ void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, 
         place.group ? album_actions::groupEdit : album_actions::classEdit, std::move(request),
         [this, place, albumId, name, description](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
-            if (!reply.succeeded()) return finish(refusal(session, reply));
+            if (!reply.succeeded()) return finish(refusedBy("msg", session, reply));
             finish(named(AlbumChange::Kind::Edited, session, place, albumId, name, description, ""));
         },
         std::move(done));
@@ -562,7 +569,7 @@ void AlbumStore::removeAlbum(const AlbumPlace& place, const std::string& albumId
         [this, place, albumId](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             // Gone only when the service says so: a "success" of 0 or false keeps the album.
-            if (!reply.succeeded()) return finish(refusal(session, reply));
+            if (!reply.succeeded()) return finish(refusedBy("msg", session, reply));
             finish(removed(session, place, albumId));
         },
         std::move(done));

@@ -84,10 +84,12 @@ public:
 
     // A new album of `place` named `name` (a class album goes to the class `classId`).
     // `draftId` names this album while its form has it: a second send after a failure looks
-    // the first one up before it goes. Done: `fields` "id" is the new album's id.
+    // the first one up before it goes. Done: `result` is the new album's id. Refused:
+    // `message` is the service's "message".
     void createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
                      const std::string& description, const std::string& draftId, Done done);
     // The album's new name and description; `before` is the album as the form showed it.
+    // Refused: `message` is the service's "msg".
     void editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
                    const std::string& description, const Album& before, Done done);
     // The pictures, with one caption, into the album; each picture stored by the service is
@@ -100,7 +102,7 @@ public:
     // pictures.
     void deletePhotos(const AlbumPlace& place, const std::string& albumId, const std::vector<AlbumPhoto>& photos,
                       Done done);
-    // Deletes a group album.
+    // Deletes a group album. Refused: `message` is the service's "msg".
     void removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done);
 
     // True while the upload of the draft to `place`, or the removal of the group's album,

@@ -608,7 +608,7 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
     PostStore::shared().deletePost(postId, [refused](const StoreOutcome& outcome) {
         if (outcome.done()) return;
         // An answer that is no record says nothing either way.
-        if (outcome.kind == StoreOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        if (PostStore::refusedWithoutARecord(outcome)) return;
         if (outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
         refused();
     });

@@ -356,12 +356,11 @@ bool MVTCreateAlbumViewController::toldNotDone(const std::shared_ptr<MVTCreateAl
 void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreateAlbumViewController>& form,
                                                   const StoreOutcome& outcome, const Created& created) {
     if (form) form->showHUDWithBool(false);
-    logText("album create reply: " + outcome.reply.dump());
     if (!outcome.done()) {
         // Refused: the service's reason, or, when it gives none (no key, null, empty), the
         // failure's own words.
         if (outcome.kind == StoreOutcome::Kind::Refused)
-            return tell(form, outcome, visibleTextOr(outcome.reply, "message", localized("创建相册失败")));
+            return tell(form, outcome, outcome.message.empty() ? localized("创建相册失败") : outcome.message);
         if (!toldNotDone(form, outcome)) tell(form, outcome, localized("创建相册失败"));
         return;
     }
@@ -428,7 +427,7 @@ void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std:
         // every other refusal or failure is a failed edit.
         if (outcome.kind == StoreOutcome::Kind::Refused)
             return tell(self, outcome,
-                        place.group ? visibleTextOr(outcome.reply, "msg", localized("编辑相册失败")) : localized("编辑相册失败"));
+                        place.group && !outcome.message.empty() ? outcome.message : localized("编辑相册失败"));
         if (!toldNotDone(self, outcome)) tell(self, outcome, localized("编辑相册失败"));
     };
     // The done button takes one tap until the outcome.

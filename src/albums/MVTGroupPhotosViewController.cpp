@@ -252,7 +252,7 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
         // The service's word (or, with the album still listed after a reply that was no
         // answer, the failure's own).
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) {
-            AlertView::make(localized("删除相册失败"), visibleTextOf(outcome.reply, "msg"), {}, localized("我知道了"))->show();
+            AlertView::make(localized("删除相册失败"), outcome.message, {}, localized("我知道了"))->show();
         } else if (self->albumMore_.exists()) {
             self->albumMore_.show(self->footerAfterFailure());
         }

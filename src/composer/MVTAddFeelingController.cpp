@@ -391,7 +391,6 @@ void MVTAddFeelingController::sendBtnClicked() {
         if (!outcome.current) return;
         if (outcome.done()) {
             recordToday(userId);
-            NotificationCenter::defaultCenter().postNotification(kToGetNewDataNotification);
             if (!self) return;
             self->draft_.clear();
             StatisticsKit::shared().endLogPageView(kPageName);

@@ -2,8 +2,8 @@
 
 // The mood composer: one of nine moods, whose phrase (by the user's role) fills the text,
 // published with the mood code through the post queue's send path (PostQueue::publishMood),
-// outside the queue itself: the home feed is told by "toGetNewData" once it is done, as
-// the queue's listener hears only the queue's posts. One mood a day: the day (universal time)
+// beside the queue's own posts: the queue's listener (the home feed) hears moodPublished
+// once the service took it. One mood a day: the day (universal time)
 // the service last accepted one, or said one was already there, is kept under
 // "<user id>FeelingTime", and the tab bar checks the same day before opening the screen.
 
@@ -43,9 +43,6 @@ struct MoodRecord {
     // The mood's name.
     std::string feeling;
 };
-
-// Posted when a mood was accepted: the home feed fetches its newest posts.
-inline constexpr const char* kToGetNewDataNotification = "toGetNewData";
 
 class MVTAddFeelingController : public ViewViewController,
                                 public platform::AlertViewDelegate,

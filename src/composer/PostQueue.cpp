@@ -585,7 +585,12 @@ void PostQueue::publishMood(const std::string& content, const std::string& relat
     parts(form);
     request.expect = expectOf(form, author);
     request.options.multipart = parts;
-    store_action::send(composer_actions::publish, std::move(request), &publishAnswered, std::move(done));
+    auto told = [done = std::move(done)](const StoreOutcome& outcome) {
+        if (outcome.done() && outcome.current)
+            if (auto listening = PostQueue::shared().listener()) listening->moodPublished();
+        if (done) done(outcome);
+    };
+    store_action::send(composer_actions::publish, std::move(request), &publishAnswered, std::move(told));
 }
 
 bool PostQueue::moodOfTodayThere(const StoreOutcome& outcome) {

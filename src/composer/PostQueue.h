@@ -38,6 +38,8 @@ public:
     virtual void postSendWillStart() = 0;
     // `sent` the service took it; `queueEmpty` no other post waits.
     virtual void postSendDidEnd(bool sent, bool queueEmpty) = 0;
+    // The service took a mood of the signed-in user (published beside the queue, not in it).
+    virtual void moodPublished() {}
 };
 
 // A post as a composer hands it over.
@@ -120,13 +122,14 @@ public:
     // ---- The mood composer
     // Publishes a mood post (its text as typed, its mentions and its mood code) under the
     // signed-in user; `draftId` names it while its composer has it. Done: the service took
-    // it; Refused: its reply ("-1" once a day, "0" refused) in `reply`.
+    // it, and the listener hears moodPublished (while its user is signed in) before `done`;
+    // Refused: the service's answer ("-1" once a day, "0" refused), read by moodOfTodayThere.
     void publishMood(const std::string& content, const std::string& relative, const std::string& mood,
                      const std::string& draftId, store_action::Done done);
     // The service refused the mood because the user published one today already ("-1").
     static bool moodOfTodayThere(const StoreOutcome& outcome);
 
-    // ---- The listener (the home feed), held weakly
+    // ---- The listener (the home feed), held weakly: the queue's posts and the moods
     void setListener(std::weak_ptr<PostQueueListener> listener) { listener_ = std::move(listener); }
     std::shared_ptr<PostQueueListener> listener() const { return listener_.lock(); }
 

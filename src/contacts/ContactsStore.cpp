@@ -40,16 +40,15 @@ std::string plainBody(const ServiceReply& reply) {
 
 std::string me() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
-// The service's refusal: a plain answer that holds JSON is read as that JSON.
+// The service's refusal: a plain answer that holds JSON is read as that JSON. Its reason is
+// its "msg" alone, as the contacts' routes name it.
 StoreOutcome refused(const ActionSession& session, const ServiceReply& reply) {
     StoreOutcome outcome = store_action::refusal(session, reply);
     if (reply.json().is_string()) {
         const Json parsed = parseJson(reply.json().get<std::string>());
-        if (parsed.is_object()) {
-            outcome.reply = parsed;
-            outcome.message = ServiceReply::fromJson(parsed).message();
-        }
+        if (parsed.is_object()) outcome.reply = parsed;
     }
+    outcome.message = visibleTextOf(outcome.reply, "msg");
     return outcome;
 }
 
@@ -917,6 +916,14 @@ void ContactsStore::createGroup(const std::string& uids, const std::string& draf
             finish(std::move(outcome));
         },
         std::move(done));
+}
+
+ConversationRow ContactsStore::madeGroup(const StoreOutcome& made) {
+    const Json& fields = made.fields;
+    return ConversationRow::fromJson(Json{{"fieldId", valueFor(fields, "fieldId")},
+                                          {"forumId", valueFor(fields, "forumId")},
+                                          {"type", "forum"},
+                                          {"name", valueFor(fields, "name")}});
 }
 
 void ContactsStore::groupMade(const ActionSession& session, const std::string& draftId, const std::string& groupId) {

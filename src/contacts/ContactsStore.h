@@ -15,6 +15,7 @@
 
 #include "contacts/ClassReceivers.h"
 #include "core/Contact.h"
+#include "core/ConversationRecord.h"
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
 #include "parts/ReceiverSections.h"
@@ -198,7 +199,8 @@ public:
     // Each action goes through the send path for the signed-in user and tells `done` exactly
     // once, on a later turn of the run loop, whoever is signed in by then
     // (StoreOutcome::current says whether that user still is); its effects are that user's.
-    // Refused: `reply` holds the service's answer (a plain answer read as JSON when it is).
+    // Refused: `message` is the service's reason, its "msg" (a plain answer read as JSON
+    // when it is).
 
     // True while the action on its item is on its way (whatever its content): the
     // application to the person, the removal of the friend (the person's id), the answer to
@@ -306,9 +308,12 @@ public:
 
     // Makes a group of the user and the people `uids` ("a,b"). `draftId` names this group
     // while its picker has it (a second 确定 after a failure looks the first up before it
-    // goes). Done: `fields` holds the new group's "forumId", "fieldId" and "name"; the group
-    // lists read what the service holds.
+    // goes). Done: madeGroup reads the new group from the outcome; the group lists read what
+    // the service holds.
     void createGroup(const std::string& uids, const std::string& draftId, Done done);
+    // The group a done createGroup made, as a conversation row ("forumId", "fieldId",
+    // "name", of type "forum").
+    static ConversationRow madeGroup(const StoreOutcome& made);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
     // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
     // ("groupDetailChaged").

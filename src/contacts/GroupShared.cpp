@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
+#include "contacts/ContactsStore.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "shell/InternationalControl.h"
@@ -23,19 +24,15 @@ std::string memberOperateUrl(const std::string& groupId, const std::string& user
     return url.empty() ? url : url + "?" + query;
 }
 
-std::string refusalText(const StoreOutcome& outcome) { return visibleTextOf(outcome.reply, "msg"); }
+std::string refusalText(const StoreOutcome& outcome) { return outcome.message; }
 
 void showRefusal(const StoreOutcome& outcome) { AlertView::make(localized("提示"), refusalText(outcome), {}, "确定")->show(); }
 
 shell::ChatOpening newGroupChat(const StoreOutcome& made) {
-    const Json& fields = made.fields;
     shell::ChatOpening opening;
-    opening.myDict = ConversationRow::fromJson(Json{{"fieldId", valueFor(fields, "fieldId")},
-                                                    {"forumId", valueFor(fields, "forumId")},
-                                                    {"type", "forum"},
-                                                    {"name", valueFor(fields, "name")}});
-    opening.fieldid = std::to_string(integerValue(valueFor(fields, "fieldId")));
-    opening.forumid = std::to_string(integerValue(valueFor(fields, "forumId")));
+    opening.myDict = ContactsStore::madeGroup(made);
+    opening.fieldid = std::to_string(integerValue(opening.myDict.fieldId));
+    opening.forumid = std::to_string(integerValue(opening.myDict.forumId));
     opening.msgType = "forum";
     return opening;
 }

@@ -583,7 +583,7 @@ void MVTEditGongGaoViewController::save() {
             if (!outcome.current) return;
             if (groups::answeredNo(outcome)) {
                 // The answer as it came; a message without a value is no message.
-                AlertView::make(localized("保存失败,请重新发送"), visibleTextOf(outcome.reply, "msg"), {},
+                AlertView::make(localized("保存失败,请重新发送"), outcome.message, {},
                                 localized("确定"))
                     ->show();
                 return;

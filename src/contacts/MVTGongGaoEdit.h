@@ -3,7 +3,7 @@
 // The announcement composer "编辑公告": a title of at most 20 characters, a text of at most
 // 1000 and up to nine pictures from the camera or the album, saved as a new announcement
 // of the group with one multipart request. Pushed by the group's announcement list, which
-// reloads on "toReloadCurrentGongGaoData" after a save.
+// reloads on the contacts store's change of a saved announcement (NoticeSaved).
 //
 // Each picture gets its cell, its place in imageArray and its file path the moment it
 // arrives, in cell order; the picture itself and its file are made on the background

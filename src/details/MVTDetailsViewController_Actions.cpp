@@ -200,7 +200,7 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
         }
         if (!outcome.done()) {
             if (refresh) return tell(self.get(), failure);
-            return tell(self.get(), visibleTextOr(outcome.reply, "message", "投票失败"));
+            return tell(self.get(), outcome.message.empty() ? "投票失败" : outcome.message);
         }
     };
     if (refresh) PostStore::shared().refreshVote(postId, voteId, done);

@@ -396,8 +396,7 @@ void MVTDetailsViewController::postCommentReplied(MVTDetailsViewController* self
             if (!store_action::tellNotDone(outcome)) tell(self, "评论失败");
             return;
         }
-        const std::string message = visibleTextOf(outcome.reply, "message");
-        return tell(self, message.empty() ? "评论失败" : message);
+        return tell(self, outcome.message.empty() ? "评论失败" : outcome.message);
     }
     // Stored, says the service. Without the comment itself there is no row to show until
     // the comments are read again, but the text is gone from the input all the same: sent

@@ -451,8 +451,7 @@ void MVTForwardViewController::sendButton() {
             return;
         }
         if (outcome.kind == StoreOutcome::Kind::Refused) {
-            const std::string message = outcome.reply.is_object() ? visibleTextOf(outcome.reply, "message") : std::string();
-            return showForwardAlert(self, message.empty() ? localized("转发失败，请重试") : message);
+            return showForwardAlert(self, outcome.message.empty() ? localized("转发失败，请重试") : outcome.message);
         }
         if (!store_action::tellNotDone(outcome)) showForwardAlert(self, localized("转发失败，请重试"));
     });

@@ -13,7 +13,6 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/Log.h"
 #include "platform/Markup.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
 #include "platform/UserDefaults.h"
@@ -30,10 +29,6 @@ namespace {
 
 constexpr const char* kGoneMessage = "该内容已被删除";
 constexpr const char* kAlreadyPraisedMessage = "已经赞过了，不能再赞了";
-// The notifications the circles were told of a deleted post by; posted for whoever still
-// listens, from the store's change.
-constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
-constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
 
 // A list was let go of since the rows were last pruned. A plain flag, not a member: a
 // screen may let go of its list while the program ends, after the store has gone.
@@ -352,14 +347,6 @@ PostStore& PostStore::shared() {
 PostStore::PostStore() {
     // A post the user published shows in the lists of the user's own posts at once.
     PostQueue::setPublished([](const ActionSession& session) { PostStore::shared().postPublished(session); });
-    // Other code was told of a deleted post by the notifications it has always had: they
-    // are posted here, from the one change, and nowhere else.
-    notices_ = changes_.observe([](const PostChange& change) {
-        if (change.kind != PostChange::Kind::Deleted || !change.record) return;
-        auto& centre = NotificationCenter::defaultCenter();
-        centre.postNotification(kSynchronousDeleteFormSquare, Json(change.record->raw));
-        centre.postNotification(kSynchronousDeleteFormHome, Json(change.record->raw));
-    });
 }
 
 bool PostStore::deleting(const std::string& postId) const { return store_action::onItsWay(post_actions::remove, postId); }
@@ -1355,12 +1342,26 @@ void PostStore::refreshVote(const std::string& postId, const std::string& voteId
     }
 }
 
+bool PostStore::answeredNothing(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused &&
+           (outcome.reply.is_null() || (outcome.reply.is_object() && outcome.reply.empty()));
+}
+
+bool PostStore::refusedWithoutARecord(const StoreOutcome& outcome) {
+    return outcome.kind == StoreOutcome::Kind::Refused && !outcome.reply.is_object();
+}
+
 void PostStore::voteAnswered(const ActionSession& session, const std::string& postId, const ServiceReply& reply,
                              const store_action::Finish& finish) {
     // A field the reply gives no value keeps the shown vote's (see post::voteOfReply).
     const auto vote = post::voteOfReply(reply.json(), valueFor(shown(session, {"feed", postId}), "vote"));
     // A refusal, or an answer without a vote that names itself: the vote as stored stays.
-    if (!vote) return finish(store_action::refusal(session, reply));
+    if (!vote) {
+        // The vote's reason is its "message" alone.
+        StoreOutcome told = store_action::refusal(session, reply);
+        told.message = visibleTextOf(reply.json(), "message");
+        return finish(std::move(told));
+    }
     voteChanged(session, postId, *vote);
     StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session, {{"vote", *vote}});
     outcome.reply = reply.json();
@@ -1525,7 +1526,8 @@ void PostStore::comment(const std::string& module, const std::string& itemId, co
         if (!reply.json().is_object() || !reply.succeeded()) {
             StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Refused, session);
             outcome.reply = reply.json();
-            outcome.message = reply.json().is_object() ? reply.message() : std::string();
+            // A comment's reason is its "message" alone.
+            outcome.message = visibleTextOf(reply.json(), "message");
             return finish(std::move(outcome));
         }
         const Json& comment = valueFor(reply.json(), "comment");
@@ -1645,7 +1647,12 @@ void PostStore::forward(const std::string& postId, const std::string& message, c
                       {"perm", permission},
                       {"shared", valueOrNull(valueFor(record, "content"))}};
     auto answered = [this](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
-        if (!reply.isObject() || !reply.succeeded()) return finish(store_action::refusal(session, reply));
+        if (!reply.isObject() || !reply.succeeded()) {
+            // A forward's reason is its "message" alone.
+            StoreOutcome told = store_action::refusal(session, reply);
+            told.message = visibleTextOf(reply.json(), "message");
+            return finish(std::move(told));
+        }
         StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session);
         told.reply = reply.json();
         listNewOwnPosts(session);

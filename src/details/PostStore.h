@@ -17,6 +17,7 @@
 #include "core/Advert.h"
 #include "core/ListMerge.h"
 #include "core/Post.h"
+#include "core/SpaceRecords.h"
 #include "shell/ServiceRequest.h"
 #include "shell/Store.h"
 #include "shell/StoreAction.h"
@@ -219,6 +220,8 @@ struct PostPage {
     // What the service replied to a page the store read, for what of it is no post (a
     // space's info, a refusal's message).
     ServiceReply reply;
+    // What a page of a personal space says of the space besides its posts.
+    SpacePageInfo space() const { return SpacePageInfo::fromReply(reply); }
     // A refresh of the class circle (newer posts above the listed ones): what it brought.
     std::optional<CircleRefresh> refresh;
 };
@@ -425,23 +428,28 @@ public:
     // Deletes the user's own post.
     void deletePost(const std::string& postId, Done done);
     // Answers a post's vote with the chosen answers ("a,b"), or asks for its newest counts
-    // (a read: Done, Refused or NotSent).
+    // (a read: Done, Refused or NotSent). Refused: `message` is the service's "message".
     void answerVote(const std::string& postId, const std::string& voteId, const std::string& answerIds, Done done);
     void refreshVote(const std::string& postId, const std::string& voteId, Done done);
+    // The service refused with nothing at all (no body, or an empty record): nothing to tell.
+    static bool answeredNothing(const StoreOutcome& outcome);
+    // Refused by an answer that is no record (or none): it says nothing either way.
+    static bool refusedWithoutARecord(const StoreOutcome& outcome);
     // True while the delete of the post, the vote on it, or the delete of the comment is on
     // its way (whatever its content).
     bool deleting(const std::string& postId) const;
     bool voting(const std::string& postId) const;
     bool deletingComment(const std::string& commentId) const;
     // Comments on the item. Done: the comment is first in the item's comment lists, its
-    // count and newest comments the item's now.
+    // count and newest comments the item's now. Refused: `message` is the service's "message".
     void comment(const std::string& module, const std::string& itemId, const CommentDraft& draft, Done done);
     // Deletes the user's own comment of that id on the item; the next comment a list holds
     // moves up into the newest ones.
     void deleteComment(const std::string& module, const std::string& itemId, const std::string& commentId, Done done);
     // Forwards the post with the user's words `message` to the audience `permission`.
     // `draftId` names this forward while its screen has it: a second 发送 after a failure
-    // looks the first up before it goes. Done: the service took it.
+    // looks the first up before it goes. Done: the service took it. Refused: `message` is
+    // the service's "message".
     void forward(const std::string& postId, const std::string& message, const std::string& permission,
                  const std::string& draftId, Done done);
     // A post of the user's was published: the lists that show the user's posts put it at
@@ -558,7 +566,6 @@ private:
     void listNewOwnPosts(const ActionSession& session);
 
     ChangeFeed<PostChange> changes_;
-    std::shared_ptr<void> notices_;
     std::unordered_map<std::string, std::shared_ptr<const Post>> rows_;
     std::vector<std::weak_ptr<PostList>> lists_;
 };

@@ -234,7 +234,7 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
         if (self) self->showHUDWithBool(false);
         if (outcome.done()) return;
         // An empty answer says nothing either way.
-        if (outcome.kind == StoreOutcome::Kind::Refused && !outcome.reply.is_object()) return;
+        if (PostStore::refusedWithoutARecord(outcome)) return;
         if (store_action::tellNotDone(outcome)) return;
         failed();
     });
@@ -358,12 +358,10 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
         }
         if (refresh) return voteAlert("刷新失败");
         if (!self->voteFailure().serviceReason) return voteAlert("投票失败");
-        const Json& reply = outcome.reply;
-        if (reply.is_null() || (reply.is_object() && reply.empty())) return;
+        if (PostStore::answeredNothing(outcome)) return;
         // The service's reason is its own text; the list's own text is looked up.
-        const Json& message = valueFor(reply, "message");
-        if (MVTPublicMethod::stringIsClassNull(message)) return voteAlert("投票失败");
-        AlertView::make(visibleTextOf(message), "", {}, localized("知道了"))->show();
+        if (outcome.message.empty()) return voteAlert("投票失败");
+        AlertView::make(outcome.message, "", {}, localized("知道了"))->show();
     };
     if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
     else PostStore::shared().answerVote(postId, voteId, answerIds, done);

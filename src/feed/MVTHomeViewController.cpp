@@ -85,7 +85,6 @@ void MVTHomeViewController::clearHomeNoti() { observers_.clear(); }
 void MVTHomeViewController::observeNotifications() {
     // The handlers run only while the screen lives.
     observePostStore();
-    observe(kToGetNewData, [this](const Notification&) { toGetNewData(); });
     observe(kShowDidSelectItemNotification, [this](const Notification& n) { showDidSelectItem(n); });
     observe(kToStopHomeAudioPlay, [this](const Notification&) { toStopHomeAudioPlay(); });
     observe(VoicePlayer::kToShowHomeProgress, [this](const Notification& n) { toShowHomeProgress(n); });
@@ -334,6 +333,8 @@ void MVTHomeViewController::postSendWillStart() {
 void MVTHomeViewController::postSendDidEnd(bool sent, bool queueEmpty) {
     if (inShownTabBar()) newDynamicDidUpSucOrErr(sent, queueEmpty);
 }
+
+void MVTHomeViewController::moodPublished() { toGetNewData(); }
 
 void MVTHomeViewController::newDynamicDidUpSucOrErr(bool succeeded, bool queueEmpty) {
     upDynamicResults_.push_back(succeeded);

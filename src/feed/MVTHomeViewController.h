@@ -57,9 +57,6 @@ public:
     // ---- Names, texts and numbers the screen shares with its tests.
     static constexpr int kPostSection = 3;
     static constexpr int kJoinClassAlertTag = 10010;
-    // "toGetNewData": a composer sent a post.
-    static constexpr const char* kToGetNewData = "toGetNewData";
-    static constexpr const char* kSynchronousDeleteFormHome = "synchronousDeleteFormHome";
     static constexpr const char* kToStopHomeAudioPlay = "toStopHomeAudioPlay";
     static constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
     // The texts of the publishing row, shown without the string table.
@@ -84,6 +81,8 @@ public:
     // shows (it registers itself as the queue's listener when its view loads).
     void postSendWillStart() override;
     void postSendDidEnd(bool sent, bool queueEmpty) override;
+    // A mood was published: the feed fetches its newest posts, wherever it is shown.
+    void moodPublished() override;
     // This feed is in the tab bar the app's window shows.
     bool inShownTabBar();
     void removeNewUpDynamic();
@@ -123,7 +122,6 @@ public:
 
     // ---- Post action sheet: view, delete, forward and report. The list shows the sheet and
     // carries out the answer it reports (showSelectedWhichWith).
-    static constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
     void showSelectedWhichWith(long long answer);
     void sheetAnswered(long long answer) override { showSelectedWhichWith(answer); }
     void toForward(const std::shared_ptr<platform::ViewController>& screen);

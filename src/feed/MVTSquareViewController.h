@@ -39,7 +39,6 @@ public:
     static constexpr double kListTimeout = 20.0;
     static constexpr double kTableChrome = 113;
     static constexpr const char* kToStopSquareAudioPlay = "toStopSquareAudioPlay";
-    static constexpr const char* kSynchronousDeleteFormSquare = "synchronousDeleteFormSquare";
 
     // ---- The home that embeds this screen (held weakly: the home owns this screen).
     std::shared_ptr<MVTHomeViewController> delegate() const { return delegate_.lock(); }

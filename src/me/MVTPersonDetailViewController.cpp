@@ -23,7 +23,6 @@
 #include "core/ServiceId.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/ui/ActionSheet.h"
@@ -279,9 +278,6 @@ void MVTPersonDetailViewController::makeSureToadd(const std::string& script) {
                 self->navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(waiting));
                 return;
             }
-            if (self->fromWhere_ == "searchFriend")
-                NotificationCenter::defaultCenter().postNotification(kChageFriendStatusNotification,
-                                                                     valueFor(self->user_.raw, "uid"));
             if (auto button = std::dynamic_pointer_cast<Button>(self->tableFooterView_->viewWithTag(kAddFriendButtonTag)))
                 button->setTitle(localized("等待验证"));
         },

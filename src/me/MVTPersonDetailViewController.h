@@ -48,8 +48,6 @@ public:
     std::string className() const override { return "MVTPersonDetailViewController"; }
 
     static constexpr const char* kPageName = "个人资料";
-    // Posted after a successful application opened from the friend search; object: "uid".
-    static constexpr const char* kChageFriendStatusNotification = shell::kChageFriendStatusNotification;
     // Posted, in this order, after a successful removal; object {"name", "role", "userId"}.
     static constexpr const char* kNativeReceiversChangedNotification = "nativeReceiversHaveChanged";
     static constexpr const char* kNativeReceiversChangedHdNotification = "nativeReceiversHaveChanged_hd";

@@ -99,7 +99,7 @@ void MVTPrivacySettingViewController::changPrivaacy(const Privacy& privacy) {
         if (outcome.kind == StoreOutcome::Kind::Refused && outcome.failure != RequestFailure::Refused) {
             // An empty answer changed nothing and tells nothing.
             if (SettingsStore::isEmptyAnswer(outcome)) return;
-            const std::string reason = visibleTextOf(outcome.reply, "message");
+            const std::string& reason = outcome.message;
             return showPrivacyAlert(reason.empty() ? localized("隐私权限获取失败") : reason);
         }
         if (!store_action::tellNotDone(outcome)) showFailedBanner();

@@ -258,7 +258,7 @@ bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, in
 }
 
 void MVTTimeSpaceViewController::handleRefreshReply(const PostPage& page) {
-    const SpacePageInfo reply = SpacePageInfo::fromReply(page.reply);
+    const SpacePageInfo reply = page.space();
     headView_->stopAnimate();
     // Anything but a dictionary is a reply the service did not mean: the posts stay.
     if (!reply.replied) {

@@ -302,7 +302,12 @@ void SettingsStore::updatePrivacy(const Privacy& privacy, Done done) {
                 told.fields = {{"emptyAnswer", true}};
                 return finish(told);
             }
-            if (!reply.succeeded()) return finish(refusal(session, reply));
+            if (!reply.succeeded()) {
+                // The levels' reason is its "message" alone.
+                StoreOutcome told = refusal(session, reply);
+                told.message = visibleTextOf(reply.json(), "message");
+                return finish(std::move(told));
+            }
             applyPrivacy(session, Privacy::fromJson(parameters));
             finish(outcome(StoreOutcome::Kind::Done, session, parameters));
         },

@@ -79,7 +79,7 @@ public:
 
     // Saves who may see the space and who may write: the levels given (the message level
     // only with the space's). An empty answer is told as one (isEmptyAnswer): nothing
-    // changed, nothing to tell.
+    // changed, nothing to tell; another refusal's `message` is the service's "message".
     void updatePrivacy(const Privacy& privacy, Done done);
     // Reads the user's privacy levels; told once while the user who asked is signed in: with
     // them, with nothing for a reply that is no dictionary or an empty one, or `failed` on

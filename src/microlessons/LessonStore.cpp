@@ -270,7 +270,12 @@ void LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
         [this, lessonId, openLesson](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             // An answer that is no record tells nothing of what the service did: it is asked.
             if (!reply.json().is_object()) return finish(notTheReply(session));
-            if (!reply.succeeded()) return finish(refusal(session, reply));
+            if (!reply.succeeded()) {
+                // A comment's reason is its "message" alone.
+                StoreOutcome told = refusal(session, reply);
+                told.message = visibleTextOf(reply.json(), "message");
+                return finish(std::move(told));
+            }
             // Taken: the comments as the service lists them now, for every screen of the lesson.
             readComments(lessonId, openLesson, [this, session, lessonId, finish](const std::optional<Json>& comments) {
                 if (comments) publish(session, {LessonChange::Kind::Comments, lessonId, "", LessonComment::listOf(*comments)});

@@ -115,7 +115,7 @@ public:
     // not empty. `fieldText` is what the input field holds as the request goes (its
     // "message" part). `draftId` names this comment while the screen has it (a second send
     // after a failure looks the first one up before it goes). Done: the lesson's comments
-    // are read again and published.
+    // are read again and published. Refused: `message` is the service's "message".
     void sendComment(const std::string& lessonId, bool openLesson, const std::string& text, const std::string& replyId,
                      const std::string& fieldText, const std::string& draftId, Done done);
     // What the lesson's comment list is asked with: an open lesson's comments are those of

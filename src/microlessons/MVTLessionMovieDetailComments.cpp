@@ -354,7 +354,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
             }
             if (!outcome.current) return;
             // Refused: the service's reason, or, when it gives none, the failure's own words.
-            const std::string reason = visibleTextOf(outcome.reply, "message");
+            const std::string& reason = outcome.message;
             if (outcome.kind == StoreOutcome::Kind::Refused && !reason.empty())
                 self->alert(reason, "", 0, localized("知道了"));
             else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))

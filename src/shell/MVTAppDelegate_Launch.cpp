@@ -197,11 +197,14 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
 
     // Pictures and takes of screens of an earlier run that nothing stored names any more,
     // and what a killed run left half written; off the main thread, and never a file of
-    // this run.
+    // this run. The sweep (and the workers it starts) waits for the first frame: on one
+    // core it would take its share of the processor while the first screen is made.
     const auto launched = std::filesystem::file_time_type::clock::now();
-    platform::dispatchBackground([launched] {
-        leftovers::removeInterruptedWrites(launched);
-        leftovers::removeUnreferenced(launched);
+    platform::performAfterNextDisplay([launched] {
+        platform::dispatchBackground([launched] {
+            leftovers::removeInterruptedWrites(launched);
+            leftovers::removeUnreferenced(launched);
+        });
     });
     return true;
 }

@@ -33,9 +33,6 @@ struct ChatOpening {
     std::shared_ptr<const ChatMessage> forwardDictionary;
 };
 
-// The person detail page posts this when the friendship it shows changes.
-inline constexpr const char* kChageFriendStatusNotification = "chageFriendStatus";
-
 struct ScreenOpeners {
     // The personal space of a person.
     std::function<std::shared_ptr<platform::ViewController>(const Person& user)> timeSpace;

@@ -1384,8 +1384,12 @@ TEST_F(WindowRoadTest, AWheelPastTheTopOfAChatLoadsItsOlderMessages) {
 // the app's own picture for it: the blue ring that heads the logo, on a clear ground.
 TEST_F(WindowRoadTest, TheWindowNamesItsProcessAndCarriesTheAppsIcon) {
     EXPECT_EQ(trimmed(x("xdotool getwindowpid " + windowId_)), std::to_string(app_.pid()));
-    // Printed as plain numbers: the width, the height, then each pixel as 0xAARRGGBB.
-    const std::string printed = x("xprop -id " + windowId_ + " -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON");
+    // Printed as plain numbers: the width, the height, then each pixel as 0xAARRGGBB. The
+    // picture comes once the first frame is on the screen.
+    const auto printIcon = [&] { return x("xprop -id " + windowId_ + " -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON"); };
+    std::string printed;
+    EXPECT_TRUE(holdsWithin(20, [&] { return (printed = printIcon()).find("_NET_WM_ICON(CARDINAL)") != std::string::npos; }))
+        << printed;
     std::vector<unsigned long> icon;
     for (size_t at = printed.find(' '); at != std::string::npos && at < printed.size();) {
         char* end = nullptr;

@@ -3,9 +3,9 @@
 #include "ComposerFixture.h"
 
 #include "composer/MVTAddFeelingController.h"
+#include "composer/PostQueue.h"
 
 #include "platform/Dates.h"
-#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -20,16 +20,24 @@ using sample_service::Reply;
 
 constexpr const char* kPublish = "services/norvo/postMessage/essay/12/publish";
 
+// Stands in for the home feed as the post queue's listener: counts the moods it hears of.
+class MoodListener : public PostQueueListener {
+public:
+    void postSendWillStart() override {}
+    void postSendDidEnd(bool, bool) override {}
+    void moodPublished() override { ++heard; }
+    int heard = 0;
+};
+
 class MoodTest : public ComposerTest {
 protected:
     void SetUp() override {
         ComposerTest::SetUp();
         platform::setLocalTimeZone("Asia/Shanghai");
-        token_ = platform::NotificationCenter::defaultCenter().addObserver(
-            kToGetNewDataNotification, [this](const platform::Notification&) { ++newData_; });
+        PostQueue::shared().setListener(listener_);
     }
     void TearDown() override {
-        token_.reset();
+        PostQueue::shared().setListener({});
         platform::setLocalTimeZone("");
         ComposerTest::TearDown();
     }
@@ -47,8 +55,7 @@ protected:
         pumpUntil([&] { return publishes() > before && !mood.issending; });
         driver_->pump();
     }
-    platform::ObserverToken token_;
-    int newData_ = 0;
+    std::shared_ptr<MoodListener> listener_ = std::make_shared<MoodListener>();
 };
 
 TEST_F(MoodTest, OpensOnTheFirstMoodWithThePhraseOfTheRole) {
@@ -85,7 +92,7 @@ TEST_F(MoodTest, AChosenMoodReplacesTheTextAndIsSentAsItsNumberPlusFifty) {
     EXPECT_EQ(names, (std::vector<std::string>{"content", "mood"}));
     EXPECT_EQ(request->parts[1].bytes, "55");
     EXPECT_EQ(request->parts[0].bytes, "让我们那疲劳的眼睛看一看蓝天，让紧张的大脑吹进清风。");
-    EXPECT_EQ(newData_, 1);
+    EXPECT_EQ(listener_->heard, 1);
     driver_->settle();
     EXPECT_FALSE(tabs_->presentedViewController());
 }
@@ -157,7 +164,7 @@ TEST_F(MoodTest, RepliesOtherThanSuccessKeepTheScreenAndTheText) {
         EXPECT_EQ(mood->mytextView->text(), "今天很好");
         EXPECT_TRUE(mood->sendButton()->isEnabled());
         EXPECT_TRUE(tabs_->presentedViewController());
-        EXPECT_EQ(newData_, 0);
+        EXPECT_EQ(listener_->heard, 0);
         closePresented();
     }
 }

@@ -5,11 +5,11 @@
 #include "details/DetailsFixture.h"
 
 #include "details/PostReport.h"
+#include "details/PostStore.h"
 
 #include "shell/MVTReportViewController.h"
 #include "shell/ViewViewController.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/UrlEncoding.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -338,15 +338,12 @@ TEST_F(DetailsActionsTest, PraiseRefusalsAndBadRepliesChangeNothing) {
     EXPECT_EQ(*item, before);
 }
 
-TEST_F(DetailsActionsTest, DeletingThePostTellsBothListsWithCopiesAndConfirms) {
+TEST_F(DetailsActionsTest, DeletingThePostTellsTheListsOnceWithThePostAndConfirms) {
     open(ownPost(), "0");
+    // Every list hears of it by the store's one change, which carries the post as it was.
     std::vector<std::string> heard;
-    auto& centre = NotificationCenter::defaultCenter();
-    auto square = centre.addObserver("synchronousDeleteFormSquare", [&](const Notification& n) {
-        heard.push_back("square " + textOf(n.object, "id"));
-    });
-    auto homeToken = centre.addObserver("synchronousDeleteFormHome", [&](const Notification& n) {
-        heard.push_back("home " + textOf(n.object, "id"));
+    auto token = PostStore::shared().observe([&](const PostChange& change) {
+        if (change.kind == PostChange::Kind::Deleted && change.record) heard.push_back(textOf(change.record->raw, "id"));
     });
     std::string path = "/services/norvo/user/1001/feed/";
     path += std::to_string(kOwnPost);
@@ -368,7 +365,7 @@ TEST_F(DetailsActionsTest, DeletingThePostTellsBothListsWithCopiesAndConfirms) {
     details->toDeleteInfo();
     settle();
     const std::string id = std::to_string(kOwnPost);
-    EXPECT_EQ(heard, (std::vector<std::string>{"square " + id, "home " + id}));
+    EXPECT_EQ(heard, std::vector<std::string>{id});
     auto done = AlertView::topAlert();
     ASSERT_TRUE(done);
     EXPECT_EQ(done->message(), "删除成功");

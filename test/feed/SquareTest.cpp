@@ -242,11 +242,11 @@ TEST_F(SquareTest, DeletesAndCommentsStayInStepWithTheClassCircleBothWays) {
     PostStore::shared().postDeleted(ActionSession(), "49", nullptr);
     EXPECT_EQ(squareIds(), (std::vector<long long>{50}));
 
-    // A delete here tells the class circle before the row goes.
+    // A delete here tells the class circle, through the posts' store, with the post as it was.
     std::vector<std::string> told;
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        MVTHomeViewController::kSynchronousDeleteFormHome,
-        [&](const Notification& n) { told.push_back(textOf(n.object, "id")); });
+    auto token = PostStore::shared().observe([&](const PostChange& change) {
+        if (change.kind == PostChange::Kind::Deleted && change.record) told.push_back(textOf(change.record->raw, "id"));
+    });
     service().setReply("GET", "/services/norvo/user/1001/feed/50/message/delete", Reply::json({{"success", 1}}));
     square->toDeleteDynamicWith("50", 0);
     ASSERT_TRUE(pumpUntil([&] { return squareIds().empty(); }));

@@ -10,6 +10,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsCacheStore.h"
+#include "contacts/ContactsStore.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"
@@ -103,10 +104,11 @@ TEST_F(ProfileTest, ApplicationFromTheFriendSearchMarksTheResultWaiting) {
     signIn("2001");
     answerInfo("1001", nullptr, "teacher");
     service().setReply("POST", "services/norvo/2001/friend/1001/apply", Reply::json({{"success", 1}}));
+    // The friend search hears it from the contacts store, as every list does.
     std::vector<std::string> marked;
-    auto token = NotificationCenter::defaultCenter().addObserver(
-        MVTPersonDetailViewController::kChageFriendStatusNotification,
-        [&](const Notification& n) { marked.push_back(textOf(n.object)); });
+    auto token = ContactsStore::shared().observe([&](const ContactsChange& change) {
+        if (change.kind == ContactsChange::Kind::FriendApplied && change.person) marked.push_back(change.person->userId);
+    });
     auto page = openProfile("1001", "searchFriend");
     page->addFriend();
     auto alert = AlertView::topAlert();

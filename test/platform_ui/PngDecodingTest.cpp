@@ -27,21 +27,40 @@ struct PngKind {
     bool interlaced, colourKey;
 };
 
+// A PNG writer into a string: started with its header, ended with its rows.
+struct PngWriting {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::string out;
+
+    PngWriting(int width, int height, int depth, int colourType, bool interlaced) {
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t length) {
+                static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+            },
+            nullptr);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
+                     interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+    }
+    ~PngWriting() { png_destroy_write_struct(&png, &info); }
+
+    std::string finish(std::vector<std::vector<png_byte>>& rows) {
+        std::vector<png_bytep> pointers;
+        for (auto& row : rows) pointers.push_back(row.data());
+        png_write_image(png, pointers.data());
+        png_write_end(png, info);
+        return out;
+    }
+};
+
 // A picture of that kind with random samples (every bit pattern is a valid sample: a
 // palette has all 2^depth entries), written by libpng.
 std::string pngOf(const PngKind& kind, std::mt19937& random) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
-        },
-        nullptr);
-    png_set_IHDR(png, info, kPngWidth, kPngHeight, kind.depth, kind.colourType,
-                 kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    PngWriting writing(kPngWidth, kPngHeight, kind.depth, kind.colourType, kind.interlaced);
+    png_structp png = writing.png;
+    png_infop info = writing.info;
     std::vector<png_color> palette(1u << (kind.colourType == PNG_COLOR_TYPE_PALETTE ? kind.depth : 0));
     std::vector<png_byte> alphas(palette.size());
     if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -60,12 +79,7 @@ std::string pngOf(const PngKind& kind, std::mt19937& random) {
     std::vector<std::vector<png_byte>> rows(kPngHeight, std::vector<png_byte>(rowBytes));
     for (auto& row : rows)
         for (auto& byte : row) byte = kind.colourKey && random() % 2 ? 0 : png_byte(random());
-    std::vector<png_bytep> pointers;
-    for (auto& row : rows) pointers.push_back(row.data());
-    png_write_image(png, pointers.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return writing.finish(rows);
 }
 
 // What gdk-pixbuf reads, as cairo's premultiplied words.
@@ -147,6 +161,35 @@ TEST(PngDecodingTest, EveryKindDecodesToThePixelsGdkPixbufReads) {
             }
         }
     }
+}
+
+// Opaque rows are taken a few pixels at a time: a row with one pixel that is not opaque, at
+// any place (among the first, in the middle, the last one past the whole blocks), is
+// premultiplied whole, a row opaque throughout keeps its colours, and clear pixels in an
+// opaque row are clear whatever colour they carried.
+TEST(PngDecodingTest, ARowOpaqueButForOnePixelAnywhereIsPremultiplied) {
+    constexpr int width = 13, height = width + 2;
+    PngWriting writing(width, height, 8, PNG_COLOR_TYPE_RGBA, false);
+    png_write_info(writing.png, writing.info);
+    std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(width * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            png_byte* p = &rows[size_t(y)][size_t(x) * 4];
+            p[0] = png_byte(200 - x), p[1] = png_byte(40 + y), p[2] = png_byte(90 + x * 3);
+            // Row y's pixel y is half clear; the row after them has none, the last one
+            // four clear in its middle.
+            p[3] = x == y ? 128 : y == height - 1 && x >= 4 && x < 8 ? 0 : 255;
+        }
+    const std::string bytes = writing.finish(rows);
+    auto image = Image::imageWithData(bytes);
+    ASSERT_TRUE(image);
+    const auto words = surfaceWords(*image);
+    EXPECT_EQ(words, pixbufWords(bytes));
+    // Its last pixel, past the whole blocks, half clear (188, 52, 126 at 128), the first of
+    // the row opaque throughout (200, 53, 90), and a clear one.
+    EXPECT_EQ(words[size_t(width - 1) * width + width - 1], 0x805e1a3fu);
+    EXPECT_EQ(words[size_t(width) * width], 0xffc8355au);
+    EXPECT_EQ(words[size_t(height - 1) * width + 5], 0u);
 }
 
 }  // namespace

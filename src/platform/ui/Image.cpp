@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <map>
@@ -178,36 +179,73 @@ struct PngReading {
 void failPng(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void ignorePngWarning(png_structp, png_const_charp) {}
 
-// RGBA bytes to cairo's premultiplied native words, in place (a*c/255, rounded).
-void premultiplyPngRow(png_structp, png_row_infop row, png_bytep data) {
-    // Most rows of the app's own pictures are opaque: a row found so is only reordered, in a
-    // loop without branches that the compiler runs several pixels at a time.
-    const png_size_t pixels = row->rowbytes / 4;
-    uint8_t opaque = 0xff;
-    for (png_size_t i = 0; i < pixels; ++i) opaque &= data[i * 4 + 3];
-    if (opaque == 0xff) {
-        for (png_size_t i = 0; i < pixels; ++i) {
-            uint32_t rgba;  // R, G, B, A in memory: A << 24 | B << 16 | G << 8 | R
-            std::memcpy(&rgba, data + i * 4, 4);
-            const uint32_t argb = (rgba & 0xff00ff00u) | (rgba & 0xffu) << 16 | (rgba >> 16 & 0xffu);
-            std::memcpy(data + i * 4, &argb, 4);
-        }
-        return;
+// Four pixels as four native words: what the opaque rows are looked at and reordered in,
+// a block at a time (the row loops of a large picture cost more than inflating it).
+using FourPixels = uint32_t __attribute__((vector_size(16)));
+
+// Whether every pixel of the row of RGBA bytes is opaque.
+bool rowOpaque(const png_byte* data, png_size_t pixels) {
+    FourPixels all = {~0u, ~0u, ~0u, ~0u};
+    png_size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        FourPixels block;
+        std::memcpy(&block, data + i * 4, sizeof block);
+        all &= block;
     }
-    for (png_size_t i = 0; i < row->rowbytes; i += 4) {
-        uint8_t* p = data + i;
-        const uint32_t a = p[3];
-        uint32_t pixel = 0;
-        if (a == 0xff) {
-            pixel = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        } else if (a != 0) {
-            auto times = [a](uint32_t c) {
-                const uint32_t t = a * c + 0x80;
-                return ((t >> 8) + t) >> 8;
-            };
-            pixel = a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
+    // R, G, B, A in memory: the alpha is each native word's high byte.
+    uint32_t alpha = (all[0] & all[1] & all[2] & all[3]) >> 24;
+    for (; i < pixels; ++i) alpha &= data[i * 4 + 3];
+    return alpha == 0xff;
+}
+
+// R, G, B, A in memory (A << 24 | B << 16 | G << 8 | R) to an opaque pixel's native word
+// (A << 24 | R << 16 | G << 8 | B): only the red and blue change places.
+FourPixels opaqueReordered(FourPixels rgba) {
+    return (rgba & 0xff00ff00u) | (rgba & 0xffu) << 16 | (rgba >> 16 & 0xffu);
+}
+
+// One pixel of RGBA bytes as cairo's premultiplied native word (a*c/255, rounded).
+uint32_t premultiplied(const png_byte* p) {
+    const uint32_t a = p[3];
+    if (a == 0xff) return 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    if (a == 0) return 0;
+    auto times = [a](uint32_t c) {
+        const uint32_t t = a * c + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    return a << 24 | times(p[0]) << 16 | times(p[1]) << 8 | times(p[2]);
+}
+
+// RGBA bytes to cairo's premultiplied native words, in place.
+void premultiplyPngRow(png_structp, png_row_infop row, png_bytep data) {
+    const png_size_t pixels = row->rowbytes / 4;
+    png_size_t i = 0;
+    // Most rows of the app's own pictures are opaque: such a row is only reordered, and in
+    // the others a block of four opaque (or clear) pixels is taken at once.
+    if (rowOpaque(data, pixels)) {
+        for (; i + 4 <= pixels; i += 4) {
+            FourPixels block;
+            std::memcpy(&block, data + i * 4, sizeof block);
+            block = opaqueReordered(block);
+            std::memcpy(data + i * 4, &block, sizeof block);
         }
-        std::memcpy(p, &pixel, 4);
+    } else {
+        for (; i + 4 <= pixels; i += 4) {
+            FourPixels block;
+            std::memcpy(&block, data + i * 4, sizeof block);
+            if ((block[0] & block[1] & block[2] & block[3]) >> 24 == 0xff) {
+                block = opaqueReordered(block);
+            } else if ((block[0] | block[1] | block[2] | block[3]) >> 24 == 0) {
+                block = FourPixels{0, 0, 0, 0};
+            } else {
+                for (int k = 0; k < 4; ++k) block[k] = premultiplied(data + (i + png_size_t(k)) * 4);
+            }
+            std::memcpy(data + i * 4, &block, sizeof block);
+        }
+    }
+    for (; i < pixels; ++i) {
+        const uint32_t pixel = premultiplied(data + i * 4);
+        std::memcpy(data + i * 4, &pixel, 4);
     }
 }
 

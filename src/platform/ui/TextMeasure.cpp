@@ -95,4 +95,9 @@ void TextMeasure::clearCache() {
     measureCache().clear();
 }
 
+void TextMeasure::prepareFonts() {
+    std::lock_guard guard(pangotext::lock());
+    pangotext::sharedContext();
+}
+
 }  // namespace platform

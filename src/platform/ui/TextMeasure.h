@@ -36,6 +36,11 @@ public:
                          LineBreakMode mode = LineBreakMode::WordWrap);
 
     static void clearCache();
+
+    // Makes the font map the screens measure and draw with now: it reads the system's font
+    // configuration on a thread of its own, which a start can leave running while it waits
+    // for the disk, rather than wait for it at its first text.
+    static void prepareFonts();
 };
 
 // Measures as TextMeasure does, with a pango context and font map of its own and a cache of
