@@ -231,7 +231,7 @@ public:
     // a failed one waits for the status screen's retry or cancel. None is sent again by itself.
     void resumeLesson(const std::string& userId);
     // A launch: nothing of an earlier run is in memory (what it stored goes on at its
-    // author's next sign-in).
+    // author's next sign-in), nor the newest comment of any list it read.
     void emptyQueue();
 
     // The newest comment id of the lesson's list as it was last read for `userId` in this

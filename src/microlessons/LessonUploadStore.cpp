@@ -170,6 +170,7 @@ std::string LessonStore::microResult() const {
 
 void LessonStore::emptyQueue() {
     lessons_.clear();
+    newestComments_.clear();
     selectedCourseId_.clear();
     microDetailsStr_.clear();
 }

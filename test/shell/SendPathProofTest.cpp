@@ -19,6 +19,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -338,8 +340,9 @@ protected:
         ServiceTest::TearDown();
     }
 
-    // Sends `text` as a note on `item`; its outcome comes to `told`.
-    void sendNote(const std::string& item, const std::string& text, std::shared_ptr<std::optional<StoreOutcome>> told) {
+    // Sends `text` as a note on `item`; its outcome comes to `told`, and `then` runs as it is told.
+    void sendNote(const std::string& item, const std::string& text, std::shared_ptr<std::optional<StoreOutcome>> told,
+                  std::function<void()> then = {}) {
         store_action::Request request;
         request.item = item;
         request.values = {"1001", "7"};
@@ -354,7 +357,10 @@ protected:
                 done.result = visibleTextOf(reply.json(), "id");
                 finish(done);
             },
-            [told](const StoreOutcome& outcome) { *told = outcome; });
+            [told, then](const StoreOutcome& outcome) {
+                *told = outcome;
+                if (then) then();
+            });
     }
     StoreOutcome noteOutcome(const std::string& item, const std::string& text) {
         auto told = std::make_shared<std::optional<StoreOutcome>>();
@@ -447,15 +453,15 @@ TEST_F(SendPathProofTest, OtherContentOnAPendingItemIsANewActionSentOnceTheEarli
 TEST_F(SendPathProofTest, OtherContentWhileTheEarlierIsOnItsWayWaitsForItsOutcome) {
     ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::Answer, 0.5, 1));
     auto first = std::make_shared<std::optional<StoreOutcome>>(), second = std::make_shared<std::optional<StoreOutcome>>();
-    sendNote("draft", "第一句", first);
+    // Counted as the first's outcome is told: a count taken later, once the run loop's turn
+    // is over, may already hold the second, which rightly goes right after it.
+    auto sentWhenTheFirstEnded = std::make_shared<std::size_t>(0);
+    sendNote("draft", "第一句", first,
+             [this, sentWhenTheFirstEnded] { *sentWhenTheFirstEnded = requestsTo(kNote).size(); });
     ASSERT_TRUE(pumpUntil([this] { return !requestsTo(kNote).empty(); }));
     sendNote("draft", "改成这句", second);
-    std::size_t sentWhenTheFirstEnded = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        if (first->has_value() && !sentWhenTheFirstEnded) sentWhenTheFirstEnded = requestsTo(kNote).size();
-        return first->has_value() && second->has_value();
-    }));
-    EXPECT_EQ(sentWhenTheFirstEnded, 1u) << "the second went before the first's outcome";
+    ASSERT_TRUE(pumpUntil([&] { return first->has_value() && second->has_value(); }));
+    EXPECT_EQ(*sentWhenTheFirstEnded, 1u) << "the second went before the first's outcome";
     EXPECT_TRUE((*first)->done());
     EXPECT_TRUE((*second)->done());
     EXPECT_NE(textOf((*first)->fields, "id"), textOf((*second)->fields, "id")) << "each told by its own reply";
