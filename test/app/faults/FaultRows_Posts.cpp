@@ -65,6 +65,11 @@ const Json* cached(const std::string& userId, const std::string& postId, Json& r
     return nullptr;
 }
 
+// A comment or a forward is an action on its item by what it carries: the same words again on
+// the same item, while the first's outcome is not known, are that action sent again (looked
+// up first), not a look-alike of their own.
+constexpr const char* kSameWordsSameAction = "the same words on the same item are the same action";
+
 // The class circle on its tab, its rows listed.
 void onTheClassCircle(FaultTable& road) {
     road.go("tap 动态\n");
@@ -457,6 +462,7 @@ void itemPraiseRow(faults::Row& row, const std::string& module, const std::strin
 // A row commenting on an item of another module on its detail screen, opened from the
 // mentions list.
 void itemCommentRow(faults::Row& row, const std::string& module, const std::string& itemId, const std::string& text) {
+    row.noLookAlike = kSameWordsSameAction;
     row.open = [itemId](FaultTable& road) {
         openMentions(road);
         openItem(road, itemId);
@@ -565,6 +571,7 @@ std::function<void(FaultTable&)> postCommentAgrees(const std::string& postId, co
 // A comment typed on the post's detail screen.
 void commentRow(faults::Row& row, const std::string& userId, const std::string& postId, const std::string& text) {
     row.values = {userId, postId};
+    row.noLookAlike = kSameWordsSameAction;
     row.open = [postId](FaultTable& road) { openPost(road, postId); };
     row.act = [text](FaultTable& road) { commentOnDetails(road, text); };
     row.resend = sendTheCommentAgain(shownDetails, text);
@@ -682,6 +689,7 @@ int forwardsOnService(FaultTable& road, const std::string& text) {
 
 void forwardRow(faults::Row& row, const std::string& userId, const std::string& text) {
     row.values = {userId, "42"};
+    row.noLookAlike = kSameWordsSameAction;
     row.open = [](FaultTable& road) { openPost(road, "42"); };
     row.act = [text](FaultTable& road) {
         auto forward = openForward(road);
