@@ -1,7 +1,7 @@
 #include "LaunchApp.h"
 
 #include "me/MVTAppsViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 
 #include "platform/ui/Button.h"

@@ -1,6 +1,6 @@
 #include "SecondStart.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Paths.h"
 

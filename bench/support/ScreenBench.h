@@ -10,7 +10,7 @@
 
 #include "core/MVTAccount.h"
 #include "sample_service/SampleService.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"

@@ -2,7 +2,7 @@
 
 // The account's store: the actions that change which school and classes the account
 // belongs to, and the registration of a new account. Each goes through the send path
-// (shell/StoreAction.h) for the person who took it; a joined class or school goes into the
+// (store/StoreAction.h) for the person who took it; a joined class or school goes into the
 // account record (and the saved user) only while that person is still signed in, whether or
 // not the screen that took it is still open; the screen hears the one outcome for what only
 // it shows (its alerts, where it goes next). A reply lost on the way is answered by a
@@ -17,8 +17,8 @@
 
 #include "core/AccountRecords.h"
 #include "core/SavedUser.h"
-#include "shell/Store.h"
-#include "shell/StoreAction.h"
+#include "store/Store.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

@@ -3,9 +3,9 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AccountSession.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/Application.h"
 #include "platform/RunLoop.h"

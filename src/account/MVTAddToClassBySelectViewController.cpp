@@ -1,11 +1,11 @@
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/AccountStore.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/StatisticsKit.h"
 #include "platform/Values.h"

@@ -1,8 +1,8 @@
 #include "account/MVTAddToClassViewController.h"
 #include "account/AccountStore.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/Records.h"
 

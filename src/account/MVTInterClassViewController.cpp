@@ -1,11 +1,11 @@
 #include "account/MVTInterClassViewController.h"
 #include "account/AccountStore.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "account/MVTSearchSchoolViewController.h"
 #include "core/MVTAccount.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 

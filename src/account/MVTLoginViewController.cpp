@@ -2,7 +2,7 @@
 
 #include "account/MVTRegisterViewController.h"
 #include "account/MVToutSettingViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AccountSession.h"
 #include "shell/myNavigationController.h"
 

@@ -1,13 +1,13 @@
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/AccountStore.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AccountSession.h"
 
 #include "platform/RunLoop.h"

@@ -1,13 +1,13 @@
 #include "account/MVTSearchSchoolViewController.h"
 #include "account/AccountStore.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/SavedUser.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AccountSession.h"
 
 #include "platform/RunLoop.h"

@@ -1,7 +1,7 @@
 #include "account/MVTZXingViewController.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Log.h"
 #include "platform/RunLoop.h"

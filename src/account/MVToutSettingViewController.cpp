@@ -2,7 +2,7 @@
 
 #include "account/MVTLoginViewController.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/UserDefaults.h"
 #include "platform/ui/Animation.h"

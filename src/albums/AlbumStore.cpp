@@ -4,7 +4,7 @@
 
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"

@@ -3,7 +3,7 @@
 // The albums' store: the actions on class and group albums and their photos, in one place
 // for every screen that shows them (the class album, the group album list, the photo grid,
 // the create-or-edit form and the photo upload form). Each action goes through the one send
-// path (shell/StoreAction.h): sent once for the user who took it, its effects (the picture
+// path (store/StoreAction.h): sent once for the user who took it, its effects (the picture
 // cache, the photos and albums shown) applied whether or not its screen is still open, and
 // published as one change that every open album screen applies to its own rows. The screen
 // that took the action hears its one outcome too, for what only it shows (its alert, its way
@@ -13,7 +13,7 @@
 #include "core/Album.h"
 #include "core/ListMerge.h"
 #include "core/Routes.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

@@ -7,7 +7,7 @@
 #include "core/ServiceId.h"
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "platform/Markup.h"

@@ -8,8 +8,8 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/StoreAction.h"
 
 #include "platform/HttpClient.h"
 #include "platform/Log.h"

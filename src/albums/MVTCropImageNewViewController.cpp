@@ -2,7 +2,7 @@
 
 #include "albums/ImageCropperView.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "albums/MVTCropImageViewController.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"

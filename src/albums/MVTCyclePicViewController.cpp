@@ -1,7 +1,7 @@
 #include "albums/MVTCyclePicViewController.h"
 
 #include "albums/AlbumCommon.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"

@@ -3,7 +3,7 @@
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumScreens.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"

@@ -8,8 +8,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/StoreAction.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"

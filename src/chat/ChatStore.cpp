@@ -11,8 +11,8 @@
 #include "core/Routes.h"
 #include "core/ListMerge.h"
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"

@@ -19,9 +19,9 @@
 // its resend mark too, but its outcome stays unknown: it is looked up again at the next
 // start, sign-in and fetch, and its resend looks it up before it goes.
 
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
-#include "shell/StoreAction.h"
+#include "store/ServiceRequest.h"
+#include "store/Store.h"
+#include "store/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"

@@ -8,7 +8,7 @@
 #include "core/MessageRecord.h"
 #include "core/ServiceId.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
 

@@ -12,8 +12,8 @@
 #include "core/ServiceId.h"
 #include "platform/UrlEncoding.h"
 #include "shell/ScreenOpeners.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"

@@ -9,7 +9,7 @@
 #include "core/MVTDownLoadView.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"

@@ -10,7 +10,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/MessageRecord.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -15,7 +15,7 @@
 #include "core/Records.h"
 #include "homework/MVTNewHWListViewController.h"
 #include "shell/ScreenOpeners.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

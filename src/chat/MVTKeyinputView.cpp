@@ -1,6 +1,6 @@
 #include "chat/MVTKeyinputView.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"

@@ -3,7 +3,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ViewController.h"

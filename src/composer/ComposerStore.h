@@ -6,8 +6,8 @@
 // database, the cache file or a request themselves.
 
 #include "core/RecipientList.h"
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
+#include "store/ServiceRequest.h"
+#include "store/Store.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/UrlEncoding.h"

@@ -7,7 +7,7 @@
 #include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"

@@ -18,7 +18,7 @@
 #include "composer/WaitingSend.h"
 #include "core/MVTAudioRecordAndTransCoding.h"
 #include "shell/ViewViewController.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"

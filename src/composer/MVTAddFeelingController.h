@@ -9,7 +9,7 @@
 
 #include "composer/MVTFacePanel.h"
 #include "composer/MVTPostListViewController.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/HttpRequestOperation.h"

@@ -2,7 +2,7 @@
 
 #include "composer/EmojView.h"
 #include "composer/MVTFacialView.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"

@@ -2,7 +2,7 @@
 #include "composer/ComposerScreen.h"
 
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"

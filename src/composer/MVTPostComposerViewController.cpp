@@ -8,7 +8,7 @@
 #include "composer/EmojView.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ProximitySensor.h"
 #include "platform/RunLoop.h"

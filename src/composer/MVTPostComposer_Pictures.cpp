@@ -6,7 +6,7 @@
 #include "composer/PictureSlots.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myimagePickerViewController.h"
 
 #include "platform/BackgroundQueue.h"

@@ -6,8 +6,8 @@
 #include "composer/ComposerText.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/Clock.h"
 #include "platform/Values.h"

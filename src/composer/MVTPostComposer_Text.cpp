@@ -5,7 +5,7 @@
 
 #include "composer/ComposerText.h"
 #include "composer/EmojView.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Values.h"
 #include "platform/ui/Button.h"

@@ -5,7 +5,7 @@
 #include "composer/AudienceChoice.h"
 #include "composer/ComposerScreen.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Font.h"

@@ -5,7 +5,7 @@
 
 #include "composer/ComposerScreen.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 
 #include "platform/AudioPlayer.h"

@@ -2,8 +2,8 @@
 #include "composer/ComposerScreen.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/AlertView.h"

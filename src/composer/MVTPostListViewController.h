@@ -9,7 +9,7 @@
 #include "composer/ComposerStore.h"
 #include "core/RecipientList.h"
 #include "shell/AllListDelegate.h"
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/TableView.h"

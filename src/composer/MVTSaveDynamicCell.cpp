@@ -5,7 +5,7 @@
 #include "composer/PictureSlots.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/VoicePlayer.h"
 

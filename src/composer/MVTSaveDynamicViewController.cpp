@@ -8,8 +8,8 @@
 #include "core/MVTPublicMethod.h"
 #include "shell/CardVoice.h"
 #include "shell/DropNotice.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 // The box of unsent posts, "草稿箱": the signed-in user's posts whose upload failed, newest
 // first, each of which can be sent again, deleted or have its voice played. A post that

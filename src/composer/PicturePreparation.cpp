@@ -1,7 +1,7 @@
 #include "composer/PicturePreparation.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myimagePickerViewController.h"
 
 #include "platform/Files.h"

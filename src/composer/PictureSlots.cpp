@@ -1,7 +1,7 @@
 #include "composer/PictureSlots.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/RunLoop.h"

@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Clock.h"
 #include "platform/HttpMultipartForm.h"

@@ -15,7 +15,7 @@
 // the box's 发送 looks it up before it sends.
 
 #include "core/UnsentPost.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include <nlohmann/json.hpp>
 

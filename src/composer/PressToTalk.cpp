@@ -2,7 +2,7 @@
 
 #include "core/FileDownload.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/RecordPermission.h"
 
 #include "platform/AudioRecorder.h"

@@ -19,9 +19,9 @@
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
 #include "parts/ReceiverSections.h"
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
-#include "shell/StoreAction.h"
+#include "store/ServiceRequest.h"
+#include "store/Store.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

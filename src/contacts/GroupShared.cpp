@@ -5,7 +5,7 @@
 #include "contacts/ContactsStore.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/AlertView.h"
 

@@ -4,7 +4,7 @@
 // a group reply tells success and the member operate address.
 
 #include "shell/ScreenOpeners.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "platform/Values.h"
 
 #include <functional>

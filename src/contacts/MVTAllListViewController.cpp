@@ -8,10 +8,10 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"

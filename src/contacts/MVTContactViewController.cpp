@@ -8,7 +8,7 @@
 #include "contacts/MVTSearchFriendViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/StatisticsKit.h"

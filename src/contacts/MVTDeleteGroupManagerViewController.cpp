@@ -6,7 +6,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "parts/ScreenRequest.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/NotificationCenter.h"

@@ -12,7 +12,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myimagePickerViewController.h"
 

@@ -11,7 +11,7 @@
 
 #include "composer/ShowPicViewController.h"
 #include "composer/WaitingSend.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"

@@ -1,5 +1,5 @@
 #include "contacts/MVTGongGaoViewController.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
@@ -14,7 +14,7 @@
 #include "core/ServiceAddress.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "parts/PostVoice.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 

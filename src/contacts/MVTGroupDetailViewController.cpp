@@ -13,7 +13,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "files/MVTGroupFilesViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AppTabBar.h"
 
 #include "platform/ui/ActionSheet.h"

@@ -11,7 +11,7 @@
 #include "core/ServiceAddress.h"
 #include "parts/ScreenRequest.h"
 #include "shell/ScreenOpeners.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/ActionSheet.h"

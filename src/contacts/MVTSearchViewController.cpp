@@ -6,7 +6,7 @@
 #include "parts/ReceiverSections.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 

@@ -3,7 +3,7 @@
 #include "details/ReferMeViewController.h"
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"

@@ -4,7 +4,7 @@
 #include "details/CommentMeCell.h"
 
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 using namespace platform;
 

@@ -3,7 +3,7 @@
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Post.h"

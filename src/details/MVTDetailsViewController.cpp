@@ -13,8 +13,8 @@
 #include "account/MVTInterClassViewController.h"
 #include "shell/ScreenOpeners.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 

@@ -9,8 +9,8 @@
 #include "parts/PostRecord.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/MVTReportViewController.h"
 #include "shell/MVTWebViewController.h"

@@ -14,7 +14,7 @@
 #include "parts/PostRecord.h"
 
 #include "parts/PostVoice.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
 #include "shell/VoicePlayer.h"

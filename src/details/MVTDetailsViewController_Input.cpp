@@ -10,8 +10,8 @@
 
 #include "composer/MVTFacialView.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 

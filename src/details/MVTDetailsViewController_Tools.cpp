@@ -8,7 +8,7 @@
 
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/MVTReportViewController.h"
 #include "shell/myNavigationController.h"

@@ -4,8 +4,8 @@
 #include "parts/PostRecord.h"
 #include "shell/ScreenOpeners.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"

@@ -12,8 +12,8 @@
 #include "parts/PostRecord.h"
 #include "parts/ScreenRequest.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"

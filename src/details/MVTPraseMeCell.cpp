@@ -3,7 +3,7 @@
 #include "details/MVTRelevantMeCell.h"
 #include "details/ReferMeViewController.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "parts/PostRecord.h"

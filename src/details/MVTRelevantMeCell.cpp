@@ -7,7 +7,7 @@
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
 

@@ -7,8 +7,8 @@
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "parts/PostVoice.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/ResourceToken.h"
 #include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"

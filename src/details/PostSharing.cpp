@@ -5,7 +5,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "parts/PostRecord.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Files.h"
 #include "platform/ui/Image.h"

@@ -18,9 +18,9 @@
 #include "core/ListMerge.h"
 #include "core/Post.h"
 #include "core/SpaceRecords.h"
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
-#include "shell/StoreAction.h"
+#include "store/ServiceRequest.h"
+#include "store/Store.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

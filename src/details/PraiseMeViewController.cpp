@@ -4,7 +4,7 @@
 #include "details/MVTPraseMeCell.h"
 
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/TableViewCell.h"
 

@@ -10,8 +10,8 @@
 
 #include "parts/PostVoice.h"
 #include "parts/VoiceDownload.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/ResourceToken.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"

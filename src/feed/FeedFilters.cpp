@@ -1,6 +1,6 @@
 #include "feed/FeedFilters.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include <utility>
 

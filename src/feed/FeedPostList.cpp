@@ -9,8 +9,8 @@
 #include "parts/ScreenRequest.h"
 
 #include "parts/PostVoice.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/ResourceToken.h"
 #include "shell/VoicePlayer.h"
 #include "shell/AppTabBar.h"

@@ -9,7 +9,7 @@
 #include "core/ListMerge.h"
 #include "parts/PostRecord.h"
 
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 

@@ -11,7 +11,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "shell/ScreenOpeners.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"

@@ -9,8 +9,8 @@
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 

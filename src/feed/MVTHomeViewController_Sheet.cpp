@@ -7,7 +7,7 @@
 #include "parts/PostRecord.h"
 #include "details/PostReport.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTReportViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

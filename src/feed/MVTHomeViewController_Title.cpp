@@ -8,7 +8,7 @@
 #include "composer/AddFeedViewController.h"
 #include "composer/AddRecordViewController.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

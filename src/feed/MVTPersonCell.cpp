@@ -2,7 +2,7 @@
 
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "core/MVTAccount.h"

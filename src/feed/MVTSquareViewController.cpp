@@ -9,7 +9,7 @@
 #include "feed/MVTPersonCell.h"
 #include "parts/PostRecord.h"
 
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"

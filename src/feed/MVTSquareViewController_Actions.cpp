@@ -12,7 +12,7 @@
 #include "parts/PostRecord.h"
 #include "details/PostReport.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 

@@ -6,7 +6,7 @@
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The files' store: the actions on the class and group file libraries, in one place for
-// every screen. Each goes through the one send path (shell/StoreAction.h).
+// every screen. Each goes through the one send path (store/StoreAction.h).
 //
 // The library uploads are the store's queue, which the transfer manager's screens show: an
 // upload is kept on disk with its author and its draft id from the moment it is queued until
@@ -17,7 +17,7 @@
 
 #include "core/FileRecord.h"
 #include "core/SchoolClass.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

@@ -6,7 +6,7 @@
 #include "core/FileDownload.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/SignOut.h"
 #include "shell/myTableView.h"
 

@@ -8,7 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "platform/Files.h"

@@ -5,8 +5,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/StoreAction.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/NavigationController.h"

@@ -4,7 +4,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "shell/FileElsewhere.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/MediaFilePlayer.h"
 

@@ -7,8 +7,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/StoreAction.h"
 
 #include "platform/JsonText.h"
 #include "platform/BackgroundQueue.h"

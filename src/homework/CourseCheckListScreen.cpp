@@ -1,8 +1,8 @@
 #include "homework/CourseCheckListScreen.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
 

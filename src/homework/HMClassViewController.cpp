@@ -4,8 +4,8 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkStore.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/AlertView.h"

@@ -4,7 +4,7 @@
 #include "core/Homework.h"
 #include "homework/CourseClassChoice.h"
 #include "homework/HomeworkDelegates.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include <memory>
 #include <string>

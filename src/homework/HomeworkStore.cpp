@@ -3,7 +3,7 @@
 #include "core/ListMerge.h"
 #include "core/Records.h"
 #include "homework/HomeworkScreen.h"  // the lists' page size
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/NotificationCenter.h"

@@ -21,8 +21,8 @@
 #include "core/Pupil.h"
 #include "core/SchoolClass.h"
 #include "core/Subject.h"
-#include "shell/ServiceRequest.h"
-#include "shell/StoreAction.h"
+#include "store/ServiceRequest.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

@@ -4,7 +4,7 @@
 #include "homework/HomeworkStore.h"
 
 #include "core/Routes.h"
-#include "shell/Store.h"
+#include "store/Store.h"
 
 using platform::Json;
 

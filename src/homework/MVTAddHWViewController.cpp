@@ -8,8 +8,8 @@
 #include "homework/HomeworkScreen.h"
 #include "homework/HomeworkStore.h"
 #include "homework/MVTClassListViewcontroller.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpMultipartForm.h"

@@ -3,7 +3,7 @@
 #include "composer/MVTAddEssayViewController.h"
 #include "core/SchoolClass.h"
 #include "shell/AllListDelegate.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 #include "platform/ui/TextField.h"

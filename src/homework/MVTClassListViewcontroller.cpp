@@ -1,6 +1,6 @@
 #include "homework/MVTClassListViewcontroller.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Label.h"

@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkAttachmentList.h"
 #include "homework/HomeworkScreen.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "platform/ui/Button.h"

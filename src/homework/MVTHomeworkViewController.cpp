@@ -6,8 +6,8 @@
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTHomeworkListViewController.h"
 #include "homework/HomeworkStore.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/RunLoop.h"

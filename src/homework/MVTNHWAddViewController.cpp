@@ -7,8 +7,8 @@
 #include "core/ServiceId.h"
 #include "homework/HomeworkStore.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/TimeTexts.h"
 #include "composer/PicturePreparation.h"
 

@@ -9,7 +9,7 @@
 #include "homework/HomeworkRecipients.h"
 #include "homework/HomeworkScreen.h"
 #include "shell/AllListDelegate.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/UrlRequest.h"

@@ -3,7 +3,7 @@
 #include "core/ServiceAddress.h"
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "platform/ui/ImageView.h"

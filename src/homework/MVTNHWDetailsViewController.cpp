@@ -6,7 +6,7 @@
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/StatisticsKit.h"
 #include "platform/ui/BarButtonItem.h"

@@ -2,7 +2,7 @@
 
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkStore.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/AlertView.h"

@@ -1,7 +1,7 @@
 #include "homework/MVTNHWSelectViewController.h"
 
 #include "homework/HomeworkStore.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"

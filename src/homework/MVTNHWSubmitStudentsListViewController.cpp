@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 

@@ -8,7 +8,7 @@
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/NotificationCenter.h"

@@ -3,9 +3,9 @@
 #include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AppVersion.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"

@@ -11,7 +11,7 @@
 #include "notices/NoticeScreens.h"
 #include "tests/MVTSchoolTimeTableViewController.h"
 #include "tests/MVTTestCourseViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

@@ -4,9 +4,9 @@
 #include "me/MVTTimeSpaceViewController.h"
 #include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/MVTPublicMethod.h"
 

@@ -3,7 +3,7 @@
 
 #include "me/SpaceShared.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 

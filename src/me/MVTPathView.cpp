@@ -1,7 +1,7 @@
 #include "me/MVTPathView.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"

@@ -13,8 +13,8 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -3,9 +3,9 @@
 
 #include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"

@@ -4,8 +4,8 @@
 #include "me/SettingsStore.h"
 #include "me/SpaceShared.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"

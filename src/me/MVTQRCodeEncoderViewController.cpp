@@ -2,7 +2,7 @@
 
 #include "me/SpaceShared.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/RunLoop.h"
 #include "platform/ui/ActionSheet.h"

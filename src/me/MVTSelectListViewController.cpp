@@ -2,7 +2,7 @@
 
 #include "me/SpaceShared.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"

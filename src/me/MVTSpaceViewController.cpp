@@ -6,7 +6,7 @@
 #include "details/MVTDetailsViewController.h"
 #include "feed/MVTPersonCell.h"
 
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"

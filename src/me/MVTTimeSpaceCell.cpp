@@ -7,7 +7,7 @@
 #include "parts/FileButton.h"
 #include "parts/VoiceBubble.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 
 #include "core/FileDownload.h"

@@ -14,8 +14,8 @@
 #include "account/MVTInterClassViewController.h"
 #include "details/MVTDetailsViewController.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/myTableView.h"
 

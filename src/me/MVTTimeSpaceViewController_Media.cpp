@@ -13,8 +13,8 @@
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "parts/PostVoice.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myTableView.h"

@@ -1,6 +1,6 @@
 #include "me/MVTTimeWork.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Clock.h"
 #include "platform/Dates.h"

@@ -3,7 +3,7 @@
 #include "me/MVTNewsAlertViewController.h"
 #include "me/SpaceShared.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTInternationalViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

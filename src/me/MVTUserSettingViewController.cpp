@@ -12,8 +12,8 @@
 #include "composer/MVTSaveDynamicViewController.h"
 #include "details/MVTRelevantMeViewController.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/AccountSession.h"
 #include "shell/AppTabBar.h"
 #include "shell/myNavigationController.h"

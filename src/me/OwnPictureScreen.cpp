@@ -1,6 +1,6 @@
 #include "me/OwnPictureScreen.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myimagePickerViewController.h"
 

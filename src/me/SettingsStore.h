@@ -2,7 +2,7 @@
 
 // The store of the user's own settings and space: privacy, the space's access level, the
 // signature, the avatar and the space's cover. Each action goes through the send path
-// (shell/StoreAction.h) for the user who took it; its reply is applied to that user's stored
+// (store/StoreAction.h) for the user who took it; its reply is applied to that user's stored
 // data (the avatar and cover files, the cover's version, the account record while that user
 // is signed in) whether or not its screen is still open, and published as one change that
 // the open screens apply. The screen that took the action hears the one outcome for what
@@ -17,7 +17,7 @@
 
 #include "core/SpaceRecords.h"
 #include "shell/AppVersion.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

@@ -3,7 +3,7 @@
 // The lessons' store: the actions on a lesson and their effects, in one place for every
 // screen that shows a lesson's comments (a comment sent, one of the user's own comments
 // removed, a view logged), and the teacher's lesson upload. Every action goes through the
-// send path (shell/StoreAction.h) for the user who took it; its effect is published as one
+// send path (store/StoreAction.h) for the user who took it; its effect is published as one
 // change that every open lesson screen applies to its own rows, and the screen that took it
 // hears the one outcome for what only it shows (its overlay, its alert). A reply lost on the
 // way is answered by a lookup, never by sending again.
@@ -19,7 +19,7 @@
 
 #include "core/Lesson.h"
 #include "core/RecordList.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "tests/FilterPicks.h"
 
 #include "platform/Values.h"

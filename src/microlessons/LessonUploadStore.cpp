@@ -7,7 +7,7 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "microlessons/MVTChooseCourse.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "microlessons/LessonStore.h"
 #include "shell/myTableView.h"
 

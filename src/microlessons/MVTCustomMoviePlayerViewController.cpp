@@ -1,6 +1,6 @@
 #include "microlessons/MVTCustomMoviePlayerViewController.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/DeviceOrientation.h"
 #include "platform/Log.h"

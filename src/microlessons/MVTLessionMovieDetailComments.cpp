@@ -9,8 +9,8 @@
 #include "core/ServiceId.h"
 #include "parts/ScreenRequest.h"
 #include "details/MVTCommentCell.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"

@@ -6,7 +6,7 @@
 #include "microlessons/MVTUploadStatus.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "microlessons/LessonStore.h"
 #include "shell/myTableView.h"
 

@@ -1,6 +1,6 @@
 #include "microlessons/MVTMicroListBase.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"

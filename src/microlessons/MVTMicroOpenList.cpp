@@ -1,6 +1,6 @@
 #include "microlessons/MVTMicroOpenList.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "core/ServiceAddress.h"
 #include "shell/myTableView.h"

@@ -1,7 +1,7 @@
 #include "microlessons/MVTUploadForm.h"
 
 #include "microlessons/MVTUploadStatus.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "microlessons/LessonStore.h"
 
 #include "platform/ui/Button.h"

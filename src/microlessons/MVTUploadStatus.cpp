@@ -1,6 +1,6 @@
 #include "microlessons/MVTUploadStatus.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "microlessons/LessonStore.h"
 
 #include "platform/ui/AssetsPickerController.h"

@@ -7,8 +7,8 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -10,8 +10,8 @@
 #include "contacts/MVTSelectMemberViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/HttpMultipartForm.h"

@@ -2,7 +2,7 @@
 
 #include "composer/MVTAddEssayViewController.h"
 #include "shell/AllListDelegate.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"

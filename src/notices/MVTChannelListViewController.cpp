@@ -4,8 +4,8 @@
 #include "notices/NoticeShared.h"
 
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/TimeTexts.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"

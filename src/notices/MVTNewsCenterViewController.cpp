@@ -11,8 +11,8 @@
 #include "homework/HomeworkStore.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"

@@ -6,7 +6,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "parts/PostRecord.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 #include "shell/VoicePlayer.h"
 

@@ -3,8 +3,8 @@
 #include "notices/NoticeShared.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/AlertView.h"

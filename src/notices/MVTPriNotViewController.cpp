@@ -6,8 +6,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 #include "shell/TimeTexts.h"
 #include "shell/myTableView.h"
 

@@ -3,7 +3,7 @@
 #include "notices/NoticeShared.h"
 
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/EGORefreshTableHeaderHost.h"
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"

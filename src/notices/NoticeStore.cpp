@@ -5,7 +5,7 @@
 
 #include "notices/NoticeShared.h"
 #include "parts/ReceiverSections.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"

@@ -11,7 +11,7 @@
 
 #include "core/Notice.h"
 #include "core/RecordList.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

@@ -5,7 +5,7 @@
 #include "core/ConversationRecord.h"
 #include "core/MessageRecord.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "platform/Markup.h"
 #include "platform/ui/Color.h"
 

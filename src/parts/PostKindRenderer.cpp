@@ -4,7 +4,7 @@
 
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/VoicePlayer.h"
 

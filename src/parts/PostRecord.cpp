@@ -1,6 +1,6 @@
 #include "parts/PostRecord.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/FileDownload.h"
 #include "core/ListMerge.h"

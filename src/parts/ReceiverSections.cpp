@@ -2,7 +2,7 @@
 
 #include "core/Contact.h"
 #include "core/RecipientList.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Values.h"
 

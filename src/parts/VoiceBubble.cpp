@@ -5,7 +5,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -7,7 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/CardVoice.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/VoicePlayer.h"
 
 

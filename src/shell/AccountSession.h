@@ -5,7 +5,7 @@
 // delegate implements it; the login, registration, join-a-class, settings and language
 // screens use it.
 
-#include "shell/SharedService.h"
+#include "core/SharedService.h"
 
 #include "platform/UrlRequest.h"
 

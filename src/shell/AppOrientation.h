@@ -3,7 +3,7 @@
 // The orientations the app allows: portrait, or landscape right only while a lesson's
 // movie plays full screen. The application delegate implements it.
 
-#include "shell/SharedService.h"
+#include "core/SharedService.h"
 
 class AppOrientation : public RegisteredService<AppOrientation> {
 public:

@@ -1,6 +1,6 @@
 #include "shell/AppVersion.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Application.h"
 #include "platform/Values.h"

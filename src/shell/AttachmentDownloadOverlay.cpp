@@ -4,7 +4,7 @@
 #include "core/MVTVoiceJoiner.h"
 #include "core/ServiceId.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myNavigationController.h"

@@ -1,8 +1,8 @@
 #include "shell/EGORefreshTableHeaderView.h"
 
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Image.h"

@@ -1,7 +1,7 @@
 #include "shell/FileElsewhere.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/DocumentInteraction.h"

@@ -1,9 +1,9 @@
 #include "shell/MVTAppDelegate.h"
 
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ShareKit.h"
 #include "platform/ui/Screen.h"

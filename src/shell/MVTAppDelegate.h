@@ -13,7 +13,7 @@
 #include "shell/AccountSession.h"
 #include "shell/AppOrientation.h"
 #include "shell/AppVersion.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/RecordPermission.h"
 #include "shell/ResourceToken.h"
 #include "shell/TimeTexts.h"
@@ -193,7 +193,7 @@ public:
     std::string microResult() const { return LessonStore::shared().microResult(); }
 
     // ---- Network banner, resource token and time texts ---------------------------------
-    // These live in shell/NetworkBanner.h, shell/ResourceToken.h and shell/TimeTexts.h;
+    // These live in store/NetworkBanner.h, shell/ResourceToken.h and shell/TimeTexts.h;
     // the delegate forwards to them.
     using NetworkMessage = shell::NetworkMessage;
     using enum shell::NetworkMessage;

@@ -2,7 +2,7 @@
 // to the login screen: who is signed in, and what the window shows.
 
 #include "shell/MVTAppDelegate.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "shell/SignOut.h"
 
 #include "account/AccountStore.h"
@@ -17,7 +17,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 

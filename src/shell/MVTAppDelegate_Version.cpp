@@ -4,7 +4,7 @@
 #include "shell/MVTAppDelegate.h"
 
 #include "me/SettingsStore.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 void MVTAppDelegate::toupdate() {
     std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();

@@ -1,6 +1,6 @@
 #include "shell/MVTExplainViewController.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTInterface.h"
 #include "shell/MVTShowImagesViewController.h"
 

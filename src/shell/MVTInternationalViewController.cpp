@@ -1,6 +1,6 @@
 #include "shell/MVTInternationalViewController.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AccountSession.h"
 #include "shell/myTableView.h"
 

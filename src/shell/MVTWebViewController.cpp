@@ -2,7 +2,7 @@
 
 #include "shell/DropNotice.h"
 #include "shell/FileElsewhere.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MediaFilePlayer.h"
 #include "shell/myNavigationController.h"
 

@@ -8,7 +8,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Application.h"
 #include "platform/HttpJsonRequestOperation.h"

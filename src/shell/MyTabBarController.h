@@ -8,7 +8,7 @@
 #include "composer/MVTFacialView.h"
 #include "composer/MVTOtherMenuView.h"
 #include "shell/AppTabBar.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"

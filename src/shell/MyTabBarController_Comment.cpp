@@ -10,8 +10,8 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/HttpClient.h"
 #include "platform/HttpJsonRequestOperation.h"

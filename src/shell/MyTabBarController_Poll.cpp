@@ -10,8 +10,8 @@
 #include "composer/ComposerStore.h"
 #include "me/MVTUserSettingViewController.h"
 #include "me/SettingsStore.h"
-#include "shell/NetworkBanner.h"
-#include "shell/Store.h"
+#include "store/NetworkBanner.h"
+#include "store/Store.h"
 
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"

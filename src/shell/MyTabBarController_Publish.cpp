@@ -8,7 +8,7 @@
 #include "composer/MVTAddFeelingController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myimagePickerViewController.h"
 

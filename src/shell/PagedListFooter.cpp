@@ -1,6 +1,6 @@
 #include "shell/PagedListFooter.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

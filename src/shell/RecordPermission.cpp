@@ -1,7 +1,7 @@
 #include "shell/RecordPermission.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/AudioSession.h"
 #include "platform/RunLoop.h"

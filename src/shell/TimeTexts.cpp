@@ -1,6 +1,6 @@
 #include "shell/TimeTexts.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Clock.h"
 #include "platform/Dates.h"

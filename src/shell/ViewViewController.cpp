@@ -1,7 +1,7 @@
 #include "shell/ViewViewController.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"

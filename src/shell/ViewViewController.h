@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/CellDelegate.h"
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include "core/Records.h"
 

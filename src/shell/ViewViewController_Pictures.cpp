@@ -5,7 +5,7 @@
 
 #include "shell/ViewViewController.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 
 #include "core/FileDownload.h"

@@ -5,7 +5,7 @@
 // codes; progress goes to the screen in front, the stop to the screens the codes name.
 
 #include "core/CMOpenALSoundManager.h"
-#include "shell/SharedService.h"
+#include "core/SharedService.h"
 
 #include <cstdint>
 #include <memory>

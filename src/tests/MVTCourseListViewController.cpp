@@ -3,7 +3,7 @@
 
 #include "homework/HomeworkStore.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/AlertView.h"

@@ -3,7 +3,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTInterface.h"
 
 #include "platform/Clock.h"

@@ -3,7 +3,7 @@
 
 #include "tests/MVTStudentTestCell.h"
 #include "core/ListMerge.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"

@@ -1,7 +1,7 @@
 #include "tests/MVTStudentCourseCell.h"
 
 #include "homework/HomeworkScreen.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

@@ -2,7 +2,7 @@
 // list each turn into a judged AnswerRecord for the sheet, or withdraw the row's answer.
 #include "tests/MVTStudentCourseCell.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"

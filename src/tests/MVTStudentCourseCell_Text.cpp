@@ -6,7 +6,7 @@
 #include "core/FileDownload.h"
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ResourceToken.h"
 
 #include "platform/Application.h"

@@ -1,7 +1,7 @@
 #include "tests/MVTStudentTestCell.h"
 
 #include "homework/HomeworkScreen.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
 #include "platform/ui/Button.h"

@@ -4,7 +4,7 @@
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"

@@ -6,7 +6,7 @@
 #include "core/ListMerge.h"
 #include "core/MVTAccount.h"
 #include "tests/MVTTestCompleteViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

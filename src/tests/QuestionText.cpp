@@ -1,6 +1,6 @@
 #include "tests/QuestionText.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Markup.h"
 #include "platform/ui/Font.h"

@@ -2,8 +2,8 @@
 
 #include "homework/HomeworkStore.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"

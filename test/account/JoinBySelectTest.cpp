@@ -4,7 +4,7 @@
 #include "EarlierReplies.h"
 
 #include "account/MVTAddToClassBySelectViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 

@@ -10,7 +10,7 @@
 #include "account/MVTAddToClassViewController.h"
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTSearchSchoolViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 

@@ -2,7 +2,7 @@
 
 #include "account/MVTLoginViewController.h"
 #include "account/MVTRegisterViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
 #include "platform/Application.h"

@@ -10,7 +10,7 @@
 #include "account/MVTLoginViewController.h"
 #include "account/MVTRegisterViewController.h"
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
 #include "platform/ui/AlertView.h"

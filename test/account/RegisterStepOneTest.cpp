@@ -8,7 +8,7 @@
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/MVTRegisterViewController.h"
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 
 #include "platform/Reachability.h"

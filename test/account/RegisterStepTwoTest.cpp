@@ -10,7 +10,7 @@
 #include "account/MVTSearchSchoolViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
 

@@ -8,7 +8,7 @@
 #include "account/MVTAccountManagementViewController.h"
 #include "account/MVTAddAccountViewController.h"
 #include "composer/MVTAddFeelingController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/Paths.h"

@@ -5,7 +5,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTZXingViewController.h"
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 

@@ -6,7 +6,7 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTSearchSchoolViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 

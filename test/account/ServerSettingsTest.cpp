@@ -7,7 +7,7 @@
 #include "account/MVToutSettingViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/HttpJsonRequestOperation.h"

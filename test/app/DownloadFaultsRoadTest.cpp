@@ -19,7 +19,7 @@
 #include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTWebViewController.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/ResourceToken.h"
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"

@@ -8,8 +8,8 @@
 #include "support/StoreActionFixture.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "shell/EarlierJournal.h"
-#include "shell/InternationalControl.h"
+#include "store/EarlierJournal.h"
+#include "core/InternationalControl.h"
 
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"

@@ -19,7 +19,7 @@
 #include "files/MVTUpLoadViewController.h"
 #include "shell/DropNotice.h"
 #include "shell/MVTAppDelegate.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 #include "support/PdfWriter.h"

@@ -6,7 +6,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
 

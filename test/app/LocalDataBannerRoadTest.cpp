@@ -8,7 +8,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/ui/Label.h"
 

@@ -11,10 +11,10 @@
 #include "core/MVTAccount.h"
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTFilesManagersViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/Application.h"

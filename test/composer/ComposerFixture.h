@@ -6,7 +6,7 @@
 #include "shell/TabBarFixture.h"
 #include "support/BannerTakedown.h"
 #include "composer/PostQueue.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "composer/AddFeedViewController.h"
 #include "composer/AddPicViewController.h"

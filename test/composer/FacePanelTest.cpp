@@ -2,7 +2,7 @@
 // the comment and chat panel.
 #include "composer/EmojView.h"
 #include "composer/MVTFacialView.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "support/AppTest.h"
 

@@ -9,8 +9,8 @@
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsStore.h"
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/StoreAction.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/NotificationCenter.h"

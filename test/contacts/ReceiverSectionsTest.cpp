@@ -4,7 +4,7 @@
 #include "core/Contact.h"
 #include "core/RecipientList.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myNavigationController.h"

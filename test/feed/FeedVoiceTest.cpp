@@ -2,7 +2,7 @@
 
 #include "parts/PostRecord.h"
 #include "parts/VoiceBubble.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTWebViewController.h"
 

@@ -14,7 +14,7 @@
 #include "files/MVTFilesManagersViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"

@@ -4,7 +4,7 @@
 #include "FilesFixture.h"
 
 #include "shell/SignOut.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "core/FileDownload.h"
 

@@ -6,7 +6,7 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/ViewViewController.h"

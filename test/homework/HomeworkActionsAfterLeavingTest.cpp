@@ -5,7 +5,7 @@
 #include "HomeworkFixture.h"
 
 #include "homework/MVTNHWAddViewController.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "homework/MVTNewHWListViewController.h"
 
 #include "platform/ui/Button.h"

@@ -8,7 +8,7 @@
 #include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/AudioPlayer.h"
 #include "platform/AudioRecorder.h"

@@ -8,7 +8,7 @@
 #include "shell/DelegateFixture.h"
 
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/AudioRecorder.h"

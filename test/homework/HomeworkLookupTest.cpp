@@ -7,7 +7,7 @@
 #include "support/StoreActionFixture.h"
 
 #include "homework/HomeworkStore.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/MVTtirraDataBase.h"
 #include "core/SchoolClass.h"

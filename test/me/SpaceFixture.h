@@ -8,10 +8,10 @@
 #include "me/MVTTimeSpaceViewController.h"
 
 #include "shell/DelegateFixture.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/Dates.h"

@@ -6,9 +6,9 @@
 #include "support/MovieWriter.h"
 
 #include "microlessons/LessonStore.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
+#include "store/StoreAction.h"
 #include "support/BannerTakedown.h"
 #include "support/StoreActionFixture.h"
 

@@ -7,7 +7,7 @@
 #include "notices/AllClassViewController.h"
 #include "notices/MVTAddNotViewController.h"
 #include "notices/NotiViewController.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"

@@ -5,7 +5,7 @@
 #include "support/StoreActionFixture.h"
 
 #include "notices/NoticeStore.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/MVTtirraDataBase.h"
 

@@ -1,6 +1,6 @@
 #include "support/AppTest.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 

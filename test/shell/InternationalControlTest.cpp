@@ -1,4 +1,4 @@
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Files.h"
 #include "platform/Paths.h"

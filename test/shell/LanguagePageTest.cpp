@@ -1,6 +1,6 @@
 #include "DelegateFixture.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTInternationalViewController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

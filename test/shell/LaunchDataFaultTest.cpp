@@ -8,7 +8,7 @@
 #include "support/OtherProgramsLock.h"
 
 #include "core/MVTPublicMethod.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"

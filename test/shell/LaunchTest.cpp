@@ -3,7 +3,7 @@
 
 #include "chat/MVTInteractionViewController.h"
 #include "feed/MVTHomeViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "core/MVTPublicMethod.h"

@@ -6,7 +6,7 @@
 #include "support/ServiceFixture.h"
 #include "support/RawChangingRequests.h"
 
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include "core/Routes.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "feed/MVTHomeViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 

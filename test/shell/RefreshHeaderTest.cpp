@@ -1,7 +1,7 @@
 #include "support/AppTest.h"
 
 #include "shell/EGORefreshTableHeaderView.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
 

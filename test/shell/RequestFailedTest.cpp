@@ -4,7 +4,7 @@
 
 #include "support/ServiceFixture.h"
 
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include "core/Routes.h"
 

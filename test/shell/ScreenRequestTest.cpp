@@ -1,7 +1,7 @@
 #include "support/BannerTakedown.h"
 #include "support/ServiceFixture.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "shell/ViewViewController.h"
 

@@ -6,9 +6,9 @@
 #include "support/ServiceFixture.h"
 #include "support/StoreLookupTable.h"
 
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
-#include "shell/StoreAction.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
+#include "store/StoreAction.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"

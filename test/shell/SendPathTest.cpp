@@ -5,7 +5,7 @@
 
 #include "support/ServiceFixture.h"
 
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"

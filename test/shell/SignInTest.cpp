@@ -3,7 +3,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "feed/MVTHomeViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/Reachability.h"

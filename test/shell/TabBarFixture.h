@@ -11,7 +11,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"

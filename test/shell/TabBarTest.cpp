@@ -7,7 +7,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 

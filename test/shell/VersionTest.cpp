@@ -1,6 +1,6 @@
 #include "DelegateFixture.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/Reachability.h"
 

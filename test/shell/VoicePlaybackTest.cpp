@@ -14,7 +14,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTAppDelegate.h"
 #include "support/ServiceFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "shell/MVTExplainViewController.h"
 #include "shell/MVTInterface.h"
 #include "shell/MVTReportViewController.h"

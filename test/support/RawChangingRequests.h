@@ -4,7 +4,7 @@
 // as bare requests, not as actions of the app: while one of these lives, the send path's
 // guard notes such a request and lets it go. The app itself never does so.
 
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 namespace testing_support {
 

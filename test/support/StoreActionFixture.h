@@ -9,8 +9,8 @@
 
 #include "core/MVTAccount.h"
 #include "core/Routes.h"
-#include "shell/Store.h"
-#include "shell/StoreAction.h"
+#include "store/Store.h"
+#include "store/StoreAction.h"
 
 #include "platform/RunLoop.h"
 

@@ -16,7 +16,7 @@
 // Header only: include it from a test program that links the shell (StoreOutcome).
 
 #include "sample_service/SampleService.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Clock.h"
 

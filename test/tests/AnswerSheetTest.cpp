@@ -4,7 +4,7 @@
 
 #include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
 
 #include "platform/JsonText.h"

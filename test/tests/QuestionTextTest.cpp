@@ -1,7 +1,7 @@
 // Preparing question texts and judging answers: each rule as one table.
 #include "tests/QuestionText.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 #include "support/AppTest.h"
 
 #include <gtest/gtest.h>

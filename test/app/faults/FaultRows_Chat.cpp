@@ -11,7 +11,7 @@
 #include "shell/myTableView.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Clock.h"
 #include "platform/HttpRequestOperation.h"

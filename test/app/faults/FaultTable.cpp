@@ -1,6 +1,6 @@
 #include "app/faults/FaultTable.h"
 
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 #include "account/MVTLoginViewController.h"
 #include "chat/ChatStore.h"
 #include "core/MVTtirraDataBase.h"
@@ -8,9 +8,9 @@
 #include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
 #include "details/PostStore.h"
-#include "shell/NetworkBanner.h"
-#include "shell/Store.h"
-#include "shell/StoreAction.h"
+#include "store/NetworkBanner.h"
+#include "store/Store.h"
+#include "store/StoreAction.h"
 #include "support/AppProcess.h"
 #include "support/RawChangingRequests.h"
 

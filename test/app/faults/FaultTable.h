@@ -73,7 +73,7 @@
 #include "app/RoadFixture.h"
 
 #include "core/Routes.h"
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

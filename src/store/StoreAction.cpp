@@ -1,12 +1,12 @@
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/EarlierJournal.h"
+#include "store/EarlierJournal.h"
 #include "core/MyMD5.h"
-#include "shell/InternationalControl.h"
-#include "shell/NetworkBanner.h"
+#include "core/InternationalControl.h"
+#include "store/NetworkBanner.h"
 
 #include "platform/Clock.h"
 #include "platform/HttpMultipartForm.h"
@@ -1119,7 +1119,7 @@ std::map<std::string, Resumer>& resumers() {
 }
 
 // Where earlier versions kept the journal: the defaults key "actionsOnTheirWay" (see
-// shell/EarlierJournal.h). Its entries move into the database's journal as today's actions
+// store/EarlierJournal.h). Its entries move into the database's journal as today's actions
 // keep them; the key goes only once every entry is written there.
 constexpr const char* kOldJournalKey = "actionsOnTheirWay";
 

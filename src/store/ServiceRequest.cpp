@@ -1,4 +1,4 @@
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include "core/MVTPublicMethod.h"
 

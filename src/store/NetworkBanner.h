@@ -5,7 +5,7 @@
 // file could not be saved on a full or read-only disk. Any screen shows it with
 // shell::showNetworkMessage; the downloads tell a disk's fault through it.
 
-#include "shell/SharedService.h"
+#include "core/SharedService.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // The network banner: one label, made on first use, that slides up over the key window.
 
-#include "shell/NetworkBanner.h"
+#include "store/NetworkBanner.h"
 
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "core/FileDownload.h"
 #include "core/MVTtirraDataBase.h"

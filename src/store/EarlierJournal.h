@@ -9,7 +9,7 @@
 // to the person in words; one that changed nothing on the service (a vote's refresh, a read)
 // ends there.
 
-#include "shell/StoreAction.h"
+#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 

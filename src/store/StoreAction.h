@@ -74,8 +74,8 @@
 // approval) is declared without a proof: once its reply is lost its outcome stays unknown,
 // kept, and it is never sent again by itself.
 
-#include "shell/ServiceRequest.h"
-#include "shell/Store.h"
+#include "store/ServiceRequest.h"
+#include "store/Store.h"
 
 #include "platform/Values.h"
 
@@ -232,7 +232,7 @@ struct Check {
     std::function<void(const Lookup& lookup, const platform::Json& found, std::function<void(platform::Json fields)> told)>
         applied = {};
     // What an earlier version's entry of this action, once in today's names (see
-    // shell/EarlierJournal.h), still lacks for this lookup to prove it by (the state asked
+    // store/EarlierJournal.h), still lacks for this lookup to prove it by (the state asked
     // for and the one before, the fields a new row is found by): given `record`, the whole
     // record. Applied once, as the entry is made today's. None: the record is whole as it is.
     std::function<platform::Json(const platform::Json& record)> earlier = {};
@@ -395,7 +395,7 @@ using Resumer = std::function<void(const std::string& userId)>;
 void setResumer(const std::string& store, Resumer resume);
 // `userId` is signed in (at the start, or after a switch of accounts): the entries earlier
 // versions left (in the defaults, or in the journal in their own shape) become today's
-// actions' entries (shell/EarlierJournal.h), every store's resumer takes up that user's
+// actions' entries (store/EarlierJournal.h), every store's resumer takes up that user's
 // queue, and every entry of the user is looked up again whatever its pause (a start counts
 // towards the bound), with those taken while nobody was signed in; an earlier entry no
 // action of today can look up is told to the person once. Nothing for nobody.

@@ -1,4 +1,4 @@
-#include "shell/Store.h"
+#include "store/Store.h"
 
 #include <utility>
 

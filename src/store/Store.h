@@ -7,7 +7,7 @@
 // as long as the process, so an action completes whether or not its screen is still open.
 
 #include "core/MVTAccount.h"
-#include "shell/ServiceRequest.h"
+#include "store/ServiceRequest.h"
 
 #include <nlohmann/json.hpp>
 

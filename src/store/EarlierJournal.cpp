@@ -1,7 +1,7 @@
-#include "shell/EarlierJournal.h"
+#include "store/EarlierJournal.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "shell/InternationalControl.h"
+#include "core/InternationalControl.h"
 
 #include "platform/ui/AlertView.h"
 
