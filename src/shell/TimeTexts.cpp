@@ -51,8 +51,10 @@ Difference calendarDifference(double from, double to) {
 std::string getDateWith(const nlohmann::json& timeStamp) {
     // A time missing from the record (absent, null, unreadable, 0) is not 1970: no text.
     const auto stamp = platform::visibleTimeOf(timeStamp);
-    if (!stamp) return "";
-    const double t = *stamp;
+    return stamp ? relativeDateText(*stamp) : std::string();
+}
+
+std::string relativeDateText(double t) {
     double now = platform::now();
     Difference d = calendarDifference(t, now);
 

@@ -14,6 +14,8 @@ namespace shell {
 // hour or more back today, then minutes and seconds. A stamp that is missing, null,
 // unreadable or not after 1970 gives no text.
 std::string getDateWith(const nlohmann::json& timeStamp);
+// The same text for a time read already (seconds since 1970, after 1970).
+std::string relativeDateText(double seconds);
 // The time written "MM-dd HH:mm" (local time).
 std::string getDefaultDate(double date);
 // soundTimeLengthWith: "mm:ss" of whole seconds; "00:00" below 1 and from an hour on.

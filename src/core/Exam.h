@@ -1,0 +1,63 @@
+#pragma once
+
+// A test as the test list and the search list one, and a course group of those lists (a
+// course with its tests, or with its lessons in the lesson search), read once where the
+// page arrives. Lenient as the service: a number may come as text, and null, "<null>",
+// "(null)" or a missing key mean "no value". The rows stay as they came: a further page
+// is merged into them (core/ListMerge.h).
+
+#include "core/Lesson.h"
+
+#include "platform/Values.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Exam {
+    // "id" as the service wrote it; empty for none.
+    std::string id;
+    // "examName" as it shows.
+    std::string name;
+    // "dateline": when it was published (seconds since 1970); nothing when it holds no time.
+    std::optional<double> published;
+    // "complete", how many completed it, and "stdCount", how many it was published to: each
+    // a count, nothing for a value that is none or no count ("3人", true).
+    std::optional<long long> completed;
+    std::optional<long long> publishedTo;
+    platform::Json raw = platform::Json::object();
+
+    // A value that is no object is an empty test.
+    static Exam read(const platform::Json& row);
+    // The test with one more who completed it (a count that is none counts from 0).
+    Exam withOneMoreCompleted() const;
+};
+
+struct ExamGroup {
+    // "courseName" as it shows.
+    std::string name;
+    // "examList", its tests; "resList", its lessons (the lesson search's groups).
+    std::vector<Exam> exams;
+    std::vector<Lesson> lessons;
+    platform::Json raw = platform::Json::object();
+
+    static ExamGroup read(const platform::Json& row);
+};
+
+// A page of a list of course groups, taken after the groups listed.
+struct ExamPage {
+    // The reply had no body: the list holds all there is.
+    bool noBody = false;
+    // The list's groups with the page in.
+    std::vector<ExamGroup> groups;
+    // How many groups the reply held, malformed ones too.
+    std::size_t received = 0;
+
+    // The page `reply` holds after `listed` (in their place for the first page): groups
+    // known by their tests ("examList") or lessons ("resList") with an id, as the one list
+    // merge takes them. Nothing for a reply that is no such page (another shape, a refusal,
+    // groups none of which keeps a test or lesson with an id).
+    static std::optional<ExamPage> read(const platform::Json& reply, const std::vector<ExamGroup>& listed,
+                                        bool lessons, bool firstPage);
+};
