@@ -1118,6 +1118,13 @@ void HomeworkStore::answerTest(const std::string& examId, const Json& answers, b
         std::move(done));
 }
 
+void HomeworkStore::answerTest(const std::string& examId, const std::vector<TestAnswer>& answers, bool completes,
+                               Done done, const std::string& title) {
+    Json records = Json::array();
+    for (const auto& answer : answers) records.push_back(answer.json());
+    answerTest(examId, records, completes, std::move(done), title);
+}
+
 void HomeworkStore::answersFound(const Lookup& lookup, const Json&, std::function<void(Json)> told) {
     const Json& record = lookup.entry.record;
     HomeworkChange answered{HomeworkChange::Kind::TestAnswered, lookup.entry.item};

@@ -15,10 +15,13 @@
 // Nothing of these is kept on the device across runs: the lists, the details and the
 // answer sheets load afresh from the service when they open.
 
+#include "core/Exam.h"
+#include "core/FilterChoice.h"
 #include "core/HandIn.h"
 #include "core/Homework.h"
 #include "core/RecordList.h"
 #include "core/Pupil.h"
+#include "core/Question.h"
 #include "core/SchoolClass.h"
 #include "core/Subject.h"
 #include "store/ServiceRequest.h"
@@ -142,6 +145,7 @@ struct HomeworkChange {
     bool done = false;
     // TestAnswered: the answer records as they were sent, and whether they complete the test.
     platform::Json answers = platform::Json::array();
+    std::vector<TestAnswer> testAnswers() const { return TestAnswer::listOf(answers); }
     bool completes = false;
     // TestAnswered: a lookup found them, not the send's reply.
     bool foundLater = false;
@@ -156,6 +160,16 @@ struct HomeworkRead {
     bool failed = false;
     // Another user signed in meanwhile: nothing was taken.
     bool overtaken = false;
+};
+
+// A page of course groups to read for the test screens.
+struct ExamQuery {
+    int page = 1;
+    FilterPicks filters;
+    // The search text, when it is a search.
+    std::string search;
+    // The school lessons (the lesson search) rather than the tests.
+    bool lessons = false;
 };
 
 // A multipart form as a composer sends it.
@@ -313,6 +327,9 @@ public:
     // found to have handed in (its outcome not known until this send) do not go again.
     void answerTest(const std::string& examId, const platform::Json& answers, bool completes, Done done,
                     const std::string& title = "");
+    // The same for answers as a sheet holds them.
+    void answerTest(const std::string& examId, const std::vector<TestAnswer>& answers, bool completes, Done done,
+                    const std::string& title = "");
 
     // True while the action on the item is on its way (whatever its content): the star of
     // the homework, its hand-in, its assignment, the course's delete, the test's answers.
@@ -337,12 +354,25 @@ public:
                                   std::function<void(const std::optional<std::vector<Person>>& pupils)> told,
                                   std::function<void()> earlier);
 
-    // A reply the test screens read as it comes (the filter options, a page of tests or of a
-    // search, a test's questions): `route` with `values` and `param`; nothing when the read
-    // failed on the way.
-    ServiceRequest readForTests(const Route& route, std::initializer_list<platform::Json> values,
-                                const platform::Json& param, std::function<void(const platform::Json* reply)> told,
+    // What a test screen's read brought: the record read from the answer, or nothing when
+    // the read failed on the way or the answer was none of its kind.
+    template <class Record>
+    using TestTold = std::function<void(const std::optional<Record>& read)>;
+
+    // The filter picker's options from `route` (the open lessons' options are everyone's;
+    // the others' are asked for `owner`).
+    ServiceRequest readFilterOptions(const Route& route, const std::string& owner, bool openLessons,
+                                     TestTold<FilterOptions> told, std::function<void()> earlier);
+    // The course groups asked for a page of the test list and the search.
+    static constexpr int kExamGroupsPerPage = 15;
+    // A page of the signed-in user's tests (the test list, the search) or school lessons (the
+    // search), taken after the groups `listed` as ExamPage::read takes it.
+    ServiceRequest readExamPage(const ExamQuery& query, const std::vector<ExamGroup>& listed, TestTold<ExamPage> told,
                                 std::function<void()> earlier);
+    // The questions of test `examId` as `answerer` answered them; an empty list or no body is
+    // a sheet without questions, anything but a list none.
+    ServiceRequest readTestSheet(const std::string& answerer, const std::string& examId,
+                                 TestTold<std::vector<Question>> told, std::function<void()> earlier);
 
     // What a lookup found done (after a lost reply, at the next start, sign-in and pull) is
     // applied for its session as the reply would have been; `told` hears what changed.

@@ -4,6 +4,7 @@
 #include "homework/HomeworkStore.h"
 
 #include "core/Routes.h"
+#include "homework/HomeworkScreen.h"
 #include "store/Store.h"
 
 using platform::Json;
@@ -35,10 +36,39 @@ ServiceRequest HomeworkStore::readTestPupils(const std::string& examId,
         std::move(earlier));
 }
 
-ServiceRequest HomeworkStore::readForTests(const Route& route, std::initializer_list<Json> values, const Json& param,
-                                           std::function<void(const Json* reply)> told, std::function<void()> earlier) {
-    return sendForSession(
-        ActionSession(), route, values, param, testReadOptions(),
-        [told](const ServiceReply& reply) { told(&reply.json()); }, [told](RequestFailure) { told(nullptr); },
-        std::move(earlier));
+ServiceRequest HomeworkStore::readFilterOptions(const Route& route, const std::string& owner, bool openLessons,
+                                                TestTold<FilterOptions> told, std::function<void()> earlier) {
+    const auto read = [openLessons](const ServiceReply& reply) { return FilterOptions::read(reply.json(), openLessons); };
+    const auto failed = [told](RequestFailure) { told(std::nullopt); };
+    if (openLessons)
+        return sendForSession<std::optional<FilterOptions>>(ActionSession(), route, {}, Json::object(),
+                                                            testReadOptions(), read, told, failed, std::move(earlier));
+    return sendForSession<std::optional<FilterOptions>>(ActionSession(), route, {owner}, Json::object(),
+                                                        testReadOptions(), read, told, failed, std::move(earlier));
+}
+
+ServiceRequest HomeworkStore::readExamPage(const ExamQuery& query, const std::vector<ExamGroup>& listed,
+                                           TestTold<ExamPage> told, std::function<void()> earlier) {
+    Json parameters = {{"page", std::to_string(query.page)}, {"limit", std::to_string(kExamGroupsPerPage)}};
+    query.filters.addParameters(parameters);
+    if (!query.search.empty()) parameters["searchParam"] = query.search;
+    return sendForSession<std::optional<ExamPage>>(
+        ActionSession(), query.lessons ? routes::lessons : routes::tests, {homework::currentUserId()}, parameters,
+        testReadOptions(),
+        [listed, query](const ServiceReply& reply) {
+            return ExamPage::read(reply.json(), listed, query.lessons, query.page == 1);
+        },
+        told, [told](RequestFailure) { told(std::nullopt); }, std::move(earlier));
+}
+
+ServiceRequest HomeworkStore::readTestSheet(const std::string& answerer, const std::string& examId,
+                                            TestTold<std::vector<Question>> told, std::function<void()> earlier) {
+    return sendForSession<std::optional<std::vector<Question>>>(
+        ActionSession(), routes::testSheet, {answerer, examId}, Json::object(), testReadOptions(),
+        [](const ServiceReply& reply) -> std::optional<std::vector<Question>> {
+            // No body: no questions.
+            if (reply.json().is_null()) return std::vector<Question>();
+            return Question::listOf(reply.json());
+        },
+        told, [told](RequestFailure) { told(std::nullopt); }, std::move(earlier));
 }

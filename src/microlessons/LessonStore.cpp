@@ -437,7 +437,7 @@ std::shared_ptr<LessonList> LessonStore::makeLessonList() { return std::shared_p
 bool LessonStore::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, const LessonQuery& query,
                                  StillWanted wanted, PageTold told) {
     Json parameters = pageParameters(query.page);
-    quiz::addFilterParameters(parameters, query.filters.level, query.filters.subject, query.filters.third);
+    query.filters.addParameters(parameters);
     auto path = routes::lessons.path({homework::currentUserId()});
     if (path && query.search) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*query.search);
     return readLessonPage<LessonCourseList>(
@@ -452,9 +452,8 @@ bool LessonStore::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, 
 bool LessonStore::loadOpenPage(const std::shared_ptr<LessonList>& list, const LessonQuery& query, StillWanted wanted,
                                PageTold told) {
     Json parameters = pageParameters(query.page);
-    quiz::addFilterParameters(parameters, query.filters.level, query.filters.subject, Json());
+    query.filters.addParameters(parameters);
     if (query.search) parameters["searchParam"] = *query.search;
-    if (quiz::isFilterSet(query.filters.third)) parameters["tagId"] = parameterTextOf(query.filters.third, "id");
     return readLessonPage<LessonList>(
         list, "POST", routes::openLessons.path({}).value_or(""), parameters, quiz::kRequestTimeout, std::move(wanted),
         [query](LessonList& held, const Json& reply) {

@@ -20,7 +20,7 @@
 #include "core/Lesson.h"
 #include "core/RecordList.h"
 #include "store/StoreAction.h"
-#include "tests/FilterPicks.h"
+#include "core/FilterChoice.h"
 
 #include "platform/Values.h"
 

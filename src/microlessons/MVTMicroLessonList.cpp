@@ -170,9 +170,7 @@ void MVTMicroLessonViewController::toSelect() {
     const bool school = showsSchoolSegment();
     picker->setWhereFrom(school ? "micr" : microlists::kOpenKind);
     const MVTMicroListScreen& source = school ? static_cast<const MVTMicroListScreen&>(*this) : *openMicro_;
-    picker->setLevelDic(source.filters().level);
-    picker->setSubjectDic(source.filters().subject);
-    picker->setTeacherDic(source.filters().third);
+    picker->setPicks(source.filters());
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 

@@ -106,7 +106,6 @@ protected:
     void listReplied() override;
     bool listEmpty() const override { return dataArr_->empty(); }
     void emptyList() override { LessonStore::emptyList(*dataArr_); }
-    const char* thirdChipKey() const override { return "authorName"; }
     void chipTapped() override { toSelect(); }
 
 private:

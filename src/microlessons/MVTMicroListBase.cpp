@@ -120,7 +120,7 @@ void MVTMicroListScreen::createHeadView() {
         myheadView_->setBackgroundColor(Color::clear());
     }
     auto weak = weakAs<MVTMicroListScreen>();
-    quiz::showFilterChips(*myheadView_, filters_.chipTexts(thirdChipKey()),
+    quiz::showFilterChips(*myheadView_, filters_.chipTexts(),
                           {Color::clear(), Color::rgb255(100, 100, 100), 0.4, Color::rgb255(150, 150, 150)}, [weak] {
                               if (auto self = weak.lock()) self->chipTapped();
                           });

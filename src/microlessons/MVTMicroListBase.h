@@ -81,8 +81,6 @@ protected:
     virtual void listReplied() {}
     virtual bool listEmpty() const = 0;
     virtual void emptyList() = 0;
-    // The key of the third choice's chip text.
-    virtual const char* thirdChipKey() const = 0;
     // What tapping a chip does: open the filter picker.
     virtual void chipTapped() = 0;
 

@@ -47,7 +47,6 @@ protected:
     bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) override;
     bool listEmpty() const override { return dataArr_->empty(); }
     void emptyList() override { LessonStore::emptyList(*dataArr_); }
-    const char* thirdChipKey() const override { return "tagName"; }
     void chipTapped() override;
 
 private:

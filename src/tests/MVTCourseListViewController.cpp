@@ -39,7 +39,7 @@ void MVTCourseListViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->toSubmit();
         });
     }
-    dataArr_ = Json::array();
+    dataArr_.clear();
     allAnswersDic_.clear();
     unDidSubmit_ = 0;
     initmytableview();
@@ -52,7 +52,7 @@ void MVTCourseListViewController::viewDidLoad() {
         storeToken_ = HomeworkStore::shared().observe([weak](const HomeworkChange& change) {
             auto self = weak.lock();
             if (!self || change.kind != HomeworkChange::Kind::TestAnswered || change.itemId != self->examId_) return;
-            self->answersTaken(change.answers);
+            self->answersTaken(change.testAnswers());
             // Found by a lookup after the send itself was told it was not known yet: the
             // person hears the outcome now. (A send still waiting tells it itself.)
             if (change.foundLater && !HomeworkStore::shared().answering(self->examId_)) tell(localized("提交成功"));
@@ -170,33 +170,34 @@ void MVTCourseListViewController::getCourseData() {
         failed();
         return;
     }
-    const bool sent = readUnderOverlay(
-        routes::testSheet, {*answerer, examId_}, Json::object(),
-        [weak, failed](const Json& reply) {
-            auto self = weak.lock();
-            if (reply.is_array() && !reply.empty()) {
-                self->dataArr_ = Json::array();
-                for (const auto& question : reply) {
-                    const Json record = question.is_object() ? question : Json::object();
-                    self->dataArr_.push_back(record);
-                    if (isNoValue(valueFor(record, "stdAnswer"))) ++self->unDidSubmit_;
-                }
-                if (!self->myheadView_) {
-                    self->createHeadView();
-                    self->createFooterView();
-                }
-                self->mytableview_->setTableHeaderView(self->myheadView_);
-                self->mytableview_->setTableFooterView(self->myFooterView_);
-                if (self->unDidSubmit_ == 0) self->removeSendButton();
-                self->mytableview_->reloadData();
-            } else if (reply.is_null() || reply.is_array()) {
-                self->showNone();
-            } else {
-                // Anything but a list of questions is no sheet.
-                failed();
-            }
+    const std::string examId = examId_;
+    const bool sent = readUnderOverlay<std::vector<Question>>(
+        [answerer = *answerer, examId](HomeworkStore::TestTold<std::vector<Question>> told, std::function<void()> earlier) {
+            return HomeworkStore::shared().readTestSheet(answerer, examId, std::move(told), std::move(earlier));
         },
-        failed);
+        [weak, failed](const std::optional<std::vector<Question>>& questions) {
+            // A failure, or anything but a list of questions, is no sheet.
+            if (!questions) {
+                failed();
+                return;
+            }
+            auto self = weak.lock();
+            if (questions->empty()) {
+                self->showNone();
+                return;
+            }
+            self->dataArr_ = *questions;
+            for (const auto& question : self->dataArr_)
+                if (!question.studentAnswer) ++self->unDidSubmit_;
+            if (!self->myheadView_) {
+                self->createHeadView();
+                self->createFooterView();
+            }
+            self->mytableview_->setTableHeaderView(self->myheadView_);
+            self->mytableview_->setTableFooterView(self->myFooterView_);
+            if (self->unDidSubmit_ == 0) self->removeSendButton();
+            self->mytableview_->reloadData();
+        });
     if (!sent) quiz::showNetworkBanner(0);
 }
 
@@ -245,7 +246,7 @@ double MVTCourseListViewController::heightForRowAtIndexPath(TableView&, const In
 
 // ---- The cells' reports.
 
-void MVTCourseListViewController::toSendAnswer(const Json& record, int row) {
+void MVTCourseListViewController::toSendAnswer(const TestAnswer& record, int row) {
     allAnswersDic_[std::to_string(row)] = record;
 }
 
@@ -315,8 +316,8 @@ void MVTCourseListViewController::submitData() {
     // One send of a test's answers at a time, until its outcome.
     if (HomeworkStore::shared().answering(examId_)) return;
     // What goes is what is pending now; records handed in while it is on its way stay.
-    const std::map<std::string, Json> sent = allAnswersDic_;
-    Json answers = Json::array();
+    const std::map<std::string, TestAnswer> sent = allAnswersDic_;
+    std::vector<TestAnswer> answers;
     for (const auto& [row, record] : sent) answers.push_back(record);
     // Only a sheet opened from a row of the test list counts the test as completed there,
     // once, when this send leaves no question unanswered.
@@ -348,17 +349,16 @@ void MVTCourseListViewController::submitData() {
     showHUDWithBool(true);
 }
 
-void MVTCourseListViewController::answersTaken(const Json& answers) {
-    std::map<std::string, Json> taken;
+void MVTCourseListViewController::answersTaken(const std::vector<TestAnswer>& answers) {
+    std::map<std::string, TestAnswer> taken;
     for (const auto& answer : answers) {
-        const std::string id = visibleTextOf(answer, "id");
+        const std::string& id = answer.questionId;
         for (std::size_t row = 0; row < dataArr_.size(); ++row) {
-            const Json& question = dataArr_[row];
-            if (id.empty() || visibleTextOf(question, "id") != id) continue;
+            const Question& question = dataArr_[row];
+            if (id.empty() || question.id != id) continue;
             // Merged once: a question that shows this answer taken already stays as it is.
-            if (!isNoValue(valueFor(question, "stdAnswer")) && valueFor(question, "stdAnswer") == valueFor(answer, "answer"))
-                break;
-            if (isNoValue(valueFor(question, "stdAnswer"))) --unDidSubmit_;
+            if (answer.shownBy(question)) break;
+            if (!question.studentAnswer) --unDidSubmit_;
             taken[std::to_string(row)] = answer;
             break;
         }
@@ -375,13 +375,11 @@ void MVTCourseListViewController::tell(const std::string& title) {
     AlertView::make(title, "", {}, localized("知道了"))->show();
 }
 
-void MVTCourseListViewController::changeDataToReload(const std::map<std::string, Json>& sent) {
+void MVTCourseListViewController::changeDataToReload(const std::map<std::string, TestAnswer>& sent) {
     for (const auto& [row, record] : sent) {
         const long long index = integerValue(row);
         if (index < 0 || std::size_t(index) >= dataArr_.size()) continue;
-        Json& question = dataArr_[std::size_t(index)];
-        question["success"] = valueFor(record, "success");
-        question["stdAnswer"] = valueFor(record, "answer");
+        dataArr_[std::size_t(index)] = record.takenInto(dataArr_[std::size_t(index)]);
         auto pending = allAnswersDic_.find(row);
         if (pending != allAnswersDic_.end() && pending->second == record) allAnswersDic_.erase(pending);
     }

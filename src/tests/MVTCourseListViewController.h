@@ -4,7 +4,6 @@
 #include "tests/TestsScreen.h"
 
 #include "platform/NotificationCenter.h"
-#include "platform/Values.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
@@ -12,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class myTableView;
 class AttachmentDownloadOverlay;
@@ -63,7 +63,7 @@ public:
     void toSubmit();
     void submitData();
     void getCourseData();
-    void changeDataToReload(const std::map<std::string, platform::Json>& sent);
+    void changeDataToReload(const std::map<std::string, TestAnswer>& sent);
     void initmytableview();
     void showNone();
     void showSubmitFailed();
@@ -74,7 +74,7 @@ public:
     // ---- The cells' reports.
     void toSetCourseTableViewScrol(bool on) override;
     void showDoneBtn(platform::TextView* input) override;
-    void toSendAnswer(const platform::Json& record, int row) override;
+    void toSendAnswer(const TestAnswer& record, int row) override;
     void moreAnswerAt(int row) override;
     void toShowFileImageWith(const std::string& resourceId, const std::string& fileName) override;
 
@@ -86,8 +86,8 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     // ---- State, readable by tests and the benchmark.
-    const platform::Json& dataArr() const { return dataArr_; }
-    const std::map<std::string, platform::Json>& allAnswersDic() const { return allAnswersDic_; }
+    const std::vector<Question>& dataArr() const { return dataArr_; }
+    const std::map<std::string, TestAnswer>& allAnswersDic() const { return allAnswersDic_; }
     int unDidSubmit() const { return unDidSubmit_; }
     const std::string& userRole() const { return userRole_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -109,7 +109,7 @@ private:
     static void tell(const std::string& title);
     // The answer records `answers` were taken (by this sheet's send, or found taken later):
     // each merged into its question once, the list rebuilt when one was new.
-    void answersTaken(const platform::Json& answers);
+    void answersTaken(const std::vector<TestAnswer>& answers);
 
     std::string whereShow_;
     std::string examId_;
@@ -117,8 +117,9 @@ private:
     std::string stdId_;
     int completeCount_ = 0;
 
-    platform::Json dataArr_ = platform::Json::array();
-    std::map<std::string, platform::Json> allAnswersDic_;
+    std::vector<Question> dataArr_;
+    // The answers not sent yet, by row (its number as text).
+    std::map<std::string, TestAnswer> allAnswersDic_;
     int unDidSubmit_ = 0;
     bool completionReported_ = false;
     std::string userRole_;

@@ -29,7 +29,7 @@ std::shared_ptr<MVTItemChangeView> MVTItemChangeView::make(const Rect& frame) {
 
 void MVTItemChangeView::initWithFrame() {
     setBackgroundColor(Color::clear());
-    dataList_ = Json::array();
+    dataList_.clear();
     isDone_ = false;
     itemH_ = 0;
     std::weak_ptr<MVTItemChangeView> weak = std::static_pointer_cast<MVTItemChangeView>(shared_from_this());
@@ -47,9 +47,9 @@ void MVTItemChangeView::initWithFrame() {
     addGestureRecognizer(pan_);
 }
 
-void MVTItemChangeView::reloadDataWith(const Json& entries, int, bool submitted,
+void MVTItemChangeView::reloadDataWith(const std::vector<AnswerPart>& entries, int, bool submitted,
                                        const std::vector<std::shared_ptr<View>>& views) {
-    const std::size_t count = entries.is_array() ? entries.size() : 0;
+    const std::size_t count = entries.size();
     for (std::size_t i = 0; i < count; ++i) dataList_.push_back(entries[submitted ? i : count - 1 - i]);
     itemH_ = tag();
     const double width = bounds().width();

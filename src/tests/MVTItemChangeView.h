@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Values.h"
+#include "core/Question.h"
+
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -39,7 +40,7 @@ public:
 
     // reloadDataWith:withH:and:and: the entries in their order when submitted, else
     // reversed; `views` holds one content view per entry, in the order of `entries`.
-    void reloadDataWith(const platform::Json& entries, int height, bool submitted,
+    void reloadDataWith(const std::vector<AnswerPart>& entries, int height, bool submitted,
                         const std::vector<std::shared_ptr<platform::View>>& views);
 
     // The holder under a point of the list; nullptr outside the list or past its items. A
@@ -49,8 +50,8 @@ public:
     bool gestureRecognizerShouldBegin(platform::GestureRecognizer& recognizer);
     void panHandle(platform::GestureRecognizer& recognizer);
 
-    const platform::Json& dataList() const { return dataList_; }
-    void setDataList(platform::Json list) { dataList_ = std::move(list); }
+    const std::vector<AnswerPart>& dataList() const { return dataList_; }
+    void setDataList(std::vector<AnswerPart> list) { dataList_ = std::move(list); }
     bool isDone() const { return isDone_; }
     void setIsDone(bool done) { isDone_ = done; }
     int itemH() const { return itemH_; }
@@ -63,7 +64,7 @@ private:
     std::shared_ptr<platform::View> holderWithTag(int tag) const;
     void endDrag(bool dropped);
 
-    platform::Json dataList_ = platform::Json::array();
+    std::vector<AnswerPart> dataList_;
     bool isDone_ = false;
     int itemH_ = 0;
     std::shared_ptr<platform::View> selectedItem_;

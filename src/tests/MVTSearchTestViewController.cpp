@@ -33,7 +33,7 @@ void MVTSearchTestViewController::viewDidLoad() {
     auto strip = std::make_shared<View>(Rect(0, 0, screen.width(), h_));
     strip->setBackgroundColor(Color::white(0.333));
     view()->addSubview(strip);
-    dataArr_ = Json::array();
+    dataArr_.clear();
     mytableview_ = homework::makeListTable({0, h_ + 44, view()->bounds().width(), screen.height() - 64});
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
@@ -99,10 +99,11 @@ void MVTSearchTestViewController::toGetMoreCourseData() {
 void MVTSearchTestViewController::getCourseData(bool newSearch) {
     if (newSearch) pages_.restartLoads();
     showHUDWithBool(true);
-    Json parameters = {{"page", std::to_string(pages_.page())}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
-    quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
-    if (const std::string text = seaBar_->text(); !text.empty()) parameters["searchParam"] = text;
-    const Route& route = mode() == kLessonMode ? routes::lessons : routes::tests;
+    ExamQuery query;
+    query.page = pages_.page();
+    query.filters = picks_;
+    query.search = seaBar_->text();
+    query.lessons = mode() == kLessonMode;
     const int ticket = pages_.loadTicket();
     auto weak = weakAs<MVTSearchTestViewController>();
     auto finish = [weak](PagedList::Footer footer) {
@@ -121,34 +122,35 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
         self->showHUDWithBool(false);
         if (self->pages_.loadCounts(ticket)) finish(self->pages_.footerAfterFailure());
     };
-    const bool sent = readUnderOverlay(
-        route, {homework::currentUserId()}, parameters,
-        [weak, ticket, finish, failed](const Json& reply) {
-            auto self = weak.lock();
-            // An earlier search's reply: the rows show a newer one.
-            if (!self->pages_.loadCounts(ticket)) return;
-            if (reply.is_null()) {
-                finish({self->pages_.texts().allLoaded, false});
-                return;
-            }
-            // Courses that keep no lesson or test with an id are no page.
-            auto page = listmerge::take(self->dataArr_, reply, ListShape::nested(self->listKey()), self->pages_.page() == 1);
+    const std::vector<ExamGroup> listed = dataArr_;
+    const bool sent = readUnderOverlay<ExamPage>(
+        [query, listed](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
+            return HomeworkStore::shared().readExamPage(query, listed, std::move(told), std::move(earlier));
+        },
+        [weak, ticket, finish, failed](const std::optional<ExamPage>& page) {
+            // A failure, or courses that keep no lesson or test with an id: no page.
             if (!page) {
                 failed();
                 return;
             }
-            self->dataArr_ = std::move(page->rows);
+            auto self = weak.lock();
+            // An earlier search's reply: the rows show a newer one.
+            if (!self->pages_.loadCounts(ticket)) return;
+            if (page->noBody) {
+                finish({self->pages_.texts().allLoaded, false});
+                return;
+            }
+            self->dataArr_ = page->groups;
             self->pages_.pageArrived();
             finish(self->pages_.footerAfterPage(page->received, self->dataArr_.empty()));
-        },
-        failed);
+        });
     if (!sent) {
         quiz::showNetworkBanner(0);
         failed();
     }
 }
 
-void MVTSearchTestViewController::pick(const Json& picked) {
+void MVTSearchTestViewController::pick(const Exam& picked) {
     if (auto delegate = this->delegate()) delegate->toGotoDidSearchedExamWith(picked);
     dismissViewController(false);
 }
@@ -170,13 +172,12 @@ int MVTSearchTestViewController::numberOfSectionsInTableView(TableView&) { retur
 int MVTSearchTestViewController::numberOfRowsInSection(TableView&, int section) {
     if (section < 0 || std::size_t(section) >= dataArr_.size()) return 0;
     if (mode() == kLessonMode) return 1;
-    const Json& tests = valueFor(dataArr_[std::size_t(section)], listKey());
-    return tests.is_array() ? int(tests.size()) : 0;
+    return int(dataArr_[std::size_t(section)].exams.size());
 }
 
 std::shared_ptr<TableViewCell> MVTSearchTestViewController::cellForRowAtIndexPath(TableView& table,
                                                                                   const IndexPath& path) {
-    const Json& group = dataArr_[std::size_t(path.section)];
+    const ExamGroup& group = dataArr_[std::size_t(path.section)];
     if (mode() == kLessonMode) {
         auto cell = std::dynamic_pointer_cast<MVTMicroLessonCell>(
             table.dequeueReusableCellWithIdentifier("microLessonSearchCell"));
@@ -186,7 +187,7 @@ std::shared_ptr<TableViewCell> MVTSearchTestViewController::cellForRowAtIndexPat
             cell = MVTMicroLessonCell::make("microLessonSearchCell");
         }
         cell->setDelegate(weakAs<microLessonDelegate>());
-        cell->reuseCellWithArray(Lesson::listOf(valueFor(group, "resList")));
+        cell->reuseCellWithArray(group.lessons);
         cell->setBackgroundColor(Color::clear());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         return cell;
@@ -197,24 +198,24 @@ std::shared_ptr<TableViewCell> MVTSearchTestViewController::cellForRowAtIndexPat
         cell->setBackgroundColor(Color::clear());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
-    cell->reloaddataWith(valueFor(group, "examList")[std::size_t(path.row)], true);
+    cell->reloaddataWith(group.exams[std::size_t(path.row)], true);
     return cell;
 }
 
 double MVTSearchTestViewController::heightForRowAtIndexPath(TableView&, const IndexPath& path) {
     if (mode() == kLessonMode) return MVTMicroLessonCell::kRowHeight;
     if (!sizingCell_) sizingCell_ = MVTStudentTestCell::make("testSearchCell");
-    sizingCell_->reloaddataWith(valueFor(dataArr_[std::size_t(path.section)], "examList")[std::size_t(path.row)], true);
+    sizingCell_->reloaddataWith(dataArr_[std::size_t(path.section)].exams[std::size_t(path.row)], true);
     return sizingCell_->frame().height();
 }
 
 double MVTSearchTestViewController::heightForHeaderInSection(TableView&, int section) {
-    return quiz::courseNameHeight(visibleTextOf(dataArr_[std::size_t(section)], "courseName")) + 15;
+    return quiz::courseNameHeight(dataArr_[std::size_t(section)].name) + 15;
 }
 
 std::shared_ptr<View> MVTSearchTestViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = visibleTextOf(dataArr_[std::size_t(section)], "courseName");
+    const std::string name = dataArr_[std::size_t(section)].name;
     const double height = quiz::courseNameHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, height + 15));
     header->setBackgroundColor(kSearchGrey);
@@ -236,6 +237,6 @@ std::shared_ptr<View> MVTSearchTestViewController::viewForHeaderInSection(TableV
 
 void MVTSearchTestViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
     if (mode() == kLessonMode) return;
-    const Json& tests = valueFor(dataArr_[std::size_t(path.section)], "examList");
-    if (tests.is_array() && std::size_t(path.row) < tests.size()) pick(tests[std::size_t(path.row)]);
+    const auto& tests = dataArr_[std::size_t(path.section)].exams;
+    if (std::size_t(path.row) < tests.size()) pick(tests[std::size_t(path.row)]);
 }

@@ -5,12 +5,12 @@
 #include "tests/TestsScreen.h"
 
 #include "platform/NotificationCenter.h"
-#include "platform/Values.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -18,7 +18,7 @@ class MVTSearchTestViewDelegate {
 public:
     virtual ~MVTSearchTestViewDelegate() = default;
     // The picked test (test mode) or lesson (lesson mode), just before the search closes.
-    virtual void toGotoDidSearchedExamWith(const platform::Json& test) { (void)test; }
+    virtual void toGotoDidSearchedExamWith(const Exam& test) { (void)test; }
     virtual void toGotoDidSearchedExamWith(const Lesson& lesson) { (void)lesson; }
 };
 
@@ -35,12 +35,9 @@ public:
     static constexpr int kTestMode = 0;
     static constexpr int kLessonMode = 1;
 
-    void setLevelDic(const platform::Json& choice) { levelDic_ = choice; }
-    const platform::Json& levelDic() const { return levelDic_; }
-    void setSubjectDic(const platform::Json& choice) { subjectDic_ = choice; }
-    const platform::Json& subjectDic() const { return subjectDic_; }
-    void setTeacherDic(const platform::Json& choice) { teacherDic_ = choice; }
-    const platform::Json& teacherDic() const { return teacherDic_; }
+    // The opener's filters, which the search keeps to.
+    void setPicks(const FilterPicks& picks) { picks_ = picks; }
+    const FilterPicks& picks() const { return picks_; }
     void setDelegate(std::weak_ptr<MVTSearchTestViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<MVTSearchTestViewDelegate> delegate() const { return delegate_.lock(); }
 
@@ -68,20 +65,17 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     int mode();
-    const platform::Json& dataArr() const { return dataArr_; }
+    const std::vector<ExamGroup>& dataArr() const { return dataArr_; }
     std::shared_ptr<platform::SearchBar> seaBar() const { return seaBar_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
 
 private:
-    void pick(const platform::Json& picked);
-    const char* listKey() { return mode() == kLessonMode ? "resList" : "examList"; }
+    void pick(const Exam& picked);
 
-    platform::Json levelDic_;
-    platform::Json subjectDic_;
-    platform::Json teacherDic_;
+    FilterPicks picks_;
     std::weak_ptr<MVTSearchTestViewDelegate> delegate_;
-    platform::Json dataArr_ = platform::Json::array();
+    std::vector<ExamGroup> dataArr_;
     double h_ = 20;
     std::shared_ptr<platform::SearchBar> seaBar_;
     std::shared_ptr<myTableView> mytableview_;

@@ -30,9 +30,6 @@ const char* const kCellKindNames[quiz::kKindCount] = {"单选", "多选", "问�
 
 double cellWidth() { return Screen::mainScreen().bounds().width(); }
 
-// Missing, null, empty or "<null>".
-bool cellTextIsAbsent(const Json& value) { return visibleTextOf(value).empty(); }
-
 std::shared_ptr<Label> cellLabel(const Rect& frame, const Font& font, const Color& color) {
     auto label = std::make_shared<Label>(frame);
     label->setBackgroundColor(Color::clear());
@@ -47,9 +44,9 @@ std::shared_ptr<View> cellLine(const Rect& frame) {
     return line;
 }
 
-bool listHoldsText(const Json& list, const std::string& text) {
+bool listHoldsText(const std::vector<AnswerPart>& list, const std::string& text) {
     for (const auto& entry : list)
-        if (textOf(entry) == text) return true;
+        if (entry.text == text) return true;
     return false;
 }
 
@@ -99,49 +96,48 @@ std::shared_ptr<HtmlTextView> MVTStudentCourseCell::makeHtmlView(const Rect& fra
     return view;
 }
 
-void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
+void MVTStudentCourseCell::reloadWith(const Question& question, int row) {
     const double W = cellWidth();
     auto content = contentView();
     content->setTag(row);
-    content->setAccessibilityHint(textOf(question, "id"));
-    type_ = intValue(textOf(question, "questionType"));
+    content->setAccessibilityHint(question.id);
+    type_ = question.kind;
     const bool knownKind = type_ >= 0 && type_ < quiz::kKindCount;
 
     numLa_->setText(homework::fill(localized(" %d. %@题"),
                                   {std::to_string(row + 1), knownKind ? localized(kCellKindNames[type_]) : ""}));
 
     bool picture = false;
-    if (textOf(question, "fileType") == "image") {
-        auto button = addFileBtnWith(textOf(question, "resourceModuleId"), kBlankPictureName);
+    if (question.pictureId) {
+        auto button = addFileBtnWith(*question.pictureId, kBlankPictureName);
         button->setFrame({headerTextWidth() + 5, -5, kPictureButtonSize, kPictureButtonSize});
         bgView_->addSubview(button);
         picture = true;
     }
 
     const bool student = userRole_ == "student";
-    const char* storedKey = student ? "stdAnswer" : "answer";
-    int verdict = 0;
+    // A student's sheet shows the student's answer; another viewer's the answer as given.
     // An answer kept as null, "<null>" or "(null)" is no answer: the question is still open.
-    if (!isNoValue(valueFor(question, storedKey))) {
+    const std::optional<std::vector<AnswerPart>> stored =
+        student ? question.studentAnswer
+                : (question.hasAnswer ? std::optional<std::vector<AnswerPart>>(question.answer) : std::nullopt);
+    int verdict = 0;
+    if (stored) {
         didSubmit_ = true;
-        verdict = intValue(textOf(question, "success"));
+        verdict = question.success;
         if (student) showSuccessOrFailedWith(verdict != 0, row, type_, picture);
-        studentAnswerArr_ = quiz::answerList(type_, question[storedKey]);
+        studentAnswerArr_ = *stored;
     } else {
         didSubmit_ = false;
     }
     const bool right = verdict != 0;
-    teacherAnswerArr_ = quiz::answerList(type_, valueFor(question, "answer"));
+    teacherAnswerArr_ = question.answer;
 
     double y = 30;
-    const Json& text = type_ == quiz::kSingle || type_ == quiz::kMultiple || type_ == quiz::kMatching
-                           ? valueFor(question, "questionTitle")
-                           : (type_ == quiz::kFree || type_ == quiz::kTrueFalse ? valueFor(question, "options")
-                                                                              : Json(nullptr));
-    if (knownKind && type_ != quiz::kFillIn && !cellTextIsAbsent(text)) {
+    if (knownKind && type_ != quiz::kFillIn && !question.text.empty()) {
         imageMaxW_ = W - 20;
         bool ok = false;
-        auto view = makeHtmlView({5, 35, W - 20, 20}, quiz::replaceStringWith(textOf(text)), 1.1, false, &ok);
+        auto view = makeHtmlView({5, 35, W - 20, 20}, quiz::replaceStringWith(question.text), 1.1, false, &ok);
         bgView_->addSubview(view);
         y = ok ? 35 + view->frame().height() + 5 : 35;
         bgView_->addSubview(cellLine({0, y, W - 10, 0.6}));
@@ -156,7 +152,7 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
         y = layoutFreeAnswer(y);
         break;
     case quiz::kFillIn:
-        fieldQusStr_ = quiz::hideImageSources(quiz::replaceStringWith(valueTextOf(question, "questionTitle")));
+        fieldQusStr_ = quiz::hideImageSources(quiz::replaceStringWith(question.text));
         y = setNewFieldViewWith(y + 5, fieldQusStr_, teacherAnswerArr_);
         break;
     case quiz::kMatching:
@@ -169,11 +165,10 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
         break;
     }
 
-    if (!student && type_ != quiz::kFree && question.is_object() && question.contains("faultCount") &&
-        question.contains("correctPercent")) {
+    if (!student && type_ != quiz::kFree && question.statistics) {
         // No statistics where the service gives no share or count.
-        const std::string percent = visibleTextOf(question, "correctPercent");
-        const std::string faults = visibleCountTextOf(question, "faultCount");
+        const std::string& percent = question.statistics->correctPercent;
+        const std::string& faults = question.statistics->faultCount;
         statisticsLabel_ = cellLabel({5, y, W - 20, 20}, Font::systemFontOfSize(14), kCellStatisticsBlue);
         statisticsLabel_->setText((percent.empty() || percent == "0%") && intValue(faults) == 0
                                       ? std::string("暂无答题统计")
@@ -183,11 +178,10 @@ void MVTStudentCourseCell::reloadWith(const Json& question, int row) {
     }
 
     if (didSubmit_) {
-        const Json& analysis = valueFor(question, "analysis");
-        if (cellTextIsAbsent(analysis)) {
+        if (question.analysis.empty()) {
             if (!right) y = showAnalysis("", y, false);
         } else {
-            y = showAnalysis(homework::fill("%@：%@", {localized("解析"), valueTextOf(analysis)}), y, right);
+            y = showAnalysis(homework::fill("%@：%@", {localized("解析"), question.analysis}), y, right);
         }
     }
 
@@ -223,18 +217,17 @@ void MVTStudentCourseCell::toDownLoadOrShowFileImage(Button& button) {
     if (auto delegate = this->delegate()) delegate->toShowFileImageWith(button.accessibilityHint(), button.currentTitle());
 }
 
-double MVTStudentCourseCell::layoutChoices(double y, const Json& question) {
+double MVTStudentCourseCell::layoutChoices(double y, const Question& question) {
     const double W = cellWidth();
     allBtnArr_.clear();
     y += 5;
-    const Json& options = valueFor(question, "options");
-    if (!options.is_array()) return y;
+    const auto& options = question.options;
     std::weak_ptr<MVTStudentCourseCell> weak = std::static_pointer_cast<MVTStudentCourseCell>(shared_from_this());
     const bool multiple = type_ == quiz::kMultiple;
     for (std::size_t i = 0; i < options.size(); ++i) {
         imageMaxW_ = W - 65;
         bool ok = false;
-        auto text = makeHtmlView({50, 0, W - 65, 30}, quiz::replaceStringWith(valueTextOf(options[i], "text")), 1.1, false, &ok);
+        auto text = makeHtmlView({50, 0, W - 65, 30}, quiz::replaceStringWith(options[i].markup), 1.1, false, &ok);
         const double textHeight = ok ? text->frame().height() : 30;
         const double h = textHeight > 30 ? textHeight : 30;
         if (textHeight <= 30) text->setFrame({50, (30 - textHeight) / 2, W - 65, textHeight});
@@ -279,29 +272,28 @@ double MVTStudentCourseCell::layoutFreeAnswer(double y) {
     }
     answerTextView_->setFrame({5, y + 5, W - 20, 100});
     if (didSubmit_ && !studentAnswerArr_.empty()) {
-        answerTextView_->setText(textOf(studentAnswerArr_[0]));
+        answerTextView_->setText(studentAnswerArr_[0].text);
         answerTextView_->setEditable(false);
     }
     bgView_->addSubview(answerTextView_);
     return y + 110;
 }
 
-double MVTStudentCourseCell::layoutMatching(double y, const Json& question) {
+double MVTStudentCourseCell::layoutMatching(double y, const Question& question) {
     const double W = cellWidth();
     imageMaxW_ = W / 2 - 25;
-    const Json& left = valueFor(question, "options");
-    const Json leftEntries = left.is_array() ? left : Json::array();
-    const Json& rightEntries = didSubmit_ ? studentAnswerArr_ : teacherAnswerArr_;
+    const auto& leftEntries = question.options;
+    const auto& rightEntries = didSubmit_ ? studentAnswerArr_ : teacherAnswerArr_;
     std::vector<std::shared_ptr<HtmlTextView>> leftViews, rightViews;
     double m = 40;
-    auto render = [&](const Json& entry) {
+    auto render = [&](const std::string& markup) {
         bool ok = false;
-        auto view = makeHtmlView({0, 0, imageMaxW_, 20}, quiz::replaceStringWith(valueTextOf(entry, "text")), 1.1, false, &ok);
+        auto view = makeHtmlView({0, 0, imageMaxW_, 20}, quiz::replaceStringWith(markup), 1.1, false, &ok);
         m = std::max(m, view->frame().height());
         return view;
     };
-    for (const auto& entry : leftEntries) leftViews.push_back(render(entry));
-    for (const auto& entry : rightEntries) rightViews.push_back(render(entry));
+    for (const auto& entry : leftEntries) leftViews.push_back(render(entry.markup));
+    for (const auto& entry : rightEntries) rightViews.push_back(render(entry.markup));
 
     const int itemHeight = m == 40 ? 40 : int(std::lround(m));
     if (!liteSelectView_) {
@@ -323,7 +315,7 @@ double MVTStudentCourseCell::layoutMatching(double y, const Json& question) {
     y += 5;
     for (std::size_t i = 0; i < leftViews.size(); ++i) {
         auto value = cellLabel({5, y, 165, m}, Font::systemFontOfSize(14), kCellDarkGreen);
-        value->setText(visibleTextOf(leftEntries[i], "value"));
+        value->setText(leftEntries[i].label);
         bgView_->addSubview(value);
         auto box = std::make_shared<View>(Rect(15, y, W / 2 - 25, m));
         box->setBackgroundColor(kCellFieldGrey);

@@ -3,7 +3,6 @@
 #include "tests/MVTItemChangeView.h"
 #include "tests/QuestionText.h"
 
-#include "platform/Values.h"
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -26,8 +25,8 @@ public:
     virtual void toSetCourseTableViewScrol(bool on) = 0;
     // A free answer began editing (its view), or a blank did (nullptr).
     virtual void showDoneBtn(platform::TextView* input) = 0;
-    // The question at `row` now has this answer (an AnswerRecord: "id", "success", "answer").
-    virtual void toSendAnswer(const platform::Json& record, int row) = 0;
+    // The question at `row` now has this answer.
+    virtual void toSendAnswer(const TestAnswer& record, int row) = 0;
     // The question at `row` has no answer any more.
     virtual void moreAnswerAt(int row) = 0;
     // The question's picture button: resource id and file name.
@@ -64,7 +63,7 @@ public:
     void setDelegate(std::weak_ptr<MVTStudentCourseCellDelegate> delegate) { delegate_ = std::move(delegate); }
 
     // reloadWith:and: builds the whole cell from a question and sets its frame.
-    void reloadWith(const platform::Json& question, int row);
+    void reloadWith(const Question& question, int row);
     // The result mark: right flag, row, kind (unused), picture flag.
     void showSuccessOrFailedWith(bool right, int row, int kind, bool picture);
     std::shared_ptr<platform::Button> addFileBtnWith(const std::string& resourceId, const std::string& fileName);
@@ -87,10 +86,10 @@ public:
     void showAlert();
 
     // ---- Rendering.
-    double setNewFieldViewWith(double y, const std::string& text, const platform::Json& answers);
+    double setNewFieldViewWith(double y, const std::string& text, const std::vector<AnswerPart>& answers);
     double showAnalysis(const std::string& text, double y, bool right);
     // The older fill-in layout: plain labels with a text field per blank; no caller.
-    double setFieldViewWith(double y, const std::string& text, const platform::Json& answers);
+    double setFieldViewWith(double y, const std::string& text, const std::vector<AnswerPart>& answers);
     std::shared_ptr<platform::View> viewForAttachment(platform::HtmlTextView& textView,
                                                       const platform::HtmlAttachment& attachment,
                                                       const platform::Rect& frame) override;
@@ -107,8 +106,8 @@ public:
     double imageMaxW() const { return imageMaxW_; }
     const std::vector<std::shared_ptr<platform::Button>>& allBtnArr() const { return allBtnArr_; }
     const std::vector<std::string>& allAnswerArr() const { return allAnswerArr_; }
-    const platform::Json& teacherAnswerArr() const { return teacherAnswerArr_; }
-    const platform::Json& studentAnswerArr() const { return studentAnswerArr_; }
+    const std::vector<AnswerPart>& teacherAnswerArr() const { return teacherAnswerArr_; }
+    const std::vector<AnswerPart>& studentAnswerArr() const { return studentAnswerArr_; }
     const std::vector<std::string>& fieldQusArr() const { return fieldQusArr_; }
     const std::vector<std::shared_ptr<platform::TextField>>& fieldArr() const { return fieldArr_; }
     std::shared_ptr<platform::TextView> answerTextView() const { return answerTextView_; }
@@ -122,13 +121,13 @@ public:
 private:
     std::shared_ptr<platform::HtmlTextView> makeHtmlView(const platform::Rect& frame, const std::string& prepared,
                                                          double lineHeight, bool rendered, bool* ok = nullptr);
-    double layoutChoices(double y, const platform::Json& question);
+    double layoutChoices(double y, const Question& question);
     double layoutFreeAnswer(double y);
-    double layoutMatching(double y, const platform::Json& question);
+    double layoutMatching(double y, const Question& question);
     double layoutTrueFalse(double y);
     // What the controls hold now, for judging.
     quiz::AnswerInput currentInput() const;
-    void report(int success, platform::Json answer);
+    void report(int success, TestAnswer::Value answer);
     void withdraw();
     double headerTextWidth() const;
     std::shared_ptr<platform::Button> addPanelButton(int row, const std::string& questionId,
@@ -144,8 +143,8 @@ private:
     int sucInt_ = 0;
     std::vector<std::shared_ptr<platform::Button>> allBtnArr_;
     std::vector<std::string> allAnswerArr_;
-    platform::Json teacherAnswerArr_ = platform::Json::array();
-    platform::Json studentAnswerArr_ = platform::Json::array();
+    std::vector<AnswerPart> teacherAnswerArr_;
+    std::vector<AnswerPart> studentAnswerArr_;
     std::string userRole_;
     bool didSubmit_ = false;
     double imageMaxW_ = 0;

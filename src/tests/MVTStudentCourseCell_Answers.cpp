@@ -53,10 +53,9 @@ quiz::AnswerInput MVTStudentCourseCell::currentInput() const {
     return input;
 }
 
-void MVTStudentCourseCell::report(int success, Json answer) {
+void MVTStudentCourseCell::report(int success, TestAnswer::Value answer) {
     sucInt_ = success;
-    Json record = {{"id", contentView()->accessibilityHint()}, {"success", std::to_string(success)},
-                   {"answer", std::move(answer)}};
+    const TestAnswer record{contentView()->accessibilityHint(), success, std::move(answer)};
     if (auto delegate = this->delegate()) delegate->toSendAnswer(record, contentView()->tag());
 }
 
@@ -169,8 +168,7 @@ void MVTStudentCourseCell::toSaveAnswerBtn(Button& button) {
     if (type_ == quiz::kFree) judgement.answer = *input.freeText;
     if (judgement.outcome != quiz::Judgement::Outcome::Record) return;
     sucInt_ = judgement.success;
-    Json record = {{"id", button.accessibilityHint()}, {"success", std::to_string(judgement.success)},
-                   {"answer", judgement.answer}};
+    const TestAnswer record{button.accessibilityHint(), judgement.success, judgement.answer};
     if (delegate) delegate->toSendAnswer(record, button.tag());
     button.setSelected(true);
     button.setBackgroundColor(kAnswersOrange);
@@ -180,17 +178,17 @@ void MVTStudentCourseCell::toSaveAnswerBtn(Button& button) {
 void MVTStudentCourseCell::toShowAnswerBtn(Button& button) {
     button.setSelected(!button.isSelected());
     button.setBackgroundColor(button.isSelected() ? kAnswersOrange : kAnswersGreen);
-    const Json& shown = button.isSelected() ? teacherAnswerArr_ : studentAnswerArr_;
+    const std::vector<AnswerPart>& shown = button.isSelected() ? teacherAnswerArr_ : studentAnswerArr_;
     if (type_ == quiz::kSingle || type_ == quiz::kMultiple || type_ == quiz::kTrueFalse) {
         for (const auto& choice : allBtnArr_) {
             bool chosen = false;
-            for (const auto& entry : shown) chosen = chosen || intValue(textOf(entry)) == choice->tag();
+            for (const auto& entry : shown) chosen = chosen || integerValue(entry.text) == choice->tag();
             choice->setSelected(chosen);
         }
     } else if (type_ == quiz::kFillIn) {
         for (std::size_t i = 0; i < fieldArr_.size(); ++i) {
             fieldArr_[i]->setEnabled(true);
-            fieldArr_[i]->setText(i < shown.size() ? visibleTextOf(shown[i], "text") : std::string());
+            fieldArr_[i]->setText(i < shown.size() ? shown[i].text : std::string());
             fieldArr_[i]->setEnabled(false);
         }
     }

@@ -49,7 +49,8 @@ void showFetchedPicture(LazyImageView& view, const ImageRef& image) {
 
 }  // namespace
 
-double MVTStudentCourseCell::setNewFieldViewWith(double y, const std::string& text, const Json& answers) {
+double MVTStudentCourseCell::setNewFieldViewWith(double y, const std::string& text,
+                                                 const std::vector<AnswerPart>& answers) {
     const double W = textCellWidth();
     for (auto& piece : quiz::fillInPieces(text)) fieldQusArr_.push_back(std::move(piece));
     imageMaxW_ = W - 20;
@@ -85,7 +86,7 @@ std::shared_ptr<View> MVTStudentCourseCell::viewForAttachment(HtmlTextView&, con
         fieldArr_.push_back(field);
         if (didSubmit_) {
             if (studentAnswerArr_.size() >= fieldArr_.size())
-                field->setText(visibleTextOf(studentAnswerArr_[fieldArr_.size() - 1], "text"));
+                field->setText(studentAnswerArr_[fieldArr_.size() - 1].text);
             field->setEnabled(false);
         }
         return picture;
@@ -172,13 +173,14 @@ double MVTStudentCourseCell::showAnalysis(const std::string& text, double y, boo
     return result;
 }
 
-double MVTStudentCourseCell::setFieldViewWith(double y, const std::string& text, const Json& answers) {
+double MVTStudentCourseCell::setFieldViewWith(double y, const std::string& text,
+                                              const std::vector<AnswerPart>& answers) {
     const double W = textCellWidth();
     const std::size_t perLine = std::max<std::size_t>(1, std::size_t(W / 320 * 21));
     std::vector<std::string> pieces = quiz::fillInPieces(text);
     for (const auto& piece : pieces) fieldQusArr_.push_back(piece);
     const bool startsWithBlank = !text.empty() && text.front() == '_';
-    const std::size_t blanks = answers.is_array() ? answers.size() : 0;
+    const std::size_t blanks = answers.size();
     double x = 10, line = y;
     auto place = [&](const std::shared_ptr<View>& view, double width) {
         if (x + width > W - 10 && x > 10) {
@@ -202,7 +204,7 @@ double MVTStudentCourseCell::setFieldViewWith(double y, const std::string& text,
         }
     };
     auto placeField = [&](std::size_t index) {
-        const std::string answer = visibleTextOf(answers[index], "text");
+        const std::string answer = answers[index].text;
         double width = std::max(40.0, TextMeasure::sizeWithFont(answer, Font::systemFontOfSize(14)).width + 5);
         if (width > W) width = W - 20;
         auto field = std::make_shared<TextField>(Rect(0, 0, width, 25));
@@ -212,7 +214,7 @@ double MVTStudentCourseCell::setFieldViewWith(double y, const std::string& text,
         field->setDelegate(std::static_pointer_cast<MVTStudentCourseCell>(shared_from_this()));
         fieldArr_.push_back(field);
         if (didSubmit_) {
-            if (index < studentAnswerArr_.size()) field->setText(visibleTextOf(studentAnswerArr_[index], "text"));
+            if (index < studentAnswerArr_.size()) field->setText(studentAnswerArr_[index].text);
             field->setEnabled(false);
         }
         place(field, width);

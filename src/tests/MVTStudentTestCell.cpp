@@ -78,9 +78,9 @@ void MVTStudentTestCell::initWithStyle(TableViewCellStyle style, const std::stri
     content->addSubview(bgLine_);
 }
 
-void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
+void MVTStudentTestCell::reloaddataWith(const Exam& test, bool last) {
     const double W = testCellWidth();
-    const std::string title = visibleTextOf(test, "examName");
+    const std::string title = test.name;
     titleLa_->setText(title);
     const double h =
         TextMeasure::sizeWithFont(title, titleLa_->font(), {W - 20, 200}, LineBreakMode::CharWrap).height;
@@ -92,7 +92,7 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
         b = std::floor(h + 5);
     }
 
-    const std::string publishedAt = shell::getDateWith(valueFor(test, "dateline"));
+    const std::string publishedAt = test.published ? shell::relativeDateText(*test.published) : std::string();
     if (publishedAt.empty()) {
         timeLa_->setHidden(true);
     } else {
@@ -103,7 +103,7 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
 
     // The counts as counts: a value of another kind (true, a list, "3人") is shown as none,
     // never as it came.
-    const std::optional<long long> completed = countOf(test, "complete");
+    const std::optional<long long> completed = test.completed;
     const std::string complete = completed ? std::to_string(*completed) : std::string();
     if (personLa_) {
         const bool shown = !complete.empty();
@@ -115,7 +115,7 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
             countLa_->setText(complete);
         }
     } else if (completeButton_) {
-        const std::string published = std::to_string(countOf(test, "stdCount").value_or(0));
+        const std::string published = std::to_string(test.publishedTo.value_or(0));
         const std::string text = published == "0" ? localized("未发布")
                                                    : homework::fill(localized("%@个人完成/发布%@人"),
                                                                     {complete.empty() ? "0" : complete, published});
@@ -127,7 +127,7 @@ void MVTStudentTestCell::reloaddataWith(const Json& test, bool last) {
             completeButton_->setAccessibilityHint("");
             completeButton_->setAccessibilityValue("");
         } else {
-            completeButton_->setAccessibilityHint(textOf(test, "id"));
+            completeButton_->setAccessibilityHint(test.id);
             completeButton_->setAccessibilityValue(title);
         }
         completeButton_->setFrame({W - w - 20, b + 4, w + 10, 16});

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Values.h"
+#include "core/Exam.h"
+
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
@@ -31,7 +32,7 @@ public:
     static std::shared_ptr<MVTStudentTestCell> make(const std::string& reuseIdentifier);
 
     // reloaddataWith:with: the test and whether the row is the last of its section.
-    void reloaddataWith(const platform::Json& test, bool last);
+    void reloaddataWith(const Exam& test, bool last);
 
     std::shared_ptr<MVTTeacherTestDelegate> delegate() const { return delegate_.lock(); }
     // Held weakly: the list owns the table that owns the cell.

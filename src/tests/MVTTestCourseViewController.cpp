@@ -29,11 +29,6 @@ namespace {
 const std::vector<std::string> kListLoadingFrames = {"load_2", "load_3", "load_4", "load_5",
                                                      "load_6", "load_7", "load_8", "load_1"};
 
-const Json& listNone() {
-    static const Json none = Json::array();
-    return none;
-}
-
 }  // namespace
 
 void MVTTestCourseViewController::viewDidLoad() {
@@ -49,7 +44,7 @@ void MVTTestCourseViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->toSelect();
         });
     }
-    dataArr_ = Json::array();
+    dataArr_.clear();
     initmytableview();
     // A test completed on its sheet counts here, also when the sheet has closed before the
     // answer came.
@@ -95,8 +90,9 @@ void MVTTestCourseViewController::reloadCourseData() {
 void MVTTestCourseViewController::load(bool replace) {
     showHUDWithBool(true);
     const int page = replace ? 1 : int(dataArr_.size()) / quiz::kGroupsPerPage + 1;
-    Json parameters = {{"page", std::to_string(page)}, {"limit", std::to_string(quiz::kGroupsPerPage)}};
-    quiz::addFilterParameters(parameters, levelDic_, subjectDic_, teacherDic_);
+    ExamQuery query;
+    query.page = page;
+    query.filters = picks_;
     const int ticket = loadTicket();
     auto weak = weakAs<MVTTestCourseViewController>();
     auto finishFooter = [weak](const char* title, bool enabled) {
@@ -117,33 +113,35 @@ void MVTTestCourseViewController::load(bool replace) {
         const Footer footer = self->footerAfterFailure();
         finishFooter(footer.title, footer.enabled);
     };
-    const bool sent = readUnderOverlay(
-        routes::tests, {homework::currentUserId()}, parameters,
-        [weak, ticket, replace, finishFooter, failed](const Json& reply) {
+    const std::vector<ExamGroup> listed = dataArr_;
+    const bool sent = readUnderOverlay<ExamPage>(
+        [query, listed](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
+            return HomeworkStore::shared().readExamPage(query, listed, std::move(told), std::move(earlier));
+        },
+        [weak, ticket, replace, finishFooter, failed](const std::optional<ExamPage>& page) {
+            // A failure, or a reply that is no page of tests (another shape, a refusal,
+            // courses without a test that has an id), changes nothing.
+            if (!page) {
+                failed();
+                return;
+            }
             auto self = weak.lock();
             // A load overtaken by a refresh or a filter change: its page is no longer
             // what the list shows.
             if (!self->loadCounts(ticket)) return;
-            // No body ends the list; any other reply that is no page of tests (another
-            // shape, a refusal, courses without a test that has an id) changes nothing.
-            auto page = reply.is_null() ? std::nullopt : listmerge::take(self->dataArr_, reply, ListShape::nested("examList"), replace);
-            if (!reply.is_null() && !page) {
-                failed();
-                return;
-            }
             if (!replace) {
                 MVTAccount::sharedInstance().setNewExam(false);
                 NotificationCenter::defaultCenter().postNotification(kMarkUpside);
             }
-            if (!page) {
+            // No body ends the list.
+            if (page->noBody) {
                 finishFooter(self->texts_.allLoaded, false);
                 return;
             }
-            self->dataArr_ = std::move(page->rows);
+            self->dataArr_ = page->groups;
             const Footer footer = self->footerAfterPage(page->received, self->dataArr_.empty());
             finishFooter(footer.title, footer.enabled);
-        },
-        failed);
+        });
     if (!sent) {
         quiz::showNetworkBanner(0);
         failed();
@@ -155,18 +153,13 @@ void MVTTestCourseViewController::toGetMoreCourseData() {
     getCourseData();
 }
 
-const Json& MVTTestCourseViewController::testsOf(const Json& group) {
-    const Json& tests = valueFor(group, "examList");
-    return tests.is_array() ? tests : listNone();
-}
-
 // ---- The table.
 
 int MVTTestCourseViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr_.size()); }
 
 int MVTTestCourseViewController::numberOfRowsInSection(TableView&, int section) {
     if (section < 0 || std::size_t(section) >= dataArr_.size()) return 0;
-    return int(testsOf(dataArr_[std::size_t(section)]).size());
+    return int(dataArr_[std::size_t(section)].exams.size());
 }
 
 std::shared_ptr<TableViewCell> MVTTestCourseViewController::cellForRowAtIndexPath(TableView& table,
@@ -177,25 +170,25 @@ std::shared_ptr<TableViewCell> MVTTestCourseViewController::cellForRowAtIndexPat
         cell->setDelegate(weakAs<MVTTeacherTestDelegate>());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
-    const Json& tests = testsOf(dataArr_[std::size_t(path.section)]);
+    const auto& tests = dataArr_[std::size_t(path.section)].exams;
     cell->reloaddataWith(tests[std::size_t(path.row)], std::size_t(path.row) + 1 == tests.size());
     return cell;
 }
 
 double MVTTestCourseViewController::heightForRowAtIndexPath(TableView&, const IndexPath& path) {
     if (!sizingCell_) sizingCell_ = MVTStudentTestCell::make("studentTestCell");
-    const Json& tests = testsOf(dataArr_[std::size_t(path.section)]);
+    const auto& tests = dataArr_[std::size_t(path.section)].exams;
     sizingCell_->reloaddataWith(tests[std::size_t(path.row)], std::size_t(path.row) + 1 == tests.size());
     return sizingCell_->frame().height();
 }
 
 double MVTTestCourseViewController::heightForHeaderInSection(TableView&, int section) {
-    return quiz::courseNameHeight(visibleTextOf(dataArr_[std::size_t(section)], "courseName")) + 20;
+    return quiz::courseNameHeight(dataArr_[std::size_t(section)].name) + 20;
 }
 
 std::shared_ptr<View> MVTTestCourseViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = visibleTextOf(dataArr_[std::size_t(section)], "courseName");
+    const std::string name = dataArr_[std::size_t(section)].name;
     const double height = quiz::courseNameHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, height + 20));
     header->setBackgroundColor(homework::kBackgroundGrey);
@@ -212,7 +205,8 @@ std::shared_ptr<View> MVTTestCourseViewController::viewForHeaderInSection(TableV
 void MVTTestCourseViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
     selectIndexPath_ = path;
     view()->setTag(1);
-    toExamWith(testsOf(dataArr_[std::size_t(path.section)])[std::size_t(path.row)]);
+    const auto& tests = dataArr_[std::size_t(path.section)].exams;
+    if (std::size_t(path.row) < tests.size()) toExamWith(tests[std::size_t(path.row)]);
 }
 
 void MVTTestCourseViewController::scrollViewDidScroll(ScrollView& scrollView) { refreshHeaderDidScroll(scrollView); }
@@ -228,31 +222,31 @@ void MVTTestCourseViewController::reloadTableViewDataSource() {
 
 // ---- Opening a test and taking back its count.
 
-void MVTTestCourseViewController::toExamWith(const Json& test) {
+void MVTTestCourseViewController::toExamWith(const Exam& test) {
     auto sheet = std::make_shared<MVTCourseListViewController>();
     sheet->setWhereShow(MVTCourseListViewController::kHomeView);
-    sheet->setTitleStr(visibleTextOf(test, "examName"));
-    sheet->setExamId(textOf(test, "id"));
-    sheet->setCompleteCount(int(integerValue(textOf(test, "complete"))));
+    sheet->setTitleStr(test.name);
+    sheet->setExamId(test.id);
+    sheet->setCompleteCount(int(test.completed.value_or(0)));
     sheet->view()->setTag(view()->tag());
     if (auto navigation = navigationController()) navigation->pushViewController(sheet, true);
 }
 
 void MVTTestCourseViewController::updateCompletePerson(const std::string& examId) {
     for (std::size_t section = 0; section < dataArr_.size(); ++section) {
-        Json& group = dataArr_[section];
-        Json tests = testsOf(group);
-        for (std::size_t row = 0; row < tests.size(); ++row) {
-            if (!tests[row].is_object() || textOf(tests[row], "id") != examId) continue;
-            tests[row]["complete"] = std::to_string(integerValue(textOf(tests[row], "complete")) + 1);
-            group["examList"] = tests;
+        ExamGroup& group = dataArr_[section];
+        for (std::size_t row = 0; row < group.exams.size(); ++row) {
+            if (group.exams[row].id.empty() || group.exams[row].id != examId) continue;
+            group.exams[row] = group.exams[row].withOneMoreCompleted();
+            // The group's row keeps the count too: a later page merges into it.
+            group.raw["examList"][row] = group.exams[row].raw;
             mytableview_->reloadRowsAtIndexPaths({IndexPath::forRow(int(row), int(section))}, TableViewRowAnimation::None);
             return;
         }
     }
 }
 
-void MVTTestCourseViewController::toGotoDidSearchedExamWith(const Json& test) {
+void MVTTestCourseViewController::toGotoDidSearchedExamWith(const Exam& test) {
     view()->setTag(0);
     auto weak = weakAs<MVTTestCourseViewController>();
     RunLoop::main().performAfter(kSearchedOpenDelay, [weak, test] {
@@ -278,19 +272,15 @@ void MVTTestCourseViewController::toSelect() {
     auto picker = std::make_shared<MVTTestSelectViewController>();
     picker->setDelegate(weakAs<MVTTestSelectViewDelegate>());
     picker->setWhereFrom("test");
-    picker->setLevelDic(levelDic_);
-    picker->setSubjectDic(subjectDic_);
-    picker->setTeacherDic(teacherDic_);
+    picker->setPicks(picks_);
     if (auto navigation = navigationController()) navigation->pushViewController(picker, true);
 }
 
 void MVTTestCourseViewController::getLevel(const FilterPicks& picks) {
-    levelDic_ = picks.level;
-    subjectDic_ = picks.subject;
-    teacherDic_ = picks.third;
+    picks_ = picks;
     // A page still on its way belongs to the filters before.
     restartLoads();
-    if (quiz::isFilterSet(levelDic_) || quiz::isFilterSet(subjectDic_) || quiz::isFilterSet(teacherDic_)) {
+    if (picks_.any()) {
         createHeadView();
         mytableview_->setTableHeaderView(myheadView_);
     } else {
@@ -304,7 +294,7 @@ void MVTTestCourseViewController::getLevel(const FilterPicks& picks) {
 }
 
 void MVTTestCourseViewController::toGetSelectData() {
-    dataArr_ = Json::array();
+    dataArr_.clear();
     getCourseData();
 }
 
@@ -316,7 +306,7 @@ void MVTTestCourseViewController::createHeadView() {
     }
     auto weak = weakAs<MVTTestCourseViewController>();
     quiz::showFilterChips(*myheadView_,
-                          quiz::filterChipTexts(levelDic_, subjectDic_, teacherDic_, visibleTextOf(teacherDic_, "authorName")),
+                          picks_.chipTexts(),
                           {Color::rgb255(210, 210, 210), Color::whiteColor(), 0, Color::clear()}, [weak] {
                               if (auto self = weak.lock()) self->toSelect();
                           });
@@ -325,9 +315,7 @@ void MVTTestCourseViewController::createHeadView() {
 void MVTTestCourseViewController::toSearch() {
     auto search = std::make_shared<MVTSearchTestViewController>();
     search->view()->setTag(MVTSearchTestViewController::kTestMode);
-    search->setLevelDic(levelDic_);
-    search->setSubjectDic(subjectDic_);
-    search->setTeacherDic(teacherDic_);
+    search->setPicks(picks_);
     search->setDelegate(weakAs<MVTSearchTestViewDelegate>());
     presentViewController(search, true);
 }

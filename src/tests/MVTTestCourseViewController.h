@@ -7,11 +7,11 @@
 #include "tests/TestsScreen.h"
 #include "shell/PagedListHost.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class myTableView;
 
@@ -46,14 +46,14 @@ public:
     // Page 1, replacing the rows (pull-to-refresh).
     void reloadCourseData();
     void toGetMoreCourseData();
-    void toExamWith(const platform::Json& test);
+    void toExamWith(const Exam& test);
     void createHeadView();
     void initmytableview();
     void reloadTableViewDataSource() override;
     void doneLoadingTableViewData();
 
     void getLevel(const FilterPicks& picks) override;
-    void toGotoDidSearchedExamWith(const platform::Json& test) override;
+    void toGotoDidSearchedExamWith(const Exam& test) override;
     // The test `examId` has one more student who completed it (the homework store's change).
     void updateCompletePerson(const std::string& examId);
     void showTestCompleteList(platform::Button& button) override;
@@ -70,10 +70,8 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, readable by tests and the benchmark.
-    const platform::Json& dataArr() const { return dataArr_; }
-    const platform::Json& levelDic() const { return levelDic_; }
-    const platform::Json& subjectDic() const { return subjectDic_; }
-    const platform::Json& teacherDic() const { return teacherDic_; }
+    const std::vector<ExamGroup>& dataArr() const { return dataArr_; }
+    const FilterPicks& picks() const { return picks_; }
     platform::IndexPath selectIndexPath() const { return selectIndexPath_; }
     bool reloading() const { return reloading_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
@@ -83,13 +81,8 @@ public:
 
 private:
     void load(bool replace);
-    // The tests of a group ("examList"), or none.
-    static const platform::Json& testsOf(const platform::Json& group);
-
-    platform::Json dataArr_ = platform::Json::array();
-    platform::Json levelDic_;
-    platform::Json subjectDic_;
-    platform::Json teacherDic_;
+    std::vector<ExamGroup> dataArr_;
+    FilterPicks picks_;
     platform::IndexPath selectIndexPath_{0, 0};
     std::shared_ptr<myTableView> mytableview_;
     std::shared_ptr<platform::View> myheadView_;

@@ -18,24 +18,6 @@ const Color kPickerTabGreen = Color::rgb255(66, 165, 36);
 
 double pickerWidth() { return Screen::mainScreen().bounds().width(); }
 
-// The option lists of the three tabs, by tab number.
-const char* pickerListKey(int tab, bool openLessons) {
-    if (tab == 1) return "gradLevelList";
-    if (tab == 2) return "subjectList";
-    return openLessons ? "tagList" : "teacherList";
-}
-
-const char* pickerTextKey(int tab, bool openLessons) {
-    if (tab == 1) return "levelGradeName";
-    if (tab == 2) return "subjectName";
-    return openLessons ? "tagName" : "authorName";
-}
-
-// Values compared as whole numbers: the leading digits of their text, 0 when missing.
-bool pickerSameNumber(const Json& a, const Json& b, const char* key) {
-    return integerValue(textOf(a, key)) == integerValue(textOf(b, key));
-}
-
 }  // namespace
 
 // ---- The option cell.
@@ -85,8 +67,8 @@ void MVTTestSelectViewController::viewDidLoad() {
     setRightTextButton(localized("完成"), [weak] {
         if (auto self = weak.lock()) self->toDone();
     });
-    allDataDic_ = Json::object();
-    dataArr_ = Json::array();
+    allDataDic_.reset();
+    dataArr_.clear();
     selectIndex_ = 1;
     getCourseData();
 }
@@ -96,7 +78,7 @@ void MVTTestSelectViewController::goback() {
 }
 
 void MVTTestSelectViewController::toDone() {
-    if (auto delegate = this->delegate()) delegate->getLevel(FilterPicks::of(levelDic_, subjectDic_, teacherDic_));
+    if (auto delegate = this->delegate()) delegate->getLevel(picks_);
     goback();
 }
 
@@ -113,30 +95,24 @@ void MVTTestSelectViewController::getCourseData() {
     const Route* route = modeRoute();
     if (!route) return;
     auto weak = weakAs<MVTTestSelectViewController>();
-    auto answered = [weak](const Json& reply) {
+    auto answered = [weak](const std::optional<FilterOptions>& options) {
         auto self = weak.lock();
-        Json lists;
-        if (self->isOpenLessons()) {
-            if (!reply.is_object()) return;
-            lists = reply;
-        } else {
-            if (!reply.is_array()) return;
-            lists = !reply.empty() && reply[0].is_object() ? reply[0] : Json::object();
-        }
-        for (const auto& [key, value] : lists.items()) self->allDataDic_[key] = value;
-        const Json& grades = valueFor(self->allDataDic_, "gradLevelList");
-        if (grades.is_array())
-            for (const auto& option : grades) self->dataArr_.push_back(option);
+        if (!options) return;
+        self->allDataDic_ = *options;
+        self->dataArr_ = options->levels;
         self->createSegment();
         self->initmytableview();
     };
     // The open lessons' options are everyone's; the others' the signed-in user's, whose id
     // must be one segment of the address (else nothing is asked either).
-    const std::string owner = homework::currentUserId();
-    if (route != &routes::lessonCategories && !route->path({owner})) return;
-    const bool sent = route == &routes::lessonCategories
-                          ? readUnderOverlay(*route, {}, Json::object(), answered, [] {})
-                          : readUnderOverlay(*route, {owner}, Json::object(), answered, [] {});
+    const bool open = route == &routes::lessonCategories;
+    const std::string owner = open ? std::string() : homework::currentUserId();
+    if (!open && !route->path({owner})) return;
+    const bool sent = readUnderOverlay<FilterOptions>(
+        [route, owner, open](HomeworkStore::TestTold<FilterOptions> told, std::function<void()> earlier) {
+            return HomeworkStore::shared().readFilterOptions(*route, owner, open, std::move(told), std::move(earlier));
+        },
+        answered);
     if (!sent) quiz::showNetworkBanner(0);
 }
 
@@ -175,10 +151,7 @@ void MVTTestSelectViewController::toSelect(Button& tapped) {
         tab->setUserInteractionEnabled(!current);
     }
     selectIndex_ = n;
-    dataArr_ = Json::array();
-    const Json& list = valueFor(allDataDic_, pickerListKey(n, isOpenLessons()));
-    if (list.is_array())
-        for (const auto& option : list) dataArr_.push_back(option);
+    dataArr_ = allDataDic_ ? allDataDic_->ofTab(n) : std::vector<FilterChoice>();
     if (mytableview_) mytableview_->reloadData();
 }
 
@@ -196,18 +169,15 @@ void MVTTestSelectViewController::initmytableview() {
     view()->addSubview(mytableview_);
 }
 
-Json& MVTTestSelectViewController::choiceOfTab(int tab) {
-    if (tab == 1) return levelDic_;
-    if (tab == 2) return subjectDic_;
-    return teacherDic_;
+std::optional<FilterChoice>& MVTTestSelectViewController::choiceOfTab(int tab) {
+    if (tab == 1) return picks_.level;
+    if (tab == 2) return picks_.subject;
+    return picks_.third;
 }
 
-bool MVTTestSelectViewController::matchesChoice(const Json& option) const {
-    const Json& choice = const_cast<MVTTestSelectViewController*>(this)->choiceOfTab(selectIndex_);
-    if (!choice.is_object()) return false;
-    if (selectIndex_ == 1) return pickerSameNumber(choice, option, "levelId") && pickerSameNumber(choice, option, "grade");
-    if (selectIndex_ == 2) return pickerSameNumber(choice, option, "subjectId");
-    return pickerSameNumber(choice, option, isOpenLessons() ? "id" : "teacherId");
+bool MVTTestSelectViewController::matchesChoice(const FilterChoice& option) const {
+    const auto& choice = const_cast<MVTTestSelectViewController*>(this)->choiceOfTab(selectIndex_);
+    return choice && choice->sameAs(option);
 }
 
 int MVTTestSelectViewController::numberOfRowsInSection(TableView&, int) { return int(dataArr_.size()); }
@@ -220,8 +190,8 @@ std::shared_ptr<TableViewCell> MVTTestSelectViewController::cellForRowAtIndexPat
         cell->setBackgroundColor(Color::clear());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
-    const Json& option = dataArr_[std::size_t(path.row)];
-    cell->reloadDataWith(visibleTextOf(option, pickerTextKey(selectIndex_, isOpenLessons())), path.row);
+    const FilterChoice& option = dataArr_[std::size_t(path.row)];
+    cell->reloadDataWith(option.name, path.row);
     cell->setAccessoryType(matchesChoice(option) ? TableViewCellAccessoryType::Checkmark
                                                  : TableViewCellAccessoryType::None);
     return cell;
@@ -231,8 +201,11 @@ double MVTTestSelectViewController::heightForRowAtIndexPath(TableView&, const In
 
 void MVTTestSelectViewController::didSelectRowAtIndexPath(TableView& table, const IndexPath& path) {
     if (path.row < 0 || std::size_t(path.row) >= dataArr_.size()) return;
-    const Json& option = dataArr_[std::size_t(path.row)];
-    Json& choice = choiceOfTab(selectIndex_);
-    choice = matchesChoice(option) ? Json() : option;
+    const FilterChoice& option = dataArr_[std::size_t(path.row)];
+    auto& choice = choiceOfTab(selectIndex_);
+    if (matchesChoice(option))
+        choice.reset();
+    else
+        choice = option;
     table.reloadData();
 }

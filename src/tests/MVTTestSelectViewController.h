@@ -1,14 +1,15 @@
 #pragma once
 
-#include "tests/FilterPicks.h"
+#include "core/FilterChoice.h"
 #include "tests/TestsScreen.h"
 
-#include "platform/Values.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Button;
@@ -57,12 +58,9 @@ public:
     std::shared_ptr<MVTTestSelectViewDelegate> delegate() const { return delegate_.lock(); }
     void setWhereFrom(const std::string& mode) { whereFrom_ = mode; }
     const std::string& whereFrom() const { return whereFrom_; }
-    void setLevelDic(const platform::Json& choice) { levelDic_ = choice; }
-    const platform::Json& levelDic() const { return levelDic_; }
-    void setSubjectDic(const platform::Json& choice) { subjectDic_ = choice; }
-    const platform::Json& subjectDic() const { return subjectDic_; }
-    void setTeacherDic(const platform::Json& choice) { teacherDic_ = choice; }
-    const platform::Json& teacherDic() const { return teacherDic_; }
+    // The choices the picker starts from.
+    void setPicks(const FilterPicks& picks) { picks_ = picks; }
+    const FilterPicks& picks() const { return picks_; }
 
     void viewDidLoad() override;
     void goback();
@@ -72,7 +70,7 @@ public:
     void toSelect(platform::Button& tab);
     void initmytableview();
     // Whether an option matches the current tab's choice.
-    bool matchesChoice(const platform::Json& option) const;
+    bool matchesChoice(const FilterChoice& option) const;
 
     int numberOfRowsInSection(platform::TableView& tableView, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(platform::TableView& tableView,
@@ -80,8 +78,9 @@ public:
     double heightForRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const platform::Json& allDataDic() const { return allDataDic_; }
-    const platform::Json& dataArr() const { return dataArr_; }
+    // The options read, and those of the current tab.
+    const std::optional<FilterOptions>& allDataDic() const { return allDataDic_; }
+    const std::vector<FilterChoice>& dataArr() const { return dataArr_; }
     int selectIndex() const { return selectIndex_; }
     std::shared_ptr<platform::View> segView() const { return segView_; }
     std::shared_ptr<platform::TableView> mytableview() const { return mytableview_; }
@@ -90,15 +89,13 @@ private:
     // The route the mode's options are read from; none for a mode the picker does not know.
     const Route* modeRoute() const;
     bool isOpenLessons() const { return whereFrom_ == "global_micro"; }
-    platform::Json& choiceOfTab(int tab);
+    std::optional<FilterChoice>& choiceOfTab(int tab);
 
     std::weak_ptr<MVTTestSelectViewDelegate> delegate_;
     std::string whereFrom_;
-    platform::Json levelDic_;
-    platform::Json subjectDic_;
-    platform::Json teacherDic_;
-    platform::Json allDataDic_ = platform::Json::object();
-    platform::Json dataArr_ = platform::Json::array();
+    FilterPicks picks_;
+    std::optional<FilterOptions> allDataDic_;
+    std::vector<FilterChoice> dataArr_;
     int selectIndex_ = 1;
     std::shared_ptr<platform::View> segView_;
     std::shared_ptr<platform::TableView> mytableview_;

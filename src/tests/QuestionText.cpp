@@ -13,7 +13,6 @@
 #include <cmath>
 #include <memory>
 
-using platform::Json;
 
 namespace quiz {
 
@@ -135,16 +134,15 @@ int blankWidth(const std::string& answerText, double imageMaxW) {
     return int(std::lround(std::min(width, imageMaxW)));
 }
 
-std::string fillInHtml(const std::vector<std::string>& pieces, const Json& answers, double imageMaxW) {
+std::string fillInHtml(const std::vector<std::string>& pieces, const std::vector<AnswerPart>& answers,
+                       double imageMaxW) {
     std::string html;
     std::size_t i = 0;
-    if (answers.is_array()) {
-        for (; i < answers.size(); ++i) {
-            if (i < pieces.size()) html += pieces[i];
-            html += "<span><img style=\"vertical-align:middle; width: " +
-                    std::to_string(blankWidth(platform::visibleTextOf(answers[i], "text"), imageMaxW)) +
-                    "px; height: 28px;\" src=\"" + kBlankPlaceholder + "\"></span>";
-        }
+    for (; i < answers.size(); ++i) {
+        if (i < pieces.size()) html += pieces[i];
+        html += "<span><img style=\"vertical-align:middle; width: " +
+                std::to_string(blankWidth(answers[i].text, imageMaxW)) + "px; height: 28px;\" src=\"" +
+                kBlankPlaceholder + "\"></span>";
     }
     if (pieces.size() > i) html += pieces.back();
     return html;
@@ -178,14 +176,13 @@ std::string optionLetter(std::size_t index) {
     return std::to_string(index + 1);
 }
 
-std::string answerInWords(int kind, const Json& teacherAnswers, const std::vector<std::string>& pieces) {
-    const Json list = teacherAnswers.is_array() ? teacherAnswers : Json::array();
+std::string answerInWords(int kind, const std::vector<AnswerPart>& list, const std::vector<std::string>& pieces) {
     std::string words;
     switch (kind) {
     case kSingle:
     case kMultiple:
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const long long k = platform::integerValue(platform::textOf(list[i]));
+            const long long k = platform::integerValue(list[i].text);
             if (i > 0) words += ",";
             words += k >= 0 && k < 26 ? std::string(1, char('A' + k)) : localized("有误");
         }
@@ -193,17 +190,16 @@ std::string answerInWords(int kind, const Json& teacherAnswers, const std::vecto
     case kFillIn: {
         std::size_t i = 0;
         for (; i < list.size(); ++i)
-            words += (i < pieces.size() ? pieces[i] : std::string()) + "[" + platform::visibleTextOf(list[i], "text") + "]";
+            words += (i < pieces.size() ? pieces[i] : std::string()) + "[" + list[i].text + "]";
         if (pieces.size() > i) words += pieces.back();
         return words;
     }
     case kMatching:
         for (std::size_t i = 0; i < list.size(); ++i)
-            words += "," + optionLetter(i) + " " + localized("配") + " " + platform::visibleTextOf(list[i], "text") + " ";
+            words += "," + optionLetter(i) + " " + localized("配") + " " + list[i].text + " ";
         return words.empty() ? words : words.substr(1);
     case kTrueFalse:
-        return !list.empty() && platform::integerValue(platform::textOf(list[0])) != 0 ? localized("正确")
-                                                                                      : localized("错误");
+        return !list.empty() && platform::integerValue(list[0].text) != 0 ? localized("正确") : localized("错误");
     default:
         return {};
     }
@@ -211,20 +207,18 @@ std::string answerInWords(int kind, const Json& teacherAnswers, const std::vecto
 
 Judgement judge(const AnswerInput& in) {
     Judgement result;
-    const Json& right = in.teacherAnswers;
-    auto record = [&result](int success, Json answer) {
+    const std::vector<AnswerPart>& right = in.teacherAnswers;
+    auto record = [&result](int success, TestAnswer::Value answer) {
         result.outcome = Judgement::Outcome::Record;
         result.success = success;
         result.answer = std::move(answer);
     };
-    auto rightText = [&right](std::size_t j) {
-        return right.is_array() && j < right.size() ? platform::visibleTextOf(right[j], "text") : std::string();
-    };
+    auto rightText = [&right](std::size_t j) { return j < right.size() ? right[j].text : std::string(); };
     switch (in.kind) {
     case kSingle:
     case kTrueFalse: {
         if (in.chosen.empty()) return result;
-        const std::string first = right.is_array() && !right.empty() ? platform::textOf(right[0]) : std::string();
+        const std::string first = right.empty() ? std::string() : right[0].text;
         const bool same = platform::integerValue(first) == platform::integerValue(in.chosen[0]);
         record(same ? 1 : 0, in.chosen[0]);
         return result;
@@ -234,14 +228,13 @@ Judgement judge(const AnswerInput& in) {
             result.outcome = Judgement::Outcome::Withdraw;
             return result;
         }
-        bool same = right.is_array() && right.size() == in.chosen.size();
+        bool same = right.size() == in.chosen.size();
         std::string joined;
         for (const auto& tag : in.chosen) {
             if (!joined.empty()) joined += "|";
             joined += tag;
             bool among = false;
-            if (right.is_array())
-                for (const auto& entry : right) among = among || platform::textOf(entry) == tag;
+            for (const auto& entry : right) among = among || entry.text == tag;
             same = same && among;
         }
         record(same ? 1 : 0, joined);
@@ -268,10 +261,10 @@ Judgement judge(const AnswerInput& in) {
                                           [](const auto& blank) { return !blank || blank->empty(); });
         if (anyEmpty) return result;
         int success = 1;
-        Json answer = Json::array();
+        std::vector<TestAnswer::Entry> answer;
         for (std::size_t j = 0; j < in.blanks.size(); ++j) {
             if (*in.blanks[j] != rightText(j)) success = 0;
-            answer.push_back({{"text", *in.blanks[j]}, {"value", std::to_string(j)}});
+            answer.push_back({*in.blanks[j], std::to_string(j)});
         }
         record(success, std::move(answer));
         return result;
@@ -279,13 +272,11 @@ Judgement judge(const AnswerInput& in) {
     case kMatching: {
         if (!in.dragDone) return result;
         int success = 1;
-        Json answer = Json::array();
-        const std::size_t count = right.is_array() ? right.size() : 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            const std::string text =
-                j < in.dragEntries.size() ? platform::visibleTextOf(in.dragEntries[j], "text") : std::string();
+        std::vector<TestAnswer::Entry> answer;
+        for (std::size_t j = 0; j < right.size(); ++j) {
+            const std::string text = j < in.dragEntries.size() ? in.dragEntries[j].text : std::string();
             if (text != rightText(j)) success = 0;
-            answer.push_back({{"text", text}, {"value", std::to_string(j + 1)}});
+            answer.push_back({text, std::to_string(j + 1)});
         }
         record(success, std::move(answer));
         return result;
@@ -293,28 +284,6 @@ Judgement judge(const AnswerInput& in) {
     default:
         return result;
     }
-}
-
-Json answerList(int kind, const Json& value) {
-    Json list = Json::array();
-    if (kind == kFillIn || kind == kMatching) {
-        if (value.is_array())
-            for (const auto& entry : value) list.push_back(entry);
-        return list;
-    }
-    const std::string text = platform::textOf(value);
-    if (kind != kMultiple) {
-        list.push_back(text);
-        return list;
-    }
-    std::size_t from = 0;
-    while (true) {
-        const auto bar = text.find('|', from);
-        list.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
-        if (bar == std::string::npos) break;
-        from = bar + 1;
-    }
-    return list;
 }
 
 }  // namespace quiz

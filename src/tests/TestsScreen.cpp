@@ -20,17 +20,6 @@ void showNetworkBanner(int kind) {
     shell::showNetworkMessage(kind);
 }
 
-bool isFilterSet(const Json& filter) { return filter.is_object(); }
-
-void addFilterParameters(Json& parameters, const Json& levelDic, const Json& subjectDic, const Json& teacherDic) {
-    if (isFilterSet(levelDic)) {
-        parameters["grade"] = textOf(levelDic, "grade");
-        parameters["levelId"] = textOf(levelDic, "levelId");
-    }
-    if (isFilterSet(subjectDic)) parameters["subjectId"] = textOf(subjectDic, "subjectId");
-    if (isFilterSet(teacherDic)) parameters["teacherId"] = textOf(teacherDic, "teacherId");
-}
-
 PagedListFooter::Style moreFooterStyle(bool framed) {
     const Color grey = Color::rgb255(242, 242, 242);
     PagedListFooter::Style style;
@@ -54,15 +43,6 @@ double courseNameHeight(const std::string& name) {
     const Size size =
         TextMeasure::sizeWithFont(name, Font::systemFontOfSize(16), {width, 200}, LineBreakMode::CharWrap);
     return size.height > 20 ? size.height : 20;
-}
-
-std::vector<std::string> filterChipTexts(const Json& levelDic, const Json& subjectDic, const Json& thirdDic,
-                                         const std::string& thirdText) {
-    std::vector<std::string> texts;
-    if (isFilterSet(levelDic)) texts.push_back(visibleTextOf(levelDic, "levelGradeName"));
-    if (isFilterSet(subjectDic)) texts.push_back(visibleTextOf(subjectDic, "subjectName"));
-    if (isFilterSet(thirdDic)) texts.push_back(thirdText);
-    return texts;
 }
 
 void showFilterChips(View& head, const std::vector<std::string>& texts, const ChipStyle& style,
@@ -90,24 +70,11 @@ void showFilterChips(View& head, const std::vector<std::string>& texts, const Ch
 
 }  // namespace quiz
 
-bool TestsScreen::readUnderOverlay(const Route& route, std::initializer_list<Json> values, const Json& parameters,
-                                   Reply reply, Failure failure) {
+std::function<bool()> TestsScreen::overlayEnder() {
     std::weak_ptr<TestsScreen> weak = weakAs<TestsScreen>();
-    // True while the screen lives: its overlay goes.
-    auto ended = [weak] {
+    return [weak] {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
         return self != nullptr;
     };
-    const ServiceRequest sent = HomeworkStore::shared().readForTests(
-        route, values, parameters,
-        [ended, reply = std::move(reply), failure = std::move(failure)](const Json* answer) {
-            if (!ended()) return;
-            if (answer && reply) reply(*answer);
-            if (!answer && failure) failure();
-        },
-        [ended] { ended(); });
-    if (!sent) return false;
-    showWaitingOverlay(true);
-    return true;
 }

@@ -8,8 +8,6 @@
 #include "homework/HomeworkStore.h"
 #include "shell/PagedListFooter.h"
 
-#include "platform/Values.h"
-
 #include "platform/ui/Color.h"
 
 #include <functional>
@@ -29,18 +27,10 @@ namespace quiz {
 
 constexpr double kRequestTimeout = HomeworkStore::kTestReadTimeout;
 // Course groups asked for a page of the test list and the search.
-constexpr int kGroupsPerPage = 15;
+constexpr int kGroupsPerPage = HomeworkStore::kExamGroupsPerPage;
 
 // showNetworkMessage: of the application delegate.
 void showNetworkBanner(int kind);
-// The "%@" text of a filter value, or nothing for a filter that is not set.
-void addFilterParameters(platform::Json& parameters, const platform::Json& levelDic, const platform::Json& subjectDic,
-                         const platform::Json& teacherDic);
-bool isFilterSet(const platform::Json& filter);
-// The texts of the filters in force, in the order level, subject, third (the third's text
-// given, as the lists name it differently).
-std::vector<std::string> filterChipTexts(const platform::Json& levelDic, const platform::Json& subjectDic,
-                                         const platform::Json& thirdDic, const std::string& thirdText);
 // How a list draws its filter chips.
 struct ChipStyle {
     platform::Color background;
@@ -67,13 +57,30 @@ double courseNameHeight(const std::string& name);
 // Base of the test screens: the homework screens' overlay and bar buttons, and their reads.
 class TestsScreen : public HomeworkScreen {
 protected:
-    using Reply = std::function<void(const platform::Json& reply)>;
-    using Failure = std::function<void()>;
-    // Reads `route` through the homework store (HomeworkStore::readForTests) under the
-    // screen's waiting overlay, which goes as the read ends. `reply` or `failure` (a reply
-    // that is not JSON, an error status, no answer) is told only while the screen lives, and
-    // neither once another person has signed in. False when nothing was sent (no network, a
-    // value that cannot be one segment of the address): no overlay shows.
-    bool readUnderOverlay(const Route& route, std::initializer_list<platform::Json> values,
-                          const platform::Json& parameters, Reply reply, Failure failure);
+    // A read of the homework store for the test screens (HomeworkStore::readExamPage, say),
+    // started with who hears its record and who hears an answer for an earlier user.
+    template <class Record>
+    using StoreRead = std::function<ServiceRequest(HomeworkStore::TestTold<Record> told, std::function<void()> earlier)>;
+
+    // Starts `read` under the screen's waiting overlay, which goes as the read ends. `told`
+    // hears the record, or nothing (a failure on the way, an answer of another kind), only
+    // while the screen lives, and not once another person has signed in. False when nothing
+    // was sent (no network, a value that cannot be one segment of the address): no overlay
+    // shows.
+    template <class Record>
+    bool readUnderOverlay(StoreRead<Record> read, HomeworkStore::TestTold<Record> told) {
+        auto ended = overlayEnder();
+        const ServiceRequest sent = read(
+            [ended, told = std::move(told)](const std::optional<Record>& record) {
+                if (ended() && told) told(record);
+            },
+            [ended] { ended(); });
+        if (!sent) return false;
+        showWaitingOverlay(true);
+        return true;
+    }
+
+private:
+    // Takes the overlay down; true while the screen lives.
+    std::function<bool()> overlayEnder();
 };

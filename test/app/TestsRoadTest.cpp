@@ -83,7 +83,7 @@ TEST_F(TestsRoadTest, AStudentSendsAnswersAndTheTeacherLooksAtHisSheet) {
     const Json answers = Json::parse(sent->formValue("answers").value_or("null"));
     ASSERT_EQ(answers.size(), 3u);
     for (const auto& record : answers) EXPECT_EQ(textOf(record, "success"), "1") << record.dump();
-    EXPECT_EQ(textOf(sheet->dataArr()[2], "success"), "1");
+    EXPECT_EQ(textOf(sheet->dataArr()[2].raw, "success"), "1");
 
     // The teacher: the test's completion button, then 李明's row.
     signIn("teacher", "teacher123");
@@ -105,7 +105,7 @@ TEST_F(TestsRoadTest, AStudentSendsAnswersAndTheTeacherLooksAtHisSheet) {
     EXPECT_EQ(looked->stdId(), "2001");
     EXPECT_EQ(looked->userRole(), "student");
     EXPECT_FALSE(looked->sendButton());
-    EXPECT_EQ(textOf(looked->dataArr()[0], "stdAnswer"), "1");
+    EXPECT_EQ(textOf(looked->dataArr()[0].raw, "stdAnswer"), "1");
     ASSERT_EQ(run(shot("teacher-sheet")), 0) << messages.str();
 
     for (const char* name : {"pupil-list", "pupil-sheet", "teacher-list", "complete", "teacher-sheet"}) {

@@ -137,7 +137,7 @@ TEST_F(AnswerSheetTest, TheLastSendReportsTheCountOnceFromARow) {
     EXPECT_TRUE(reports->counts.empty());
     EXPECT_TRUE(sheet->allAnswersDic().empty());
     EXPECT_TRUE(sheet->cellAtRow(0)->didSubmit()) << "sent questions show as submitted";
-    EXPECT_EQ(sheet->dataArr()[0]["stdAnswer"], "1");
+    EXPECT_EQ(sheet->dataArr()[0].raw["stdAnswer"], "1");
     platform::AlertView::clearVisible();
 
     for (int row : {2, 3, 4}) answerTrue(*sheet, row);
@@ -208,7 +208,7 @@ TEST_F(AnswerSheetTest, ARefusedOrBrokenSendKeepsTheRecords) {
         platform::AlertView::clearVisible();
         EXPECT_EQ(sheet->allAnswersDic().size(), 1u);
         EXPECT_EQ(sheet->unDidSubmit(), 5);
-        EXPECT_FALSE(sheet->dataArr()[0].contains("stdAnswer"));
+        EXPECT_FALSE(sheet->dataArr()[0].raw.contains("stdAnswer"));
     }
 }
 
@@ -269,7 +269,7 @@ TEST_F(AnswerSheetTest, SampleSheetKeepsWhatWasSent) {
     again->setExamId("5101");
     showPushed(again);
     ASSERT_TRUE(pumpUntil([&] { return again->dataArr().size() == 6; }));
-    EXPECT_EQ(again->dataArr()[1]["stdAnswer"], "1");
+    EXPECT_EQ(again->dataArr()[1].raw["stdAnswer"], "1");
     EXPECT_EQ(again->unDidSubmit(), 5);
 }
 
@@ -313,7 +313,7 @@ TEST_F(AnswerSheetTest, AnAnswerSentAfterOneNotKnownYetGoesAndTheSheetShowsBoth)
     EXPECT_TRUE(sheet->allAnswersDic().empty());
     EXPECT_EQ(sheet->unDidSubmit(), 4);
     EXPECT_EQ(sheet->cellAtRow(0)->resultLabel()->text(), "[正确]");
-    EXPECT_EQ(platform::visibleTextOf(sheet->dataArr()[1], "stdAnswer"), "1");
+    EXPECT_EQ(platform::visibleTextOf(sheet->dataArr()[1].raw, "stdAnswer"), "1");
 }
 
 }  // namespace

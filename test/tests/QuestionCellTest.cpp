@@ -68,7 +68,12 @@ TEST_F(QuestionCellTest, DraggingCBAIntoABCJudgesOnce) {
     auto cell = fill(matchingQuestion());
     auto list = cell->liteSelectView();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->dataList(), Json::array({{{"text", "C"}}, {{"text", "B"}}, {{"text", "A"}}}));
+    auto shownTexts = [&list] {
+        std::vector<std::string> texts;
+        for (const auto& entry : list->dataList()) texts.push_back(entry.text);
+        return texts;
+    };
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"C", "B", "A"}));
     auto top = list->getStartSelectedItem({10, 10});
     auto bottom = list->getStartSelectedItem({10, list->bounds().height() - 10});
     ASSERT_TRUE(top && bottom && top != bottom);
@@ -79,7 +84,7 @@ TEST_F(QuestionCellTest, DraggingCBAIntoABCJudgesOnce) {
     const platform::Point to = bottom->convertPointTo(platform::Point{bottom->bounds().midX(), bottom->bounds().midY()}, nullptr);
     driver->drag(from, to);
     driver->pump();
-    EXPECT_EQ(list->dataList(), Json::array({{{"text", "A"}}, {{"text", "B"}}, {{"text", "C"}}}));
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_TRUE(list->isDone());
     ASSERT_EQ(sheet->sent.size(), 1u);
     EXPECT_EQ(sheet->sent[0].first["success"], "1");

@@ -49,7 +49,7 @@ TEST_F(QuestionTextTest, FillInPiecesAndBlanks) {
     EXPECT_EQ(quiz::fillInPieces("_开头_"), (std::vector<std::string>{"开头"}));
 
     const Json answers = Json::array({{{"text", "a"}}, {{"text", "b"}}, {{"text", "c"}}});
-    const std::string html = quiz::fillInHtml({"p1", "p2", "p3", "p4"}, answers, 300);
+    const std::string html = quiz::fillInHtml({"p1", "p2", "p3", "p4"}, AnswerPart::listOf(quiz::kFillIn, answers), 300);
     // piece, blank, piece, blank, piece, blank, then the fourth piece.
     std::vector<std::size_t> at;
     for (const char* part : {"p1", "tirra-blank", "p2", "tirra-blank", "p3", "tirra-blank", "p4"}) {
@@ -58,7 +58,7 @@ TEST_F(QuestionTextTest, FillInPiecesAndBlanks) {
         ASSERT_NE(at.back(), std::string::npos) << part << " in " << html;
     }
     // A missing piece is empty rather than read past the pieces.
-    const std::string short_ = quiz::fillInHtml({"only"}, answers, 300);
+    const std::string short_ = quiz::fillInHtml({"only"}, AnswerPart::listOf(quiz::kFillIn, answers), 300);
     EXPECT_EQ(short_.find("only"), 0u);
     std::size_t blanks = 0;
     for (auto at = short_.find(quiz::kBlankPlaceholder); at != std::string::npos;
@@ -117,38 +117,52 @@ TEST_F(QuestionTextTest, RightAnswerInWords) {
         std::vector<std::string> pieces;
         const char* words;
     } cases[] = {
-        {quiz::kMultiple, Json::array({"0", "2"}), {}, "A,C"},
-        {quiz::kSingle, Json::array({"30"}), {}, "有误"},
-        {quiz::kSingle, Json::array({"-1"}), {}, "有误"},
-        {quiz::kTrueFalse, Json::array({"1"}), {}, "正确"},
-        {quiz::kTrueFalse, Json::array({"0"}), {}, "错误"},
+        {quiz::kMultiple, "0|2", {}, "A,C"},
+        {quiz::kSingle, "30", {}, "有误"},
+        {quiz::kSingle, -1, {}, "有误"},
+        {quiz::kTrueFalse, "1", {}, "正确"},
+        {quiz::kTrueFalse, 0, {}, "错误"},
         {quiz::kFillIn, pair, {"一", "二", "三"}, "一[甲]二[乙]三"},
         {quiz::kFillIn, pair, {"一"}, "一[甲][乙]"},
         {quiz::kMatching, pair, {}, "A 配 甲 ,B 配 乙 "},
         {quiz::kFillIn, Json("not a list"), {"一"}, "一"},
-        {9, Json::array({"1"}), {}, ""},
+        {9, "1", {}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(quiz::answerInWords(c.kind, c.answers, c.pieces), c.words) << c.kind;
+    for (const auto& c : cases)
+        EXPECT_EQ(quiz::answerInWords(c.kind, AnswerPart::listOf(c.kind, c.answers), c.pieces), c.words) << c.kind;
     EXPECT_EQ(quiz::optionLetter(8), "I");
     EXPECT_EQ(quiz::optionLetter(25), "Z");
     EXPECT_EQ(quiz::optionLetter(26), "27");
 }
 
+std::vector<std::string> textsOf(const std::vector<AnswerPart>& parts) {
+    std::vector<std::string> texts;
+    for (const auto& part : parts) texts.push_back(part.text);
+    return texts;
+}
+
 TEST_F(QuestionTextTest, AnswerListsByKind) {
-    EXPECT_EQ(quiz::answerList(quiz::kMultiple, "0|2"), Json::array({"0", "2"}));
-    EXPECT_EQ(quiz::answerList(quiz::kSingle, 3), Json::array({"3"}));
-    EXPECT_EQ(quiz::answerList(quiz::kFillIn, Json::array({{{"text", "a"}}})).size(), 1u);
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(textsOf(AnswerPart::listOf(quiz::kMultiple, "0|2")), (Texts{"0", "2"}));
+    EXPECT_EQ(textsOf(AnswerPart::listOf(quiz::kSingle, 3)), Texts{"3"});
+    // An entry shows its "text" read for a person; its markup stays as written.
+    const auto entries = AnswerPart::listOf(quiz::kFillIn, Json::array({{{"text", "a &amp; b"}}, "plain"}));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, "a & b");
+    EXPECT_EQ(entries[0].markup, "a &amp; b");
+    EXPECT_EQ(entries[1].text, "") << "an element that is no entry has no text";
     // Kinds 3 and 4 take only arrays: anything else is no answer at all.
-    EXPECT_TRUE(quiz::answerList(quiz::kFillIn, "a").empty());
-    EXPECT_TRUE(quiz::answerList(quiz::kMatching, Json::object()).empty());
+    EXPECT_TRUE(AnswerPart::listOf(quiz::kFillIn, "a").empty());
+    EXPECT_TRUE(AnswerPart::listOf(quiz::kMatching, Json::object()).empty());
 }
 
 using Outcome = quiz::Judgement::Outcome;
 
-quiz::AnswerInput choiceInput(int kind, Json right, std::vector<std::string> chosen) {
+// `right` as the question's "answer" holds it.
+quiz::AnswerInput choiceInput(int kind, const Json& right, std::vector<std::string> chosen) {
     quiz::AnswerInput input;
     input.kind = kind;
-    input.teacherAnswers = std::move(right);
+    input.teacherAnswers = AnswerPart::listOf(kind, right);
     input.chosen = std::move(chosen);
     return input;
 }
@@ -156,7 +170,8 @@ quiz::AnswerInput choiceInput(int kind, Json right, std::vector<std::string> cho
 quiz::AnswerInput blanksInput(std::vector<std::optional<std::string>> blanks) {
     quiz::AnswerInput input;
     input.kind = quiz::kFillIn;
-    input.teacherAnswers = Json::array({{{"text", "Apple"}}, {{"text", " "}}, {{"text", "猫"}}});
+    input.teacherAnswers =
+        AnswerPart::listOf(quiz::kFillIn, Json::array({{{"text", "Apple"}}, {{"text", " "}}, {{"text", "猫"}}}));
     input.blanks = std::move(blanks);
     return input;
 }
@@ -173,13 +188,13 @@ TEST_F(QuestionTextTest, JudgingTable) {
     noBlanks.kind = quiz::kFillIn;
     quiz::AnswerInput matchingBefore;
     matchingBefore.kind = quiz::kMatching;
-    matchingBefore.teacherAnswers = Json::array({{{"text", "A"}}, {{"text", "B"}}});
-    matchingBefore.dragEntries = Json::array({{{"text", "B"}}, {{"text", "A"}}});
+    matchingBefore.teacherAnswers = AnswerPart::listOf(quiz::kMatching, Json::array({{{"text", "A"}}, {{"text", "B"}}}));
+    matchingBefore.dragEntries = AnswerPart::listOf(quiz::kMatching, Json::array({{{"text", "B"}}, {{"text", "A"}}}));
     quiz::AnswerInput matchingWrong = matchingBefore;
     matchingWrong.dragDone = true;
     quiz::AnswerInput matchingRight = matchingWrong;
-    matchingRight.dragEntries = Json::array({{{"text", "A"}}, {{"text", "B"}}});
-    quiz::AnswerInput unknown = choiceInput(7, Json::array({"1"}), {"1"});
+    matchingRight.dragEntries = AnswerPart::listOf(quiz::kMatching, Json::array({{{"text", "A"}}, {{"text", "B"}}}));
+    quiz::AnswerInput unknown = choiceInput(7, "1", {"1"});
 
     const Json blanksRight = Json::array({{{"text", "Apple"}, {"value", "0"}},
                                           {{"text", " "}, {"value", "1"}},
@@ -191,18 +206,18 @@ TEST_F(QuestionTextTest, JudgingTable) {
         int success;
         Json answer;
     } cases[] = {
-        {"single right", choiceInput(0, Json::array({"1"}), {"1"}), Outcome::Record, 1, "1"},
-        {"single wrong", choiceInput(0, Json::array({"1"}), {"2"}), Outcome::Record, 0, "2"},
-        {"single by integer value", choiceInput(0, Json::array({"01"}), {"1"}), Outcome::Record, 1, "1"},
-        {"single nothing chosen", choiceInput(0, Json::array({"1"}), {}), Outcome::Nothing, 0, nullptr},
-        {"true/false right", choiceInput(5, Json::array({"1"}), {"1"}), Outcome::Record, 1, "1"},
-        {"true/false wrong", choiceInput(5, Json::array({"1"}), {"0"}), Outcome::Record, 0, "0"},
-        {"multiple in tick order", choiceInput(1, Json::array({"0", "2"}), {"2", "0"}), Outcome::Record, 1, "2|0"},
-        {"multiple one too many", choiceInput(1, Json::array({"0", "2"}), {"0", "1", "2"}), Outcome::Record, 0,
+        {"single right", choiceInput(0, "1", {"1"}), Outcome::Record, 1, "1"},
+        {"single wrong", choiceInput(0, "1", {"2"}), Outcome::Record, 0, "2"},
+        {"single by integer value", choiceInput(0, "01", {"1"}), Outcome::Record, 1, "1"},
+        {"single nothing chosen", choiceInput(0, "1", {}), Outcome::Nothing, 0, nullptr},
+        {"true/false right", choiceInput(5, "1", {"1"}), Outcome::Record, 1, "1"},
+        {"true/false wrong", choiceInput(5, "1", {"0"}), Outcome::Record, 0, "0"},
+        {"multiple in tick order", choiceInput(1, "0|2", {"2", "0"}), Outcome::Record, 1, "2|0"},
+        {"multiple one too many", choiceInput(1, "0|2", {"0", "1", "2"}), Outcome::Record, 0,
          "0|1|2"},
-        {"multiple one too few", choiceInput(1, Json::array({"0", "2"}), {"0"}), Outcome::Record, 0, "0"},
-        {"multiple exact texts", choiceInput(1, Json::array({"0", "2"}), {"0", "02"}), Outcome::Record, 0, "0|02"},
-        {"multiple ticked off", choiceInput(1, Json::array({"0", "2"}), {}), Outcome::Withdraw, 0, nullptr},
+        {"multiple one too few", choiceInput(1, "0|2", {"0"}), Outcome::Record, 0, "0"},
+        {"multiple exact texts", choiceInput(1, "0|2", {"0", "02"}), Outcome::Record, 0, "0|02"},
+        {"multiple ticked off", choiceInput(1, "0|2", {}), Outcome::Withdraw, 0, nullptr},
         {"free answer", free, Outcome::Record, 2, "twowordsontwolines"},
         {"free answer of spaces", spaces, Outcome::Withdraw, 0, nullptr},
         {"free answer without text", noText, Outcome::Withdraw, 0, nullptr},
@@ -229,7 +244,7 @@ TEST_F(QuestionTextTest, JudgingTable) {
         EXPECT_EQ(judgement.outcome, c.outcome) << c.name;
         if (c.outcome != Outcome::Record) continue;
         EXPECT_EQ(judgement.success, c.success) << c.name;
-        EXPECT_EQ(judgement.answer, c.answer) << c.name;
+        EXPECT_EQ(TestAnswer::valueJson(judgement.answer), c.answer) << c.name;
     }
 }
 

@@ -103,18 +103,18 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
-    list->getLevel(FilterPicks::of(nullptr, math, nullptr));
+    list->getLevel(FilterPicks{.subject = FilterChoice::read(FilterChoice::Kind::Subject, math)});
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
     // The late page comes and is handled.
     ASSERT_TRUE(waitForQuiet());
     ASSERT_EQ(list->dataArr().size(), 6u);
-    for (const auto& group : list->dataArr()) EXPECT_NE(group["courseName"].get<std::string>().find("数学"), std::string::npos);
+    for (const auto& group : list->dataArr()) EXPECT_NE(group.name.find("数学"), std::string::npos);
     EXPECT_EQ(service().lastRequest("/services/norvo/" + listPathFor())->queryValue("subjectId"), "2");
 
     // Clearing every filter drops the chips and asks page 1 again.
-    list->getLevel(FilterPicks::of(nullptr, nullptr, nullptr));
+    list->getLevel(FilterPicks{});
     EXPECT_FALSE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 15; }));
@@ -125,7 +125,7 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     auto list = openList();
     EXPECT_FALSE(list->selectButton()) << "only students filter";
     auto unpublished = MVTStudentTestCell::make("c");
-    unpublished->reloaddataWith({{"id", "9"}, {"examName", "未发"}, {"complete", "3"}, {"stdCount", "0"}}, false);
+    unpublished->reloaddataWith(Exam::read({{"id", "9"}, {"examName", "未发"}, {"complete", "3"}, {"stdCount", "0"}}), false);
     EXPECT_EQ(unpublished->completeButton()->currentTitle(), "未发布");
     list->showTestCompleteList(*unpublished->completeButton());
     auto alert = platform::AlertView::topAlert();
@@ -134,17 +134,17 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     platform::AlertView::clearVisible();
 
     // The same cell filled again carries the new test's values, nothing of the old one.
-    unpublished->reloaddataWith({{"id", "10"}, {"examName", "第十"}, {"complete", "3"}, {"stdCount", "40"}}, true);
+    unpublished->reloaddataWith(Exam::read({{"id", "10"}, {"examName", "第十"}, {"complete", "3"}, {"stdCount", "40"}}), true);
     EXPECT_EQ(unpublished->completeButton()->currentTitle(), "3个人完成/发布40人");
     EXPECT_EQ(unpublished->completeButton()->accessibilityHint(), "10");
     EXPECT_TRUE(unpublished->bgLine()->isHidden());
-    unpublished->reloaddataWith({{"id", "11"}, {"examName", "第十一"}, {"complete", nullptr}, {"stdCount", "40"}}, true);
+    unpublished->reloaddataWith(Exam::read({{"id", "11"}, {"examName", "第十一"}, {"complete", nullptr}, {"stdCount", "40"}}), true);
     EXPECT_TRUE(unpublished->completeButton()->accessibilityHint().empty());
     list->showTestCompleteList(*unpublished->completeButton());
     EXPECT_TRUE(platform::AlertView::topAlert());
     platform::AlertView::clearVisible();
 
-    unpublished->reloaddataWith({{"id", "5101"}, {"examName", "三年级语文单元测验"}, {"complete", "1"}, {"stdCount", "40"}},
+    unpublished->reloaddataWith(Exam::read({{"id", "5101"}, {"examName", "三年级语文单元测验"}, {"complete", "1"}, {"stdCount", "40"}}),
                                 true);
     list->showTestCompleteList(*unpublished->completeButton());
     driver->pump();
@@ -219,7 +219,7 @@ TEST_F(TestListTest, ACountOfAnotherKindShowsAsNone) {
         auto cell = MVTStudentTestCell::make("c");
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(role) + " " + c.complete.dump());
-            cell->reloaddataWith({{"id", "10"}, {"examName", "第十"}, {"complete", c.complete}, {"stdCount", "40"}}, false);
+            cell->reloaddataWith(Exam::read({{"id", "10"}, {"examName", "第十"}, {"complete", c.complete}, {"stdCount", "40"}}), false);
             if (std::string(role) == "student") {
                 EXPECT_EQ(cell->countLa()->isHidden(), std::string(c.student).empty());
                 EXPECT_EQ(cell->personLa()->isHidden(), std::string(c.student).empty());
@@ -243,15 +243,16 @@ TEST_F(TestListTest, ACompletedTestCountsOneMoreOnItsRowOnly) {
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->view()->tag(), 1);
     EXPECT_EQ(sheet->whereShow(), "homeView");
-    EXPECT_EQ(sheet->examId(), list->dataArr()[0]["examList"][1]["id"].get<std::string>());
-    const Json before = list->dataArr();
-    const long long complete = platform::integerValue(platform::textOf(before[0]["examList"][1], "complete"));
+    EXPECT_EQ(sheet->examId(), list->dataArr()[0].exams[1].id);
+    const std::vector<ExamGroup> before = list->dataArr();
+    const long long complete = before[0].exams[1].completed.value_or(0);
     list->updateCompletePerson(sheet->examId());
-    EXPECT_EQ(list->dataArr()[0]["examList"][1]["complete"], std::to_string(complete + 1));
-    EXPECT_EQ(list->dataArr()[0]["examList"][0], before[0]["examList"][0]);
+    EXPECT_EQ(list->dataArr()[0].exams[1].completed, complete + 1);
+    EXPECT_EQ(list->dataArr()[0].exams[1].raw["complete"], std::to_string(complete + 1)) << "a later page merges into it";
+    EXPECT_EQ(list->dataArr()[0].exams[0].raw, before[0].exams[0].raw);
 
     // A searched test opens 0.3 s later with tag 0.
-    const Json test = list->dataArr()[2]["examList"][0];
+    const Exam test = list->dataArr()[2].exams[0];
     list->toGotoDidSearchedExamWith(test);
     EXPECT_EQ(list->view()->tag(), 0);
     advance(0.3);
@@ -264,7 +265,7 @@ TEST_F(TestListTest, ACompletedTestCountsOneMoreOnItsRowOnly) {
 TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     signIn("student");
     struct Taken : MVTTestSelectViewDelegate {
-        std::vector<Json> got;
+        std::vector<std::optional<FilterChoice>> got;
         void getLevel(const FilterPicks& picks) override { got = {picks.level, picks.subject, picks.third}; }
     };
     auto taken = std::make_shared<Taken>();
@@ -273,8 +274,8 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     const Json teacher = {{"teacherId", "1001"}, {"authorName", "王老师"}};
     picker->setDelegate(taken);
     picker->setWhereFrom("test");
-    picker->setLevelDic(grade);
-    picker->setTeacherDic(teacher);
+    picker->setPicks({.level = FilterChoice::read(FilterChoice::Kind::Level, grade),
+                      .third = FilterChoice::read(FilterChoice::Kind::Teacher, teacher)});
     showPushed(picker);
     ASSERT_TRUE(pumpUntil([&] { return picker->mytableview() != nullptr; }));
     ASSERT_EQ(picker->dataArr().size(), 6u);
@@ -291,21 +292,23 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     picker->didSelectRowAtIndexPath(*picker->mytableview(), platform::IndexPath::forRow(2, 0));
     picker->toDone();
     ASSERT_EQ(taken->got.size(), 3u);
-    EXPECT_TRUE(taken->got[0].is_null());
-    EXPECT_EQ(taken->got[1]["subjectName"], "英语");
-    EXPECT_EQ(taken->got[2], teacher);
+    EXPECT_FALSE(taken->got[0]);
+    ASSERT_TRUE(taken->got[1] && taken->got[2]);
+    EXPECT_EQ(taken->got[1]->name, "英语");
+    EXPECT_EQ(taken->got[2]->raw, teacher);
 
     // A mode without a service path asks nothing and hands back what it was given.
     auto unknown = std::make_shared<MVTTestSelectViewController>();
     unknown->setWhereFrom("micropen");
     unknown->setDelegate(taken);
-    unknown->setLevelDic(grade);
+    unknown->setPicks({.level = FilterChoice::read(FilterChoice::Kind::Level, grade)});
     const std::size_t before = service().requestCount();
     showPushed(unknown);
     driver->pump();
     EXPECT_EQ(service().requestCount(), before);
     unknown->toDone();
-    EXPECT_EQ(taken->got[0], grade);
+    ASSERT_TRUE(taken->got[0]);
+    EXPECT_EQ(taken->got[0]->raw, grade);
 }
 
 // The search: typed text and Return ask page 1; the footer asks page 2 and adds its groups

@@ -16,6 +16,7 @@ namespace testing_support {
 
 // What a question cell told its sheet.
 struct RecordingSheet : MVTStudentCourseCellDelegate {
+    // The records as they go.
     std::vector<std::pair<platform::Json, int>> sent;
     std::vector<int> withdrawn;
     std::vector<bool> scrolling;
@@ -24,7 +25,7 @@ struct RecordingSheet : MVTStudentCourseCellDelegate {
 
     void toSetCourseTableViewScrol(bool on) override { scrolling.push_back(on); }
     void showDoneBtn(platform::TextView* input) override { input ? ++doneButtonShows : ++doneButtonHides; }
-    void toSendAnswer(const platform::Json& record, int row) override { sent.emplace_back(record, row); }
+    void toSendAnswer(const TestAnswer& record, int row) override { sent.emplace_back(record.json(), row); }
     void moreAnswerAt(int row) override { withdrawn.push_back(row); }
     void toShowFileImageWith(const std::string& id, const std::string& name) override { pictures.emplace_back(id, name); }
 };
@@ -42,7 +43,7 @@ protected:
         auto cell = MVTStudentCourseCell::make("studentCourseCell0_" + std::to_string(row));
         cell->setDelegate(sheet);
         cell->setUserRole(role);
-        cell->reloadWith(question, row);
+        cell->reloadWith(Question::read(question), row);
         auto host = std::make_shared<platform::ViewController>();
         driver->show(host);
         host->view()->addSubview(cell);

@@ -178,7 +178,7 @@ void leaveAnswerSheet(FaultTable& road) {
 // shows it and takes no more typing.
 void sheetShowsTheAnswer(const std::shared_ptr<MVTCourseListViewController>& sheet, const std::string& where) {
     ASSERT_GT(sheet->dataArr().size(), std::size_t(kFreeAnswerRow));
-    EXPECT_EQ(visibleTextOf(sheet->dataArr()[kFreeAnswerRow], "stdAnswer"), kFreeAnswer) << where;
+    EXPECT_EQ(visibleTextOf(sheet->dataArr()[kFreeAnswerRow].raw, "stdAnswer"), kFreeAnswer) << where;
     EXPECT_TRUE(sheet->allAnswersDic().empty()) << where << ": nothing left waiting to go";
     auto cell = sheet->cellAtRow(kFreeAnswerRow);
     ASSERT_TRUE(cell && cell->answerTextView()) << where;
@@ -240,7 +240,7 @@ FAULT_ROW(HandInATestsFreeAnswer, routes::testAnswer, "student") {
             sheetShowsTheAnswer(sheet, "the sheet opened again");
             EXPECT_EQ(sheet->unDidSubmit(), 5) << "the sheet opened again";
         } else {
-            EXPECT_EQ(visibleTextOf(sheet->dataArr()[kFreeAnswerRow], "stdAnswer"), "") << "the sheet opened again";
+            EXPECT_EQ(visibleTextOf(sheet->dataArr()[kFreeAnswerRow].raw, "stdAnswer"), "") << "the sheet opened again";
         }
         leaveAnswerSheet(road);
     };
