@@ -9,7 +9,9 @@
 #include "core/Album.h"
 #include "core/Contact.h"
 #include "core/ConversationRecord.h"
+#include "core/Exam.h"
 #include "core/FileRecord.h"
+#include "core/FilterChoice.h"
 #include "core/GroupMember.h"
 #include "core/HandIn.h"
 #include "core/Homework.h"
@@ -19,6 +21,7 @@
 #include "core/Notice.h"
 #include "core/Post.h"
 #include "core/Pupil.h"
+#include "core/Question.h"
 #include "core/Records.h"
 #include "core/SchoolClass.h"
 #include "core/SpaceRecords.h"
@@ -230,6 +233,39 @@ const std::vector<Reader>& readers() {
          {{"id", 3}, {"name", "语文"}},
          lines({"语文"}),
          [](const Json& j) { return lines({Subject::fromJson(j).name}); }},
+        {"filter choice",
+         {{"levelId", 1}, {"grade", 4}, {"levelGradeName", "四年级"}},
+         lines({"四年级", "4"}),
+         [](const Json& j) {
+             const auto choice = FilterChoice::read(FilterChoice::Kind::Level, j);
+             return choice ? lines({choice->name, choice->grade}) : "none";
+         }},
+        {"test",
+         {{"id", 10}, {"examName", "第十"}, {"dateline", 1700000000}, {"complete", "3"}, {"stdCount", 40}},
+         lines({"第十", "yes", "3", "40"}),
+         [](const Json& j) {
+             const auto exam = Exam::read(j);
+             return lines({exam.name, flag(exam.published.has_value()), optionalCount(exam.completed),
+                           optionalCount(exam.publishedTo)});
+         }},
+        // Whether the question is still open decides what the sheet lets a student do.
+        {"question",
+         {{"id", 1},
+          {"questionType", 1},
+          {"questionTitle", "选出"},
+          {"options", Json::array({{{"text", "甲"}, {"value", "A"}}})},
+          {"answer", "0|1"},
+          {"stdAnswer", "1"},
+          {"success", "1"},
+          {"analysis", "因为"}},
+         lines({"1", "选出", "1", "2", "yes", "1", "1", "因为"}),
+         [](const Json& j) {
+             const auto question = Question::read(j);
+             return lines({std::to_string(question.kind), question.text, std::to_string(question.options.size()),
+                           std::to_string(question.answer.size()), flag(question.hasAnswer),
+                           question.studentAnswer ? std::to_string(question.studentAnswer->size()) : "open",
+                           std::to_string(question.success), question.analysis});
+         }},
         {"album",
          {{"id", 501}, {"name", "春游"}, {"description", "公园"}, {"classFullName", "三年级一班"}, {"classId", 11}},
          lines({"春游", "公园", "三年级一班"}),
