@@ -33,19 +33,23 @@ ExamGroup ExamGroup::read(const Json& row) {
     return group;
 }
 
-std::optional<ExamPage> ExamPage::read(const Json& reply, const std::vector<ExamGroup>& listed, bool lessons,
-                                       bool firstPage) {
+ExamPage ExamPage::read(const Json& reply, bool lessons, bool firstPage) {
     ExamPage page;
-    if (reply.is_null()) {
-        page.noBody = true;
-        page.groups = listed;
-        return page;
-    }
+    page.noBody = reply.is_null();
+    page.lessons = lessons;
+    page.firstPage = firstPage;
+    page.raw = reply;
+    return page;
+}
+
+std::optional<ExamPage::Taken> ExamPage::after(const std::vector<ExamGroup>& listed) const {
+    if (noBody) return std::nullopt;
     Json rows = Json::array();
     for (const auto& group : listed) rows.push_back(group.raw);
-    auto taken = listmerge::take(rows, reply, ListShape::nested(lessons ? "resList" : "examList"), firstPage);
-    if (!taken) return std::nullopt;
-    for (const auto& row : taken->rows) page.groups.push_back(ExamGroup::read(row));
-    page.received = taken->received;
-    return page;
+    auto page = listmerge::take(rows, raw, ListShape::nested(lessons ? "resList" : "examList"), firstPage);
+    if (!page) return std::nullopt;
+    Taken taken;
+    for (const auto& row : page->rows) taken.groups.push_back(ExamGroup::read(row));
+    taken.received = page->received;
+    return taken;
 }

@@ -45,19 +45,27 @@ struct ExamGroup {
     static ExamGroup read(const platform::Json& row);
 };
 
-// A page of a list of course groups, taken after the groups listed.
+// A page of a list of course groups as it came, taken into the groups a list holds when it
+// arrives (a test's count may have grown while the page was on its way).
 struct ExamPage {
     // The reply had no body: the list holds all there is.
     bool noBody = false;
-    // The list's groups with the page in.
-    std::vector<ExamGroup> groups;
-    // How many groups the reply held, malformed ones too.
-    std::size_t received = 0;
+    // Its groups, known by their tests ("examList") or, for the lesson search, their
+    // lessons ("resList"); the first page takes the place of the groups listed.
+    bool lessons = false;
+    bool firstPage = false;
+    platform::Json raw;
 
-    // The page `reply` holds after `listed` (in their place for the first page): groups
-    // known by their tests ("examList") or lessons ("resList") with an id, as the one list
-    // merge takes them. Nothing for a reply that is no such page (another shape, a refusal,
-    // groups none of which keeps a test or lesson with an id).
-    static std::optional<ExamPage> read(const platform::Json& reply, const std::vector<ExamGroup>& listed,
-                                        bool lessons, bool firstPage);
+    static ExamPage read(const platform::Json& reply, bool lessons, bool firstPage);
+
+    struct Taken {
+        // The list's groups with the page in.
+        std::vector<ExamGroup> groups;
+        // How many groups the reply held, malformed ones too.
+        std::size_t received = 0;
+    };
+    // The page taken after `listed` by the one list merge: only groups that keep a test or
+    // lesson with an id. Nothing for a reply that is no such page (another shape, a refusal,
+    // groups none of which keeps one), and for no body.
+    std::optional<Taken> after(const std::vector<ExamGroup>& listed) const;
 };

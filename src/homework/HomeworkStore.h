@@ -366,9 +366,8 @@ public:
     // The course groups asked for a page of the test list and the search.
     static constexpr int kExamGroupsPerPage = 15;
     // A page of the signed-in user's tests (the test list, the search) or school lessons (the
-    // search), taken after the groups `listed` as ExamPage::read takes it.
-    ServiceRequest readExamPage(const ExamQuery& query, const std::vector<ExamGroup>& listed, TestTold<ExamPage> told,
-                                std::function<void()> earlier);
+    // search), for the screen to take into the groups it holds when the page arrives.
+    ServiceRequest readExamPage(const ExamQuery& query, TestTold<ExamPage> told, std::function<void()> earlier);
     // The questions of test `examId` as `answerer` answered them; an empty list or no body is
     // a sheet without questions, anything but a list none.
     ServiceRequest readTestSheet(const std::string& answerer, const std::string& examId,

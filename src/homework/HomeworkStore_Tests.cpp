@@ -47,16 +47,16 @@ ServiceRequest HomeworkStore::readFilterOptions(const Route& route, const std::s
                                                         testReadOptions(), read, told, failed, std::move(earlier));
 }
 
-ServiceRequest HomeworkStore::readExamPage(const ExamQuery& query, const std::vector<ExamGroup>& listed,
-                                           TestTold<ExamPage> told, std::function<void()> earlier) {
+ServiceRequest HomeworkStore::readExamPage(const ExamQuery& query, TestTold<ExamPage> told,
+                                           std::function<void()> earlier) {
     Json parameters = {{"page", std::to_string(query.page)}, {"limit", std::to_string(kExamGroupsPerPage)}};
     query.filters.addParameters(parameters);
     if (!query.search.empty()) parameters["searchParam"] = query.search;
     return sendForSession<std::optional<ExamPage>>(
         ActionSession(), query.lessons ? routes::lessons : routes::tests, {homework::currentUserId()}, parameters,
         testReadOptions(),
-        [listed, query](const ServiceReply& reply) {
-            return ExamPage::read(reply.json(), listed, query.lessons, query.page == 1);
+        [query](const ServiceReply& reply) {
+            return std::optional<ExamPage>(ExamPage::read(reply.json(), query.lessons, query.page == 1));
         },
         told, [told](RequestFailure) { told(std::nullopt); }, std::move(earlier));
 }

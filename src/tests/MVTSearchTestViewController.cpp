@@ -122,13 +122,11 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
         self->showHUDWithBool(false);
         if (self->pages_.loadCounts(ticket)) finish(self->pages_.footerAfterFailure());
     };
-    const std::vector<ExamGroup> listed = dataArr_;
     const bool sent = readUnderOverlay<ExamPage>(
-        [query, listed](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
-            return HomeworkStore::shared().readExamPage(query, listed, std::move(told), std::move(earlier));
+        [query](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
+            return HomeworkStore::shared().readExamPage(query, std::move(told), std::move(earlier));
         },
         [weak, ticket, finish, failed](const std::optional<ExamPage>& page) {
-            // A failure, or courses that keep no lesson or test with an id: no page.
             if (!page) {
                 failed();
                 return;
@@ -140,9 +138,15 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
                 finish({self->pages_.texts().allLoaded, false});
                 return;
             }
-            self->dataArr_ = page->groups;
+            // Courses that keep no lesson or test with an id are no page.
+            const auto taken = page->after(self->dataArr_);
+            if (!taken) {
+                failed();
+                return;
+            }
+            self->dataArr_ = taken->groups;
             self->pages_.pageArrived();
-            finish(self->pages_.footerAfterPage(page->received, self->dataArr_.empty()));
+            finish(self->pages_.footerAfterPage(taken->received, self->dataArr_.empty()));
         });
     if (!sent) {
         quiz::showNetworkBanner(0);

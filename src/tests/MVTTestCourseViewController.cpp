@@ -113,14 +113,11 @@ void MVTTestCourseViewController::load(bool replace) {
         const Footer footer = self->footerAfterFailure();
         finishFooter(footer.title, footer.enabled);
     };
-    const std::vector<ExamGroup> listed = dataArr_;
     const bool sent = readUnderOverlay<ExamPage>(
-        [query, listed](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
-            return HomeworkStore::shared().readExamPage(query, listed, std::move(told), std::move(earlier));
+        [query](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
+            return HomeworkStore::shared().readExamPage(query, std::move(told), std::move(earlier));
         },
         [weak, ticket, replace, finishFooter, failed](const std::optional<ExamPage>& page) {
-            // A failure, or a reply that is no page of tests (another shape, a refusal,
-            // courses without a test that has an id), changes nothing.
             if (!page) {
                 failed();
                 return;
@@ -129,6 +126,13 @@ void MVTTestCourseViewController::load(bool replace) {
             // A load overtaken by a refresh or a filter change: its page is no longer
             // what the list shows.
             if (!self->loadCounts(ticket)) return;
+            // A reply that is no page of tests (another shape, a refusal, courses without a
+            // test that has an id) changes nothing.
+            const auto taken = page->after(self->dataArr_);
+            if (!page->noBody && !taken) {
+                failed();
+                return;
+            }
             if (!replace) {
                 MVTAccount::sharedInstance().setNewExam(false);
                 NotificationCenter::defaultCenter().postNotification(kMarkUpside);
@@ -138,8 +142,8 @@ void MVTTestCourseViewController::load(bool replace) {
                 finishFooter(self->texts_.allLoaded, false);
                 return;
             }
-            self->dataArr_ = page->groups;
-            const Footer footer = self->footerAfterPage(page->received, self->dataArr_.empty());
+            self->dataArr_ = taken->groups;
+            const Footer footer = self->footerAfterPage(taken->received, self->dataArr_.empty());
             finishFooter(footer.title, footer.enabled);
         });
     if (!sent) {

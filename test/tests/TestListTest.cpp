@@ -262,6 +262,21 @@ TEST_F(TestListTest, ACompletedTestCountsOneMoreOnItsRowOnly) {
     EXPECT_EQ(searched->view()->tag(), 0);
 }
 
+// A test completed while the next page is on its way keeps its count once the page is in.
+TEST_F(TestListTest, ACountGrownWhileAPageLoadsStaysOnceThePageIsIn) {
+    signIn("student");
+    auto list = openList();
+    ASSERT_EQ(list->dataArr().size(), 15u);
+    answerPageLate("services/norvo/courseExam/%@/list", "2");
+    list->toGetMoreCourseData();
+    ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
+    const Exam counted = list->dataArr()[0].exams[1];
+    list->updateCompletePerson(counted.id);
+    ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 18; }));
+    EXPECT_EQ(list->dataArr()[0].exams[1].id, counted.id);
+    EXPECT_EQ(list->dataArr()[0].exams[1].completed, counted.completed.value_or(0) + 1);
+}
+
 TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     signIn("student");
     struct Taken : MVTTestSelectViewDelegate {
