@@ -32,6 +32,16 @@ protected:
         driver->pump();
         return list;
     }
+    // A student's list of 15 groups whose page 2 is asked for and answered late.
+    std::shared_ptr<MVTTestCourseViewController> listWithPageTwoOnItsWay() {
+        signIn("student");
+        auto list = openList();
+        EXPECT_EQ(list->dataArr().size(), 15u);
+        answerPageLate("services/norvo/courseExam/%@/list", "2");
+        list->toGetMoreCourseData();
+        EXPECT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
+        return list;
+    }
     std::string listPathFor() const {
         return "courseExam/" + MVTAccount::sharedInstance().userId().value_or("") + "/list";
     }
@@ -95,13 +105,9 @@ TEST_F(TestListTest, FifteenGroupsThenPageTwo) {
 }
 
 TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
-    signIn("student");
-    auto list = openList();
-    ASSERT_EQ(list->dataArr().size(), 15u);
     // The next page is slow; the filter's page 1 overtakes it.
-    answerPageLate("services/norvo/courseExam/%@/list", "2");
-    list->toGetMoreCourseData();
-    ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
+    auto list = listWithPageTwoOnItsWay();
+    ASSERT_FALSE(HasFailure());
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
     list->getLevel(FilterPicks{.subject = FilterChoice::read(FilterChoice::Kind::Subject, math)});
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
@@ -264,12 +270,8 @@ TEST_F(TestListTest, ACompletedTestCountsOneMoreOnItsRowOnly) {
 
 // A test completed while the next page is on its way keeps its count once the page is in.
 TEST_F(TestListTest, ACountGrownWhileAPageLoadsStaysOnceThePageIsIn) {
-    signIn("student");
-    auto list = openList();
-    ASSERT_EQ(list->dataArr().size(), 15u);
-    answerPageLate("services/norvo/courseExam/%@/list", "2");
-    list->toGetMoreCourseData();
-    ASSERT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
+    auto list = listWithPageTwoOnItsWay();
+    ASSERT_FALSE(HasFailure());
     const Exam counted = list->dataArr()[0].exams[1];
     list->updateCompletePerson(counted.id);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 18; }));
