@@ -50,7 +50,10 @@ Question Question::read(const Json& value) {
     if (const Json& options = valueFor(row, "options"); options.is_array())
         for (const auto& option : options)
             question.options.push_back({valueTextOf(option, "text"), visibleTextOf(option, "value")});
-    if (textOf(row, "fileType") == "image") question.pictureId = textOf(row, "resourceModuleId");
+    // A picture without its id is none: there is nothing to fetch.
+    if (const std::string picture = parameterTextOf(row, "resourceModuleId");
+        textOf(row, "fileType") == "image" && !picture.empty())
+        question.pictureId = picture;
     question.answer = AnswerPart::listOf(kind, valueFor(row, "answer"));
     question.hasAnswer = !isNoValue(valueFor(row, "answer"));
     if (!isNoValue(valueFor(row, "stdAnswer")))

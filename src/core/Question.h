@@ -51,7 +51,8 @@ struct Question {
     std::string text;
     // "options" as a list (choices, or the left column of a matching question).
     std::vector<QuestionOption> options;
-    // The picture of the question ("resourceModuleId" of a "fileType" "image").
+    // The picture of the question ("resourceModuleId" of a "fileType" "image"); nothing
+    // without its id.
     std::optional<std::string> pictureId;
     // "answer", the right answer (for another viewer than a student, the answer as given),
     // in list form, and whether the question holds one.

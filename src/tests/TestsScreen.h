@@ -11,7 +11,6 @@
 #include "platform/ui/Color.h"
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>

@@ -88,6 +88,29 @@ TEST(QuizRecordsTest, OptionsByTheShapeOfTheirReply) {
     }
 }
 
+// A question's picture button fetches the picture by its id: a picture the question names
+// no id for has no button, rather than one that asks for "(null)".
+TEST(QuizRecordsTest, AQuestionsPictureIsItsId) {
+    const struct {
+        Json fileType;
+        Json id;
+        std::optional<std::string> picture;
+    } cases[] = {
+        {"image", 88, "88"},
+        {"image", "88", "88"},
+        {"image", nullptr, std::nullopt},
+        {"image", "(null)", std::nullopt},
+        {"image", "<null>", std::nullopt},
+        {"doc", 88, std::nullopt},
+        {nullptr, 88, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Question question =
+            Question::read({{"id", 1}, {"questionType", 0}, {"fileType", c.fileType}, {"resourceModuleId", c.id}});
+        EXPECT_EQ(question.pictureId, c.picture) << c.fileType.dump() << " " << c.id.dump();
+    }
+}
+
 // What a sheet sent is read back from the journal by the change that tells it: the same
 // records, and a question takes each once.
 TEST(QuizRecordsTest, AnAnswerReadBackIsTheAnswerSent) {
