@@ -84,21 +84,29 @@ Json TestAnswer::json() const {
     return {{"id", questionId}, {"success", std::to_string(success)}, {"answer", valueJson(answer)}};
 }
 
+namespace {
+
+// A text of a record the app wrote itself, as it wrote it (a typed answer may read "(null)").
+std::string sentText(const Json& value) { return value.is_string() ? value.get<std::string>() : valueTextOf(value); }
+
+}  // namespace
+
 std::vector<TestAnswer> TestAnswer::listOf(const Json& records) {
     std::vector<TestAnswer> answers;
     if (!records.is_array()) return answers;
     for (const auto& record : records) {
         if (!record.is_object()) continue;
         TestAnswer answer;
-        answer.questionId = parameterTextOf(record, "id");
+        answer.questionId = sentText(valueFor(record, "id"));
         answer.success = intValue(textOf(record, "success"));
         const Json& value = valueFor(record, "answer");
         if (value.is_array()) {
             std::vector<Entry> entries;
-            for (const auto& entry : value) entries.push_back({valueTextOf(entry, "text"), valueTextOf(entry, "value")});
+            for (const auto& entry : value)
+                entries.push_back({sentText(valueFor(entry, "text")), sentText(valueFor(entry, "value"))});
             answer.answer = std::move(entries);
         } else {
-            answer.answer = valueTextOf(value);
+            answer.answer = sentText(value);
         }
         answers.push_back(std::move(answer));
     }

@@ -118,6 +118,7 @@ TEST(QuizRecordsTest, AnAnswerReadBackIsTheAnswerSent) {
         {"11", 1, std::string("2|0")},
         {"12", 0, std::vector<TestAnswer::Entry>{{"甲", "1"}, {"a &amp; b", "2"}}},
         {"13", 2, std::string("")},
+        {"14", 2, std::string("(null)")},
     };
     Json records = Json::array();
     for (const auto& answer : sent) records.push_back(answer.json());
