@@ -595,14 +595,15 @@ const ListShape kGroupCache = ListShape::under({"group"});
 // A few thousand groups at most; a larger file is no cache.
 constexpr std::size_t kGroupCacheMaxBytes = 16u * 1024 * 1024;
 
-std::shared_ptr<GroupBook> groupBookOf(const Json& rows) {
+
+}  // namespace
+
+std::shared_ptr<GroupBook> ContactsStore::groupBookOf(const Json& rows) {
     auto book = std::make_shared<GroupBook>();
     book->listed = true;
     book->read(rows);
     return book;
 }
-
-}  // namespace
 
 std::shared_ptr<const GroupBook> ContactsStore::groups() { return groupsOf(me()); }
 
@@ -1121,7 +1122,7 @@ void ContactsStore::renamed(const ActionSession& session, const std::string& gro
     const auto held = groupsOf(session.userId());
     if (auto group = held->find(groupId)) {
         auto book = std::make_shared<GroupBook>(*held);
-        book->byId[groupId] = group->renamed(name);
+        book->put(group->renamed(name));
         holdGroups(session.userId(), std::move(book));
     }
     // So does the profile held.
@@ -1629,7 +1630,7 @@ ContactsStore::FetchSent ContactsStore::fetchNotices(const std::string& groupId,
     // The page after the last announcement held, named by its "rescourseId".
     if (older)
         if (const auto held = notices(groupId); !held->empty())
-            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1)->json, "rescourseId");
+            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1).json, "rescourseId");
     request = sendForSession(
         session, "GET", url, parameters, {},
         [this, groupId, older, done](const ServiceReply& reply) { done(noticesFetched(groupId, reply.json(), !older)); },
