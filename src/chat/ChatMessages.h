@@ -8,45 +8,15 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/MessageRecord.h"
+#include "core/RecordList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// Walks a list of the store by position, answering each row's record as the list does.
-template <class List, class Record>
-class IndexIterator {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Record;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Record*;
-    using reference = const Record&;
-
-    IndexIterator() = default;
-    IndexIterator(const List* list, std::size_t index) : list_(list), index_(index) {}
-    reference operator*() const { return (*list_)[index_]; }
-    pointer operator->() const { return &(*list_)[index_]; }
-    IndexIterator& operator++() {
-        ++index_;
-        return *this;
-    }
-    IndexIterator operator++(int) {
-        auto before = *this;
-        ++index_;
-        return before;
-    }
-    bool operator==(const IndexIterator& other) const { return index_ == other.index_; }
-
-private:
-    const List* list_ = nullptr;
-    std::size_t index_ = 0;
-};
 
 // Records made from stored rows, by their row number: shared by the lists of one user, so
 // that a message shown in two places is one record.
@@ -66,7 +36,8 @@ public:
     bool empty() const { return rows_.empty(); }
     // The record of a message, made from its stored row (its `raw` is the row's dictionary,
     // as the message table lists it).
-    const ChatMessage& operator[](std::size_t index) const { return *record(index); }
+    const ChatMessage& at(std::size_t index) const { return *record(index); }
+    const ChatMessage& operator[](std::size_t index) const { return at(index); }
     std::shared_ptr<const ChatMessage> record(std::size_t index) const;
     const ChatMessage& front() const { return (*this)[0]; }
     const ChatMessage& back() const { return (*this)[size() - 1]; }
@@ -82,7 +53,7 @@ public:
     // Orders the messages by the text of their send time, keeping the order of equal ones.
     void sortBySendTime();
 
-    using const_iterator = IndexIterator<ChatMessages, ChatMessage>;
+    using const_iterator = RowIterator<ChatMessages, ChatMessage>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

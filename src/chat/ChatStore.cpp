@@ -1067,21 +1067,9 @@ void ChatStore::conversationRemoved(const ActionSession& session, const Json& ro
 
 // ---- The conversation lists
 
-std::shared_ptr<const ConversationRow> ConversationList::recordAt(std::size_t index) const {
-    static const auto none = std::make_shared<const ConversationRow>();
-    if (index >= ids_.size() || !records_) return none;
-    auto found = records_->find(ids_[index]);
-    return found == records_->end() ? none : found->second;
-}
-
-int ConversationList::indexOf(const std::string& identity) const {
-    auto found = std::find(ids_.begin(), ids_.end(), identity);
-    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
-}
-
 std::string ConversationList::nextPageAfter() const {
     for (std::size_t i = ids_.size(); i-- > 0;)
-        if (const auto& row = (*this)[i]; !row.id.empty()) return row.id;
+        if (const auto& row = at(i); !row.id.empty()) return row.id;
     return "";
 }
 
@@ -1097,10 +1085,9 @@ std::vector<std::shared_ptr<ConversationList>> ChatStore::liveLists() {
 }
 
 std::shared_ptr<ConversationList> ChatStore::makeConversationList() {
-    auto list = std::shared_ptr<ConversationList>(new ConversationList());
+    if (!rowsById_) rowsById_ = std::make_shared<ConversationList::Rows>();
+    auto list = std::shared_ptr<ConversationList>(new ConversationList(rowsById_));
     list->userId_ = MVTAccount::sharedInstance().userId().value_or("");
-    if (!rowsById_) rowsById_ = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>>();
-    list->records_ = rowsById_;
     liveLists();
     lists_.push_back(list);
     return list;
@@ -1111,7 +1098,7 @@ std::shared_ptr<ConversationList> ChatStore::makeConversationList(const Conversa
     bool skippedCourses = false, skippedNotices = false;
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (conversationsOnly) {
-            const std::string& type = from[i].type;
+            const std::string& type = from.at(i).type;
             if (!skippedCourses && type.find("message") != std::string::npos) {
                 skippedCourses = true;
                 continue;
@@ -1121,7 +1108,7 @@ std::shared_ptr<ConversationList> ChatStore::makeConversationList(const Conversa
                 continue;
             }
         }
-        list->ids_.push_back(from.identities()[i]);
+        list->ids_.push_back(from.idAt(i));
     }
     return list;
 }
@@ -1192,7 +1179,7 @@ void ChatStore::dropConversations(const std::string& userId, const std::function
         if (list->userId_ != userId) continue;
         // The first row that leaves, as a swipe or a deleted friend names one.
         for (std::size_t i = 0; i < list->size(); ++i)
-            if (leaves((*list)[i])) {
+            if (leaves(list->at(i))) {
                 change.identities.push_back(list->ids_[i]);
                 list->ids_.erase(list->ids_.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
@@ -1209,7 +1196,7 @@ void ChatStore::hold(ConversationList& list, const Json& rows) {
             if (!row.is_object()) continue;
             auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
             std::string key = record->identity;
-            if (key.empty() || list.indexOf(key) >= 0) key = "held:" + std::to_string(++unnamedRows_);
+            if (key.empty() || list.contains(key)) key = "held:" + std::to_string(++unnamedRows_);
             (*rowsById_)[key] = record;
             list.ids_.push_back(key);
         }

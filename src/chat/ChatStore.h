@@ -38,6 +38,7 @@
 
 #include "chat/ChatMessages.h"
 #include "core/ConversationRecord.h"
+#include "core/RecordList.h"
 
 // One conversation: with a person (its key is the person's id) or inside a group (its key
 // is the group conversation's id; the group is named by its forum and field ids).
@@ -120,31 +121,19 @@ private:
 // The signed-in user's conversations as the message centre lists them, newest first: a list
 // of the store, held by the screen that shows it. Each row is the store's record, by its
 // identity.
-class ConversationList {
+class ConversationList : public RecordList<ConversationRow> {
 public:
     const std::string& userId() const { return userId_; }
-    std::size_t size() const { return ids_.size(); }
-    bool empty() const { return ids_.empty(); }
-    const ConversationRow& operator[](std::size_t index) const { return *recordAt(index); }
-    std::shared_ptr<const ConversationRow> recordAt(std::size_t index) const;
-    const std::vector<std::string>& identities() const { return ids_; }
-    // The row of that identity; -1 when none.
-    int indexOf(const std::string& identity) const;
     // The id the next page starts after: the last row's that has one (a notice row may
     // carry none); empty when none has.
     std::string nextPageAfter() const;
 
-    using Iterator = IndexIterator<ConversationList, ConversationRow>;
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, ids_.size()}; }
-
 private:
     friend class ChatStore;
-    ConversationList() = default;
+    explicit ConversationList(std::shared_ptr<const Rows> records) : RecordList(*records), records_(std::move(records)) {}
     std::string userId_;
-    std::vector<std::string> ids_;
     // The store's records of the rows, by identity.
-    std::shared_ptr<const std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> records_;
+    std::shared_ptr<const Rows> records_;
 };
 
 // One change of the table or of the conversation list, as every screen showing it hears it.
@@ -416,7 +405,7 @@ private:
     std::vector<std::weak_ptr<ChatThread>> threads_;
     // The conversation lists still held, and the records of their rows by identity.
     std::vector<std::weak_ptr<ConversationList>> lists_;
-    std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> rowsById_;
+    std::shared_ptr<ConversationList::Rows> rowsById_;
     std::vector<std::shared_ptr<ConversationList>> liveLists();
     // Names given to held rows that name no conversation.
     long long unnamedRows_ = 0;

@@ -50,7 +50,7 @@ const ConversationRow& MVTForwardMsgViewController::rowAt(int row) const {
     static const ConversationRow none;
     const std::size_t count = isSearching_ ? searchArray_.size() : recelentArray_->size();
     if (row < 0 || static_cast<std::size_t>(row) >= count) return none;
-    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : (*recelentArray_)[static_cast<std::size_t>(row)];
+    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : recelentArray_->at(static_cast<std::size_t>(row));
 }
 
 void MVTForwardMsgViewController::viewDidLoad() {

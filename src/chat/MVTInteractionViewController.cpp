@@ -351,7 +351,7 @@ std::shared_ptr<TableViewCell> MVTInteractionViewController::cellForRowAtIndexPa
     if (indexPath.section == 0)
         drawEducationRow(content);
     else
-        drawSessionRow(content, (*dataArray_)[static_cast<std::size_t>(indexPath.row)]);
+        drawSessionRow(content, dataArray_->at(static_cast<std::size_t>(indexPath.row)));
     return cell;
 }
 
@@ -501,7 +501,7 @@ void MVTInteractionViewController::willDisplayCell(TableView&, TableViewCell&, c
 
 bool MVTInteractionViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     return indexPath.section == 1 && indexPath.row < static_cast<int>(dataArray_->size()) &&
-           !(*dataArray_)[static_cast<std::size_t>(indexPath.row)].isNotice();
+           !dataArray_->at(static_cast<std::size_t>(indexPath.row)).isNotice();
 }
 
 void MVTInteractionViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style,
