@@ -1388,20 +1388,18 @@ std::string letterKey(const Contact& person) { return letterLower(textOf(person.
 
 std::string letterListKey(const std::string& userId, const std::string& type) { return userId + " " + type; }
 
-std::shared_ptr<LetterList> letterListOf(std::vector<std::shared_ptr<const Contact>> people) {
-    auto list = std::make_shared<LetterList>();
-    list->people = std::move(people);
+}  // namespace
+
+LetterList::LetterList(std::vector<std::shared_ptr<const Contact>> people) : people_(std::move(people)) {
+    for (std::size_t row = 0; row < people_.size(); ++row) ids_.push_back(row);
     for (const auto& letter : IndexBar::letters()) {
         const std::string wanted = letterLower(letter);
         int count = 0;
-        for (const auto& person : list->people)
+        for (const auto& person : people_)
             if (letterKey(*person).compare(0, wanted.size(), wanted) == 0) ++count;
-        if (count > 0) list->sections.push_back({letter, count});
+        if (count > 0) sections_.push_back({letter, count});
     }
-    return list;
 }
-
-}  // namespace
 
 std::shared_ptr<const LetterList> LetterList::sorted(const Json& people) {
     std::vector<std::pair<std::string, std::shared_ptr<const Contact>>> keyed;
@@ -1419,7 +1417,7 @@ std::shared_ptr<const LetterList> LetterList::sorted(const Json& people) {
     std::vector<std::shared_ptr<const Contact>> ordered;
     ordered.reserve(keyed.size());
     for (auto& [key, person] : keyed) ordered.push_back(std::move(person));
-    return letterListOf(std::move(ordered));
+    return std::shared_ptr<const LetterList>(new LetterList(std::move(ordered)));
 }
 
 std::shared_ptr<const LetterList> LetterList::ofRows(const Json& rows) {
@@ -1427,26 +1425,20 @@ std::shared_ptr<const LetterList> LetterList::ofRows(const Json& rows) {
     if (rows.is_array())
         for (const auto& row : rows)
             if (auto person = Contact::read(row)) people.push_back(std::move(person));
-    return letterListOf(std::move(people));
-}
-
-Json LetterList::rows() const {
-    Json rows = Json::array();
-    for (const auto& person : people) rows.push_back(person->json);
-    return rows;
+    return std::shared_ptr<const LetterList>(new LetterList(std::move(people)));
 }
 
 std::shared_ptr<const Contact> LetterList::at(int section, int row) const {
     if (section < 0 || row < 0) return nullptr;
     std::size_t flat = static_cast<std::size_t>(row);
-    for (int s = 0; s < section && static_cast<std::size_t>(s) < sections.size(); ++s)
-        flat += static_cast<std::size_t>(sections[static_cast<std::size_t>(s)].count);
-    return flat < people.size() ? people[flat] : nullptr;
+    for (int s = 0; s < section && static_cast<std::size_t>(s) < sections_.size(); ++s)
+        flat += static_cast<std::size_t>(sections_[static_cast<std::size_t>(s)].count);
+    return recordAt(flat);
 }
 
 std::vector<std::shared_ptr<const Contact>> LetterList::named(const std::string& text) const {
     std::vector<std::shared_ptr<const Contact>> found;
-    for (const auto& person : people)
+    for (const auto& person : people_)
         if (person->name.find(text) != std::string::npos) found.push_back(person);
     return found;
 }

@@ -119,28 +119,37 @@ private:
 };
 
 // A list of 联系人 (the class-mates or the friends): the people sorted by the pinyin key of
-// their names, case ignored ("#" first), each row with that key as its "firstName", and
-// the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
-struct LetterList {
+// their names, case ignored ("#" first), each row with that key as its "firstName", and its
+// section index: the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
+// A row is named by its place in the sorted list: the same person may be listed twice, and
+// a row may carry no id.
+class LetterList : public RecordList<Contact, std::size_t> {
+public:
     struct Section {
         std::string letter;
         int count = 0;
     };
-    std::vector<std::shared_ptr<const Contact>> people;
-    std::vector<Section> sections;
+    const std::vector<Section>& sections() const { return sections_; }
 
     // The list of people as the service lists them: each gets its key; entries that are no
     // dictionaries are dropped.
     static std::shared_ptr<const LetterList> sorted(const platform::Json& people);
     // The list of rows sorted before (a cache file), as they stand.
     static std::shared_ptr<const LetterList> ofRows(const platform::Json& rows);
-    // The rows as held, in order: what the cache file holds.
-    platform::Json rows() const;
     // The person at a row of a section (counting the rows of the sections before it); null
     // past the end.
     std::shared_ptr<const Contact> at(int section, int row) const;
+    using RecordList::at;
     // The people whose visible name holds `text` (case minded), in order.
     std::vector<std::shared_ptr<const Contact>> named(const std::string& text) const;
+
+private:
+    explicit LetterList(std::vector<std::shared_ptr<const Contact>> people);
+    std::shared_ptr<const Contact> recordOf(const std::size_t& row) const override {
+        return row < people_.size() ? people_[row] : nullptr;
+    }
+    std::vector<std::shared_ptr<const Contact>> people_;
+    std::vector<Section> sections_;
 };
 
 // The group list of a user as the store holds it.

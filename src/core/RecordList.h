@@ -87,7 +87,7 @@ public:
     }
     // The record of a row, as the store holds it now; null past the end or when none is held.
     std::shared_ptr<const Record> recordAt(std::size_t row) const {
-        return row < ids_.size() ? recordOf(ids_[row]) : nullptr;
+        return row < ids_.size() ? recordOfRow(row) : nullptr;
     }
     // The record of that id; null when none is held.
     std::shared_ptr<const Record> find(const Id& id) const { return recordOf(id); }
@@ -95,7 +95,7 @@ public:
     const Record& at(std::size_t row) const {
         auto record = recordAt(row);
         // The store holds every record a live list names, for as long as the list does.
-        return record ? *record : none();
+        return record ? *record : noRecord();
     }
     // The first row of the item; -1 when the list does not hold it.
     int rowOf(const Id& id) const {
@@ -119,19 +119,22 @@ protected:
     explicit RecordList(const Rows& rows) : rows_(&rows) {}
     // A list that keeps its records itself.
     RecordList() = default;
-    RecordList(const RecordList& other) : ids_(other.ids_), own_(other.own_), rows_(other.rows_) {}
-    RecordList& operator=(const RecordList& other) {
-        ids_ = other.ids_;
-        own_ = other.own_;
-        rows_ = other.rows_;
-        return *this;
-    }
+    RecordList(const RecordList&) = default;
+    RecordList(RecordList&&) = default;
+    RecordList& operator=(const RecordList&) = default;
+    RecordList& operator=(RecordList&&) = default;
 
-    // A list whose records are found otherwise than in one table says how.
+    // A list whose records are found otherwise than in one table says how: by a row of the
+    // list (within its size), or by an id.
+    virtual std::shared_ptr<const Record> recordOfRow(std::size_t row) const { return recordOf(ids_[row]); }
     virtual std::shared_ptr<const Record> recordOf(const Id& id) const {
-        const Rows& rows = rows_ ? *rows_ : own_;
-        const auto found = rows.find(recordKey(id));
-        return found == rows.end() ? nullptr : found->second;
+        if constexpr (requires { recordKey(id); }) {
+            const Rows& rows = rows_ ? *rows_ : own_;
+            const auto found = rows.find(recordKey(id));
+            return found == rows.end() ? nullptr : found->second;
+        } else {
+            return nullptr;
+        }
     }
 
     // A list that keeps its records: the record of each row that names one, after the rows,
@@ -156,7 +159,7 @@ protected:
     }
 
     // The record of a row past the end.
-    virtual const Record& none() const {
+    virtual const Record& noRecord() const {
         static const Record none{};
         return none;
     }

@@ -152,7 +152,7 @@ std::string recordKey(const PostKey& key) {
     return key.module + '\x1f' + key.id + (key.reaction ? "\x1fr" : "");
 }
 
-const Post& PostList::none() const {
+const Post& PostList::noRecord() const {
     static const Post none = Post::fromJson(Json::object());
     return none;
 }

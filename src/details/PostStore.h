@@ -79,7 +79,7 @@ public:
     int rowOf(const std::string& id) const;
 
 protected:
-    const Post& none() const override;
+    const Post& noRecord() const override;
 
 private:
     friend class PostStore;
