@@ -446,8 +446,8 @@ std::vector<std::shared_ptr<ChatThread>> ChatStore::liveThreads() {
 void ChatStore::computeIds(ChatThread& thread) {
     thread.newerThan_.clear();
     thread.olderThan_.clear();
-    if (thread.rows_.empty()) return;
-    thread.olderThan_ = std::to_string(thread.rows_.row(0).msgid);
+    if (thread.messages().empty()) return;
+    thread.olderThan_ = std::to_string(thread.messages().row(0).msgid);
     // The other side's newest may be among the stored rows not listed yet.
     std::function<std::optional<std::int64_t>()> receivedBefore;
     if (thread.olderBefore_)
@@ -456,7 +456,7 @@ void ChatStore::computeIds(ChatThread& thread) {
             return MVTtirraDataBase::selectMSGReceivedIdBefore(thread.userId_, c.key, chatForumOf(c), c.fieldId,
                                                                *thread.olderBefore_);
         };
-    thread.newerThan_ = ChatThread::newerThanIdOf(thread.rows_, receivedBefore).value_or("");
+    thread.newerThan_ = ChatThread::newerThanIdOf(thread.messages(), receivedBefore).value_or("");
 }
 
 void ChatStore::refill(ChatThread& thread) {
@@ -465,8 +465,8 @@ void ChatStore::refill(ChatThread& thread) {
         thread.olderBefore_
             ? MVTtirraDataBase::selectMSGKeyRowsFrom(thread.userId_, c.key, chatForumOf(c), c.fieldId, *thread.olderBefore_)
             : MVTtirraDataBase::selectMSGKeyRowswith(thread.userId_, c.key, chatForumOf(c), c.fieldId);
-    thread.rows_ = ChatMessages(std::move(rows), records_, &MVTtirraDataBase::completeMSGRows);
-    thread.rows_.sortBySendTime();
+    thread.messages() = ChatMessages(std::move(rows), records_, &MVTtirraDataBase::completeMSGRows);
+    thread.messages().sortBySendTime();
     computeIds(thread);
 }
 
@@ -479,11 +479,11 @@ std::shared_ptr<ChatThread> ChatStore::openThread(const ChatConversation& conver
         auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId, conversation.key, chatForumOf(conversation),
                                                              conversation.fieldId, std::nullopt, kLocalPage);
         thread->olderBefore_ = std::move(page.olderBefore);
-        thread->rows_ = ChatMessages(std::move(page.rows), records_, &MVTtirraDataBase::completeMSGRows);
+        thread->messages() = ChatMessages(std::move(page.rows), records_, &MVTtirraDataBase::completeMSGRows);
     };
     newest();
-    if (settleStranded(thread->rows_)) newest();
-    thread->rows_.sortBySendTime();
+    if (settleStranded(thread->messages())) newest();
+    thread->messages().sortBySendTime();
     computeIds(*thread);
     threads_.push_back(thread);
     return thread;
@@ -497,7 +497,7 @@ std::size_t ChatStore::readOlder(ChatThread& thread) {
     thread.olderBefore_ = std::move(page.olderBefore);
     const std::size_t added = page.rows.size();
     if (added == 0) return 0;
-    thread.rows_.prepend(std::move(page.rows));
+    thread.messages().prepend(std::move(page.rows));
     computeIds(thread);
     return added;
 }
@@ -512,13 +512,13 @@ void ChatStore::publishRows(const ActionSession& session) {
     for (const auto& thread : liveThreads()) {
         if (thread->userId_ != session.userId()) continue;
         std::map<std::int64_t, decltype(keysOf(MVTMessageRow{}))> before;
-        for (std::size_t i = 0; i < thread->rows_.size(); ++i) before[thread->rows_.row(i).nid] = keysOf(thread->rows_.row(i));
+        for (std::size_t i = 0; i < thread->messages().size(); ++i) before[thread->messages().row(i).nid] = keysOf(thread->messages().row(i));
         refill(*thread);
             const std::string identity = thread->conversation_.identity();
         if (!changed.count(identity)) order.push_back(identity);
         auto& rows = changed[identity];
-        for (std::size_t i = 0; i < thread->rows_.size(); ++i) {
-            const MVTMessageRow& row = thread->rows_.row(i);
+        for (std::size_t i = 0; i < thread->messages().size(); ++i) {
+            const MVTMessageRow& row = thread->messages().row(i);
             auto was = before.find(row.nid);
             if (was == before.end() || was->second != keysOf(row)) rows.insert(row.nid);
             if (was != before.end()) before.erase(was);

@@ -60,22 +60,10 @@ struct ChatConversation {
 // One conversation's rows as a chat shows them, oldest first: a list of the store, held by
 // the chat that shows it and kept in step by the store while it is held. It starts with the
 // newest stored rows; older ones are read a page at a time (ChatStore::readOlder).
-class ChatThread {
+class ChatThread : public ChatMessages {
 public:
     const ChatConversation& conversation() const { return conversation_; }
     const std::string& userId() const { return userId_; }
-    std::size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
-    const ChatMessage& operator[](std::size_t index) const { return rows_[index]; }
-    std::shared_ptr<const ChatMessage> recordAt(std::size_t index) const { return rows_.record(index); }
-    const ChatMessage& front() const { return rows_.front(); }
-    const ChatMessage& back() const { return rows_.back(); }
-    // The stored row's keys, read without making its record.
-    const MVTMessageRow& row(std::size_t index) const { return rows_.row(index); }
-    // The position of the row of that number; -1 when it is not listed.
-    int indexOf(std::int64_t rowId) const { return rows_.indexOf(rowId); }
-    ChatMessages::const_iterator begin() const { return rows_.begin(); }
-    ChatMessages::const_iterator end() const { return rows_.end(); }
     // Older rows are stored than those listed.
     bool olderStored() const { return olderBefore_.has_value(); }
     // What the service is asked from: the id of the other side's newest message, else of the
@@ -103,9 +91,9 @@ private:
     friend class ChatStore;
     ChatThread(ChatConversation conversation, std::string userId)
         : conversation_(std::move(conversation)), userId_(std::move(userId)) {}
+    ChatMessages& messages() { return *this; }
     ChatConversation conversation_;
     std::string userId_;
-    ChatMessages rows_;
     // Where the rows listed begin, while older rows are stored and not listed yet.
     std::optional<MVTMessageKey> olderBefore_;
     std::string newerThan_, olderThan_;

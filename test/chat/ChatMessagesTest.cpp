@@ -42,7 +42,7 @@ TEST(ChatMessagesTest, DictionariesFollowTheirRowsThroughSortsAndErases) {
         // Equal send times keep their order; "1767000050" sorts between the two others.
         ChatMessages list({storedRow(1, 11, "1767000100"), storedRow(2, 12, "1767000000"),
                            storedRow(3, 13, "1767000100"), storedRow(4, 14, "1767000050")});
-        for (std::size_t index : c.madeBefore) EXPECT_EQ(list[index].raw["msg"], "消息" + std::to_string(11 + index));
+        for (std::size_t index : c.madeBefore) EXPECT_EQ(list.at(index).raw["msg"], "消息" + std::to_string(11 + index));
         list.sortBySendTime();
         EXPECT_EQ(ids(list), (std::vector<std::string>{"12", "14", "11", "13"}));
         list.erase(1);
@@ -75,10 +75,10 @@ TEST_F(ChatMessagesTableTest, RowsListedByKeyGiveTheTablesDictionaries) {
     MVTtirraDataBase::deleteMSGListwith("530");
     for (std::size_t index : {59u, 0u, 40u, 17u, 33u, 58u}) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(list[index].raw, whole[index]);
+        EXPECT_EQ(list.at(index).raw, whole[index]);
     }
-    EXPECT_EQ(list[30].raw["id"], "530");
-    EXPECT_EQ(list[30].raw["msg"], "");
+    EXPECT_EQ(list.at(30).raw["id"], "530");
+    EXPECT_EQ(list.at(30).raw["msg"], "");
 }
 
 }  // namespace
