@@ -145,9 +145,16 @@ struct ChatChange {
     const void* thread = nullptr;
     bool newerStored = false;
 
-    // The change is one of the thread's rows.
-    bool touches(const ChatThread& thread) const {
-        return kind == Kind::Rows && userId == thread.userId() && conversation == thread.conversation().identity();
+    // What the change is to a thread (its rows changed) or to a conversation list (rows came,
+    // went or changed): either is drawn again whole.
+    ListChange in(const ChatThread& thread) const {
+        const bool rows =
+            kind == Kind::Rows && userId == thread.userId() && conversation == thread.conversation().identity();
+        return rows ? ListChange::all() : ListChange{};
+    }
+    ListChange in(const ConversationList& list) const {
+        const bool lists = kind == Kind::ConversationRemoved || kind == Kind::Conversations;
+        return lists && userId == list.userId() ? ListChange::all() : ListChange{};
     }
     // The change ends a fetch of that thread.
     bool endsFetchOf(const ChatThread& of) const { return kind == Kind::FetchEnded && thread == &of; }

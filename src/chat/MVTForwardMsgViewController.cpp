@@ -60,9 +60,7 @@ void MVTForwardMsgViewController::viewDidLoad() {
     auto weakSelf = weakAs<MVTForwardMsgViewController>();
     chatChanges_ = ChatStore::shared().observe([weakSelf](const ChatChange& change) {
         auto self = weakSelf.lock();
-        const bool lists =
-            change.kind == ChatChange::Kind::ConversationRemoved || change.kind == ChatChange::Kind::Conversations;
-        if (self && lists && change.userId == self->recelentArray_->userId() && self->mytableView_)
+        if (self && change.in(*self->recelentArray_).any() && self->mytableView_)
             self->mytableView_->reloadData();
     });
     auto weak = weakAs<MVTForwardMsgViewController>();

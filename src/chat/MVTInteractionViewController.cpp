@@ -107,9 +107,7 @@ void MVTInteractionViewController::viewDidLoad() {
     // The store's lists changed (a page, a removal here or anywhere, a deleted friend).
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
-        const bool lists =
-            change.kind == ChatChange::Kind::ConversationRemoved || change.kind == ChatChange::Kind::Conversations;
-        if (self && lists && change.userId == self->dataArray_->userId()) self->initmytable();
+        if (self && change.in(*self->dataArray_).any()) self->initmytable();
     });
 }
 
