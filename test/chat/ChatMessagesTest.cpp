@@ -50,6 +50,18 @@ TEST(ChatMessagesTest, DictionariesFollowTheirRowsThroughSortsAndErases) {
         EXPECT_EQ(list.back().raw["msg"], "消息13");
         EXPECT_EQ(list.back().raw["nid"], "3");
         EXPECT_EQ(list.row(1).msgid, 11);
+        // A row is found by its number wherever the sort and the erase left it.
+        EXPECT_EQ(list.ids(), (std::vector<std::int64_t>{2, 1, 3}));
+        EXPECT_EQ(list.rowOf(3), 2);
+        EXPECT_EQ(list.rowOf(4), -1);
+        ASSERT_TRUE(list.find(1));
+        EXPECT_EQ(list.find(1)->id, "11");
+        list.prepend({storedRow(9, 19, "1766999000")});
+        EXPECT_EQ(list.rowOf(3), 3);
+        EXPECT_EQ(ids(list), (std::vector<std::string>{"19", "12", "11", "13"}));
+        // Past the end: no record, an empty one to draw.
+        EXPECT_FALSE(list.recordAt(list.size()));
+        EXPECT_TRUE(list.at(list.size()).id.empty());
     }
 }
 
