@@ -282,8 +282,8 @@ public:
     // Applies to become `uid`'s friend with the verification text.
     void applyForFriend(const std::string& uid, const std::string& script, Done done);
     // Ends the friendship with the person of the profile `person` (its space information:
-    // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache and the
-    // lists hear "nativeReceiversHaveChanged" and "nativeReceiversHaveChanged_hd".
+    // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache, the lists
+    // hear FriendRemoved and the message centre kFriendRemoved.
     void removeFriend(const platform::Json& person, Done done);
     // Answers a friend application of the list with yes or no. An accepted applicant is
     // appended to the friends of the contacts cache.
@@ -306,8 +306,7 @@ public:
     // "name", of type "forum").
     static ConversationRow madeGroup(const StoreOutcome& made);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
-    // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
-    // ("groupDetailChaged").
+    // group's member list reloads (MembersChanged), and with `profileToo` its profile.
     void operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo = true);
     // Renames the group (`fieldId` names it for the lookup). Done: the group lists and the
     // profile reload.
@@ -318,7 +317,7 @@ public:
     void setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done);
     // Saves an announcement: its title, its content as sent and its pictures (path, file
     // name); `draftId` names it while its editor has it. Done: the announcement list
-    // reloads ("toReloadCurrentGongGaoData").
+    // reloads (NoticeSaved).
     void saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                     const std::string& content, const std::vector<std::pair<std::string, std::string>>& pictures,
                     const std::string& draftId, Done done);
@@ -438,14 +437,9 @@ public:
     static std::string describe(const store_action::Entry& entry);
     void again(const store_action::Entry& entry, Done done);
 
-    // The named notifications, posted from the typed change for code outside the contacts
-    // screens (which hear the change itself).
-    static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
-    static constexpr const char* kReceiversChangedHd = "nativeReceiversHaveChanged_hd";
-    static constexpr const char* kGroupListChanged = "groupListChaged";
-    static constexpr const char* kGroupDetailChanged = "groupDetailChaged";
-    static constexpr const char* kMemberListChanged = "memberListChaged";
-    static constexpr const char* kNoticesChanged = "toReloadCurrentGongGaoData";
+    // A friend removed, by name, with the person's entry: the message centre, which cannot
+    // see the contacts store, drops the person's conversation (ChatStore::kFriendDeleted).
+    static constexpr const char* kFriendRemoved = "nativeReceiversHaveChanged_hd";
 
     // ---- What the contacts screens ask the service for: the user search, a group's member
     // list and profile, and whether the user may create groups
@@ -468,6 +462,10 @@ public:
     // membersFetched does.
     FetchSent fetchMembers(const std::string& groupId, const std::string& forumId, const std::string& fieldId,
                            bool userGroup, std::function<void(Asked, std::shared_ptr<const GroupMemberList>)> done);
+    // Asks the service for the members of `groupId` as the signed-in user is listed among
+    // them (the member screen's check before it goes back). Read: the service answered;
+    // nothing is taken from the answer.
+    FetchSent checkMembership(const std::string& groupId, std::function<void(Asked)> done);
     // Asks for the profile of `groupId` (of field `groupType`) as the signed-in user sees it.
     // Read: the profile, held and published as profileFetched does.
     FetchSent fetchProfile(const std::string& groupId, const std::string& groupType,
