@@ -153,12 +153,12 @@ protected:
         if (!own_.count(record->id)) ids_.push_back(record->id);
         own_[record->id] = std::move(record);
     }
-    // The records such a list keeps, for a store that files a page of them itself.
-    Rows& ownRecords() { return own_; }
     void remove(const Id& id) {
         own_.erase(recordKey(id));
         ids_.erase(std::remove(ids_.begin(), ids_.end(), id), ids_.end());
     }
+    // The records such a list keeps, for a store that files a page of them itself.
+    Rows& ownRecords() { return own_; }
 
     // The record of a row past the end.
     virtual const Record& noRecord() const {
