@@ -18,6 +18,7 @@
 #include "core/ConversationRecord.h"
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
+#include "core/RecordList.h"
 #include "parts/ReceiverSections.h"
 #include "store/ServiceRequest.h"
 #include "store/Store.h"
@@ -97,79 +98,69 @@ struct ReceiverBook {
     platform::Json object;
 };
 
-// Records of one kind in their list's order, each once by its id, owned by the store.
-template <class Record>
-struct RecordBook {
-    std::vector<std::string> ids;
-    std::unordered_map<std::string, std::shared_ptr<const Record>> byId;
-
-    std::shared_ptr<const Record> find(const std::string& id) const {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<const Record> at(std::size_t row) const { return row < ids.size() ? find(ids[row]) : nullptr; }
-    std::size_t size() const { return ids.size(); }
-    bool empty() const { return ids.empty(); }
-    // The rows as they came, in order.
-    platform::Json rows() const {
-        platform::Json rows = platform::Json::array();
-        for (const auto& id : ids)
-            if (auto record = find(id)) rows.push_back(record->json);
-        return rows;
-    }
-    // The record of each row that names one, the first of an id kept.
-    void read(const platform::Json& rows) {
-        if (!rows.is_array()) return;
-        for (const auto& row : rows) {
-            auto record = Record::read(row);
-            if (!record || byId.count(record->id)) continue;
-            ids.push_back(record->id);
-            byId.emplace(record->id, std::move(record));
-        }
-    }
-    void remove(const std::string& id) {
-        byId.erase(id);
-        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    }
-};
-
 // The friend applications to the signed-in user as the store holds them (in memory: they
 // are read from the service each time 新的好友 opens).
-struct ApplicationBook : RecordBook<FriendApplication> {};
+class ApplicationBook : public RecordList<FriendApplication> {
+public:
+    ApplicationBook() = default;
+
+private:
+    friend class ContactsStore;
+};
 
 // The announcements of a group as the store holds them, newest first, as far as they were
 // paged in; kept while an open list of the group shows them.
-struct NoticeBook : RecordBook<GroupNotice> {};
+class NoticeBook : public RecordList<GroupNotice> {
+public:
+    NoticeBook() = default;
+
+private:
+    friend class ContactsStore;
+};
 
 // A list of 联系人 (the class-mates or the friends): the people sorted by the pinyin key of
-// their names, case ignored ("#" first), each row with that key as its "firstName", and
-// the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
-struct LetterList {
+// their names, case ignored ("#" first), each row with that key as its "firstName", and its
+// section index: the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
+// A row is named by its place in the sorted list: the same person may be listed twice, and
+// a row may carry no id.
+class LetterList : public RecordList<Contact, std::size_t> {
+public:
     struct Section {
         std::string letter;
         int count = 0;
     };
-    std::vector<std::shared_ptr<const Contact>> people;
-    std::vector<Section> sections;
+    const std::vector<Section>& sections() const { return sections_; }
 
     // The list of people as the service lists them: each gets its key; entries that are no
     // dictionaries are dropped.
     static std::shared_ptr<const LetterList> sorted(const platform::Json& people);
     // The list of rows sorted before (a cache file), as they stand.
     static std::shared_ptr<const LetterList> ofRows(const platform::Json& rows);
-    // The rows as held, in order: what the cache file holds.
-    platform::Json rows() const;
     // The person at a row of a section (counting the rows of the sections before it); null
     // past the end.
     std::shared_ptr<const Contact> at(int section, int row) const;
+    using RecordList::at;
     // The people whose visible name holds `text` (case minded), in order.
     std::vector<std::shared_ptr<const Contact>> named(const std::string& text) const;
+
+private:
+    explicit LetterList(std::vector<std::shared_ptr<const Contact>> people);
+    std::shared_ptr<const Contact> recordOf(const std::size_t& row) const override {
+        return row < people_.size() ? people_[row] : nullptr;
+    }
+    std::vector<std::shared_ptr<const Contact>> people_;
+    std::vector<Section> sections_;
 };
 
 // The group list of a user as the store holds it.
-struct GroupBook : RecordBook<ContactGroup> {
+class GroupBook : public RecordList<ContactGroup> {
+public:
+    GroupBook() = default;
     // A list was read (from the cache or the service); without one the list is asked for.
     bool listed = false;
+
+private:
+    friend class ContactsStore;
 };
 
 // The actions of contacts, friends and groups, as the send path knows them.
@@ -291,8 +282,8 @@ public:
     // Applies to become `uid`'s friend with the verification text.
     void applyForFriend(const std::string& uid, const std::string& script, Done done);
     // Ends the friendship with the person of the profile `person` (its space information:
-    // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache and the
-    // lists hear "nativeReceiversHaveChanged" and "nativeReceiversHaveChanged_hd".
+    // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache, the lists
+    // hear FriendRemoved and the message centre kFriendRemoved.
     void removeFriend(const platform::Json& person, Done done);
     // Answers a friend application of the list with yes or no. An accepted applicant is
     // appended to the friends of the contacts cache.
@@ -315,8 +306,7 @@ public:
     // "name", of type "forum").
     static ConversationRow madeGroup(const StoreOutcome& made);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
-    // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
-    // ("groupDetailChaged").
+    // group's member list reloads (MembersChanged), and with `profileToo` its profile.
     void operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo = true);
     // Renames the group (`fieldId` names it for the lookup). Done: the group lists and the
     // profile reload.
@@ -327,7 +317,7 @@ public:
     void setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done);
     // Saves an announcement: its title, its content as sent and its pictures (path, file
     // name); `draftId` names it while its editor has it. Done: the announcement list
-    // reloads ("toReloadCurrentGongGaoData").
+    // reloads (NoticeSaved).
     void saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                     const std::string& content, const std::vector<std::pair<std::string, std::string>>& pictures,
                     const std::string& draftId, Done done);
@@ -447,14 +437,9 @@ public:
     static std::string describe(const store_action::Entry& entry);
     void again(const store_action::Entry& entry, Done done);
 
-    // The named notifications, posted from the typed change for code outside the contacts
-    // screens (which hear the change itself).
-    static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
-    static constexpr const char* kReceiversChangedHd = "nativeReceiversHaveChanged_hd";
-    static constexpr const char* kGroupListChanged = "groupListChaged";
-    static constexpr const char* kGroupDetailChanged = "groupDetailChaged";
-    static constexpr const char* kMemberListChanged = "memberListChaged";
-    static constexpr const char* kNoticesChanged = "toReloadCurrentGongGaoData";
+    // A friend removed, by name, with the person's entry: the message centre, which cannot
+    // see the contacts store, drops the person's conversation (ChatStore::kFriendDeleted).
+    static constexpr const char* kFriendRemoved = "nativeReceiversHaveChanged_hd";
 
     // ---- What the contacts screens ask the service for: the user search, a group's member
     // list and profile, and whether the user may create groups
@@ -502,6 +487,8 @@ private:
                                        ContactsChange::Kind kind);
     // Writes the group list to the user's cache and holds it.
     void holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book);
+    // A group list read (from the cache or the service) of those rows.
+    static std::shared_ptr<GroupBook> groupBookOf(const platform::Json& rows);
     // The group list of `userId`: held for the signed-in user, read from the cache for another.
     std::shared_ptr<const GroupBook> groupsOf(const std::string& userId);
 
