@@ -364,6 +364,7 @@ TEST_F(PostQueueTest, SendThatKeepsMovingPastTheTimeoutIsSent) {
     const std::string pic = picture("slow.png", std::string(200000, 'p'));
     auto& queue = PostQueue::shared();
     queue.getOneDynamicWith(post("1", "slow", Json::array({pic})));
+    ASSERT_TRUE(pumpUntil([&] { return publishes().size() == 1; }));
     // The reply comes in four parts, 20 s apart on the app clock: 60 s in all, never 30 s
     // without data. Each part is seen to move data at the time it comes.
     for (int part = 1; part <= 3; ++part) {
@@ -387,7 +388,9 @@ TEST_F(PostQueueTest, LinkThatStallsEndsThePostAsUnsentAndTheQueueGoesOn) {
     auto& queue = PostQueue::shared();
     queue.getOneDynamicWith(post("1", "lost"));
     queue.getOneDynamicWith(post("2", "later"));
-    ASSERT_TRUE(pumpUntil([&] { return queue.isSendingPost() && queue.lastMoved() >= platform::now(); }));
+    // The post reaches the service now, on the app's clock (the send begins with a read of
+    // what proves its result, which a busy machine can make slow).
+    ASSERT_TRUE(pumpUntil([&] { return publishes().size() == 1 && queue.isSendingPost(); }));
     advance(20);
     gate_->open();
     ASSERT_TRUE(pumpUntil([&] { return queue.lastMoved() >= platform::now(); }));
