@@ -104,6 +104,13 @@ void fillCommentRow(faults::Row& row) {
         EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), road.acted()) << "as often as the service took it";
         commentsAgree(road);
     };
+    // Other words on the same lesson, typed into the bar the first send emptied.
+    row.changedAct = [](FaultTable& road) { comment(road, "还想再问一个问题"); };
+    row.changedCheck = [](FaultTable& road) {
+        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), 1) << "the first comment";
+        EXPECT_EQ(ownCommentsOfText(road, "还想再问一个问题"), 1) << "the other comment";
+        commentsAgree(road);
+    };
 }
 
 void fillCommentRemoveRow(faults::Row& row) {
