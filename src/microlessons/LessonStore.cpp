@@ -205,9 +205,6 @@ std::string commentItem(const std::string& lessonId, bool openLesson) {
 
 }  // namespace
 
-bool LessonStore::commenting(const std::string& lessonId, bool openLesson) const {
-    return store_action::onItsWay(lesson_actions::comment, commentItem(lessonId, openLesson));
-}
 
 void LessonStore::publish(const ActionSession& session, LessonChange change) {
     if (session.current()) changes_.publish(change);

@@ -126,8 +126,6 @@ public:
     // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Each
     // view is an action of its own; its reply changes nothing here.
     void viewed(const std::string& lessonId, const std::string& moduleType, Done done);
-    // True while a comment of the user's on the lesson is on its way (whatever its words).
-    bool commenting(const std::string& lessonId, bool openLesson) const;
 
     // A comment or its removal a lookup found done (after a lost reply, at the next start,
     // sign-in and pull): its effects for the lookup's session, then `told`.

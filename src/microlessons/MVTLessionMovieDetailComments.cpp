@@ -336,8 +336,8 @@ void MVTLessionMovieDetailViewController::sendButton() {
     // The field was emptied above, so the "message" part goes out empty. The comments, once
     // taken, come to every screen of the lesson as the store's change.
     const std::string lessonId = movieDic_.id, replyId = isRe_ ? replyId_ : std::string();
-    // A tap while a comment on the lesson is on its way is held back; that one's outcome tells.
-    if (LessonStore::shared().commenting(lessonId, isOpenLesson())) return;
+    // The same words while they are on their way are held back by the send path (the first
+    // send's outcome tells); other words go once the earlier comment has settled.
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     showHUDWithBool(true);
     LessonStore::shared().sendComment(
