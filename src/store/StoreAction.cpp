@@ -282,7 +282,7 @@ void tellLateNotTaken(const Action& action, const Entry& entry, const StoreOutco
 
 void offerChoice(const Action& action, const Entry& entry) {
     const Offer& offer = action.offer();
-    if (!offer.describe || !offer.again || offer.inItsPlace || !entry.pastTheBound()) return;
+    if (!offer.describe || !offer.again || (offer.inItsPlace && offer.inItsPlace(entry)) || !entry.pastTheBound()) return;
     if (!offered().insert(entry.key).second) return;
     if (entry.userId != signedInUserId()) return;
     const std::string described = offer.describe(entry);

@@ -252,8 +252,9 @@ struct Offer {
     std::function<void(const Entry& entry, std::function<void(const StoreOutcome&)> done)> again = {};
     // What the store lets go of once the person lets it go (optional).
     std::function<void(const Entry& entry)> letGo = {};
-    // The action's own screen offers the choice (the box of unsent posts): no alert.
-    bool inItsPlace = false;
+    // The action's own screen offers the choice for this entry (a post kept in the box of
+    // unsent posts): no alert. None, or false for the entry: an alert.
+    std::function<bool(const Entry& entry)> inItsPlace = {};
     // Its screen closes once it is sent (a composer): a "not taken" found by a later lookup,
     // when no screen waits for it any more (awaitLate), is told in these words with the
     // choice to send it again; otherwise nobody would hear that it never went.
