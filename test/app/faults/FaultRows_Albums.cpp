@@ -20,6 +20,8 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TextView.h"
 
+#include <map>
+#include <memory>
 #include <set>
 
 using namespace platform;
@@ -141,6 +143,19 @@ void theFormKeptWhatNeverWent(FaultTable& road, const std::string& caption) {
     EXPECT_EQ(form->pictureCount(), 1u) << "the photo picked";
     EXPECT_EQ(form->textView()->text(), caption) << "the caption";
     leaveTheUploadForm(road);
+}
+
+// On the upload form the outcome left open with the photo picked: `more` added to the
+// caption, and 确认上传 again.
+void uploadWithAnotherCaption(FaultTable& road, const std::string& more) {
+    auto form = shown<MVTUpAlbumPicViewController>(road);
+    ASSERT_TRUE(form) << "the upload form left with an outcome not yet known: " << road.shownTexts();
+    ASSERT_EQ(form->pictureCount(), 1u) << "the photo picked";
+    ASSERT_TRUE(road.driver->tap(form->textView()));
+    ASSERT_TRUE(road.driver->type(more));
+    form->textView()->resignFirstResponder();
+    road.driver->settle();
+    road.go("tap 确认上传\n");
 }
 
 // Back from the screen of the action, and on to the tabs.
@@ -321,6 +336,16 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
         for (const auto& post : recent->picDataArr()) listed += post.content == caption;
         EXPECT_EQ(listed, posts) << "the recent photos";
     };
+    // The same photo with a longer caption: each caption's post once.
+    row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
+    row.changedCheck = [caption](FaultTable& road) {
+        photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "运动会"); }, false, "504");
+        std::map<std::string, int> posts;
+        for (const auto& post : road.serviceGet("feed/" + me() + "/list/1", {{"limit", "50"}, {"filter", "type:class_album"}}))
+            ++posts[textOf(post, "content")];
+        EXPECT_EQ(posts[caption], 1) << "the first upload's post";
+        EXPECT_EQ(posts[caption + "（二）"], 1) << "the other upload's post";
+    };
 }
 
 void classAlbumPhotoDelete(faults::Row& row) {
@@ -415,6 +440,18 @@ void groupAlbumUpload(faults::Row& row, const std::string& album, const std::str
     row.checkOpen = [caption](FaultTable& road) { theFormKeptWhatNeverWent(road, caption); };
     row.check = [album](FaultTable& road) {
         const std::string id = groupAlbumId(road, album);
+        photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
+    };
+    // The photos the album held as the form opened: the first upload and the other add one each.
+    auto before = std::make_shared<std::size_t>(0);
+    row.open = [open = row.open, before, album](FaultTable& road) {
+        *before = servicePhotos(road, true, groupAlbumId(road, album)).size();
+        open(road);
+    };
+    row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
+    row.changedCheck = [album, before](FaultTable& road) {
+        const std::string id = groupAlbumId(road, album);
+        EXPECT_EQ(servicePhotos(road, true, id).size(), *before + 2) << "each upload's photo once";
         photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
     };
 }
