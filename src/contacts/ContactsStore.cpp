@@ -467,8 +467,8 @@ bool ContactsStore::answeringApplication(const std::string& friendId) const {
     return store_action::onItsWay(contacts_actions::answerApplication, friendId);
 }
 
-bool ContactsStore::creatingGroup(const std::string& draftId) const {
-    return store_action::onItsWay(contacts_actions::createGroup, draftId);
+bool ContactsStore::creatingGroup() const {
+    return store_action::onItsWay(contacts_actions::createGroup, kNewGroupItem);
 }
 
 bool ContactsStore::operatingMembers(const std::string& groupId, const std::string& query) const {
@@ -891,9 +891,9 @@ void ContactsStore::refreshGroups(const ActionSession& session) {
     });
 }
 
-void ContactsStore::createGroup(const std::string& uids, const std::string& draftId, Done done) {
+void ContactsStore::createGroup(const std::string& uids, Done done) {
     store_action::Request request;
-    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    request.item = kNewGroupItem;
     request.values = {me()};
     request.param = Json{{"fuids", uids}};
     request.record = {{"wire", {{"fuids", uids}}}};
@@ -926,11 +926,11 @@ ConversationRow ContactsStore::madeGroup(const StoreOutcome& made) {
                                           {"name", valueFor(fields, "name")}});
 }
 
-void ContactsStore::groupMade(const ActionSession& session, const std::string& draftId, const std::string& groupId) {
-    // The picker that made it hears its draft was made, however it heard it.
+void ContactsStore::groupMade(const ActionSession& session, const std::string& item, const std::string& groupId) {
+    // The picker that made it hears it was made, however it heard it.
     ContactsChange change{ContactsChange::Kind::GroupMade};
     change.groupId = groupId;
-    change.draftId = draftId;
+    change.draftId = item;
     publish(session, std::move(change));
     refreshGroups(session);
 }
@@ -1027,7 +1027,7 @@ void ContactsStore::again(const store_action::Entry& entry, Done done) {
         if (auto application = FriendApplication::read(valueFor(record, "record")))
             return answerApplication(*application, boolValue(valueFor(record, "agree")), std::move(done));
     }
-    if (action == actions::createGroup.name()) return createGroup(textOf(entry.wire(), "fuids"), "", std::move(done));
+    if (action == actions::createGroup.name()) return createGroup(textOf(entry.wire(), "fuids"), std::move(done));
     if (action == actions::operateMembers.name())
         return operateMembers(textOf(record, "groupId"), textOf(record, "query"), std::move(done),
                               valueFor(record, "profileToo") != false);
@@ -1041,7 +1041,7 @@ void ContactsStore::again(const store_action::Entry& entry, Done done) {
         std::vector<std::pair<std::string, std::string>> pictures;
         for (const auto& file : valueFor(record, "files")) pictures.emplace_back(textOf(file, "path"), textOf(file, "name"));
         return saveNotice(textOf(record, "groupId"), textOf(record, "fieldId"), textOf(entry.wire(), "title"),
-                          textOf(entry.wire(), "content"), pictures, "", std::move(done));
+                          textOf(entry.wire(), "content"), pictures, std::move(done));
     }
     if (action == actions::removeNotice.name())
         return removeNotice(textOf(record, "groupId"), textOf(record, "fieldId"), textOf(record, "noticeId"), std::move(done));
@@ -1201,9 +1201,10 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
 void ContactsStore::saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                                const std::string& content,
                                const std::vector<std::pair<std::string, std::string>>& pictures,
-                               const std::string& draftId, Done done) {
+                               Done done) {
     store_action::Request request;
-    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    // An announcement is an action on its group.
+    request.item = groupId;
     request.values = {me(), groupId, fieldId};
     request.options.timeout = kContactsSlowTimeout;
     request.options.multipart = [title, content, pictures](HttpMultipartForm& form) {
@@ -1234,10 +1235,10 @@ void ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
         std::move(done));
 }
 
-void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& draftId) {
+void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& item) {
     ContactsChange change{ContactsChange::Kind::NoticeSaved};
     change.groupId = groupId;
-    change.draftId = draftId;
+    change.draftId = item;
     publish(session, std::move(change));
 }
 
