@@ -6,6 +6,7 @@
 #include "app/faults/FaultTable.h"
 
 #include "chat/MVTChatViewController.h"
+#include "contacts/GroupShared.h"
 #include "contacts/ContactsCacheStore.h"
 #include "core/Contact.h"
 #include "contacts/MVTContactListViewController.h"
@@ -245,6 +246,20 @@ void settingRow(faults::Row& row, const std::string& group, const std::string& f
         EXPECT_EQ(set, road.acted() > 0) << "the service";
         openGroupProfile(road, group);
         EXPECT_EQ(road.shows(text), set) << "the profile opened again: " << road.shownTexts();
+    };
+    // Another setting chosen on the profile the outcome left open (the one after it): the
+    // service holds that one, and the profile opened again shows it.
+    const int other = (value + 1) % 3;
+    row.changedAct = [other](FaultTable& road) {
+        road.go("tap 群消息设置:\nwait 1\n");
+        ASSERT_TRUE(road.driver->sheet());
+        ASSERT_TRUE(road.driver->pressSheetButton(other));
+    };
+    row.changedCheck = [group, forum, field, other](FaultTable& road) {
+        road.answerAlerts();
+        EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), other) << "the service";
+        openGroupProfile(road, group);
+        EXPECT_TRUE(road.shows(groups::kSettingTexts[other])) << "the profile opened again: " << road.shownTexts();
     };
 }
 
