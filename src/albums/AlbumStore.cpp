@@ -524,6 +524,9 @@ void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumI
     // The album: a deletion of other photos of it is an action of its own.
     request.item = albumId;
     request.record = {{"place", placeRecord(place)}, {"album", albumId}, {"photos", photos}};
+    // The photos as listed: an upload whose outcome is unknown and that made one of them is
+    // settled by their removal.
+    request.removed = photos;
     // Gone, every one of them, by the ids the photo lists name them with.
     for (const AlbumPhoto& photo : chosen) request.targets.push_back(photo.id);
     request.options.timeout = kAlbumRequestTimeout;

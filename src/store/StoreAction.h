@@ -353,8 +353,9 @@ struct Request {
     platform::Json asked;
     platform::Json before;
     // Gone: the id whose absence proves it (the item when empty), or the ids of every item a
-    // removal of several takes away (`targets`), and the item as it was listed (a new row of
-    // another entry it was the result of is settled by its removal).
+    // removal of several takes away (`targets`), and the item as it was listed, or the items
+    // (an array) for a removal of several (a new row of another entry it was the result of is
+    // settled by its removal).
     std::string target;
     std::vector<std::string> targets;
     platform::Json removed;

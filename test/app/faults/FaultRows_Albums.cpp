@@ -196,6 +196,15 @@ void markTheFirstPhoto(FaultTable& road) {
     ASSERT_TRUE(grid->isMarked(0));
 }
 
+// On an album's grid, its newest photo (the first) marked and deleted, then back to the tabs.
+void deleteTheNewestPhoto(FaultTable& road) {
+    ASSERT_NO_FATAL_FAILURE(markTheFirstPhoto(road));
+    road.go("tap 删除\n");
+    ASSERT_TRUE(road.settled());
+    road.answerAlerts();
+    road.backToTheTabs();
+}
+
 // The album's photos on the service and in its grid opened again: the same.
 void photosAgree(FaultTable& road, const std::function<std::shared_ptr<MVTAlbumDetalsViewController>()>& open,
                  bool group, const std::string& albumId) {
@@ -336,6 +345,12 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
         for (const auto& post : recent->picDataArr()) listed += post.content == caption;
         EXPECT_EQ(listed, posts) << "the recent photos";
     };
+    // The photo the service took while the outcome was not known, deleted from the album's
+    // grid opened again.
+    row.deleteWhatWasMade = [](FaultTable& road) {
+        ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
+        deleteTheNewestPhoto(road);
+    };
     // The same photo with a longer caption: each caption's post once.
     row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
     row.changedCheck = [caption](FaultTable& road) {
@@ -441,6 +456,10 @@ void groupAlbumUpload(faults::Row& row, const std::string& album, const std::str
     row.check = [album](FaultTable& road) {
         const std::string id = groupAlbumId(road, album);
         photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
+    };
+    row.deleteWhatWasMade = [album](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
+        deleteTheNewestPhoto(road);
     };
     // The photos the album held as the form opened: the first upload and the other add one each.
     auto before = std::make_shared<std::size_t>(0);
