@@ -297,8 +297,11 @@ std::function<void(const store_action::Lookup&, const Json&, std::function<void(
 // What an earlier version kept of an action (its "detail", in today's names), with what
 // proves its result today: the state asked for and the one before it.
 Json earlierState(Json detail, Json asked, Json before) {
-    detail["asked"] = std::move(asked);
-    detail["before"] = std::move(before);
+    // A later version wrote the state it read before the send, and what it asked for, as
+    // today's record: what it wrote stands (a "before" made unknown would never let the entry
+    // be found not taken).
+    if (!valueFor(detail, "asked").is_object()) detail["asked"] = std::move(asked);
+    if (!valueFor(detail, "before").is_object()) detail["before"] = std::move(before);
     return detail;
 }
 
