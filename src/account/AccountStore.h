@@ -214,6 +214,22 @@ public:
     ReadSent checkAccountFree(const std::string& role, const std::string& account,
                               std::function<void(const AccountCheck& check)> told);
 
+    // What is new for the signed-in person since the newest post and message this device
+    // holds (`newestPost`, the post id the service counts from; empty: none held), as the
+    // tab bar polls it. Told only for a whole answer (one that says "success"); counts below
+    // 0 are none, and none is larger than a badge holds.
+    struct NewCounts {
+        bool newNotice = false, newHomework = false, newExam = false, newMicro = false, newApply = false;
+        long long newPm = 0, newFeed = 0;
+        // The newest private message counted; 0 when the answer names none.
+        long long pmid = 0;
+        // Items that mention the person ("count"), and the people who did ("users").
+        long long relevantMe = 0;
+        platform::Json relevantMeUsers = platform::Json::array();
+    };
+    ReadSent readNewCounts(const std::optional<std::string>& newestPost, std::function<void(const NewCounts& counts)> told);
+    static std::optional<NewCounts> newCountsOf(const platform::Json& reply);
+
     // Checks `userName` and `password` by the sign-in request and remembers the account it
     // signs in, unless it is remembered already. The check's request (empty when nothing
     // could be sent); cancelled, nothing is told and nothing remembered.

@@ -3,9 +3,13 @@
 
 #include "account/AccountStore.h"
 
+#include "core/MVTAccount.h"
 #include "core/Routes.h"
 #include "shell/AccountSession.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 using namespace platform;
@@ -13,6 +17,9 @@ using namespace platform;
 namespace {
 
 constexpr double kReadTimeout = 20;
+// Counts of the service are whole numbers of new things: a negative one counts as none, and
+// none is larger than a badge can hold.
+constexpr long long kCountLimit = std::numeric_limits<int32_t>::max();
 
 // Sends a read of `url` for the person signed in now; `replied` and `failed` are told only
 // while that person still is.
@@ -66,6 +73,42 @@ AccountStore::ReadSent AccountStore::readGrades(const std::string& schoolId, con
 AccountStore::ReadSent AccountStore::readClasses(const std::string& levelId, const std::string& gradeId,
                                                  ChoicesTold told) {
     return readChoices(routes::gradeClasses.url({levelId, gradeId}), ClassChoice::Kind::Class, std::move(told));
+}
+
+// ---- What is new since the last poll
+
+std::optional<AccountStore::NewCounts> AccountStore::newCountsOf(const Json& reply) {
+    if (!reply.is_object() || !reply.contains("success")) return std::nullopt;
+    const auto count = [](const Json& value) { return std::clamp(integerValue(value), 0LL, kCountLimit); };
+    NewCounts counts;
+    counts.newNotice = boolValue(valueFor(reply, "newNotice"));
+    counts.newHomework = boolValue(valueFor(reply, "newHomework"));
+    counts.newExam = boolValue(valueFor(reply, "newExam"));
+    counts.newMicro = boolValue(valueFor(reply, "newMicro"));
+    counts.newApply = boolValue(valueFor(reply, "newApply"));
+    counts.newPm = count(valueFor(reply, "newPm"));
+    counts.newFeed = count(valueFor(reply, "newFeed"));
+    const Json& pmid = valueFor(reply, "pmid");
+    if (!pmid.is_discarded() && !pmid.is_null()) counts.pmid = std::max(0LL, integerValue(pmid));
+    counts.relevantMe = reply.contains("count") ? std::clamp(integerValue(textOf(reply, "count")), 0LL, kCountLimit) : 0;
+    const Json& users = valueFor(reply, "users");
+    if (users.is_array())
+        for (const auto& user : users) counts.relevantMeUsers.push_back(user);
+    return counts;
+}
+
+AccountStore::ReadSent AccountStore::readNewCounts(const std::optional<std::string>& newestPost,
+                                                   std::function<void(const NewCounts& counts)> told) {
+    const std::string me = MVTAccount::sharedInstance().userId().value_or("");
+    if (me.empty()) return ReadSent::NoAddress;
+    Json param = Json::object();
+    if (newestPost) param["feedId"] = *newestPost;
+    return sendRead(
+        "GET", routes::newCounts.url({me}), param, 0,
+        [told](const Json& reply) {
+            if (const auto counts = newCountsOf(reply)) told(*counts);
+        },
+        [] {});
 }
 
 // ---- The school search

@@ -57,6 +57,13 @@ ContactsStore::FetchSent ContactsStore::fetchMembers(
         [done](Asked outcome) { done(outcome, nullptr); });
 }
 
+ContactsStore::FetchSent ContactsStore::checkMembership(const std::string& groupId, std::function<void(Asked)> done) {
+    const ActionSession session;
+    return ask(
+        session, "GET", routes::groupMembers.url({groupId, session.userId()}), nullptr,
+        [done](const Json&) { done(Asked::Read); }, done);
+}
+
 ContactsStore::FetchSent ContactsStore::fetchProfile(const std::string& groupId, const std::string& groupType,
                                                      std::function<void(Asked, std::shared_ptr<const GroupProfile>)> done) {
     const ActionSession session;

@@ -5,7 +5,6 @@
 #include "contacts/GroupShared.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "parts/ScreenRequest.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 

@@ -9,7 +9,6 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "parts/ScreenRequest.h"
 #include "shell/ScreenOpeners.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -134,14 +133,6 @@ void MVTGroupMemberViewController::showMembers(std::shared_ptr<const GroupMember
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     view()->addSubview(mytableview_);
-}
-
-RequestOptions MVTGroupMemberViewController::memberRequestOptions() {
-    // A list asked for before the screen shows has no overlay.
-    RequestOptions options;
-    options.overlay = isViewLoaded();
-    options.failureBanner = true;
-    return options;
 }
 
 std::vector<std::string> MVTGroupMemberViewController::titleArray() const {
@@ -299,12 +290,19 @@ void MVTGroupMemberViewController::chooseNamed(const ProfileUser& user) {
 }
 
 void MVTGroupMemberViewController::groupDeal() {
-    const std::string url = routes::groupMembers.url({groupId_, contacts::accountUserId()});
-    if (url.empty()) return contacts::showBanner(2);  // as a failed request
+    using Asked = ContactsStore::Asked;
     auto weak = weakAs<MVTGroupMemberViewController>();
-    sendRequest("GET", url, nullptr, memberRequestOptions(), [weak](const ServiceReply&) {
-        if (auto self = weak.lock()) self->goback();
+    const bool overlay = isViewLoaded();
+    const auto sent = ContactsStore::shared().checkMembership(groupId_, [weak, overlay](Asked outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (overlay) self->showWaitingOverlay(false);
+        if (outcome == Asked::Failed) return contacts::showBanner(2);
+        if (outcome != Asked::Earlier) self->goback();
     });
+    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
+    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    if (overlay) showWaitingOverlay(true);
 }
 
 // ---- Table ---------------------------------------------------------------------------------

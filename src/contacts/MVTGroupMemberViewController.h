@@ -114,8 +114,6 @@ private:
     std::vector<std::shared_ptr<const GroupMember>> rowsOfSection(int section) const;
     // The store's list of the group: drawn, the table made on the first.
     void showMembers(std::shared_ptr<const GroupMemberList> members);
-    // The member requests' options: the overlay once the screen shows, the banner on a failure.
-    RequestOptions memberRequestOptions();
 
     std::string forumId_, fieldId_, groupId_, groupName_, userRole_;
     bool isSupportToCommand_ = false;

@@ -8,7 +8,6 @@
 #include "details/MVTDetailsKindRenderer.h"
 
 #include "parts/PostRecord.h"
-#include "parts/ScreenRequest.h"
 #include "composer/MVTFacialView.h"
 #include "account/MVTInterClassViewController.h"
 #include "shell/ScreenOpeners.h"

@@ -10,7 +10,6 @@
 #include "composer/AudienceChoice.h"
 #include "parts/PostKindRenderer.h"
 #include "parts/PostRecord.h"
-#include "parts/ScreenRequest.h"
 
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"

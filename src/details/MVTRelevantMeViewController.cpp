@@ -3,7 +3,6 @@
 
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
-#include "parts/ScreenRequest.h"
 
 #include "shell/AttachmentDownloadOverlay.h"
 #include "parts/PostVoice.h"

@@ -5,7 +5,6 @@
 #include "details/ReferMeCell.h"
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
-#include "parts/ScreenRequest.h"
 #include "shell/ScreenOpeners.h"
 
 #include "parts/PostVoice.h"

@@ -6,7 +6,6 @@
 #include "feed/MVTPersonCell.h"
 #include "details/PostStore.h"
 #include "parts/PostRecord.h"
-#include "parts/ScreenRequest.h"
 
 #include "parts/PostVoice.h"
 #include "core/InternationalControl.h"

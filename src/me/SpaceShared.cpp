@@ -30,13 +30,6 @@ std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(
 std::string serviceUrl(const std::string& path) { return ServiceAddress::servicePrefix() + path; }
 
 
-RequestOptions requestOptions(double timeout) {
-    RequestOptions options;
-    options.overlay = false;
-    options.timeout = timeout;
-    return options;
-}
-
 // A refusal is a short object.
 constexpr std::size_t kLargestRefusal = 64 * 1024;
 

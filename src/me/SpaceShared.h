@@ -5,7 +5,6 @@
 // "success".
 
 #include "core/ServiceId.h"  // routePath, for the paths of the requests below
-#include "shell/ViewViewController.h"  // RequestOptions, sendRequest
 #include "platform/Values.h"
 
 #include <functional>
@@ -28,11 +27,6 @@ std::string currentUserId();
 std::string currentRole();
 // The service address of a path under "services/norvo/".
 std::string serviceUrl(const std::string& path);
-
-// Options of the screens' requests through sendRequest: the screens show their own
-// overlay (showOverlay) and say their own failures, so sendRequest shows no overlay and only
-// the "no network" banner (kind 0) when nothing could be sent. `timeout` 0 keeps the usual.
-RequestOptions requestOptions(double timeout = 0);
 
 // A reply to an upload that is a JSON object with a false "success": the service refused
 // it. A large body is never a refusal and is not parsed.

@@ -7,7 +7,6 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceId.h"
-#include "parts/ScreenRequest.h"
 #include "details/MVTCommentCell.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"

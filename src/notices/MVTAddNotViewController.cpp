@@ -4,7 +4,6 @@
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
 #include "notices/NoticeStore.h"
-#include "parts/ScreenRequest.h"
 
 #include "composer/ComposerText.h"
 #include "contacts/MVTSelectMemberViewController.h"

@@ -3,7 +3,6 @@
 
 #include "notices/NoticeShared.h"
 #include "notices/NoticeStore.h"
-#include "parts/ScreenRequest.h"
 
 #include "contacts/ContactsShared.h"
 #include "core/ListMerge.h"

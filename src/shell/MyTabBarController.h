@@ -5,6 +5,7 @@
 // buttons over the feed and message tabs). The same controller polls the service for new
 // items and answers the feed's comment bar.
 
+#include "account/AccountStore.h"
 #include "composer/MVTFacialView.h"
 #include "composer/MVTOtherMenuView.h"
 #include "shell/AppTabBar.h"
@@ -101,8 +102,8 @@ public:
     void reloadUserLvl();
     // getpostMessage: refreshes the mention-picker list file.
     void getpostMessage(bool force);
-    // Applies one poll reply: counters, marks, badge and announcements.
-    void handlePollReply(const nlohmann::json& reply);
+    // Applies what one poll found new: counters, marks, badge and announcements.
+    void handleNewCounts(const AccountStore::NewCounts& counts);
 
     // ---- Comment bar --------------------------------------------------------------------
     // Builds the comment bar once, hidden.

@@ -11,7 +11,6 @@
 #include "me/MVTUserSettingViewController.h"
 #include "me/SettingsStore.h"
 #include "store/NetworkBanner.h"
-#include "store/Store.h"
 
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
@@ -33,7 +32,6 @@ constexpr int kRelevantMeCap = 99;
 // Counts of the service are whole numbers of new things: a negative one counts as none, and
 // none is larger than the badge can hold, nor is their sum.
 constexpr long long kCountLimit = std::numeric_limits<int32_t>::max();
-long long pollCount(const nlohmann::json& value) { return std::clamp(integerValue(value), 0LL, kCountLimit); }
 
 std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(""); }
@@ -69,47 +67,36 @@ void MyTabBarController::refreshDatas() {
     const auto newestPost = MVTtirraDataBase::selectTheFirst(id);
     const auto newestMessage = MVTtirraDataBase::selectFirstMSG(id);
     if (!newestPost && !newestMessage) return;
-    nlohmann::json param = nlohmann::json::object();
-    if (newestPost) param["feedId"] = *newestPost;
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
     // The counts and badges are the person's who was signed in when it was asked.
-    auto sent = sendForSession(
-        ActionSession(), routes::newCounts, {id}, param, {},
-        [weak](const ServiceReply& reply) {
-            if (auto self = weak.lock()) self->handlePollReply(reply.json());
-        },
-        [](RequestFailure) {});
-    (void)sent;
+    AccountStore::shared().readNewCounts(newestPost, [weak](const AccountStore::NewCounts& counts) {
+        if (auto self = weak.lock()) self->handleNewCounts(counts);
+    });
 }
 
-void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
-    if (!reply.is_object() || reply.empty() || !reply.contains("success")) return;
+void MyTabBarController::handleNewCounts(const AccountStore::NewCounts& counts) {
     auto& account = MVTAccount::sharedInstance();
     const std::string role = currentRole();
     const bool student = role == "student";
 
-    if (boolValue(valueFor(reply, "newNotice")) && !sysNoti_) {
+    if (counts.newNotice && !sysNoti_) {
         sysNoti_ = true;
         systemNoti("班级通知", 0, "NotiNews");
     }
-    if (boolValue(valueFor(reply, "newHomework")) && !sysHM_ && student) {
+    if (counts.newHomework && !sysHM_ && student) {
         sysHM_ = true;
         systemNoti("作业", 0, "HMNews");
     }
 
-    const long long newPm = pollCount(valueFor(reply, "newPm"));
+    const long long newPm = counts.newPm;
     if (newPm != 0 && newPm != sysPM_) {
         bool announce = true;
-        const auto& pmid = valueFor(reply, "pmid");
-        if (!pmid.is_discarded() && !pmid.is_null()) {
-            const long long id = integerValue(pmid);
-            if (id > 0) {
-                // A message already announced is not announced again.
-                if (id <= pmid_)
-                    announce = false;
-                else
-                    pmid_ = id;
-            }
+        if (counts.pmid > 0) {
+            // A message already announced is not announced again.
+            if (counts.pmid <= pmid_)
+                announce = false;
+            else
+                pmid_ = counts.pmid;
         }
         if (announce) {
             systemNoti("私信", static_cast<int>(newPm - sysPM_), "chatNews");
@@ -117,16 +104,13 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
         }
     }
 
-    const long long newFeed = pollCount(valueFor(reply, "newFeed"));
+    const long long newFeed = counts.newFeed;
     if (newFeed != 0 && newFeed != sysFeed_) {
         systemNoti("动态", static_cast<int>(newFeed - sysFeed_), "feedNews");
         sysFeed_ = static_cast<int>(newFeed);
     }
 
-    relevantMeUsersArr_ = nlohmann::json::array();
-    const auto& users = valueFor(reply, "users");
-    if (users.is_array())
-        for (const auto& user : users) relevantMeUsersArr_.push_back(user);
+    relevantMeUsersArr_ = counts.relevantMeUsers;
 
     // The relevant-me count stored before is the one announced: a rise shows at the next poll.
     const int storedRelevant = account.newRelevantMe();
@@ -134,18 +118,16 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
         systemNoti("与我相关", storedRelevant - sysRelevantMe_, "MentionNews");
         sysRelevantMe_ = storedRelevant;
     }
-    long long count = reply.contains("count") ? integerValue(textOf(reply, "count")) : 0;
-    count = std::clamp(count, 0LL, static_cast<long long>(kRelevantMeCap));
-    account.setNewRelevantMe(static_cast<int32_t>(count));
+    account.setNewRelevantMe(static_cast<int32_t>(std::min(counts.relevantMe, static_cast<long long>(kRelevantMeCap))));
 
-    account.setNewHM(boolValue(valueFor(reply, "newHomework")));
-    account.setNewNoti(boolValue(valueFor(reply, "newNotice")));
+    account.setNewHM(counts.newHomework);
+    account.setNewNoti(counts.newNotice);
 
     if (student) {
-        const bool exam = boolValue(valueFor(reply, "newExam"));
+        const bool exam = counts.newExam;
         if (!account.newExam() && exam) showSystemNo("测验");
         account.setNewExam(exam);
-        const bool micro = boolValue(valueFor(reply, "newMicro"));
+        const bool micro = counts.newMicro;
         if (!account.newMicro() && micro) showSystemNo("微课");
         account.setNewMicro(micro);
     } else {
@@ -173,7 +155,7 @@ void MyTabBarController::handlePollReply(const nlohmann::json& reply) {
     }
 
     if (role != "parent") {
-        account.setNewApply(boolValue(valueFor(reply, "newApply")));
+        account.setNewApply(counts.newApply);
         cleanNewMarks(1);
         refreshDataForInteraction();
     }

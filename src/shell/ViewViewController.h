@@ -29,50 +29,6 @@ class ImageView;
 // Notification posted when a feed filter was chosen; the object is the filter's title.
 inline constexpr const char* kShowDidSelectItemNotification = "showDidSelectItem";
 
-// How a screen's request to the service runs (ViewViewController::sendRequest): how it
-// goes (timeout, size, multipart, plain text) and what the screen shows meanwhile.
-struct RequestOptions : SendOptions {
-    // The waiting overlay over the screen while the request runs, with this label (none
-    // when empty).
-    bool overlay = true;
-    std::string overlayText;
-    // The network banner "no network" when the request cannot be sent.
-    bool offlineBanner = true;
-    // The network banner "request failed" when it fails on the way.
-    bool failureBanner = false;
-    // An action whose outcome is not the screen's alone (a message sent, a comment, a
-    // deletion): its reply reaches `done` or `failed` also after the screen has closed,
-    // so that what the user did is applied to the caches, the opener's row, the queues and
-    // the notifications wherever the user has gone. The callbacks then hold the screen
-    // weakly and touch its own views only while it lives. Not after a cancel, and not once
-    // the person signed in has changed.
-    bool outlivesScreen = false;
-};
-
-class ViewViewController;
-
-// A request a screen sent (ViewViewController::sendRequest). True when it was sent.
-// cancel() stops it: nobody is told of it any more, and its waiting overlay goes; a
-// request that has already been answered is left as it is.
-class ScreenRequest {
-public:
-    ScreenRequest() = default;
-    operator bool() const { return state_ != nullptr; }
-    void cancel();
-    // Sent, not yet answered and not cancelled.
-    bool isRunning() const;
-
-private:
-    friend class ViewViewController;
-    struct State {
-        ServiceRequest request;
-        std::weak_ptr<ViewViewController> screen;
-        bool overlay = false;
-        bool settled = false;
-    };
-    std::shared_ptr<State> state_;
-};
-
 // The screen every screen derives from: one layout for system versions before and after
 // 7.0 (SDH), a light grey background, status bar control, a right-hand text button, an
 // empty-state picture, the feed filter announcement, and do-nothing answers to the post
@@ -106,22 +62,7 @@ public:
     // tosendSelect: posts "showDidSelectItem" with the filter's title.
     void tosendSelect(const std::string& title);
 
-    // Sends `method` `url` with `param` to the service, as the screens' requests go: the
-    // waiting overlay on, the request with the service's credentials, the overlay off
-    // when it ends. The reply reaches `done` made into a record; a request that fails on
-    // the way reaches `failed`. Neither is told once the screen has gone (unless the
-    // options say the action outlives it), once the request was cancelled, or once the
-    // person signed in has changed. False when nothing was sent (no address or no
-    // network): the overlay is off again, and neither is told.
-    ScreenRequest sendRequest(const std::string& method, const std::string& url, const platform::Json& param,
-                     const RequestOptions& options, std::function<void(const ServiceReply& reply)> done,
-                     std::function<void()> failed = {});
-    // The same for a route of the table, its "%@" places filled with `values`; nothing is
-    // sent when a value cannot be one path segment.
-    ScreenRequest sendRequest(const Route& route, std::initializer_list<platform::Json> values,
-                              const platform::Json& param, const RequestOptions& options,
-                              std::function<void(const ServiceReply& reply)> done, std::function<void()> failed = {});
-    // The waiting overlay the requests show: one at a time over the screen's view; a
+    // The waiting overlay a screen shows while it waits for its store: one at a time over the screen's view; a
     // new one replaces the one before. Once hidden it leaves the view, and the screen
     // holds none.
     void showWaitingOverlay(bool show, const std::string& text = {});

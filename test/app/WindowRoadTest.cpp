@@ -493,9 +493,13 @@ protected:
         return std::nullopt;
     }
 
+    // The window's picture as the X server holds it. On a busy machine one xwd can come back
+    // empty (stopped by its time-out, or the window being reconfigured as it reads): it is
+    // asked again, and only a window that gives no picture for 20 s fails the test.
     WindowPicture capture() {
-        auto picture = WindowPicture::parse(x("xwd -silent -id " + windowId_));
-        EXPECT_TRUE(picture) << "xwd gave no picture";
+        std::optional<WindowPicture> picture;
+        holdsWithin(20, [&] { return (picture = WindowPicture::parse(x("xwd -silent -id " + windowId_))).has_value(); });
+        EXPECT_TRUE(picture) << "xwd gave no picture:\n" << logText();
         return picture.value_or(WindowPicture());
     }
     // Pixels of the box (window points) near `colour` in the captured window.

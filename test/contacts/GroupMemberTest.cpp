@@ -53,6 +53,20 @@ protected:
         EXPECT_TRUE(waitFor([&] { return list->mytableview() != nullptr; }));
         return list;
     }
+    // 读书兴趣小组's profile as 王老师 sees it, and its member list opened from there (in
+    // `list`) once it shows the group's one parent.
+    std::shared_ptr<MVTGroupDetailViewController> openFromTheProfile() {
+        auto root = std::make_shared<MVTGroupDetailViewController>();
+        root->setGroupId("601");
+        root->setGroupType("3");
+        showRoot(root);
+        EXPECT_TRUE(waitFor([&] { return root->userType() == "2" && !root->isLoadIng(); }));
+        root->showMembers();
+        driver->settle();
+        list = std::dynamic_pointer_cast<MVTGroupMemberViewController>(navigation->topViewController());
+        EXPECT_TRUE(list && waitFor([&] { return list->sectionArray("parent").size() == 1; }));
+        return list ? root : nullptr;
+    }
     std::vector<std::string> headers() {
         std::vector<std::string> texts;
         for (const auto& key : list->titleArray()) texts.push_back(list->headerText(key));
@@ -217,16 +231,8 @@ TEST_F(GroupMemberTest, AddManagerModeSendsOneTapAtOnce) {
 
 TEST_F(GroupMemberTest, ASuccessReloadsTheListAndTheProfileBelowAndEndsTheMode) {
     // Against the sample groups: 王老师 removes 陈小雨 from 读书兴趣小组.
-    auto navigationRoot = std::make_shared<MVTGroupDetailViewController>();
-    navigationRoot->setGroupId("601");
-    navigationRoot->setGroupType("3");
-    showRoot(navigationRoot);
-    ASSERT_TRUE(waitFor([&] { return navigationRoot->userType() == "2" && !navigationRoot->isLoadIng(); }));
-    navigationRoot->showMembers();
-    driver->settle();
-    list = std::dynamic_pointer_cast<MVTGroupMemberViewController>(navigation->topViewController());
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(waitFor([&] { return list->sectionArray("parent").size() == 1; }));
+    auto navigationRoot = openFromTheProfile();
+    ASSERT_TRUE(navigationRoot);
     service().clearRequests();
     chooseInMenu(0);
     tapRow(2, 0);
@@ -237,6 +243,27 @@ TEST_F(GroupMemberTest, ASuccessReloadsTheListAndTheProfileBelowAndEndsTheMode) 
     EXPECT_EQ(list->title(), "读书兴趣小组");
     ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 1 && !navigationRoot->isLoadIng(); }));
     EXPECT_EQ(navigationRoot->groupProfile()->total, "2");
+}
+
+// The check of the group's members as the signed-in user is listed among them: the screen
+// goes back once the service answers; a failure says so and leaves the screen where it is.
+TEST_F(GroupMemberTest, TheMembershipCheckGoesBackOnceAnsweredAndSaysWhenItFails) {
+    auto root = openFromTheProfile();
+    ASSERT_TRUE(root);
+
+    service().setFault("GET", "services/norvo/forum/%@/%@/member", sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    list->groupDeal();
+    ASSERT_TRUE(waitFor([&] { return !list->HUD() && !bannerText().empty(); }));
+    EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
+    EXPECT_EQ(navigation->topViewController(), list) << "a failed check leaves the screen where it is";
+    service().clearFaults();
+    ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
+
+    service().clearRequests();
+    list->groupDeal();
+    ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != list; }));
+    EXPECT_EQ(requestsTo("forum/601/1001/member").size(), 1u) << "the group's members as the signed-in user sees them";
+    EXPECT_EQ(navigation->topViewController(), root);
 }
 
 // A removal answered by the service's error page may or may not have been made: the service
@@ -261,16 +288,8 @@ TEST_F(GroupMemberTest, ARemovalAnsweredByAnErrorPageEndsTheModeOnlyWhenTheMembe
         {"the member list is a page", page, "暂时无法确认是否已送达,稍后将自动确认"},
         {"the member list holds nobody", nobody, "暂时无法确认是否已送达,稍后将自动确认"},
     };
-    auto root = std::make_shared<MVTGroupDetailViewController>();
-    root->setGroupId("601");
-    root->setGroupType("3");
-    showRoot(root);
-    ASSERT_TRUE(waitFor([&] { return root->userType() == "2" && !root->isLoadIng(); }));
-    root->showMembers();
-    driver->settle();
-    list = std::dynamic_pointer_cast<MVTGroupMemberViewController>(navigation->topViewController());
-    ASSERT_TRUE(list);
-    ASSERT_TRUE(waitFor([&] { return list->sectionArray("parent").size() == 1; }));
+    auto root = openFromTheProfile();
+    ASSERT_TRUE(root);
     chooseInMenu(0);
     tapRow(2, 0);
     ASSERT_EQ(list->deleteArray().size(), 1u);

@@ -156,8 +156,15 @@ TEST_F(PollTest, ARepliesCountsReachTheAccountTheMarksAndTheBadge) {
     EXPECT_TRUE(bodies().empty()) << "nothing is announced in the foreground";
 
     // A reply without "success", or an empty one, changes nothing, not even the badge.
-    tabs_->handlePollReply({{"newPm", 0}, {"newFeed", 0}, {"count", 0}, {"users", Json::array()}});
-    tabs_->handlePollReply(Json::object());
+    for (const Json& notWhole : {Json{{"newPm", 0}, {"newFeed", 0}, {"count", 0}, {"users", Json::array()}}, Json::object()}) {
+        const size_t before = requestsTo(kPollPath);
+        service_->setReply("GET", "services/norvo/user/12/new/count", sample_service::Reply::json(notWhole));
+        tabs_->refreshDatas();
+        ASSERT_TRUE(pumpUntil([&] {
+            return requestsTo(kPollPath) == before + 1 && platform::HttpRequestOperation::runningOperations() == 0;
+        }));
+        driver_->pump();
+    }
     EXPECT_EQ(tabs_->relevantMeUsersArr(), Json::array({1001}));
     EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), 222);
     EXPECT_EQ(account.newRelevantMe(), 99);
