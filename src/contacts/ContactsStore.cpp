@@ -498,43 +498,10 @@ void ContactsStore::publish(const ActionSession& session, ContactsChange change)
 }
 
 void ContactsStore::announce(const ContactsChange& change) {
-    auto& center = NotificationCenter::defaultCenter();
-    switch (change.kind) {
-    case ContactsChange::Kind::FriendRemoved: {
-        const Json entry = change.person ? change.person->entry() : Json::object();
-        center.postNotification(kReceiversChanged, entry);
-        center.postNotification(kReceiversChangedHd, entry);
-        break;
-    }
-    case ContactsChange::Kind::GroupsRead:
-        center.postNotification(kGroupListChanged);
-        break;
-    case ContactsChange::Kind::GroupRenamed:
-        center.postNotification(kGroupListChanged);
-        center.postNotification(kGroupDetailChanged);
-        break;
-    case ContactsChange::Kind::MembersChanged:
-        if (change.profileToo) center.postNotification(kGroupDetailChanged);
-        center.postNotification(kMemberListChanged);
-        break;
-    case ContactsChange::Kind::NoticeSaved:
-        center.postNotification(kNoticesChanged);
-        break;
-    case ContactsChange::Kind::FriendApplied:
-    case ContactsChange::Kind::FriendAdded:
-    case ContactsChange::Kind::ReceiversRead:
-    case ContactsChange::Kind::GroupsListed:
-    case ContactsChange::Kind::NoticesListed:
-    case ContactsChange::Kind::ApplicationsListed:
-    case ContactsChange::Kind::ApplicationAnswered:
-    case ContactsChange::Kind::GroupSetting:
-    case ContactsChange::Kind::NoticeRemoved:
-    case ContactsChange::Kind::MembersListed:
-    case ContactsChange::Kind::ProfileRead:
-    case ContactsChange::Kind::LetterListsRead:
-    case ContactsChange::Kind::GroupMade:
-        break;
-    }
+    // The message centre (below the contacts) hears a friend removed by name.
+    if (change.kind != ContactsChange::Kind::FriendRemoved) return;
+    NotificationCenter::defaultCenter().postNotification(kFriendRemoved,
+                                                         change.person ? change.person->entry() : Json::object());
 }
 
 // ---- The receiver list

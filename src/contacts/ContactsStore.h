@@ -292,8 +292,8 @@ public:
     // Applies to become `uid`'s friend with the verification text.
     void applyForFriend(const std::string& uid, const std::string& script, Done done);
     // Ends the friendship with the person of the profile `person` (its space information:
-    // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache and the
-    // lists hear "nativeReceiversHaveChanged" and "nativeReceiversHaveChanged_hd".
+    // "id" or "uid", "name", "role"). Done: the friend leaves the contacts cache, the lists
+    // hear FriendRemoved and the message centre kFriendRemoved.
     void removeFriend(const platform::Json& person, Done done);
     // Answers a friend application of the list with yes or no. An accepted applicant is
     // appended to the friends of the contacts cache.
@@ -318,8 +318,7 @@ public:
     // "name", of type "forum").
     static ConversationRow madeGroup(const StoreOutcome& made);
     // The member operate request on `groupId` ("cancel=..&admin=..&uids=.."). Done: the
-    // group's member list reloads ("memberListChaged"), and with `profileToo` its profile
-    // ("groupDetailChaged").
+    // group's member list reloads (MembersChanged), and with `profileToo` its profile.
     void operateMembers(const std::string& groupId, const std::string& query, Done done, bool profileToo = true);
     // Renames the group (`fieldId` names it for the lookup). Done: the group lists and the
     // profile reload.
@@ -331,7 +330,7 @@ public:
     // Saves an announcement: its title, its content as sent and its pictures (path, file
     // name): an action on the group, whose words and pictures are what it sends (the same
     // sent again after a failure looks the first up before it goes; other words go once it
-    // has settled). Done: the announcement list reloads ("toReloadCurrentGongGaoData").
+    // has settled). Done: the announcement list reloads (NoticeSaved).
     void saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                     const std::string& content, const std::vector<std::pair<std::string, std::string>>& pictures,
                     Done done);
@@ -451,14 +450,9 @@ public:
     static std::string describe(const store_action::Entry& entry);
     void again(const store_action::Entry& entry, Done done);
 
-    // The named notifications, posted from the typed change for code outside the contacts
-    // screens (which hear the change itself).
-    static constexpr const char* kReceiversChanged = "nativeReceiversHaveChanged";
-    static constexpr const char* kReceiversChangedHd = "nativeReceiversHaveChanged_hd";
-    static constexpr const char* kGroupListChanged = "groupListChaged";
-    static constexpr const char* kGroupDetailChanged = "groupDetailChaged";
-    static constexpr const char* kMemberListChanged = "memberListChaged";
-    static constexpr const char* kNoticesChanged = "toReloadCurrentGongGaoData";
+    // A friend removed, by name, with the person's entry: the message centre, which cannot
+    // see the contacts store, drops the person's conversation (ChatStore::kFriendDeleted).
+    static constexpr const char* kFriendRemoved = "nativeReceiversHaveChanged_hd";
 
     // ---- What the contacts screens ask the service for: the user search, a group's member
     // list and profile, and whether the user may create groups

@@ -41,7 +41,6 @@ class MVTGongGaoViewController : public ViewViewController,
                                  public MVTGongGaoCellDelegate {
 public:
     static constexpr const char* kPageName = "群公告";
-    static constexpr const char* kToReloadCurrentGongGaoData = "toReloadCurrentGongGaoData";
     static constexpr const char* kToStopHomeAudioPlay = "toStopHomeAudioPlay";
     static constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
     static constexpr const char* kPageSize = ContactsStore::kNoticePageSize;

@@ -41,9 +41,6 @@ public:
     // Posted by the notice mode when the choice is confirmed, with the chosen receivers
     // (classes {"name", "id"}, people {"name", "uid", "role"}) as object.
     static constexpr const char* kReloadDataForReceivers = "reloadDataForReceivers";
-    static constexpr const char* kGroupListChaged = "groupListChaged";
-    static constexpr const char* kGroupDetailChaged = "groupDetailChaged";
-    static constexpr const char* kMemberListChaged = "memberListChaged";
     static constexpr const char* kAddNewManager = "addNewManager";
     static constexpr std::size_t kGroupCap = 100;
     static constexpr double kStripStep = 45;

@@ -48,9 +48,6 @@ public:
     std::string className() const override { return "MVTPersonDetailViewController"; }
 
     static constexpr const char* kPageName = "个人资料";
-    // Posted, in this order, after a successful removal; object {"name", "role", "userId"}.
-    static constexpr const char* kNativeReceiversChangedNotification = "nativeReceiversHaveChanged";
-    static constexpr const char* kNativeReceiversChangedHdNotification = "nativeReceiversHaveChanged_hd";
     static constexpr long kApplyAlertTag = 203;
     static constexpr long kRemoveAlertTag = 205;
     static constexpr long kJoinClassAlertTag = 10010;

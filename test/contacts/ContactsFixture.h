@@ -20,6 +20,8 @@
 
 #include "support/ScreenStack.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +95,21 @@ protected:
                 c->last = note.object;
             }
         });
+        return counter;
+    }
+    // Counts the contacts store's changes of these kinds while the test runs.
+    struct ChangeCounter {
+        int count = 0;
+        std::shared_ptr<void> token;
+    };
+    std::shared_ptr<ChangeCounter> changesOf(std::initializer_list<ContactsChange::Kind> kinds) {
+        auto counter = std::make_shared<ChangeCounter>();
+        std::weak_ptr<ChangeCounter> weak = counter;
+        counter->token = ContactsStore::shared().observe(
+            [weak, wanted = std::vector<ContactsChange::Kind>(kinds)](const ContactsChange& change) {
+                auto c = weak.lock();
+                if (c && std::find(wanted.begin(), wanted.end(), change.kind) != wanted.end()) ++c->count;
+            });
         return counter;
     }
     static void setOffline() { platform::Reachability::setOverride(platform::ReachabilityState::offline()); }

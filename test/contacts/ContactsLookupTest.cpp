@@ -42,18 +42,11 @@ struct Row {
     Way lookup;
     // A well-formed reply of the lookup's route without what it is judged by.
     const char* misshapen;
-    // The action has effects the screens hear (a notification or a change of the store).
+    // The action has effects the screens hear (a change of the store).
     bool heard = true;
     // The service made something new: a copy made meanwhile is a second match.
     std::function<void(sample_service::SampleService&)> secondCopy;
 };
-
-const std::vector<const char*>& contactsNotices() {
-    static const std::vector<const char*> names{ContactsStore::kReceiversChanged, ContactsStore::kGroupListChanged,
-                                                ContactsStore::kGroupDetailChanged, ContactsStore::kMemberListChanged,
-                                                ContactsStore::kNoticesChanged};
-    return names;
-}
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
@@ -143,14 +136,9 @@ protected:
         ContactsTest::SetUp();
         signIn(row().user, row().role, "11,12");
         ContactsCacheStore::writeObject(row().user, {{"friend", Json::array()}});
-        for (const char* name : contactsNotices()) notices.push_back(count(name));
         changes = ContactsStore::shared().observe([this](const ContactsChange&) { ++changed; });
     }
-    int heard() const {
-        int total = changed;
-        for (const auto& counter : notices) total += counter->count;
-        return total;
-    }
+    int heard() const { return changed; }
     std::size_t actionRequests() const {
         std::size_t n = 0;
         for (const auto& request : service_->requests()) n += testing_support::requestTo(request, row().sent.method, row().sent.pattern);
@@ -173,7 +161,6 @@ protected:
     }
     std::size_t unknownKept() const { return store_action::unknownEntries(row().action).size(); }
 
-    std::vector<std::shared_ptr<Counter>> notices;
     int changed = 0;
     std::shared_ptr<void> changes;
 };
@@ -232,7 +219,7 @@ TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
     ASSERT_EQ(told->kind, StoreOutcome::Kind::Unknown);
     service().clearFaults();
 
-    auto renamed = count(ContactsStore::kGroupDetailChanged);
+    auto renamed = changesOf({ContactsChange::Kind::GroupRenamed});
     auto list = std::make_shared<MVTGroupListViewController>();
     showRoot(list);
     ASSERT_TRUE(waitFor([&] { return !list->isLoading(); }));

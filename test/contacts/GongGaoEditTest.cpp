@@ -123,7 +123,7 @@ TEST_F(GongGaoEditTest, ChecksComeInTheirOrderAndLengthsAreCountedAsTyped) {
 TEST_F(GongGaoEditTest, ASaveSendsTitleTextAndPicturesThenPopsAndReloadsTheList) {
     pick(2);
     write("春游通知", "周五春游，带好水杯。");
-    auto reloads = count(MVTGongGaoViewController::kToReloadCurrentGongGaoData);
+    auto reloads = changesOf({ContactsChange::Kind::NoticeSaved});
     composer->sendBtnClicked(composer->sendButton().get());
     EXPECT_TRUE(composer->issending());
     EXPECT_FALSE(composer->sendButton()->isEnabled());

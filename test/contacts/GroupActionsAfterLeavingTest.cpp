@@ -114,7 +114,7 @@ TEST_F(GroupActionsAfterLeavingTest, TheActionCompletesOrIsRefusedAfterTheProfil
         openProfile();
         ASSERT_TRUE(waitFor([&] { auto p = profileSeen.lock(); return p && !p->isLoadIng(); }));
         service().clearRequests();
-        auto lists = count("groupListChaged");
+        auto lists = changesOf({ContactsChange::Kind::GroupsRead, ContactsChange::Kind::GroupRenamed});
 
         Fault fault;
         fault.outcome = row.outcome;

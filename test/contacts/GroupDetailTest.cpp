@@ -289,18 +289,12 @@ TEST_F(GroupDetailTest, ARefusedRenameShowsTheMessageAndKeepsTheName) {
 TEST_F(GroupDetailTest, ARenameRetitlesTheChatAndTellsTheListsThenReloads) {
     open("601", "3");  // the sample group 王老师 created
     ASSERT_EQ(profile->userType(), "2");
-    auto lists = count("groupListChaged");
-    std::vector<std::string> order;
-    auto listToken = platform::NotificationCenter::defaultCenter().addObserver(
-        "groupListChaged", [&](const platform::Notification&) { order.push_back("list"); });
-    auto detailToken = platform::NotificationCenter::defaultCenter().addObserver(
-        "groupDetailChaged", [&](const platform::Notification&) { order.push_back("detail"); });
+    auto renamed = changesOf({ContactsChange::Kind::GroupRenamed});
     service().clearRequests();
     rename("读书会");
     ASSERT_TRUE(waitFor([&] { return chat->title() == "读书会"; }));
     EXPECT_EQ(profile->groupNameLabel()->text(), "读书会");
-    EXPECT_EQ(order, (std::vector<std::string>{"list", "detail"}));
-    EXPECT_EQ(lists->count, 1);
+    EXPECT_EQ(renamed->count, 1) << "the lists and the profile hear the rename once";
     // The page reloads through its own notification and shows the service's name (the
     // group's data read before the rename went, and again by the page).
     ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() == 2 && !profile->isLoadIng(); }));
@@ -349,7 +343,7 @@ TEST_F(GroupDetailTest, LeavingClosesTheStackEvenWithoutTheMessageCentre) {
     service().setReply("GET", "/services/norvo/2001/forum/601/3/data",
                        Reply::json({{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"memberType", 0}}));
     open("601", "3");
-    auto lists = count("groupListChaged");
+    auto lists = changesOf({ContactsChange::Kind::GroupsRead, ContactsChange::Kind::GroupRenamed});
     profile->outOfThisGroup();
     ASSERT_TRUE(driver->alert());
     EXPECT_EQ(driver->alert()->title(), "确认离开群组?");
@@ -364,7 +358,7 @@ TEST_F(GroupDetailTest, ARefusedLeaveKeepsThePage) {
     replyData("601", "3", {{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"memberType", 2}});
     open("601", "3");
     service().setReply("GET", "/services/norvo/forum/601/user/1001/cancel", Reply::json({{"success", false}}));
-    auto lists = count("groupListChaged");
+    auto lists = changesOf({ContactsChange::Kind::GroupsRead, ContactsChange::Kind::GroupRenamed});
     profile->sureOutOfThisGroup();
     ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(driver->alert()->message(), "解散群组,请重试");

@@ -475,7 +475,7 @@ TEST_F(GroupMemberTest, CancellingAnAdministratorDropsTheRowAndReloadsTheListBel
     driver->pressAlertButton(0);
     driver->pump();
     EXPECT_TRUE(operateQueries().empty());
-    auto reloads = count("memberListChaged");
+    auto reloads = changesOf({ContactsChange::Kind::MembersChanged});
     service().setReply("GET", "/services/norvo/" + std::string(kOperatePath), Reply::json({{"success", 1}}));
     // The service lists 李明 among the members from now on.
     Json after = kUserGroup;

@@ -198,7 +198,7 @@ TEST_F(MemberPickerTest, ARefusedOrMisshapenCreateReplyKeepsThePickerAndItsChoic
     const int group = section("读书兴趣小组");
     picker->selectMember(group, 0);
     picker->selectMember(section("读书兴趣小组"), 1);
-    auto changes = count(MVTSelectMemberViewController::kGroupListChaged);
+    auto changes = changesOf({ContactsChange::Kind::GroupsRead, ContactsChange::Kind::GroupRenamed});
     for (const auto& c : cases) {
         service().setReply("GET", path, c.reply);
         platform::AlertView::clearVisible();
@@ -265,7 +265,7 @@ TEST_F(MemberPickerTest, AddingToAGroupReadsSuccessAsTheOtherGroupScreensDo) {
         open(MVTSelectMemberViewController::kGroupAdd);
         picker->setGroupId("77");
         picker->selectMember(section("读书兴趣小组"), 0);
-        auto changes = count(MVTSelectMemberViewController::kMemberListChaged);
+        auto changes = changesOf({ContactsChange::Kind::MembersChanged});
         const auto before = requestsTo("forum/77/user/1001/member/operate").size();
         picker->addGroup();
         ASSERT_TRUE(waitFor([&] { return changes->count > 0 || platform::AlertView::topAlert() != nullptr; }))
@@ -356,7 +356,7 @@ TEST_F(MemberPickerTest, ANewGroupTellsTheListsAndOpensItsChat) {
                        Reply::json({{"success", true}, {"forumId", 88}, {"fieldId", 3}, {"name", "新群组"}}));
     open(MVTSelectMemberViewController::kGroupNew);
     picker->selectMember(section("读书兴趣小组"), 0);
-    auto changes = count(MVTSelectMemberViewController::kGroupListChaged);
+    auto changes = changesOf({ContactsChange::Kind::GroupsRead, ContactsChange::Kind::GroupRenamed});
     picker->addNewGroup();
     // The chat opens with the outcome; the lists hear of the group once its list is read
     // again, which may come before or after.

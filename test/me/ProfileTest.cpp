@@ -8,6 +8,7 @@
 #include "me/MVTPathView.h"
 #include "me/MVTPrivacySettingViewController.h"
 
+#include "chat/ChatStore.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsStore.h"
@@ -157,7 +158,8 @@ TEST_F(ProfileTest, TheFooterButtonKeepsItsCorners) {
     }
 }
 
-TEST_F(ProfileTest, RemovalPostsBothNotificationsAndDropsThePersonFromTheCache) {
+// The contacts hear the removal from their store, the message centre by its notification.
+TEST_F(ProfileTest, RemovalIsHeardByTheContactsAndTheMessagesAndDropsThePersonFromTheCache) {
     signIn("2001");
     ASSERT_TRUE(ContactsCacheStore::writeObject(
         "2001", {{"friend", {{{"name", "王老师"}, {"role", "teacher"}, {"userId", "1001"}},
@@ -165,12 +167,12 @@ TEST_F(ProfileTest, RemovalPostsBothNotificationsAndDropsThePersonFromTheCache) 
                              {{"name", "赵小红"}, {"role", "student"}, {"userId", "2003"}}}},
                  {"class", Json::array()}}));
     std::vector<std::string> heard;
-    auto first = NotificationCenter::defaultCenter().addObserver(
-        MVTPersonDetailViewController::kNativeReceiversChangedNotification,
-        [&](const Notification& n) { heard.push_back("contacts " + n.object.dump()); });
+    auto first = ContactsStore::shared().observe([&](const ContactsChange& change) {
+        if (change.kind == ContactsChange::Kind::FriendRemoved && change.person)
+            heard.push_back("contacts " + change.person->entry().dump());
+    });
     auto second = NotificationCenter::defaultCenter().addObserver(
-        MVTPersonDetailViewController::kNativeReceiversChangedHdNotification,
-        [&](const Notification& n) { heard.push_back("messages " + n.object.dump()); });
+        ChatStore::kFriendDeleted, [&](const Notification& n) { heard.push_back("messages " + n.object.dump()); });
     auto page = openProfile("1001", "");
     ASSERT_EQ(rightTitle(*page), "更多");
     page->moreAction();
