@@ -542,7 +542,7 @@ void MVTClassAlbumViewController::didSelectRowAtIndexPath(TableView& tableView, 
     auto details = std::make_shared<MVTDetailsViewController>();
     details->setDelegate(weakAs<MVTDetailsViewControllerDelegate>().lock());
     details->setModelName("feed");
-    details->setModelID(picDataArr_->idAt(std::size_t(indexPath.row)));
+    details->setModelID(picDataArr_->idAt(std::size_t(indexPath.row)).id);
     details->setSelfIndexStr(std::to_string(indexPath.row));
     details->view()->setTag(4);
     if (auto stack = navigationController()) stack->pushViewController(details, true);
@@ -615,13 +615,15 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
 }
 
 void MVTClassAlbumViewController::storeChanged(const PostChange& change) {
-    if (!picTableview_ || !change.touches(*picDataArr_)) return;
-    if (change.reshaped(*picDataArr_)) {
+    if (!picTableview_) return;
+    const ListChange shown = change.in(*picDataArr_);
+    if (!shown.any()) return;
+    if (shown.whole()) {
         const bool gone = change.kind == PostChange::Kind::Deleted || change.kind == PostChange::Kind::Gone;
         if (gone && change.record) deleteCachedPictures(*change.record);
         return picTableview_->reloadData();
     }
-    for (int row : change.rowsIn(*picDataArr_))
+    for (int row : shown.rows)
         picTableview_->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)}, TableViewRowAnimation::None);
 }
 

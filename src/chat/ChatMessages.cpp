@@ -4,7 +4,15 @@
 #include <numeric>
 
 ChatMessages::ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache, RowReader reader)
-    : rows_(std::move(rows)), records_(rows_.size()), cache_(std::move(cache)), reader_(std::move(reader)) {}
+    : rows_(std::move(rows)), records_(rows_.size()), cache_(std::move(cache)), reader_(std::move(reader)) {
+    relist();
+}
+
+void ChatMessages::relist() {
+    ids_.clear();
+    ids_.reserve(rows_.size());
+    for (const auto& row : rows_) ids_.push_back(row.nid);
+}
 
 namespace {
 
@@ -20,7 +28,7 @@ bool madeFrom(const ChatMessage& record, const MVTMessageRow& row) {
 
 }  // namespace
 
-std::shared_ptr<const ChatMessage> ChatMessages::record(std::size_t index) const {
+std::shared_ptr<const ChatMessage> ChatMessages::recordOfRow(std::size_t index) const {
     auto& record = records_[index];
     if (record) return record;
     const MVTMessageRow& row = rows_[index];
@@ -33,12 +41,10 @@ std::shared_ptr<const ChatMessage> ChatMessages::record(std::size_t index) const
     return record;
 }
 
-int ChatMessages::indexOf(std::int64_t rowId) const {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].nid == rowId) return static_cast<int>(i);
-    return -1;
+std::shared_ptr<const ChatMessage> ChatMessages::recordOf(const std::int64_t& rowId) const {
+    const int index = rowOf(rowId);
+    return index < 0 ? nullptr : recordOfRow(static_cast<std::size_t>(index));
 }
-
 void ChatMessages::completeAround(std::size_t index) const {
     std::size_t first = index > kChatCompletedAround ? index - kChatCompletedAround : 0;
     std::size_t end = std::min(rows_.size(), index + kChatCompletedAround + 1);
@@ -51,12 +57,14 @@ void ChatMessages::completeAround(std::size_t index) const {
 void ChatMessages::erase(std::size_t index) {
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
     records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
+    relist();
 }
 
 void ChatMessages::prepend(std::vector<MVTMessageRow> older) {
     const auto count = static_cast<std::size_t>(older.size());
     rows_.insert(rows_.begin(), std::make_move_iterator(older.begin()), std::make_move_iterator(older.end()));
     records_.insert(records_.begin(), count, nullptr);
+    relist();
 }
 
 void ChatMessages::sortBySendTime() {
@@ -76,4 +84,5 @@ void ChatMessages::sortBySendTime() {
     }
     rows_ = std::move(rows);
     records_ = std::move(records);
+    relist();
 }

@@ -8,51 +8,22 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/MessageRecord.h"
+#include "core/RecordList.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-// Walks a list of the store by position, answering each row's record as the list does.
-template <class List, class Record>
-class IndexIterator {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Record;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const Record*;
-    using reference = const Record&;
-
-    IndexIterator() = default;
-    IndexIterator(const List* list, std::size_t index) : list_(list), index_(index) {}
-    reference operator*() const { return (*list_)[index_]; }
-    pointer operator->() const { return &(*list_)[index_]; }
-    IndexIterator& operator++() {
-        ++index_;
-        return *this;
-    }
-    IndexIterator operator++(int) {
-        auto before = *this;
-        ++index_;
-        return before;
-    }
-    bool operator==(const IndexIterator& other) const { return index_ == other.index_; }
-
-private:
-    const List* list_ = nullptr;
-    std::size_t index_ = 0;
-};
-
 // Records made from stored rows, by their row number: shared by the lists of one user, so
 // that a message shown in two places is one record.
 using ChatRecordCache = std::unordered_map<std::int64_t, std::shared_ptr<const ChatMessage>>;
 
-class ChatMessages {
+// A row is named by its number in the message table.
+class ChatMessages : public RecordList<ChatMessage, std::int64_t> {
 public:
     // Reads the rest of rows that were listed with their keys only (the store's read of the
     // message table); without one such rows keep what they were listed with.
@@ -62,19 +33,12 @@ public:
     explicit ChatMessages(std::vector<MVTMessageRow> rows, std::shared_ptr<ChatRecordCache> cache = nullptr,
                           RowReader reader = nullptr);
 
-    std::size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
-    // The record of a message, made from its stored row (its `raw` is the row's dictionary,
-    // as the message table lists it).
-    const ChatMessage& operator[](std::size_t index) const { return *record(index); }
-    std::shared_ptr<const ChatMessage> record(std::size_t index) const;
-    const ChatMessage& front() const { return (*this)[0]; }
-    const ChatMessage& back() const { return (*this)[size() - 1]; }
+    // The first and last rows' records; the list is not empty.
+    const ChatMessage& front() const { return at(0); }
+    const ChatMessage& back() const { return at(size() - 1); }
     // The stored row's keys (row number, message id, status, success mark, send time), read
     // without making the record; its other fields may not be read yet.
     const MVTMessageRow& row(std::size_t index) const { return rows_[index]; }
-    // The position of the row of that number; -1 when it is not listed.
-    int indexOf(std::int64_t rowId) const;
 
     void erase(std::size_t index);
     // Puts rows that come before the first one in front of it, in their order.
@@ -82,13 +46,17 @@ public:
     // Orders the messages by the text of their send time, keeping the order of equal ones.
     void sortBySendTime();
 
-    using const_iterator = IndexIterator<ChatMessages, ChatMessage>;
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
+protected:
+    // The record of a message, made from its stored row the first time it is asked for (its
+    // `raw` is the row's dictionary, as the message table lists it).
+    std::shared_ptr<const ChatMessage> recordOfRow(std::size_t index) const override;
+    std::shared_ptr<const ChatMessage> recordOf(const std::int64_t& rowId) const override;
 
 private:
     // Reads the rest of the rows near `index` that were listed with their keys only.
     void completeAround(std::size_t index) const;
+    // The ids follow the rows.
+    void relist();
 
     mutable std::vector<MVTMessageRow> rows_;
     // The records made so far, by position; null until a message is first asked for.

@@ -446,8 +446,8 @@ std::vector<std::shared_ptr<ChatThread>> ChatStore::liveThreads() {
 void ChatStore::computeIds(ChatThread& thread) {
     thread.newerThan_.clear();
     thread.olderThan_.clear();
-    if (thread.rows_.empty()) return;
-    thread.olderThan_ = std::to_string(thread.rows_.row(0).msgid);
+    if (thread.messages().empty()) return;
+    thread.olderThan_ = std::to_string(thread.messages().row(0).msgid);
     // The other side's newest may be among the stored rows not listed yet.
     std::function<std::optional<std::int64_t>()> receivedBefore;
     if (thread.olderBefore_)
@@ -456,7 +456,7 @@ void ChatStore::computeIds(ChatThread& thread) {
             return MVTtirraDataBase::selectMSGReceivedIdBefore(thread.userId_, c.key, chatForumOf(c), c.fieldId,
                                                                *thread.olderBefore_);
         };
-    thread.newerThan_ = ChatThread::newerThanIdOf(thread.rows_, receivedBefore).value_or("");
+    thread.newerThan_ = ChatThread::newerThanIdOf(thread.messages(), receivedBefore).value_or("");
 }
 
 void ChatStore::refill(ChatThread& thread) {
@@ -465,8 +465,8 @@ void ChatStore::refill(ChatThread& thread) {
         thread.olderBefore_
             ? MVTtirraDataBase::selectMSGKeyRowsFrom(thread.userId_, c.key, chatForumOf(c), c.fieldId, *thread.olderBefore_)
             : MVTtirraDataBase::selectMSGKeyRowswith(thread.userId_, c.key, chatForumOf(c), c.fieldId);
-    thread.rows_ = ChatMessages(std::move(rows), records_, &MVTtirraDataBase::completeMSGRows);
-    thread.rows_.sortBySendTime();
+    thread.messages() = ChatMessages(std::move(rows), records_, &MVTtirraDataBase::completeMSGRows);
+    thread.messages().sortBySendTime();
     computeIds(thread);
 }
 
@@ -479,11 +479,11 @@ std::shared_ptr<ChatThread> ChatStore::openThread(const ChatConversation& conver
         auto page = MVTtirraDataBase::selectMSGKeyPageBefore(userId, conversation.key, chatForumOf(conversation),
                                                              conversation.fieldId, std::nullopt, kLocalPage);
         thread->olderBefore_ = std::move(page.olderBefore);
-        thread->rows_ = ChatMessages(std::move(page.rows), records_, &MVTtirraDataBase::completeMSGRows);
+        thread->messages() = ChatMessages(std::move(page.rows), records_, &MVTtirraDataBase::completeMSGRows);
     };
     newest();
-    if (settleStranded(thread->rows_)) newest();
-    thread->rows_.sortBySendTime();
+    if (settleStranded(thread->messages())) newest();
+    thread->messages().sortBySendTime();
     computeIds(*thread);
     threads_.push_back(thread);
     return thread;
@@ -497,7 +497,7 @@ std::size_t ChatStore::readOlder(ChatThread& thread) {
     thread.olderBefore_ = std::move(page.olderBefore);
     const std::size_t added = page.rows.size();
     if (added == 0) return 0;
-    thread.rows_.prepend(std::move(page.rows));
+    thread.messages().prepend(std::move(page.rows));
     computeIds(thread);
     return added;
 }
@@ -512,13 +512,13 @@ void ChatStore::publishRows(const ActionSession& session) {
     for (const auto& thread : liveThreads()) {
         if (thread->userId_ != session.userId()) continue;
         std::map<std::int64_t, decltype(keysOf(MVTMessageRow{}))> before;
-        for (std::size_t i = 0; i < thread->rows_.size(); ++i) before[thread->rows_.row(i).nid] = keysOf(thread->rows_.row(i));
+        for (std::size_t i = 0; i < thread->messages().size(); ++i) before[thread->messages().row(i).nid] = keysOf(thread->messages().row(i));
         refill(*thread);
             const std::string identity = thread->conversation_.identity();
         if (!changed.count(identity)) order.push_back(identity);
         auto& rows = changed[identity];
-        for (std::size_t i = 0; i < thread->rows_.size(); ++i) {
-            const MVTMessageRow& row = thread->rows_.row(i);
+        for (std::size_t i = 0; i < thread->messages().size(); ++i) {
+            const MVTMessageRow& row = thread->messages().row(i);
             auto was = before.find(row.nid);
             if (was == before.end() || was->second != keysOf(row)) rows.insert(row.nid);
             if (was != before.end()) before.erase(was);
@@ -1067,21 +1067,9 @@ void ChatStore::conversationRemoved(const ActionSession& session, const Json& ro
 
 // ---- The conversation lists
 
-std::shared_ptr<const ConversationRow> ConversationList::recordAt(std::size_t index) const {
-    static const auto none = std::make_shared<const ConversationRow>();
-    if (index >= ids_.size() || !records_) return none;
-    auto found = records_->find(ids_[index]);
-    return found == records_->end() ? none : found->second;
-}
-
-int ConversationList::indexOf(const std::string& identity) const {
-    auto found = std::find(ids_.begin(), ids_.end(), identity);
-    return found == ids_.end() ? -1 : static_cast<int>(found - ids_.begin());
-}
-
 std::string ConversationList::nextPageAfter() const {
     for (std::size_t i = ids_.size(); i-- > 0;)
-        if (const auto& row = (*this)[i]; !row.id.empty()) return row.id;
+        if (const auto& row = at(i); !row.id.empty()) return row.id;
     return "";
 }
 
@@ -1097,10 +1085,9 @@ std::vector<std::shared_ptr<ConversationList>> ChatStore::liveLists() {
 }
 
 std::shared_ptr<ConversationList> ChatStore::makeConversationList() {
-    auto list = std::shared_ptr<ConversationList>(new ConversationList());
+    if (!rowsById_) rowsById_ = std::make_shared<ConversationList::Rows>();
+    auto list = std::shared_ptr<ConversationList>(new ConversationList(rowsById_));
     list->userId_ = MVTAccount::sharedInstance().userId().value_or("");
-    if (!rowsById_) rowsById_ = std::make_shared<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>>();
-    list->records_ = rowsById_;
     liveLists();
     lists_.push_back(list);
     return list;
@@ -1111,7 +1098,7 @@ std::shared_ptr<ConversationList> ChatStore::makeConversationList(const Conversa
     bool skippedCourses = false, skippedNotices = false;
     for (std::size_t i = 0; i < from.size(); ++i) {
         if (conversationsOnly) {
-            const std::string& type = from[i].type;
+            const std::string& type = from.at(i).type;
             if (!skippedCourses && type.find("message") != std::string::npos) {
                 skippedCourses = true;
                 continue;
@@ -1121,7 +1108,7 @@ std::shared_ptr<ConversationList> ChatStore::makeConversationList(const Conversa
                 continue;
             }
         }
-        list->ids_.push_back(from.identities()[i]);
+        list->ids_.push_back(from.idAt(i));
     }
     return list;
 }
@@ -1192,7 +1179,7 @@ void ChatStore::dropConversations(const std::string& userId, const std::function
         if (list->userId_ != userId) continue;
         // The first row that leaves, as a swipe or a deleted friend names one.
         for (std::size_t i = 0; i < list->size(); ++i)
-            if (leaves((*list)[i])) {
+            if (leaves(list->at(i))) {
                 change.identities.push_back(list->ids_[i]);
                 list->ids_.erase(list->ids_.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
@@ -1209,7 +1196,7 @@ void ChatStore::hold(ConversationList& list, const Json& rows) {
             if (!row.is_object()) continue;
             auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
             std::string key = record->identity;
-            if (key.empty() || list.indexOf(key) >= 0) key = "held:" + std::to_string(++unnamedRows_);
+            if (key.empty() || list.contains(key)) key = "held:" + std::to_string(++unnamedRows_);
             (*rowsById_)[key] = record;
             list.ids_.push_back(key);
         }

@@ -38,6 +38,7 @@
 
 #include "chat/ChatMessages.h"
 #include "core/ConversationRecord.h"
+#include "core/RecordList.h"
 
 // One conversation: with a person (its key is the person's id) or inside a group (its key
 // is the group conversation's id; the group is named by its forum and field ids).
@@ -59,22 +60,10 @@ struct ChatConversation {
 // One conversation's rows as a chat shows them, oldest first: a list of the store, held by
 // the chat that shows it and kept in step by the store while it is held. It starts with the
 // newest stored rows; older ones are read a page at a time (ChatStore::readOlder).
-class ChatThread {
+class ChatThread : public ChatMessages {
 public:
     const ChatConversation& conversation() const { return conversation_; }
     const std::string& userId() const { return userId_; }
-    std::size_t size() const { return rows_.size(); }
-    bool empty() const { return rows_.empty(); }
-    const ChatMessage& operator[](std::size_t index) const { return rows_[index]; }
-    std::shared_ptr<const ChatMessage> recordAt(std::size_t index) const { return rows_.record(index); }
-    const ChatMessage& front() const { return rows_.front(); }
-    const ChatMessage& back() const { return rows_.back(); }
-    // The stored row's keys, read without making its record.
-    const MVTMessageRow& row(std::size_t index) const { return rows_.row(index); }
-    // The position of the row of that number; -1 when it is not listed.
-    int indexOf(std::int64_t rowId) const { return rows_.indexOf(rowId); }
-    ChatMessages::const_iterator begin() const { return rows_.begin(); }
-    ChatMessages::const_iterator end() const { return rows_.end(); }
     // Older rows are stored than those listed.
     bool olderStored() const { return olderBefore_.has_value(); }
     // What the service is asked from: the id of the other side's newest message, else of the
@@ -102,9 +91,9 @@ private:
     friend class ChatStore;
     ChatThread(ChatConversation conversation, std::string userId)
         : conversation_(std::move(conversation)), userId_(std::move(userId)) {}
+    ChatMessages& messages() { return *this; }
     ChatConversation conversation_;
     std::string userId_;
-    ChatMessages rows_;
     // Where the rows listed begin, while older rows are stored and not listed yet.
     std::optional<MVTMessageKey> olderBefore_;
     std::string newerThan_, olderThan_;
@@ -120,31 +109,19 @@ private:
 // The signed-in user's conversations as the message centre lists them, newest first: a list
 // of the store, held by the screen that shows it. Each row is the store's record, by its
 // identity.
-class ConversationList {
+class ConversationList : public RecordList<ConversationRow> {
 public:
     const std::string& userId() const { return userId_; }
-    std::size_t size() const { return ids_.size(); }
-    bool empty() const { return ids_.empty(); }
-    const ConversationRow& operator[](std::size_t index) const { return *recordAt(index); }
-    std::shared_ptr<const ConversationRow> recordAt(std::size_t index) const;
-    const std::vector<std::string>& identities() const { return ids_; }
-    // The row of that identity; -1 when none.
-    int indexOf(const std::string& identity) const;
     // The id the next page starts after: the last row's that has one (a notice row may
     // carry none); empty when none has.
     std::string nextPageAfter() const;
 
-    using Iterator = IndexIterator<ConversationList, ConversationRow>;
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, ids_.size()}; }
-
 private:
     friend class ChatStore;
-    ConversationList() = default;
+    explicit ConversationList(std::shared_ptr<const Rows> records) : RecordList(*records), records_(std::move(records)) {}
     std::string userId_;
-    std::vector<std::string> ids_;
     // The store's records of the rows, by identity.
-    std::shared_ptr<const std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> records_;
+    std::shared_ptr<const Rows> records_;
 };
 
 // One change of the table or of the conversation list, as every screen showing it hears it.
@@ -168,9 +145,16 @@ struct ChatChange {
     const void* thread = nullptr;
     bool newerStored = false;
 
-    // The change is one of the thread's rows.
-    bool touches(const ChatThread& thread) const {
-        return kind == Kind::Rows && userId == thread.userId() && conversation == thread.conversation().identity();
+    // What the change is to a thread (its rows changed) or to a conversation list (rows came,
+    // went or changed): either is drawn again whole.
+    ListChange in(const ChatThread& thread) const {
+        const bool rows =
+            kind == Kind::Rows && userId == thread.userId() && conversation == thread.conversation().identity();
+        return rows ? ListChange::all() : ListChange{};
+    }
+    ListChange in(const ConversationList& list) const {
+        const bool lists = kind == Kind::ConversationRemoved || kind == Kind::Conversations;
+        return lists && userId == list.userId() ? ListChange::all() : ListChange{};
     }
     // The change ends a fetch of that thread.
     bool endsFetchOf(const ChatThread& of) const { return kind == Kind::FetchEnded && thread == &of; }
@@ -416,7 +400,7 @@ private:
     std::vector<std::weak_ptr<ChatThread>> threads_;
     // The conversation lists still held, and the records of their rows by identity.
     std::vector<std::weak_ptr<ConversationList>> lists_;
-    std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<const ConversationRow>>> rowsById_;
+    std::shared_ptr<ConversationList::Rows> rowsById_;
     std::vector<std::shared_ptr<ConversationList>> liveLists();
     // Names given to held rows that name no conversation.
     long long unnamedRows_ = 0;

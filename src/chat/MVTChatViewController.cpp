@@ -84,7 +84,7 @@ void MVTChatViewController::viewDidLoad() {
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
         if (!self || !self->thread_) return;
-        if (change.touches(*self->thread_)) self->rowsChanged();
+        if (change.in(*self->thread_).any()) self->rowsChanged();
         // Newer messages a fetch of this chat brought are scrolled to.
         if (change.endsFetchOf(*self->thread_) && change.newerStored) self->scrollViewToEnd();
     });

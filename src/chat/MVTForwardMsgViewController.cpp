@@ -50,7 +50,7 @@ const ConversationRow& MVTForwardMsgViewController::rowAt(int row) const {
     static const ConversationRow none;
     const std::size_t count = isSearching_ ? searchArray_.size() : recelentArray_->size();
     if (row < 0 || static_cast<std::size_t>(row) >= count) return none;
-    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : (*recelentArray_)[static_cast<std::size_t>(row)];
+    return isSearching_ ? searchArray_[static_cast<std::size_t>(row)] : recelentArray_->at(static_cast<std::size_t>(row));
 }
 
 void MVTForwardMsgViewController::viewDidLoad() {
@@ -60,9 +60,7 @@ void MVTForwardMsgViewController::viewDidLoad() {
     auto weakSelf = weakAs<MVTForwardMsgViewController>();
     chatChanges_ = ChatStore::shared().observe([weakSelf](const ChatChange& change) {
         auto self = weakSelf.lock();
-        const bool lists =
-            change.kind == ChatChange::Kind::ConversationRemoved || change.kind == ChatChange::Kind::Conversations;
-        if (self && lists && change.userId == self->recelentArray_->userId() && self->mytableView_)
+        if (self && change.in(*self->recelentArray_).any() && self->mytableView_)
             self->mytableView_->reloadData();
     });
     auto weak = weakAs<MVTForwardMsgViewController>();

@@ -107,9 +107,7 @@ void MVTInteractionViewController::viewDidLoad() {
     // The store's lists changed (a page, a removal here or anywhere, a deleted friend).
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
-        const bool lists =
-            change.kind == ChatChange::Kind::ConversationRemoved || change.kind == ChatChange::Kind::Conversations;
-        if (self && lists && change.userId == self->dataArray_->userId()) self->initmytable();
+        if (self && change.in(*self->dataArray_).any()) self->initmytable();
     });
 }
 
@@ -351,7 +349,7 @@ std::shared_ptr<TableViewCell> MVTInteractionViewController::cellForRowAtIndexPa
     if (indexPath.section == 0)
         drawEducationRow(content);
     else
-        drawSessionRow(content, (*dataArray_)[static_cast<std::size_t>(indexPath.row)]);
+        drawSessionRow(content, dataArray_->at(static_cast<std::size_t>(indexPath.row)));
     return cell;
 }
 
@@ -501,7 +499,7 @@ void MVTInteractionViewController::willDisplayCell(TableView&, TableViewCell&, c
 
 bool MVTInteractionViewController::canEditRowAtIndexPath(TableView&, const IndexPath& indexPath) {
     return indexPath.section == 1 && indexPath.row < static_cast<int>(dataArray_->size()) &&
-           !(*dataArray_)[static_cast<std::size_t>(indexPath.row)].isNotice();
+           !dataArray_->at(static_cast<std::size_t>(indexPath.row)).isNotice();
 }
 
 void MVTInteractionViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style,

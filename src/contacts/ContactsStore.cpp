@@ -565,14 +565,15 @@ const ListShape kGroupCache = ListShape::under({"group"});
 // A few thousand groups at most; a larger file is no cache.
 constexpr std::size_t kGroupCacheMaxBytes = 16u * 1024 * 1024;
 
-std::shared_ptr<GroupBook> groupBookOf(const Json& rows) {
+
+}  // namespace
+
+std::shared_ptr<GroupBook> ContactsStore::groupBookOf(const Json& rows) {
     auto book = std::make_shared<GroupBook>();
     book->listed = true;
     book->read(rows);
     return book;
 }
-
-}  // namespace
 
 std::shared_ptr<const GroupBook> ContactsStore::groups() { return groupsOf(me()); }
 
@@ -1091,7 +1092,7 @@ void ContactsStore::renamed(const ActionSession& session, const std::string& gro
     const auto held = groupsOf(session.userId());
     if (auto group = held->find(groupId)) {
         auto book = std::make_shared<GroupBook>(*held);
-        book->byId[groupId] = group->renamed(name);
+        book->put(group->renamed(name));
         holdGroups(session.userId(), std::move(book));
     }
     // So does the profile held.
@@ -1358,20 +1359,18 @@ std::string letterKey(const Contact& person) { return letterLower(textOf(person.
 
 std::string letterListKey(const std::string& userId, const std::string& type) { return userId + " " + type; }
 
-std::shared_ptr<LetterList> letterListOf(std::vector<std::shared_ptr<const Contact>> people) {
-    auto list = std::make_shared<LetterList>();
-    list->people = std::move(people);
+}  // namespace
+
+LetterList::LetterList(std::vector<std::shared_ptr<const Contact>> people) : people_(std::move(people)) {
+    for (std::size_t row = 0; row < people_.size(); ++row) ids_.push_back(row);
     for (const auto& letter : IndexBar::letters()) {
         const std::string wanted = letterLower(letter);
         int count = 0;
-        for (const auto& person : list->people)
+        for (const auto& person : people_)
             if (letterKey(*person).compare(0, wanted.size(), wanted) == 0) ++count;
-        if (count > 0) list->sections.push_back({letter, count});
+        if (count > 0) sections_.push_back({letter, count});
     }
-    return list;
 }
-
-}  // namespace
 
 std::shared_ptr<const LetterList> LetterList::sorted(const Json& people) {
     std::vector<std::pair<std::string, std::shared_ptr<const Contact>>> keyed;
@@ -1389,7 +1388,7 @@ std::shared_ptr<const LetterList> LetterList::sorted(const Json& people) {
     std::vector<std::shared_ptr<const Contact>> ordered;
     ordered.reserve(keyed.size());
     for (auto& [key, person] : keyed) ordered.push_back(std::move(person));
-    return letterListOf(std::move(ordered));
+    return std::shared_ptr<const LetterList>(new LetterList(std::move(ordered)));
 }
 
 std::shared_ptr<const LetterList> LetterList::ofRows(const Json& rows) {
@@ -1397,26 +1396,20 @@ std::shared_ptr<const LetterList> LetterList::ofRows(const Json& rows) {
     if (rows.is_array())
         for (const auto& row : rows)
             if (auto person = Contact::read(row)) people.push_back(std::move(person));
-    return letterListOf(std::move(people));
-}
-
-Json LetterList::rows() const {
-    Json rows = Json::array();
-    for (const auto& person : people) rows.push_back(person->json);
-    return rows;
+    return std::shared_ptr<const LetterList>(new LetterList(std::move(people)));
 }
 
 std::shared_ptr<const Contact> LetterList::at(int section, int row) const {
     if (section < 0 || row < 0) return nullptr;
     std::size_t flat = static_cast<std::size_t>(row);
-    for (int s = 0; s < section && static_cast<std::size_t>(s) < sections.size(); ++s)
-        flat += static_cast<std::size_t>(sections[static_cast<std::size_t>(s)].count);
-    return flat < people.size() ? people[flat] : nullptr;
+    for (int s = 0; s < section && static_cast<std::size_t>(s) < sections_.size(); ++s)
+        flat += static_cast<std::size_t>(sections_[static_cast<std::size_t>(s)].count);
+    return recordAt(flat);
 }
 
 std::vector<std::shared_ptr<const Contact>> LetterList::named(const std::string& text) const {
     std::vector<std::shared_ptr<const Contact>> found;
-    for (const auto& person : people)
+    for (const auto& person : people_)
         if (person->name.find(text) != std::string::npos) found.push_back(person);
     return found;
 }
@@ -1600,7 +1593,7 @@ ContactsStore::FetchSent ContactsStore::fetchNotices(const std::string& groupId,
     // The page after the last announcement held, named by its "rescourseId".
     if (older)
         if (const auto held = notices(groupId); !held->empty())
-            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1)->json, "rescourseId");
+            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1).json, "rescourseId");
     request = sendForSession(
         session, "GET", url, parameters, {},
         [this, groupId, older, done](const ServiceReply& reply) { done(noticesFetched(groupId, reply.json(), !older)); },

@@ -18,6 +18,7 @@
 #include "core/ConversationRecord.h"
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
+#include "core/RecordList.h"
 #include "parts/ReceiverSections.h"
 #include "store/ServiceRequest.h"
 #include "store/Store.h"
@@ -98,79 +99,69 @@ struct ReceiverBook {
     platform::Json object;
 };
 
-// Records of one kind in their list's order, each once by its id, owned by the store.
-template <class Record>
-struct RecordBook {
-    std::vector<std::string> ids;
-    std::unordered_map<std::string, std::shared_ptr<const Record>> byId;
-
-    std::shared_ptr<const Record> find(const std::string& id) const {
-        const auto found = byId.find(id);
-        return found == byId.end() ? nullptr : found->second;
-    }
-    std::shared_ptr<const Record> at(std::size_t row) const { return row < ids.size() ? find(ids[row]) : nullptr; }
-    std::size_t size() const { return ids.size(); }
-    bool empty() const { return ids.empty(); }
-    // The rows as they came, in order.
-    platform::Json rows() const {
-        platform::Json rows = platform::Json::array();
-        for (const auto& id : ids)
-            if (auto record = find(id)) rows.push_back(record->json);
-        return rows;
-    }
-    // The record of each row that names one, the first of an id kept.
-    void read(const platform::Json& rows) {
-        if (!rows.is_array()) return;
-        for (const auto& row : rows) {
-            auto record = Record::read(row);
-            if (!record || byId.count(record->id)) continue;
-            ids.push_back(record->id);
-            byId.emplace(record->id, std::move(record));
-        }
-    }
-    void remove(const std::string& id) {
-        byId.erase(id);
-        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-    }
-};
-
 // The friend applications to the signed-in user as the store holds them (in memory: they
 // are read from the service each time 新的好友 opens).
-struct ApplicationBook : RecordBook<FriendApplication> {};
+class ApplicationBook : public RecordList<FriendApplication> {
+public:
+    ApplicationBook() = default;
+
+private:
+    friend class ContactsStore;
+};
 
 // The announcements of a group as the store holds them, newest first, as far as they were
 // paged in; kept while an open list of the group shows them.
-struct NoticeBook : RecordBook<GroupNotice> {};
+class NoticeBook : public RecordList<GroupNotice> {
+public:
+    NoticeBook() = default;
+
+private:
+    friend class ContactsStore;
+};
 
 // A list of 联系人 (the class-mates or the friends): the people sorted by the pinyin key of
-// their names, case ignored ("#" first), each row with that key as its "firstName", and
-// the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
-struct LetterList {
+// their names, case ignored ("#" first), each row with that key as its "firstName", and its
+// section index: the letter sections of the index bar ("#", "A" ... "Z" that begin some key).
+// A row is named by its place in the sorted list: the same person may be listed twice, and
+// a row may carry no id.
+class LetterList : public RecordList<Contact, std::size_t> {
+public:
     struct Section {
         std::string letter;
         int count = 0;
     };
-    std::vector<std::shared_ptr<const Contact>> people;
-    std::vector<Section> sections;
+    const std::vector<Section>& sections() const { return sections_; }
 
     // The list of people as the service lists them: each gets its key; entries that are no
     // dictionaries are dropped.
     static std::shared_ptr<const LetterList> sorted(const platform::Json& people);
     // The list of rows sorted before (a cache file), as they stand.
     static std::shared_ptr<const LetterList> ofRows(const platform::Json& rows);
-    // The rows as held, in order: what the cache file holds.
-    platform::Json rows() const;
     // The person at a row of a section (counting the rows of the sections before it); null
     // past the end.
     std::shared_ptr<const Contact> at(int section, int row) const;
+    using RecordList::at;
     // The people whose visible name holds `text` (case minded), in order.
     std::vector<std::shared_ptr<const Contact>> named(const std::string& text) const;
+
+private:
+    explicit LetterList(std::vector<std::shared_ptr<const Contact>> people);
+    std::shared_ptr<const Contact> recordOf(const std::size_t& row) const override {
+        return row < people_.size() ? people_[row] : nullptr;
+    }
+    std::vector<std::shared_ptr<const Contact>> people_;
+    std::vector<Section> sections_;
 };
 
 // The group list of a user as the store holds it.
-struct GroupBook : RecordBook<ContactGroup> {
+class GroupBook : public RecordList<ContactGroup> {
+public:
+    GroupBook() = default;
     // A list was read (from the cache or the service); without one the list is asked for.
     bool listed = false;
+
+private:
+    friend class ContactsStore;
 };
 
 // The actions of contacts, friends and groups, as the send path knows them.
@@ -500,6 +491,8 @@ private:
                                        ContactsChange::Kind kind);
     // Writes the group list to the user's cache and holds it.
     void holdGroups(const std::string& userId, std::shared_ptr<GroupBook> book);
+    // A group list read (from the cache or the service) of those rows.
+    static std::shared_ptr<GroupBook> groupBookOf(const platform::Json& rows);
     // The group list of `userId`: held for the signed-in user, read from the cache for another.
     std::shared_ptr<const GroupBook> groupsOf(const std::string& userId);
 

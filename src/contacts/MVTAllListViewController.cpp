@@ -42,7 +42,7 @@ MVTAllListViewController::~MVTAllListViewController() = default;
 
 const std::vector<LetterList::Section>& MVTAllListViewController::titleArray() const {
     static const std::vector<LetterList::Section> kNone;
-    return shown_ ? shown_->sections : kNone;
+    return shown_ ? shown_->sections() : kNone;
 }
 
 void MVTAllListViewController::viewDidLoad() {

@@ -226,7 +226,7 @@ void MVTGongGaoViewController::alertViewClickedButtonAtIndex(AlertView& alertVie
 }
 
 void MVTGongGaoViewController::deleteGongGao(int row) {
-    const auto notice = row >= 0 ? notices_->at(std::size_t(row)) : nullptr;
+    const auto notice = row >= 0 ? notices_->recordAt(std::size_t(row)) : nullptr;
     if (!notice) return;
     // The row is found again by its id when the answer comes: the list may have been
     // reloaded in between.
@@ -278,7 +278,7 @@ void MVTGongGaoViewController::deletionAnswered(const std::shared_ptr<MVTGongGao
 int MVTGongGaoViewController::numberOfRowsInSection(TableView&, int) { return notices_ ? int(notices_->size()) : 0; }
 
 std::shared_ptr<MVTGongGaoTableViewCell> MVTGongGaoViewController::buildCell(int row) {
-    auto notice = row >= 0 && notices_ ? notices_->at(std::size_t(row)) : nullptr;
+    auto notice = row >= 0 && notices_ ? notices_->recordAt(std::size_t(row)) : nullptr;
     auto cell = MVTGongGaoTableViewCell::initCellWithDic(std::move(notice), row, userType_,
                                                          weakAs<MVTGongGaoCellDelegate>());
     cell->setBackgroundColor(Color::clear());
@@ -363,7 +363,7 @@ void MVTGongGaoViewController::playRecord(const std::optional<std::string>& reso
     VoicePlayer::shared()->setNowPlayPage(VoicePlayer::VoicePageHome);
     const bool stopped = cardvoice::stopCurrent(downloading_);
     if (!resourceId) return;
-    const auto notice = row >= 0 && notices_ ? notices_->at(std::size_t(row)) : nullptr;
+    const auto notice = row >= 0 && notices_ ? notices_->recordAt(std::size_t(row)) : nullptr;
     if (!notice) return;
     // An announcement's voice plays without a background tune.
     if (!cardvoice::playDownloaded(*resourceId, "", VoicePlayer::VoicePageHome, notice->id)) {

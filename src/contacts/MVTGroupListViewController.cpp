@@ -133,7 +133,7 @@ void MVTGroupListViewController::groupsChanged() {
 void MVTGroupListViewController::searchData() {
     searchArray_.clear();
     if (!searchString_.empty() && groups_)
-        for (const auto& id : groups_->ids) {
+        for (const auto& id : groups_->ids()) {
             const auto group = groups_->find(id);
             if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(ConversationRow::fromJson(group->json));
         }
@@ -213,7 +213,7 @@ std::shared_ptr<TableViewCell> MVTGroupListViewController::cellForRowAtIndexPath
                                                                                   const IndexPath& indexPath) {
     auto cell = contacts::emptyCell(tableView);
     cell->setBackgroundColor(Color::clear());
-    if (auto group = groups_ ? groups_->at(static_cast<std::size_t>(indexPath.row)) : nullptr)
+    if (auto group = groups_ ? groups_->recordAt(static_cast<std::size_t>(indexPath.row)) : nullptr)
         drawRow(*cell->contentView(), *group);
     return cell;
 }
@@ -224,7 +224,7 @@ void MVTGroupListViewController::didSelectRowAtIndexPath(TableView& tableView, c
 }
 
 void MVTGroupListViewController::chooseRow(int row) {
-    const auto group = row >= 0 && groups_ ? groups_->at(static_cast<std::size_t>(row)) : nullptr;
+    const auto group = row >= 0 && groups_ ? groups_->recordAt(static_cast<std::size_t>(row)) : nullptr;
     if (!group) return;
     // The chat is opened with the group's row as the list gave it.
     selected_ = group;

@@ -169,7 +169,7 @@ void MVTNewFriendViewController::addFriend(Button& button) { deelWithFriendApply
 void MVTNewFriendViewController::passThisOne(Button& button) { deelWithFriendApply(button, "false"); }
 
 void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::string& statu) {
-    const auto application = applications_ ? applications_->at(static_cast<std::size_t>(button.tag())) : nullptr;
+    const auto application = applications_ ? applications_->recordAt(static_cast<std::size_t>(button.tag())) : nullptr;
     if (!application) return;
     const bool agree = statu == "true";
     const std::string& friendId = application->id;
@@ -218,7 +218,7 @@ bool MVTNewFriendViewController::saveNewFriendToNative(const FriendApplication& 
 }
 
 void MVTNewFriendViewController::chooseNamed(Button& button) {
-    const auto application = applications_ ? applications_->at(static_cast<std::size_t>(button.tag())) : nullptr;
+    const auto application = applications_ ? applications_->recordAt(static_cast<std::size_t>(button.tag())) : nullptr;
     if (!application) return;
     isNeedToReload_ = true;
     auto page = shell::openPersonDetail(ProfileUser::fromJson(application->json));
@@ -259,7 +259,7 @@ std::shared_ptr<TableViewCell> MVTNewFriendViewController::cellForRowAtIndexPath
     cell->setBackgroundColor(Color::clear());
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     const int row = indexPath.row;
-    const auto application = applications_ ? applications_->at(static_cast<std::size_t>(row)) : nullptr;
+    const auto application = applications_ ? applications_->recordAt(static_cast<std::size_t>(row)) : nullptr;
     if (!application) return cell;
     const Person& person = application->person;
     const double width = Screen::mainScreen().bounds().width();

@@ -16,7 +16,7 @@
 #include <string>
 
 class myTableView;
-struct ApplicationBook;
+class ApplicationBook;
 
 namespace platform {
 class Button;

@@ -68,7 +68,7 @@ const Post& MVTDetailsViewController::item() const {
 std::vector<std::string> MVTDetailsViewController::stateArr() const {
     std::vector<std::string> states;
     for (std::size_t i = 0; comments_ && i < comments_->size(); ++i)
-        states.push_back(!playingComment_.empty() && comments_->idAt(i) == playingComment_ ? "1" : "0");
+        states.push_back(!playingComment_.empty() && comments_->idAt(i).id == playingComment_ ? "1" : "0");
     return states;
 }
 
@@ -206,7 +206,7 @@ void MVTDetailsViewController::pageLoaded(const PostPage& page) {
 void MVTDetailsViewController::storeChanged(const PostChange& change) {
     if (!isViewLoaded()) return;
     const bool item = change.names(itemKey());
-    const bool comments = change.touches(*comments_);
+    const bool comments = change.in(*comments_).any();
     if (!item && !comments) return;
     if (item && headView_) {
         // The counts and praise the header shows, as the store has them now.
@@ -283,7 +283,7 @@ void MVTDetailsViewController::alertViewClickedButtonAtIndex(AlertView& alert, l
     }
     if (alert.tag() == kDeleteCommentAlertTag && index == 1) {
         const std::size_t row = std::size_t(selectIndex_);
-        if (row < comments_->size()) toSendDeleteCellWith(comments_->idAt(row));
+        if (row < comments_->size()) toSendDeleteCellWith(comments_->idAt(row).id);
         return;
     }
     if (alert.tag() == kDeletedPostAlertTag && index == 0) {
@@ -322,7 +322,7 @@ std::shared_ptr<TableViewCell> MVTDetailsViewController::cellForRowAtIndexPath(T
     cell->setTag(indexPath.row);
     const std::size_t row = std::size_t(indexPath.row);
     if (row < comments_->size()) {
-        const bool playing = !playingComment_.empty() && comments_->idAt(row) == playingComment_;
+        const bool playing = !playingComment_.empty() && comments_->idAt(row).id == playingComment_;
         cell->reloadDataWithDic(comments_->at(row), playing ? "1" : "0");
     }
     return cell;
@@ -425,7 +425,7 @@ void MVTDetailsViewController::toSendVedio(const std::optional<std::string>& res
     if (!resourceId) {
         player->stopPlayAudio();
         isCommentVedio_ = false;
-        if (row >= 0 && comments_->idAt(std::size_t(row)) == playingComment_) playingComment_.clear();
+        if (row >= 0 && comments_->idAt(std::size_t(row)).id == playingComment_) playingComment_.clear();
         return;
     }
     const std::string id = *resourceId;
@@ -443,7 +443,7 @@ void MVTDetailsViewController::toSendVedio(const std::optional<std::string>& res
         player->toSetAudio(returnAudioPath(id), "");
         player->setNowPlayId(id);
         if (row >= 0 && std::size_t(row) < self.comments_->size()) {
-            self.playingComment_ = self.comments_->idAt(std::size_t(row));
+            self.playingComment_ = self.comments_->idAt(std::size_t(row)).id;
             if (self.mytableview_)
                 self.mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
         }

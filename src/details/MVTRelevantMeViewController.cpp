@@ -523,9 +523,11 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
 }
 
 void MVTRelevantMeViewController::storeChanged(const PostChange& change) {
-    if (!myTable_ || !change.touches(*rows_)) return;
-    if (change.reshaped(*rows_)) return myTable_->reloadData();
-    for (int row : change.rowsIn(*rows_)) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+    if (!myTable_) return;
+    const ListChange shown = change.in(*rows_);
+    if (!shown.any()) return;
+    if (shown.whole()) return myTable_->reloadData();
+    for (int row : shown.rows) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
 int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const { return rows_->rowOf(itemId); }
@@ -536,7 +538,7 @@ void MVTRelevantMeViewController::toDownLoadAudioWith(const std::string& resourc
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     downloading_ = true;
     voiceRow_ = row;
-    audioFeedId_ = rows_->idAt(std::size_t(row));
+    audioFeedId_ = rows_->idAt(std::size_t(row)).id;
     auto weak = weakAs<MVTRelevantMeViewController>();
     // Each download has its own notice, observed until it ends or the screen goes.
     const std::string name = "relevantMe" + resourceId;
@@ -562,7 +564,7 @@ void MVTRelevantMeViewController::playRecord(const std::optional<std::string>& r
     if (row < 0 || std::size_t(row) >= rows_->size()) return;
     auto player = VoicePlayer::shared();
     player->setNowPlayPage(VoicePlayer::VoicePageRelevantMe);
-    audioFeedId_ = rows_->idAt(std::size_t(row));
+    audioFeedId_ = rows_->idAt(std::size_t(row)).id;
     if (player->nowPlayPath().empty() && !downloading_) {
         if (resourceId) startVoice(*resourceId, row);
         return;

@@ -43,7 +43,6 @@ bool isVotedBy(const Json& vote) { return integerValue(valueFor(vote, "showResul
 std::string itemKey(const std::string& module, const std::string& itemId) { return module + "/" + itemId; }
 
 // How the store files a row.
-std::string rowKey(const PostKey& key) { return key.module + '\x1f' + key.id + (key.reaction ? "\x1fr" : ""); }
 
 // Whether a record shows the user's praise.
 bool lovedIn(const Json& record) { return textOf(record, "love") == "1" || integerValue(valueFor(record, "love")) == 1; }
@@ -149,35 +148,23 @@ std::string commentsModule(const std::string& module, const std::string& itemId)
 
 // ---- Lists -------------------------------------------------------------------------------
 
-const PostKey& PostList::keyAt(std::size_t row) const {
-    static const PostKey none;
-    return row < keys_.size() ? keys_[row] : none;
+std::string recordKey(const PostKey& key) {
+    return key.module + '\x1f' + key.id + (key.reaction ? "\x1fr" : "");
 }
 
-std::shared_ptr<const Post> PostList::recordAt(std::size_t row) const {
-    return row < keys_.size() ? PostStore::shared().record(keys_[row]) : nullptr;
-}
-
-const Post& PostList::at(std::size_t row) const {
+const Post& PostList::noRecord() const {
     static const Post none = Post::fromJson(Json::object());
-    auto record = recordAt(row);
-    // The store holds every row a live list names; the record stays while the list does.
-    return record ? *record : none;
+    return none;
 }
 
 int PostList::rowOf(const std::string& id) const {
     if (id.empty()) return -1;
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].id == id) return int(i);
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i].id == id) return int(i);
     // Ids that read as the same number ("12" and 12 as the service may send them).
-    for (std::size_t i = 0; i < keys_.size(); ++i)
-        if (post::hasId(Json{{"id", keys_[i].id}}, id)) return int(i);
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+        if (post::hasId(Json{{"id", ids_[i].id}}, id)) return int(i);
     return -1;
-}
-
-int PostList::rowOf(const PostKey& key) const {
-    auto found = std::find(keys_.begin(), keys_.end(), key);
-    return found == keys_.end() ? -1 : int(found - keys_.begin());
 }
 
 bool PostChange::isPost(const std::string& id) const {
@@ -186,20 +173,12 @@ bool PostChange::isPost(const std::string& id) const {
 
 bool PostChange::names(const PostKey& key) const { return std::find(items.begin(), items.end(), key) != items.end(); }
 
-bool PostChange::reshaped(const PostList& list) const {
-    return std::find(reshaped_.begin(), reshaped_.end(), &list) != reshaped_.end();
-}
-
-bool PostChange::touches(const PostList& list) const {
-    if (reshaped(list)) return true;
-    return std::any_of(items.begin(), items.end(), [&](const PostKey& key) { return list.contains(key); });
-}
-
-std::vector<int> PostChange::rowsIn(const PostList& list) const {
+ListChange PostChange::in(const PostList& list) const {
+    if (std::find(reshaped_.begin(), reshaped_.end(), &list) != reshaped_.end()) return ListChange::all();
     std::vector<int> rows;
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (names(list.keyAt(i))) rows.push_back(int(i));
-    return rows;
+        if (names(list.idAt(i))) rows.push_back(int(i));
+    return ListChange::changed(std::move(rows));
 }
 
 namespace {
@@ -388,7 +367,7 @@ std::shared_ptr<PostList> PostStore::makeList(PostList::Kind kind, const std::st
     prune();
     // The list tells the store when its screen lets go of it, so that rows nobody lists
     // any more are dropped.
-    auto list = std::shared_ptr<PostList>(new PostList(kind, scope), [](PostList* gone) {
+    auto list = std::shared_ptr<PostList>(new PostList(kind, scope, rows_), [](PostList* gone) {
         delete gone;
         listReleased = true;
     });
@@ -407,13 +386,13 @@ void PostStore::prune() {
     std::erase_if(lists_, [](const auto& weak) { return weak.expired(); });
     std::set<std::string> held;
     live([&](PostList& list) {
-        for (const auto& key : list.keys_) held.insert(rowKey(key));
+        for (const auto& key : list.ids_) held.insert(recordKey(key));
     });
     std::erase_if(rows_, [&](const auto& row) { return !held.count(row.first); });
 }
 
 std::shared_ptr<const Post> PostStore::record(const PostKey& key) const {
-    auto found = rows_.find(rowKey(key));
+    auto found = rows_.find(recordKey(key));
     return found == rows_.end() ? nullptr : found->second;
 }
 
@@ -429,7 +408,7 @@ PostKey PostStore::keyFor(const PostList& list, const Json& row) {
 }
 
 bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) {
-    auto& held = rows_[rowKey(key)];
+    auto& held = rows_[recordKey(key)];
     if (held) {
         if (keepingValues) record = listmerge::keepingValues(std::move(record), held->raw);
         if (record == held->raw) return false;
@@ -458,25 +437,25 @@ PostPage PostStore::take(PostList& list, const Json& reply, Placement placement,
         if (keepRecord(key, std::move(row), true)) changed.push_back(key);
         if (std::find(fresh.begin(), fresh.end(), key) == fresh.end()) fresh.push_back(key);
     }
-    const std::size_t before = list.keys_.size();
+    const std::size_t before = list.ids_.size();
     switch (placement) {
     case Placement::After:
         for (const auto& key : fresh)
-            if (!list.contains(key)) list.keys_.push_back(key);
+            if (!list.contains(key)) list.ids_.push_back(key);
         break;
     case Placement::Before: {
         std::vector<PostKey> above;
         for (const auto& key : fresh)
             if (!list.contains(key)) above.push_back(key);
-        list.keys_.insert(list.keys_.begin(), above.begin(), above.end());
+        list.ids_.insert(list.ids_.begin(), above.begin(), above.end());
         break;
     }
-    case Placement::Instead: list.keys_ = fresh; break;
+    case Placement::Instead: list.ids_ = fresh; break;
     case Placement::Renew:
-        if (page->received != 0) list.keys_ = fresh;
+        if (page->received != 0) list.ids_ = fresh;
         break;
     }
-    result.added = list.keys_.size() > before ? list.keys_.size() - before : 0;
+    result.added = list.ids_.size() > before ? list.ids_.size() - before : 0;
     prune();
     // The rows other lists show are theirs too: they draw them again.
     std::erase_if(changed, [&](const PostKey& key) {
@@ -504,9 +483,9 @@ bool PostStore::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& 
         url = route->url({session.userId()});
         parameters = Json{{"limit", "15"}, {"filter", "type:class_album"}};
         if (load.placement == Placement::After && !list->empty())
-            parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1);
+            parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1).id;
         else if (load.placement == Placement::Before && !list->empty())
-            parameters["minIdNotIncludeSelf"] = list->idAt(0);
+            parameters["minIdNotIncludeSelf"] = list->idAt(0).id;
         break;
     case PostList::Kind::Relevant:
         // The reactions to the user's posts by page, all of them or those of one kind.
@@ -775,7 +754,7 @@ bool PostStore::loadComments(const std::shared_ptr<PostList>& list, const PostKe
     // The first page asks with no bound; a further one below the oldest listed comment.
     Json parameters = nullptr;
     if (!list->empty())
-        parameters = Json{{"limit", std::to_string(pageSize)}, {"maxIdNotIncludeSelf", list->idAt(list->size() - 1)}};
+        parameters = Json{{"limit", std::to_string(pageSize)}, {"maxIdNotIncludeSelf", list->idAt(list->size() - 1).id}};
     auto told = std::make_shared<Loaded>(std::move(loaded));
     std::weak_ptr<PostList> weak = list;
     const std::string url = commentsUrl(item.module, item.id);
@@ -879,7 +858,7 @@ void PostStore::append(PostList& list, const Json& rows) {
         if (key.id.empty() && list.kind() == PostList::Kind::Mentions) key = {"unnamed", std::to_string(++unnamedRows)};
         if (key.id.empty()) continue;
         if (keepRecord(key, row, true)) changed.push_back(key);
-        list.keys_.push_back(key);
+        list.ids_.push_back(key);
     }
     // Rows other lists show too are drawn again there.
     if (!changed.empty()) changes_.publish({PostChange::Kind::Updated, changed, nullptr});
@@ -887,20 +866,20 @@ void PostStore::append(PostList& list, const Json& rows) {
 
 void PostStore::hold(PostList& list, const PostKey& key, const Json& record) {
     if (record.is_object()) keepRecord(key, record, true);
-    else if (!rows_.count(rowKey(key))) keepRecord(key, Json{{"id", key.id}}, false);
-    list.keys_ = {key};
+    else if (!rows_.count(recordKey(key))) keepRecord(key, Json{{"id", key.id}}, false);
+    list.ids_ = {key};
 }
 
 void PostStore::clear(PostList& list, std::size_t from) {
-    if (from >= list.keys_.size()) return;
-    list.keys_.erase(list.keys_.begin() + long(from), list.keys_.end());
+    if (from >= list.ids_.size()) return;
+    list.ids_.erase(list.ids_.begin() + long(from), list.ids_.end());
     listReleased = true;
     prune();
 }
 
 void PostStore::removeRow(PostList& list, std::size_t row) {
-    if (row >= list.keys_.size()) return;
-    list.keys_.erase(list.keys_.begin() + long(row));
+    if (row >= list.ids_.size()) return;
+    list.ids_.erase(list.ids_.begin() + long(row));
     listReleased = true;
     prune();
 }
@@ -921,7 +900,7 @@ Json PostStore::shown(const ActionSession& session, const PostKey& key) const {
 bool PostStore::patch(const ActionSession& session, const PostKey& key, const Json& fields, bool reactionsToo) {
     if (!session.current() || !fields.is_object()) return false;
     if (reactionsToo && !key.reaction) patch(session, PostKey{key.module, key.id, true}, fields);
-    auto found = rows_.find(rowKey(key));
+    auto found = rows_.find(recordKey(key));
     if (found == rows_.end()) return false;
     Json record = found->second->raw.is_object() ? found->second->raw : Json::object();
     for (const auto& [name, value] : fields.items()) record[name] = value;
@@ -934,15 +913,15 @@ std::vector<const PostList*> PostStore::removeEverywhere(const PostKey& key) {
     live([&](PostList& list) {
         // A detail screen keeps showing its item until it leaves.
         if (list.kind() == PostList::Kind::Item) return;
-        const std::size_t before = list.keys_.size();
-        std::erase_if(list.keys_, [&](const PostKey& listed) { return listed.sameItem(key); });
+        const std::size_t before = list.ids_.size();
+        std::erase_if(list.ids_, [&](const PostKey& listed) { return listed.sameItem(key); });
         // The reactions to a deleted post go with it.
         if (key.module == "feed" && list.kind() == PostList::Kind::Relevant)
-            std::erase_if(list.keys_, [&](const PostKey& reaction) {
+            std::erase_if(list.ids_, [&](const PostKey& reaction) {
                 auto held = record(reaction);
                 return held && records::textOrEmpty(valueFor(held->raw, "feedId")) == key.id;
             });
-        if (list.keys_.size() != before) left.push_back(&list);
+        if (list.ids_.size() != before) left.push_back(&list);
     });
     if (!left.empty()) listReleased = true;
     return left;
@@ -969,7 +948,7 @@ void PostStore::keepRefresh(const ActionSession& session, PostList& list, const 
     if (replaces) MVTtirraDataBase::deleteDynamicWith(session.userId());
     MVTtirraDataBase::insertDynamicWithArr(cacheable(reply), session.userId());
     const Json rows = MVTtirraDataBase::selectDynamicData(session.userId(), 0);
-    list.keys_.clear();
+    list.ids_.clear();
     listReleased = true;
     append(list, rows);
     prune();
@@ -1026,13 +1005,13 @@ Json PostStore::circleQuery(const PostList& list, Placement placement, const std
     else if (list.kind() == PostList::Kind::Filtered && !list.scope().empty()) query["filter"] = list.scope();
     if (list.empty()) return query;
     if (placement == Placement::Before) {
-        query["minIdNotIncludeSelf"] = list.idAt(0);
+        query["minIdNotIncludeSelf"] = list.idAt(0).id;
         if (list.kind() == PostList::Kind::ClassCircle) {
             const auto kept = UserDefaults::standard().stringForKey(refreshTimeKey(userId));
             query["dateline"] = kept ? *kept : nowRefreshTime();
         }
     } else {
-        query["maxIdNotIncludeSelf"] = list.idAt(list.size() - 1);
+        query["maxIdNotIncludeSelf"] = list.idAt(list.size() - 1).id;
     }
     return query;
 }
@@ -1388,12 +1367,12 @@ Json PostStore::commentAdded(const ActionSession& session, const PostKey& key, c
             if (list.kind() != PostList::Kind::Comments || list.scope() != commentKey.module || list.contains(commentKey))
                 return;
             std::size_t at = 0;
-            while (at < list.keys_.size()) {
+            while (at < list.ids_.size()) {
                 auto listed = list.recordAt(at);
                 if (!listed || !newerThanRow(listed->raw)) break;
                 ++at;
             }
-            list.keys_.insert(list.keys_.begin() + static_cast<std::ptrdiff_t>(at), commentKey);
+            list.ids_.insert(list.ids_.begin() + static_cast<std::ptrdiff_t>(at), commentKey);
             grew.push_back(&list);
         });
     }
@@ -1713,7 +1692,7 @@ void PostStore::listNewOwnPosts(const ActionSession& session) {
                             return post ? integerValue(post->time) : 0;
                         };
                         long long newest = 0;
-                        for (const auto& key : list.keys_) newest = std::max(newest, rank(key));
+                        for (const auto& key : list.ids_) newest = std::max(newest, rank(key));
                         std::vector<PostKey> above;
                         for (const auto& key : fresh) {
                             if (list.contains(key) || rank(key) <= newest) continue;
@@ -1721,7 +1700,7 @@ void PostStore::listNewOwnPosts(const ActionSession& session) {
                             above.push_back(key);
                         }
                         if (above.empty()) return;
-                        list.keys_.insert(list.keys_.begin(), above.begin(), above.end());
+                        list.ids_.insert(list.ids_.begin(), above.begin(), above.end());
                         grew.push_back(&list);
                     });
                     listReleased = true;

@@ -17,6 +17,7 @@
 #include "core/Advert.h"
 #include "core/ListMerge.h"
 #include "core/Post.h"
+#include "core/RecordList.h"
 #include "core/SpaceRecords.h"
 #include "store/ServiceRequest.h"
 #include "store/Store.h"
@@ -25,7 +26,6 @@
 #include "platform/Values.h"
 
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +49,12 @@ struct PostKey {
 // The module of the comments of an item.
 std::string commentsModule(const std::string& module, const std::string& itemId);
 
+// The text the store files an item's record under.
+std::string recordKey(const PostKey& key);
+
 // An ordered list of the store's rows, held by the screen that shows it and kept by the
 // store while that screen holds it: a change removes a row from every list at once.
-class PostList {
+class PostList : public RecordList<Post, PostKey> {
 public:
     enum class Kind {
         ClassCircle,   // the class circle: the user's cache first, then the service
@@ -71,56 +74,19 @@ public:
     Kind kind() const { return kind_; }
     // The filter of a Filtered list ("user:me", "type:vote"...), the owner of a Space.
     const std::string& scope() const { return scope_; }
-    std::size_t size() const { return keys_.size(); }
-    bool empty() const { return keys_.empty(); }
-    const std::vector<PostKey>& keys() const { return keys_; }
-    // The key of a row; an empty key past the end.
-    const PostKey& keyAt(std::size_t row) const;
-    const std::string& idAt(std::size_t row) const { return keyAt(row).id; }
-    // The record of a row: the store's, as it is now. An empty record past the end.
-    const Post& at(std::size_t row) const;
-    std::shared_ptr<const Post> recordAt(std::size_t row) const;
-    // The first row of the item with that id (any module), or of that key; -1 when none.
+    // The first row of the item with that id (any module); -1 when none.
+    using RecordList::rowOf;
     int rowOf(const std::string& id) const;
-    int rowOf(const PostKey& key) const;
-    bool contains(const PostKey& key) const { return rowOf(key) >= 0; }
 
-    // The records in order.
-    class Iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Post;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const Post*;
-        using reference = const Post&;
-        Iterator() = default;
-        Iterator(const PostList& list, std::size_t row) : list_(&list), row_(row) {}
-        const Post& operator*() const { return list_->at(row_); }
-        const Post* operator->() const { return &list_->at(row_); }
-        Iterator& operator++() {
-            ++row_;
-            return *this;
-        }
-        Iterator operator++(int) {
-            Iterator before = *this;
-            ++row_;
-            return before;
-        }
-        bool operator==(const Iterator& other) const = default;
-
-    private:
-        const PostList* list_ = nullptr;
-        std::size_t row_ = 0;
-    };
-    Iterator begin() const { return {*this, 0}; }
-    Iterator end() const { return {*this, keys_.size()}; }
+protected:
+    const Post& noRecord() const override;
 
 private:
     friend class PostStore;
-    PostList(Kind kind, std::string scope) : kind_(kind), scope_(std::move(scope)) {}
+    PostList(Kind kind, std::string scope, const Rows& rows)
+        : RecordList(rows), kind_(kind), scope_(std::move(scope)) {}
     Kind kind_;
     std::string scope_;
-    std::vector<PostKey> keys_;
 };
 
 // One change of the store, as every screen that shows one of its items hears it.
@@ -145,12 +111,9 @@ struct PostChange {
 
     bool isPost(const std::string& id) const;
     bool names(const PostKey& key) const;
-    // One of the list's rows changed, or rows came or went.
-    bool touches(const PostList& list) const;
-    // Rows of the list came or went: the list is drawn again whole.
-    bool reshaped(const PostList& list) const;
-    // The rows of the list whose items changed (for a list not reshaped).
-    std::vector<int> rowsIn(const PostList& list) const;
+    // What the change is to the list: the rows whose items changed, or the whole list when
+    // rows came or went.
+    ListChange in(const PostList& list) const;
 
 private:
     friend class PostStore;

@@ -321,7 +321,7 @@ void ReferMeViewController::doneLoadingTableViewData() { endRefreshHeaderLoading
 
 void ReferMeViewController::getDetailFor(int row) {
     if (row < 0 || row >= int(dataArray_->size())) return;
-    const PostKey& item = dataArray_->keyAt(size_t(row));
+    const PostKey& item = dataArray_->idAt(size_t(row));
     openDetail(item.module, item.id, kDetailTimeout, true);
 }
 
@@ -360,7 +360,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     const int row = praiseButton.tag();
     if (row < 0 || row >= int(dataArray_->size())) return;
     const std::string itemId = praiseButton.accessibilityHint();
-    const std::string module = dataArray_->keyAt(size_t(row)).module;
+    const std::string module = dataArray_->idAt(size_t(row)).module;
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     // The row shows the store's record (storeChanged); the icon the user tapped grows.
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
@@ -381,9 +381,11 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
 }
 
 void ReferMeViewController::storeChanged(const PostChange& change) {
-    if (!mytableview_ || !change.touches(*dataArray_)) return;
-    if (change.reshaped(*dataArray_)) return mytableview_->reloadData();
-    for (int row : change.rowsIn(*dataArray_))
+    if (!mytableview_) return;
+    const ListChange shown = change.in(*dataArray_);
+    if (!shown.any()) return;
+    if (shown.whole()) return mytableview_->reloadData();
+    for (int row : shown.rows)
         mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 

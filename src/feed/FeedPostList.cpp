@@ -253,7 +253,7 @@ void FeedPostList::toForwardViewController() {
     // The forward screen keeps what it forwards as the post is now.
     forward->initWithDic(posts_->at(size_t(deleteIndex_)));
     forward->setModelName("feed");
-    forward->setModelID(posts_->idAt(size_t(deleteIndex_)));
+    forward->setModelID(posts_->idAt(size_t(deleteIndex_)).id);
     forward->view()->setTag(1);
     forward->setDelegate(weakAs<MVTForwardDelegate>());
     showScreen(forward);
@@ -315,11 +315,12 @@ void FeedPostList::observePostStore() {
 }
 
 void FeedPostList::storeChanged(const PostChange& change) {
-    if (!change.touches(*posts_)) return;
-    if (change.reshaped(*posts_)) return change.kind == PostChange::Kind::Deleted ? postDeleted() : postRemoved();
-    for (int row : change.rowsIn(*posts_)) {
+    const ListChange shown = change.in(*posts_);
+    if (!shown.any()) return;
+    if (shown.whole()) return change.kind == PostChange::Kind::Deleted ? postDeleted() : postRemoved();
+    for (int row : shown.rows) {
         // The praise this list sent: its button shows the change as it comes (praiseReplied).
-        if (change.kind == PostChange::Kind::Praised && ownPraise_.count(posts_->idAt(size_t(row)))) continue;
+        if (change.kind == PostChange::Kind::Praised && ownPraise_.count(posts_->idAt(size_t(row)).id)) continue;
         reloadPostRow(row, TableViewRowAnimation::None);
     }
 }
@@ -390,7 +391,7 @@ void FeedPostList::toCommentDynamicWith(const std::string& postId) {
 void FeedPostList::toPresentViewWith(int row) {
     if (row < 0 || row >= int(posts_->size())) return;
     indexPathsArr_ = {row};
-    detailId_ = posts_->idAt(size_t(row));
+    detailId_ = posts_->idAt(size_t(row)).id;
     VoicePlayer::shared()->setNowPage(VoicePlayer::VoicePageDetails);
     // The detail screen shows the store's record of the post, as this row does.
     auto details = std::make_shared<MVTDetailsViewController>();
@@ -460,7 +461,7 @@ void FeedPostList::toDownLoadAudioWith(const std::string& resourceId, int row) {
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     downloading_ = true;
     setVoiceRow(row);
-    audioFeedId_ = posts_->idAt(size_t(std::max(row, 0)));
+    audioFeedId_ = posts_->idAt(size_t(std::max(row, 0))).id;
     if (row < 0) audioFeedId_.clear();
     const std::string url = ServiceAddress::resourceDownloadUrl(resourceId, shell::getTokenWith(resourceId));
     auto weak = weakAs<FeedPostList>();
@@ -493,7 +494,7 @@ void FeedPostList::playRecord(const std::optional<std::string>& resourceId, int 
     auto player = VoicePlayer::shared();
     player->setNowPlayPage(voicePage_);
     const bool listed = row >= 0 && row < int(posts_->size());
-    audioFeedId_ = listed ? posts_->idAt(size_t(row)) : "";
+    audioFeedId_ = listed ? posts_->idAt(size_t(row)).id : "";
     if (!player->nowPlayPath().empty() || downloading_) {
         if (row == voiceRow()) {
             if (resourceId) player->playsound();

@@ -148,15 +148,17 @@ void MVTSpaceViewController::didSelectRowAtIndexPath(TableView& tableView, const
     auto detail = std::make_shared<MVTDetailsViewController>();
     detail->setMyDict(dataArray_->at(index));
     detail->setModelName("feed");
-    detail->setModelID(dataArray_->idAt(index));
+    detail->setModelID(dataArray_->idAt(index).id);
     if (auto* navigation = navigationController()) navigation->pushViewController(detail, true);
 }
 
 void MVTSpaceViewController::storeChanged(const PostChange& change) {
-    if (!essayTable_ || !dataArray_ || !change.touches(*dataArray_)) return;
-    if (change.reshaped(*dataArray_)) return essayTable_->reloadData();
+    if (!essayTable_ || !dataArray_) return;
+    const ListChange shown = change.in(*dataArray_);
+    if (!shown.any()) return;
+    if (shown.whole()) return essayTable_->reloadData();
     // The header is the first row: a post's row is one below its place in the list.
-    for (int row : change.rowsIn(*dataArray_))
+    for (int row : shown.rows)
         essayTable_->reloadRowsAtIndexPaths({{0, row + 1}}, TableViewRowAnimation::None);
 }
 

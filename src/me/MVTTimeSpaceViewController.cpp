@@ -554,7 +554,7 @@ void MVTTimeSpaceViewController::didSelectRowAtIndexPath(TableView&, const Index
     auto details = std::make_shared<MVTDetailsViewController>();
     details->setMyDict(dataArray_->at(std::size_t(row)));
     details->setModelName("feed");
-    details->setModelID(dataArray_->idAt(std::size_t(row)));
+    details->setModelID(dataArray_->idAt(std::size_t(row)).id);
     details->setSelfIndexStr(std::to_string(row));
     details->view()->setTag(kDetailViewTag);
     details->view()->setAccessibilityHint("feed");

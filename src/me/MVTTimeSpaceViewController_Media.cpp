@@ -76,9 +76,11 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
 }
 
 void MVTTimeSpaceViewController::storeChanged(const PostChange& change) {
-    if (!tableView_ || !change.touches(*dataArray_)) return;
-    if (change.reshaped(*dataArray_)) return tableView_->reloadData();
-    for (int row : change.rowsIn(*dataArray_)) tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+    if (!tableView_) return;
+    const ListChange shown = change.in(*dataArray_);
+    if (!shown.any()) return;
+    if (shown.whole()) return tableView_->reloadData();
+    for (int row : shown.rows) tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
 }
 
 // ---- Links and pictures

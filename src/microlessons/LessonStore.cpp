@@ -450,7 +450,7 @@ bool LessonStore::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, 
         list, "GET", path, parameters, quiz::kRequestTimeout, std::move(wanted),
         [query](LessonCourseList& held, const Json& reply) {
             // A page of courses, each with its lessons under "resList".
-            return takeLessonPage<LessonCourse>(held, held.records, held.ids_, reply, ListShape::nested("resList"), query);
+            return takeLessonPage<LessonCourse>(held, held.ownRecords(), held.ids_, reply, ListShape::nested("resList"), query);
         },
         std::move(told));
 }
@@ -464,7 +464,7 @@ bool LessonStore::loadOpenPage(const std::shared_ptr<LessonList>& list, const Le
     return readLessonPage<LessonList>(
         list, "POST", routes::openLessons.path({}).value_or(""), parameters, quiz::kRequestTimeout, std::move(wanted),
         [query](LessonList& held, const Json& reply) {
-            return takeLessonPage<Lesson>(held, held.records, held.ids_, reply, ListShape{}, query);
+            return takeLessonPage<Lesson>(held, held.ownRecords(), held.ids_, reply, ListShape{}, query);
         },
         std::move(told));
 }
@@ -477,7 +477,7 @@ bool LessonStore::loadCourseChoices(const std::shared_ptr<LessonCourseList>& lis
             if (!reply.is_array()) return std::nullopt;
             for (const auto& course : reply) {
                 const std::string key = std::to_string(held.ids_.size());
-                held.records[key] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(course));
+                held.ownRecords()[key] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(course));
                 held.ids_.push_back(key);
             }
             return reply.size();

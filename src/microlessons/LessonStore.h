@@ -45,19 +45,14 @@ struct LessonChange {
     std::vector<LessonComment> comments{};  // only for Comments
 };
 
-// The rows a lesson list holds of its own: no two screens share a row of these lists.
-template <class Record>
-struct LessonRows {
-    typename RecordList<Record>::Rows records;
-};
-
 // A lesson list's rows in order (the courses of the school's list, the open lessons, the
-// teacher's courses to upload to), as the lessons' store reads its pages into it.
+// teacher's courses to upload to), as the lessons' store reads its pages into it. The list
+// keeps its records: no two screens share a row of these lists.
 template <class Record>
-class LessonRecordList : private LessonRows<Record>, public RecordList<Record> {
+class LessonRecordList : public RecordList<Record> {
 private:
     friend class LessonStore;
-    LessonRecordList() : RecordList<Record>(this->records) {}
+    LessonRecordList() = default;
 };
 using LessonList = LessonRecordList<Lesson>;
 using LessonCourseList = LessonRecordList<LessonCourse>;
@@ -151,7 +146,7 @@ public:
     template <class Record>
     static void emptyList(LessonRecordList<Record>& list) {
         list.ids_.clear();
-        list.records.clear();
+        list.ownRecords().clear();
     }
     // Reads a page of the school's courses with their lessons (searched through the path, the
     // teacher as "teacherId"), or of the open lessons of all schools (the search unescaped in

@@ -239,7 +239,7 @@ TEST_F(ClassAlbumTest, APhotoPageThatComesAfterTheUserChangedIsNotListed) {
     pull();
     ASSERT_TRUE(pumpUntil([&] { return screen->picDataArr().size() == 3; }));
     EXPECT_EQ(requestsTo("feed/2001/list/1").size(), 1u);
-    EXPECT_EQ(screen->picDataArr().idAt(0), "100");
+    EXPECT_EQ(screen->picDataArr().idAt(0).id, "100");
 }
 
 // An upload ends while the first page of recent photos is on its way: the refresh it

@@ -140,7 +140,7 @@ TEST_F(ContactsRoadTest, AFriendAcceptedShowsInTheOpenContacts) {
         auto requests = shownTop<MVTNewFriendViewController>();
         return requests && requests->myApplyArray().size() == 2;
     }));
-    ASSERT_EQ(shownTop<MVTNewFriendViewController>()->myApplyArray().at(0)->person.name, "孙悦");
+    ASSERT_EQ(shownTop<MVTNewFriendViewController>()->myApplyArray().at(0).person.name, "孙悦");
     ASSERT_EQ(run("tap 同意\nwait 2\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] { return shownTop<MVTNewFriendViewController>()->myApplyArray().size() == 1; }));
     ASSERT_EQ(run("tap 返回\nwait 1\n"), 0) << messages.str();

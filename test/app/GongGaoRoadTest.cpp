@@ -85,7 +85,7 @@ TEST_F(GongGaoRoadTest, TheCreatorReadsPagesWritesAnAnnouncementAndPlaysAVoice) 
     ASSERT_EQ(run("wait 1\nexpect 编辑公告\n" + shot("composer") + "tap 发布\nwait 2\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] {
         return top<MVTGongGaoViewController>() == list && !list->dataArray().empty() &&
-               list->dataArray().at(0)->title == "下周读书会" && !list->refreshing();
+               list->dataArray().at(0).title == "下周读书会" && !list->refreshing();
     }));
     ASSERT_EQ(run("wait 1\nexpect 下周读书会\n" + shot("saved")), 0) << messages.str();
 

@@ -53,7 +53,7 @@ protected:
     int listedRowOf(const std::string& id) const {
         const auto& rows = home()->dataArray();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows.idAt(i) == id) return int(i);
+            if (rows.idAt(i).id == id) return int(i);
         return -1;
     }
 };

@@ -51,7 +51,7 @@ protected:
     int rowOf(const std::string& uid) const {
         const auto& rows = centre->dataArray();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].person.uid == uid) return static_cast<int>(i);
+            if (rows.at(i).person.uid == uid) return static_cast<int>(i);
         return -1;
     }
     // A tap on the conversation with 李明; the chat once it has read what the service holds.

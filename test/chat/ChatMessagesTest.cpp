@@ -42,7 +42,7 @@ TEST(ChatMessagesTest, DictionariesFollowTheirRowsThroughSortsAndErases) {
         // Equal send times keep their order; "1767000050" sorts between the two others.
         ChatMessages list({storedRow(1, 11, "1767000100"), storedRow(2, 12, "1767000000"),
                            storedRow(3, 13, "1767000100"), storedRow(4, 14, "1767000050")});
-        for (std::size_t index : c.madeBefore) EXPECT_EQ(list[index].raw["msg"], "消息" + std::to_string(11 + index));
+        for (std::size_t index : c.madeBefore) EXPECT_EQ(list.at(index).raw["msg"], "消息" + std::to_string(11 + index));
         list.sortBySendTime();
         EXPECT_EQ(ids(list), (std::vector<std::string>{"12", "14", "11", "13"}));
         list.erase(1);
@@ -50,6 +50,18 @@ TEST(ChatMessagesTest, DictionariesFollowTheirRowsThroughSortsAndErases) {
         EXPECT_EQ(list.back().raw["msg"], "消息13");
         EXPECT_EQ(list.back().raw["nid"], "3");
         EXPECT_EQ(list.row(1).msgid, 11);
+        // A row is found by its number wherever the sort and the erase left it.
+        EXPECT_EQ(list.ids(), (std::vector<std::int64_t>{2, 1, 3}));
+        EXPECT_EQ(list.rowOf(3), 2);
+        EXPECT_EQ(list.rowOf(4), -1);
+        ASSERT_TRUE(list.find(1));
+        EXPECT_EQ(list.find(1)->id, "11");
+        list.prepend({storedRow(9, 19, "1766999000")});
+        EXPECT_EQ(list.rowOf(3), 3);
+        EXPECT_EQ(ids(list), (std::vector<std::string>{"19", "12", "11", "13"}));
+        // Past the end: no record, an empty one to draw.
+        EXPECT_FALSE(list.recordAt(list.size()));
+        EXPECT_TRUE(list.at(list.size()).id.empty());
     }
 }
 
@@ -75,10 +87,10 @@ TEST_F(ChatMessagesTableTest, RowsListedByKeyGiveTheTablesDictionaries) {
     MVTtirraDataBase::deleteMSGListwith("530");
     for (std::size_t index : {59u, 0u, 40u, 17u, 33u, 58u}) {
         SCOPED_TRACE(index);
-        EXPECT_EQ(list[index].raw, whole[index]);
+        EXPECT_EQ(list.at(index).raw, whole[index]);
     }
-    EXPECT_EQ(list[30].raw["id"], "530");
-    EXPECT_EQ(list[30].raw["msg"], "");
+    EXPECT_EQ(list.at(30).raw["id"], "530");
+    EXPECT_EQ(list.at(30).raw["msg"], "");
 }
 
 }  // namespace

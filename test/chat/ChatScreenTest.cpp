@@ -375,7 +375,7 @@ TEST_F(ChatScreenTest, AnEmptyTextSendsNothingAndAFirstMessageTakesTheClockAsIts
     type("第一条");
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "id"), "1767001234");
+    EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw, "id"), "1767001234");
 }
 
 TEST_F(ChatScreenTest, ASendThatFailsLeavesAFailedRowWithItsText) {
@@ -418,7 +418,7 @@ TEST_F(ChatScreenTest, WithoutNetworkTheRowFailsAtOnceAndTheBannerShows) {
     chat->sendButton();
     ASSERT_EQ(chat->dataArray().size(), 1u);
     // The outcome comes on the next turn of the run loop.
-    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray()[0].raw, "issuccess") == "0"; }));
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().at(0).raw, "issuccess") == "0"; }));
     EXPECT_EQ(chat->messageTextView()->text(), "");
     EXPECT_EQ(bannerText(), "没有网络,请检查网络连接");
     EXPECT_TRUE(requestsTo("pm/1001/send/2001").empty());
@@ -537,7 +537,7 @@ TEST_F(ChatVoiceTest, AConfirmedVoiceTakesTheServicesResourceIdUnlessTheInputLef
         record(1.2);
         ASSERT_EQ(chat->dataArray().size(), 1u);
         const std::string recording = chat->vedioPath();
-        EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw["attachments"][0], "resModuleId"), recording);
+        EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw["attachments"][0], "resModuleId"), recording);
         if (leaveVoiceMode) chat->setMessageType(MVTChatViewController::kTextMessage);
         gate->open();
         ASSERT_TRUE(waitFor([&] { return platform::textOf(stored().back(), "issuccess") == "1"; }));
@@ -673,7 +673,7 @@ TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
         EXPECT_EQ(chat->dataArray().size(), c.deleted ? 1u : 2u);
         EXPECT_EQ(stored().size(), c.deleted ? 1u : 2u);
         if (c.deleted) {
-            EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "id"), "92");
+            EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw, "id"), "92");
         }
         EXPECT_EQ(alertTitle(), c.deleted ? "" : "删除失败,请重新删除");
         service().clearRequests();
@@ -919,7 +919,7 @@ TEST_F(ChatScreenTest, AGroupChatKeepsToItsOwnRowsAndSendsItsFieldId) {
     cache(Json::array({inGroup, otherGroup, message(403, "0", 1767000100, "私聊的")}));
     openGroup("1");
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "msg"), "群里的");
+    EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw, "msg"), "群里的");
     EXPECT_TRUE(driver->byAccessibilityLabel("群资料") || driver->byText("群资料"));
     ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/501").empty() && !chat->refreshing(); }));
     EXPECT_EQ(requestsTo("pm/1001/conversation/501")[0].queryValue("fieldId"), "1");
@@ -1060,7 +1060,7 @@ TEST_F(ChatScreenTest, TheSendKeySendsAndIsNeverTyped) {
     chat->messageTextView()->insertText("第一行");
     chat->messageTextView()->returnKeyPressed();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "msg"), "第一行");
+    EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw, "msg"), "第一行");
     EXPECT_EQ(chat->messageTextView()->text(), "");
 }
 
@@ -1099,7 +1099,7 @@ TEST_F(ChatScreenTest, VoiceModeIsRememberedAndThePanelBringsTextBack) {
     EXPECT_EQ(chat->messageTextView()->text(), "看[em:2:]");
     panel->sendMessage();
     ASSERT_EQ(chat->dataArray().size(), 1u);
-    EXPECT_EQ(platform::textOf(chat->dataArray()[0].raw, "msg"), "看[em:2:]");
+    EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw, "msg"), "看[em:2:]");
     EXPECT_EQ(chat->keyBoardH(), 0);
     platform::UserDefaults::standard().setBool(MVTChatViewController::kIsTextKey, false);
 }

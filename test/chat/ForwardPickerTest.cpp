@@ -218,7 +218,7 @@ TEST_F(ForwardPickerTest, AGroupOrAPersonPickedFurtherOnGetsTheForwardedMessage)
              driver->settle();
              auto groups = std::dynamic_pointer_cast<MVTGroupListViewController>(navigation->topViewController());
              ASSERT_TRUE(groups);
-             ASSERT_TRUE(waitFor([&] { return !groups->dataArray().ids.empty(); }));
+             ASSERT_TRUE(waitFor([&] { return !groups->dataArray().ids().empty(); }));
              groups->chooseRow(0);
          },
          "forum", "王老师的读书小组"},

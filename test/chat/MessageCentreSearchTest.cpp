@@ -114,9 +114,9 @@ TEST_F(MessageCentreSearchTest, AChosenResultOpensItsChatWithoutForwardRowsOrLow
         std::string type, uid;
         std::optional<std::string> forumid;
     };
-    Json forum = centre->dataArray()[1].raw;
+    Json forum = centre->dataArray().at(1).raw;
     const Case cases[] = {
-        {"conversation", centre->dataArray()[0].raw, "person", "15", std::nullopt},
+        {"conversation", centre->dataArray().at(0).raw, "person", "15", std::nullopt},
         {"group", forum, "forum", "7", "501"},
         {"contact", {{"userId", 22}, {"name", "王芳"}, {"role", "teacher"}}, "person", "22", std::nullopt},
     };
@@ -139,7 +139,7 @@ TEST_F(MessageCentreSearchTest, WithoutAClassEvenTheServiceAccountAsksToJoinFirs
     open();
     MVTAccount::sharedInstance().setClassId("");
     MVTAccount::sharedInstance().setRole("student");
-    centre->pushInformation(ConversationRow::fromJson(centre->dataArray()[3].raw));
+    centre->pushInformation(ConversationRow::fromJson(centre->dataArray().at(3).raw));
     auto alert = platform::AlertView::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->tag(), MVTInteractionViewController::kJoinClassAlertTag);

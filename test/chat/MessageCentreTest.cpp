@@ -169,7 +169,7 @@ TEST_F(MessageCentreTest, RemovingAConversationLowersTheCountFirstAndDropsItsMes
     centre->deleteChat(1);
     EXPECT_EQ(newPm(), "6");
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "type"), "forum");
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(0).raw, "type"), "forum");
     EXPECT_TRUE(MVTtirraDataBase::selectMSGListwith("1001", "31", std::nullopt, "").empty());
     EXPECT_EQ(MVTtirraDataBase::selectMSGListwith("1001", "5", std::string("501"), "1").size(), 1u);
 }
@@ -219,8 +219,8 @@ TEST_F(MessageCentreTest, ADeletedFriendTakesOnlyTheRowOfThatId) {
     platform::NotificationCenter::defaultCenter().postNotification(
         "nativeReceiversHaveChanged_hd", {{"name", "x"}, {"role", "student"}, {"userId", "12"}});
     ASSERT_EQ(centre->dataArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "uid"), "123");
-    EXPECT_EQ(platform::textOf(centre->dataArray()[1].raw, "uid"), "12");
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(0).raw, "uid"), "123");
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(1).raw, "uid"), "12");
 }
 
 // A notice of a deleted friend without an id names nobody: the group and notice rows, which
@@ -240,7 +240,7 @@ TEST_F(MessageCentreTest, ADeletedFriendWithoutAnIdRemovesNoRow) {
     platform::NotificationCenter::defaultCenter().postNotification("nativeReceiversHaveChanged_hd",
                                                                    {{"name", "x"}, {"userId", 12}});
     ASSERT_EQ(centre->dataArray().size(), 2u);
-    EXPECT_EQ(platform::textOf(centre->dataArray()[1].raw, "type"), "notice");
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(1).raw, "type"), "notice");
 }
 
 // Two conversations that carry no id are two rows: removing one leaves the other.
@@ -254,7 +254,7 @@ TEST_F(MessageCentreTest, RemovingARowWithoutAnIdLeavesAnotherWithoutAnId) {
     service().setReply("GET", "/services/norvo/pm/1001/removeSession/32", Reply::text("true"));
     centre->deleteChat(1);
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "uid"), "31");
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(0).raw, "uid"), "31");
 }
 
 TEST_F(MessageCentreTest, RowsShowBadgesAttachmentsAndCourseLines) {
@@ -377,7 +377,7 @@ TEST_F(MessageCentreTest, AGroupRowOpensItsChatWithoutTheCourseAndNoticeRows) {
     EXPECT_EQ(chat->fieldid(), "1");
     EXPECT_EQ(chat->myDict().person.uid, "7");
     ASSERT_EQ(chat->forwardRecetArray().size(), 2u);
-    EXPECT_EQ(chat->forwardRecetArray()[0].type, "forum");
+    EXPECT_EQ(chat->forwardRecetArray().at(0).type, "forum");
     centre->dismissViewController(false);
     driver->settle();
 }
@@ -388,7 +388,7 @@ TEST_F(MessageCentreTest, TheCourseRowOpensTheCourseNotificationCentre) {
     open();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1; }));
     centre->didSelectRowAtIndexPath(*centre->mytableview(), {1, 0});
-    EXPECT_EQ(platform::textOf(centre->dataArray()[0].raw, "hasNew"), "0");
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(0).raw, "hasNew"), "0");
     auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController() : nullptr;
     ASSERT_TRUE(stack);
     EXPECT_TRUE(std::dynamic_pointer_cast<MVTNewsCenterViewController>(stack->topViewController()));

@@ -56,7 +56,7 @@ TEST_F(AllListTest, TheFirstOpeningFetchesOnceWritesBothFilesAndShowsLetterSecti
     // Case is ignored: Tom and tina lie together under T.
     std::vector<std::string> names;
     ASSERT_TRUE(list->shownList());
-    for (const auto& p : list->shownList()->people) names.push_back(p->name);
+    for (const auto& p : *list->shownList()) names.push_back(p.name);
     EXPECT_EQ(names, (std::vector<std::string>{"3班", "安娜", "tina", "Tom", "张三"}));
     EXPECT_EQ(cache("classType"), list->shownList()->rows());
     EXPECT_EQ(cache("friendType")[0]["firstName"], "zls");

@@ -245,7 +245,7 @@ TEST_F(GongGaoListTest, ADeletionCountsOnlyWhenTheServiceSaysSuccess) {
         EXPECT_EQ(sent.back().queryValue("ids"), "101");
         ASSERT_EQ(list->dataArray().size(), c.left);
         if (c.left == 2) {
-            EXPECT_EQ(list->dataArray().ids[1], "102");
+            EXPECT_EQ(list->dataArray().ids()[1], "102");
         }
         EXPECT_FALSE(list->refreshing());
     }
@@ -267,7 +267,7 @@ TEST_F(GongGaoListTest, TheDeletedRowIsFoundByItsIdAfterAReload) {
     ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 4; }));
     ASSERT_TRUE(waitForAlert("删除公告成功"));
     ASSERT_EQ(list->dataArray().size(), 3u);
-    for (const auto& id : list->dataArray().ids) EXPECT_NE(id, "101");
+    for (const auto& id : list->dataArray().ids()) EXPECT_NE(id, "101");
 }
 
 TEST_F(GongGaoListTest, ASavedAnnouncementReloadsTheFirstPage) {
@@ -279,7 +279,7 @@ TEST_F(GongGaoListTest, ASavedAnnouncementReloadsTheFirstPage) {
     bool told = false;
     ContactsStore::shared().saveNotice("601", "3", "新公告", "内容", {}, [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
-    EXPECT_EQ(list->dataArray().ids[0], "200");
+    EXPECT_EQ(list->dataArray().ids()[0], "200");
 }
 
 TEST_F(GongGaoListTest, ASecondOpeningShowsTheRowsWithoutARequest) {

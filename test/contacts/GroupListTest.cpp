@@ -62,7 +62,7 @@ TEST_F(GroupListTest, AReplyWithGroupsIsWrittenAndShownInReplyOrder) {
     open();
     ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 2; }));
     EXPECT_EQ(cache(), (Json{{"group", kGroups}}));
-    EXPECT_EQ(list->dataArray().at(0)->name, "读书兴趣小组");
+    EXPECT_EQ(list->dataArray().at(0).name, "读书兴趣小组");
 }
 
 TEST_F(GroupListTest, TwoQuickRefreshesSendOneRequest) {
@@ -111,7 +111,7 @@ TEST_F(GroupListTest, AGroupRenamedElsewhereShowsItsNameAtOnceAndInTheCache) {
     ContactsStore::shared().renameGroup("12", "3", "读书会", [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told; }));
     EXPECT_TRUE(driver->byText("读书会"));
-    EXPECT_EQ(list->dataArray().at(0)->name, "读书会");
+    EXPECT_EQ(list->dataArray().at(0).name, "读书会");
     EXPECT_EQ(cache()["group"][0]["name"], "读书会");
     // What the list had besides the name stays as the service gave it.
     EXPECT_EQ(cache()["group"][1], kGroups[1]);

@@ -155,7 +155,7 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsDetailsNamesAndVoiceLock) {
     driver->pump();
     auto detail = std::dynamic_pointer_cast<MVTDetailsViewController>(navigation->topViewController());
     ASSERT_TRUE(detail);
-    EXPECT_EQ(detail->modelID(), page->dataArray().idAt(0));
+    EXPECT_EQ(detail->modelID(), page->dataArray().idAt(0).id);
     navigation->popViewController(false);
     driver->pump();
     page->didSelectRowAtIndexPath(table, {0, 0});
@@ -189,7 +189,7 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsFollowTheStore) {
     for (const auto& [name, value] : asked[0].query) EXPECT_TRUE(name != "filter" && name != "limit") << name;
     ASSERT_GE(page->dataArray().size(), 1u);
     auto& table = *page->essayTable();
-    const std::string first = page->dataArray().idAt(0);
+    const std::string first = page->dataArray().idAt(0).id;
     const auto record = PostStore::shared().post(first);
     ASSERT_TRUE(record);
     const long long praises = std::stoll(record->likeCount);

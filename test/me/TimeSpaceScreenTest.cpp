@@ -573,7 +573,7 @@ TEST_F(TimeSpaceScreenTest, APullWhileTheNextPageLoadsKeepsThatPageOutOfTheNewLi
     ASSERT_TRUE(pumpUntil([&] { return !space->isMoring(); }));
     driver->settle();
     EXPECT_EQ(table->numberOfRowsInSection(0), 20);
-    EXPECT_EQ(space->dataArray().idAt(space->dataArray().size() - 1), "120");
+    EXPECT_EQ(space->dataArray().idAt(space->dataArray().size() - 1).id, "120");
     const std::size_t before = requestsTo(listPath).size();
     scrollToEnd();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath).size() > before && !space->isMoring(); }));

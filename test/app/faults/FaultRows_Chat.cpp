@@ -49,9 +49,9 @@ int rowOf(FaultTable& road, const Talk& talk) {
     if (!list) return -1;
     const auto& rows = list->dataArray();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const bool group = rows[i].raw.contains("fieldId");
+        const bool group = rows.at(i).raw.contains("fieldId");
         if (group != !talk.fieldId.empty()) continue;
-        if (group ? rows[i].forumId == talk.peer : rows[i].person.uid == talk.peer) return int(i);
+        if (group ? rows.at(i).forumId == talk.peer : rows.at(i).person.uid == talk.peer) return int(i);
     }
     return -1;
 }
@@ -283,7 +283,7 @@ void readRow(faults::Row& row, const Talk& talk) {
         onTheMessages(road, talk);
         ASSERT_TRUE(road.pumpUntil([&] {
             const int at = rowOf(road, talk);
-            return at >= 0 && centre(road)->dataArray()[std::size_t(at)].unreadCount() == unread;
+            return at >= 0 && centre(road)->dataArray().at(std::size_t(at)).unreadCount() == unread;
         })) << "the message centre shows the unread count the service holds";
     };
 }

@@ -517,7 +517,7 @@ void noticeRemoveRow(faults::Row& row) {
         const Json left = serviceNotices(road);
         EXPECT_EQ(left.size(), road.acted() ? 16u : 17u) << "one announcement fewer on the service as it took the removal";
         openNotices(road);
-        EXPECT_EQ(notices(road)->dataArray().ids.at(0), textOf(left[0], "id")) << "the announcements opened again";
+        EXPECT_EQ(notices(road)->dataArray().ids().at(0), textOf(left[0], "id")) << "the announcements opened again";
     };
 }
 
@@ -572,7 +572,7 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         ASSERT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
         if (!road.acted()) return;
         ASSERT_FALSE(list->dataArray().empty());
-        EXPECT_EQ(list->dataArray().at(0)->title, title) << "the list left open";
+        EXPECT_EQ(list->dataArray().at(0).title, title) << "the list left open";
     };
     row.check = [title, savedOnce, leave = row.leave](FaultTable& road) {
         // An editor whose announcement did not go is still open with what was written: the
@@ -584,7 +584,7 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         ASSERT_FALSE(onService.empty());
         EXPECT_EQ(textOf(onService[0], "title") == title, road.acted() > 0) << "the newest on the service";
         openNotices(road);
-        EXPECT_EQ(notices(road)->dataArray().ids.at(0), textOf(onService[0], "id"))
+        EXPECT_EQ(notices(road)->dataArray().ids().at(0), textOf(onService[0], "id"))
             << "the announcements opened again";
         EXPECT_EQ(savedOnce(notices(road)->dataArray().rows()), road.acted()) << "the announcements opened again";
     };
