@@ -295,8 +295,8 @@ AlbumStore& AlbumStore::shared() {
     return store;
 }
 
-bool AlbumStore::uploading(const AlbumPlace& place, const std::string& draftId) const {
-    return store_action::onItsWay(place.group ? album_actions::groupUpload : album_actions::classUpload, draftId);
+bool AlbumStore::uploading(const AlbumPlace& place, const std::string& albumId) const {
+    return store_action::onItsWay(place.group ? album_actions::groupUpload : album_actions::classUpload, albumId);
 }
 
 bool AlbumStore::removing(const AlbumPlace& place, const std::string& albumId) const {
@@ -468,12 +468,14 @@ void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, 
 // ---- Upload
 
 void AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
-                              const std::vector<std::shared_ptr<Image>>& pictures, const std::string& draftId,
-                              Done done) {
+                              const std::vector<std::shared_ptr<Image>>& pictures, Done done) {
     using namespace store_action;
     const std::string userId = signedInUserId();
     Request request;
-    request.item = draftId;
+    // An upload is an action on its album; the caption and the pictures' bytes are what it
+    // sends. The same pictures while an earlier send of them is pending are that send (looked
+    // up, never sent twice); others go once the earlier has settled.
+    request.item = albumId;
     request.record = {{"place", placeRecord(place)},
                       {"album", albumId},
                       {"wire", {{"description", caption}, {"count", pictures.size()}}}};
@@ -522,6 +524,9 @@ void AlbumStore::deletePhotos(const AlbumPlace& place, const std::string& albumI
     // The album: a deletion of other photos of it is an action of its own.
     request.item = albumId;
     request.record = {{"place", placeRecord(place)}, {"album", albumId}, {"photos", photos}};
+    // The photos as listed: an upload whose outcome is unknown and that made one of them is
+    // settled by their removal.
+    request.removed = photos;
     // Gone, every one of them, by the ids the photo lists name them with.
     for (const AlbumPhoto& photo : chosen) request.targets.push_back(photo.id);
     request.options.timeout = kAlbumRequestTimeout;

@@ -61,8 +61,8 @@ struct AlbumChange {
     std::string description{};
     // PhotosDeleted: the deleted photos, as the grid listed them.
     std::vector<AlbumPhoto> photos{};
-    // Created, PhotosAdded: the draft of the form that sent it, when a later lookup found it
-    // done (the form, if it is still open, learns so).
+    // Created, PhotosAdded: the item of the action (a form's draft, an upload's album), when a
+    // later lookup found it done (the form, if it is still open, learns so).
     std::string draftId = {};
 
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }
@@ -93,11 +93,10 @@ public:
     void editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
                    const std::string& description, const Album& before, Done done);
     // The pictures, with one caption, into the album; each picture stored by the service is
-    // also kept in the picture cache under its module id. `draftId` names these pictures
-    // while the upload form has them.
+    // also kept in the picture cache under its module id. An action on the album: the same
+    // pictures sent again after a failure look the first send up before they go.
     void uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
-                      const std::vector<std::shared_ptr<platform::Image>>& pictures, const std::string& draftId,
-                      Done done);
+                      const std::vector<std::shared_ptr<platform::Image>>& pictures, Done done);
     // Deletes the photos (records as the grid lists them) from the album, with their cached
     // pictures.
     void deletePhotos(const AlbumPlace& place, const std::string& albumId, const std::vector<AlbumPhoto>& photos,
@@ -105,9 +104,9 @@ public:
     // Deletes a group album. Refused: `message` is the service's "msg".
     void removeAlbum(const AlbumPlace& place, const std::string& albumId, Done done);
 
-    // True while the upload of the draft to `place`, or the removal of the group's album,
-    // is on its way (whatever its content). A class album is removed by its post's delete.
-    bool uploading(const AlbumPlace& place, const std::string& draftId) const;
+    // True while an upload to the album of `place`, or the removal of the group's album, is
+    // on its way (whatever its content). A class album is removed by its post's delete.
+    bool uploading(const AlbumPlace& place, const std::string& albumId) const;
     bool removing(const AlbumPlace& place, const std::string& albumId) const;
 
     // An action a lookup found done (after a lost reply, at the next start, sign-in and

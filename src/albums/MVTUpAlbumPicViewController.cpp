@@ -101,10 +101,10 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
     // went, as an upload told done (sent again, they would go twice).
     albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
         auto self = weak.lock();
-        if (!self || change.kind != AlbumChange::Kind::PhotosAdded || change.draftId.empty() ||
-            change.draftId != self->draft_.id())
+        if (!self || change.kind != AlbumChange::Kind::PhotosAdded || change.draftId.empty() || !self->unknownUpload_ ||
+            change.albumId != self->albumId_)
             return;
-        self->draft_.clear();
+        self->unknownUpload_ = false;
         self->showMindWith(localized("上传成功"), kUploadSuccessTag);
     });
     const double width = Screen::mainScreen().bounds().width();
@@ -368,21 +368,13 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
     // The send control takes one tap until the outcome.
-    if (pendingPictures() > 0 || (!draft_.id().empty() && AlbumStore::shared().uploading(place, draft_.id())))
-        return;
+    if (pendingPictures() > 0 || AlbumStore::shared().uploading(place, albumId_)) return;
     const std::string user = homework::currentUserId();
     // An album without usable ids takes no pictures: said as a failed upload.
     if ((group ? routes::groupAlbumSave.url({user, forumId_, fieldId_}) : routes::classAlbumUpload.url({user, albumId_})).empty())
         return showMindWith(localized("上传失败"));
     std::vector<std::shared_ptr<Image>> sent;
-    std::vector<std::string> sentWith = {group ? "group" : "class", forumId_, fieldId_, albumId_, textView_->text()};
-    for (const auto& slot : pictures_->slots()) {
-        sent.push_back(slot.image);
-        sentWith.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(slot.image.get())));
-    }
-    // The same pictures sent again (after a failure) keep their draft, so that the earlier
-    // send is looked up before they go; other pictures, another caption or album are new.
-    const std::string& draftId = draft_.idFor(sentWith);
+    for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
     // The pictures are stored whether or not this screen is still open: the store keeps
     // them in the picture cache and the album screens reload; the outcome is told wherever
     // the user now is.
@@ -390,10 +382,8 @@ void MVTUpAlbumPicViewController::toUpData() {
     auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
-        if (outcome.done() && self) {
-            self->draft_.clear();
-            composer_text::closeLeaveQuestion(self->leaveQuestion_);
-        }
+        if (self) self->unknownUpload_ = outcome.unknown();
+        if (outcome.done() && self) composer_text::closeLeaveQuestion(self->leaveQuestion_);
         // Another account's outcome tells this one nothing.
         if (!outcome.current) return;
         // No network and an outcome not yet known are told in the bottom banner.
@@ -406,7 +396,7 @@ void MVTUpAlbumPicViewController::toUpData() {
         self->showMindWith(text, outcome.done() ? kUploadSuccessTag : 0);
     };
     showWaitingOverlay(true);
-    AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, draftId, ended);
+    AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, ended);
 }
 
 void MVTUpAlbumPicViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -93,8 +93,9 @@ private:
     void stopObserving();
 
     std::string albumId_, nameStr_, forumId_, fieldId_;
-    // The pictures being uploaded, until they are: their draft and what it was sent with.
-    store_action::Draft draft_;
+    // The last upload's outcome was told not yet known: a later lookup that finds it done
+    // tells it here.
+    bool unknownUpload_ = false;
     // The "放弃此次编辑?" asked last, taken away when the photos went up meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<PictureSlots> pictures_;

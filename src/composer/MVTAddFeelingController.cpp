@@ -381,18 +381,16 @@ void MVTAddFeelingController::sendBtnClicked() {
 
     const std::string relative = composer_text::mentionsText(postListArray);
     const std::string mood = std::to_string(feelingNum + 50);
-    // The mood keeps its id while the same mood is sent again (a second 发送 after a lost reply
-    // is looked up before it goes again); a changed one is a new post.
-    const std::string draftId = draft_.idFor({content, relative, mood});
+    // The same mood sent again after a lost reply is looked up before it goes again; another
+    // goes once the earlier has settled.
     std::weak_ptr<MVTAddFeelingController> weak = weakAs<MVTAddFeelingController>();
-    PostQueue::shared().publishMood(content, relative, mood, draftId, [weak, userId](const StoreOutcome& outcome) {
+    PostQueue::shared().publishMood(content, relative, mood, [weak, userId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->finishSending();
         if (!outcome.current) return;
         if (outcome.done()) {
             recordToday(userId);
             if (!self) return;
-            self->draft_.clear();
             StatisticsKit::shared().endLogPageView(kPageName);
             composer_text::closeLeaveQuestion(self->leaveQuestion_);
             self->dismissViewController(true);

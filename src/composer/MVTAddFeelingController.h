@@ -126,8 +126,6 @@ private:
     std::shared_ptr<platform::Label> placeholder_;
     std::shared_ptr<platform::TextViewDelegate> textDelegate_;
     std::shared_ptr<platform::ProgressHUD> hud_;
-    // The id of the mood being written, while the same mood is sent (see store_action::Draft).
-    store_action::Draft draft_;
     // The "放弃此次编辑?" asked last, taken away when the mood went out meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::vector<platform::ObserverToken> observers_;

@@ -157,7 +157,7 @@ store_action::ListQuery ownPosts(const std::string& userId) {
 
 // A post is found among its author's posts newer than the newest before the send. One whose
 // outcome stays unknown waits in the box of unsent posts, which offers the choice past the
-// bound.
+// bound; a mood, kept in no box, is offered in an alert.
 const store_action::Action publish(
     "posts", "publish", routes::publishPost, store_action::Proof::NewRow,
     store_action::Check{
@@ -179,7 +179,9 @@ const store_action::Action publish(
                         .again = [](const store_action::Entry& entry,
                                     auto done) { PostQueue::shared().publishAgain(entry, done); },
                         .letGo = [](const store_action::Entry& entry) { PostQueue::shared().letGo(entry); },
-                        .inItsPlace = true});
+                        .inItsPlace = [](const store_action::Entry& entry) {
+                            return valueFor(entry.record, "post").is_object();
+                        }});
 
 }  // namespace composer_actions
 
@@ -474,10 +476,15 @@ PostQueue::Standing PostQueue::standingOf(const UnsentPost& post) {
 }
 
 std::string PostQueue::describe(const store_action::Entry& entry) {
+    if (const Json& mood = valueFor(entry.record, "mood"); mood.is_object())
+        return store_action::inWords("心情“%@”", "一条心情", textIfAny(mood, "content"));
     return store_action::inWords("图说“%@”", "一条图说", textIfAny(valueFor(entry.record, "post"), "content"));
 }
 
 void PostQueue::publishAgain(const store_action::Entry& entry, store_action::Done done) {
+    if (const Json& mood = valueFor(entry.record, "mood"); mood.is_object())
+        return publishMood(textIfAny(mood, "content"), textIfAny(mood, "relative"), textIfAny(mood, "mood"),
+                           std::move(done));
     const Json post = valueFor(entry.record, "post");
     if (!post.is_object()) {
         if (done) RunLoop::main().post([done] { done(store_action::outcome(StoreOutcome::Kind::NotSent, ActionSession())); });
@@ -567,10 +574,15 @@ void PostQueue::sendAgain(const UnsentPost& unsent, store_action::Done done) {
 // ---- The mood composer ----------------------------------------------------------------------
 
 void PostQueue::publishMood(const std::string& content, const std::string& relative, const std::string& mood,
-                            const std::string& draftId, store_action::Done done) {
+                            store_action::Done done) {
     const std::string author = store_action::signedInUserId();
     store_action::Request request;
-    request.item = draftId;
+    // A user's mood is one a day: an action on the user's mood, whose text and face are what
+    // it sends. The same mood while an earlier send of it is pending is that send (looked up,
+    // never sent twice); another goes once the earlier has settled.
+    request.item = kMoodItem;
+    // What it sends again when the person chooses so past the bound.
+    request.record = {{"mood", {{"content", content}, {"relative", relative}, {"mood", mood}}}};
     request.values = {author};
     request.options.timeout = kPostUploadTimeout;
     request.options.plainReply = true;

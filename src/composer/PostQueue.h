@@ -121,11 +121,13 @@ public:
 
     // ---- The mood composer
     // Publishes a mood post (its text as typed, its mentions and its mood code) under the
-    // signed-in user; `draftId` names it while its composer has it. Done: the service took
-    // it, and the listener hears moodPublished (while its user is signed in) before `done`;
-    // Refused: the service's answer ("-1" once a day, "0" refused), read by moodOfTodayThere.
+    // signed-in user (an action on the user's mood of the day, kMoodItem). Done: the service
+    // took it, and the listener hears moodPublished (while its user is signed in) before
+    // `done`; Refused: the service's answer ("-1" once a day, "0" refused), read by
+    // moodOfTodayThere.
+    static constexpr const char* kMoodItem = "mood";
     void publishMood(const std::string& content, const std::string& relative, const std::string& mood,
-                     const std::string& draftId, store_action::Done done);
+                     store_action::Done done);
     // The service refused the mood because the user published one today already ("-1").
     static bool moodOfTodayThere(const StoreOutcome& outcome);
 

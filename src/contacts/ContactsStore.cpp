@@ -297,8 +297,11 @@ std::function<void(const store_action::Lookup&, const Json&, std::function<void(
 // What an earlier version kept of an action (its "detail", in today's names), with what
 // proves its result today: the state asked for and the one before it.
 Json earlierState(Json detail, Json asked, Json before) {
-    detail["asked"] = std::move(asked);
-    detail["before"] = std::move(before);
+    // A later version wrote the state it read before the send, and what it asked for, as
+    // today's record: what it wrote stands (a "before" made unknown would never let the entry
+    // be found not taken).
+    if (!valueFor(detail, "asked").is_object()) detail["asked"] = std::move(asked);
+    if (!valueFor(detail, "before").is_object()) detail["before"] = std::move(before);
     return detail;
 }
 
@@ -467,8 +470,8 @@ bool ContactsStore::answeringApplication(const std::string& friendId) const {
     return store_action::onItsWay(contacts_actions::answerApplication, friendId);
 }
 
-bool ContactsStore::creatingGroup(const std::string& draftId) const {
-    return store_action::onItsWay(contacts_actions::createGroup, draftId);
+bool ContactsStore::creatingGroup() const {
+    return store_action::onItsWay(contacts_actions::createGroup, kNewGroupItem);
 }
 
 bool ContactsStore::operatingMembers(const std::string& groupId, const std::string& query) const {
@@ -859,9 +862,9 @@ void ContactsStore::refreshGroups(const ActionSession& session) {
     });
 }
 
-void ContactsStore::createGroup(const std::string& uids, const std::string& draftId, Done done) {
+void ContactsStore::createGroup(const std::string& uids, Done done) {
     store_action::Request request;
-    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    request.item = kNewGroupItem;
     request.values = {me()};
     request.param = Json{{"fuids", uids}};
     request.record = {{"wire", {{"fuids", uids}}}};
@@ -894,11 +897,11 @@ ConversationRow ContactsStore::madeGroup(const StoreOutcome& made) {
                                           {"name", valueFor(fields, "name")}});
 }
 
-void ContactsStore::groupMade(const ActionSession& session, const std::string& draftId, const std::string& groupId) {
-    // The picker that made it hears its draft was made, however it heard it.
+void ContactsStore::groupMade(const ActionSession& session, const std::string& item, const std::string& groupId) {
+    // The picker that made it hears it was made, however it heard it.
     ContactsChange change{ContactsChange::Kind::GroupMade};
     change.groupId = groupId;
-    change.draftId = draftId;
+    change.draftId = item;
     publish(session, std::move(change));
     refreshGroups(session);
 }
@@ -995,7 +998,7 @@ void ContactsStore::again(const store_action::Entry& entry, Done done) {
         if (auto application = FriendApplication::read(valueFor(record, "record")))
             return answerApplication(*application, boolValue(valueFor(record, "agree")), std::move(done));
     }
-    if (action == actions::createGroup.name()) return createGroup(textOf(entry.wire(), "fuids"), "", std::move(done));
+    if (action == actions::createGroup.name()) return createGroup(textOf(entry.wire(), "fuids"), std::move(done));
     if (action == actions::operateMembers.name())
         return operateMembers(textOf(record, "groupId"), textOf(record, "query"), std::move(done),
                               valueFor(record, "profileToo") != false);
@@ -1009,7 +1012,7 @@ void ContactsStore::again(const store_action::Entry& entry, Done done) {
         std::vector<std::pair<std::string, std::string>> pictures;
         for (const auto& file : valueFor(record, "files")) pictures.emplace_back(textOf(file, "path"), textOf(file, "name"));
         return saveNotice(textOf(record, "groupId"), textOf(record, "fieldId"), textOf(entry.wire(), "title"),
-                          textOf(entry.wire(), "content"), pictures, "", std::move(done));
+                          textOf(entry.wire(), "content"), pictures, std::move(done));
     }
     if (action == actions::removeNotice.name())
         return removeNotice(textOf(record, "groupId"), textOf(record, "fieldId"), textOf(record, "noticeId"), std::move(done));
@@ -1169,9 +1172,10 @@ void ContactsStore::setMessageSetting(const std::string& groupId, const std::str
 void ContactsStore::saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                                const std::string& content,
                                const std::vector<std::pair<std::string, std::string>>& pictures,
-                               const std::string& draftId, Done done) {
+                               Done done) {
     store_action::Request request;
-    request.item = draftId.empty() ? store_action::newDraftId() : draftId;
+    // An announcement is an action on its group.
+    request.item = groupId;
     request.values = {me(), groupId, fieldId};
     request.options.timeout = kContactsSlowTimeout;
     request.options.multipart = [title, content, pictures](HttpMultipartForm& form) {
@@ -1202,10 +1206,10 @@ void ContactsStore::saveNotice(const std::string& groupId, const std::string& fi
         std::move(done));
 }
 
-void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& draftId) {
+void ContactsStore::noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& item) {
     ContactsChange change{ContactsChange::Kind::NoticeSaved};
     change.groupId = groupId;
-    change.draftId = draftId;
+    change.draftId = item;
     publish(session, std::move(change));
 }
 

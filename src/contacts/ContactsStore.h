@@ -57,7 +57,7 @@ struct ContactsChange {
         MembersListed,   // `groupId`'s member list was read again
         ProfileRead,     // `groupId`'s profile was read again
         LetterListsRead, // 联系人's class-mates and friends were fetched again
-        GroupMade,       // the group `groupId` was made from the picker's draft `draftId` (the
+        GroupMade,       // the group `groupId` was made by the user's group create (the
                          // lists hear GroupsRead once its list is read again)
     };
     explicit ContactsChange(Kind kind) : kind(kind) {}
@@ -69,8 +69,9 @@ struct ContactsChange {
     std::string groupId;
     std::string noticeId;
     std::string applicationId;
-    // NoticeSaved and GroupMade: the draft it was made from, so that the editor or picker
-    // that has it hears it was made (also when only a lookup found it).
+    // NoticeSaved and GroupMade: the item of the action that made it (the group of an
+    // announcement, kNewGroupItem), so that the editor or picker waiting for it hears it was
+    // made (also when only a lookup found it).
     std::string draftId;
     int setting = 0;
     bool profileToo = false;
@@ -200,7 +201,7 @@ public:
     bool applyingForFriend(const std::string& uid) const;
     bool removingFriend(const std::string& uid) const;
     bool answeringApplication(const std::string& friendId) const;
-    bool creatingGroup(const std::string& draftId) const;
+    bool creatingGroup() const;
     bool operatingMembers(const std::string& groupId, const std::string& query) const;
     bool renamingGroup(const std::string& groupId) const;
     bool leavingGroup(const std::string& groupId) const;
@@ -297,11 +298,13 @@ public:
 
     // ---- Groups
 
-    // Makes a group of the user and the people `uids` ("a,b"). `draftId` names this group
-    // while its picker has it (a second 确定 after a failure looks the first up before it
-    // goes). Done: madeGroup reads the new group from the outcome; the group lists read what
-    // the service holds.
-    void createGroup(const std::string& uids, const std::string& draftId, Done done);
+    // Makes a group of the user and the people `uids` ("a,b"): an action on the user's new
+    // group (kNewGroupItem), whose people are what it sends (a second 确定 after a failure
+    // looks the first up before it goes; other people go once it has settled). Done:
+    // madeGroup reads the new group from the outcome; the group lists read what the service
+    // holds.
+    static constexpr const char* kNewGroupItem = "new group";
+    void createGroup(const std::string& uids, Done done);
     // The group a done createGroup made, as a conversation row ("forumId", "fieldId",
     // "name", of type "forum").
     static ConversationRow madeGroup(const StoreOutcome& made);
@@ -316,11 +319,12 @@ public:
     // The user's message setting of the group (0, 1 or 2).
     void setMessageSetting(const std::string& groupId, const std::string& fieldId, int value, Done done);
     // Saves an announcement: its title, its content as sent and its pictures (path, file
-    // name); `draftId` names it while its editor has it. Done: the announcement list
-    // reloads (NoticeSaved).
+    // name): an action on the group, whose words and pictures are what it sends (the same
+    // sent again after a failure looks the first up before it goes; other words go once it
+    // has settled). Done: the announcement list reloads (NoticeSaved).
     void saveNotice(const std::string& groupId, const std::string& fieldId, const std::string& title,
                     const std::string& content, const std::vector<std::pair<std::string, std::string>>& pictures,
-                    const std::string& draftId, Done done);
+                    Done done);
     // Removes the announcement `noticeId`.
     void removeNotice(const std::string& groupId, const std::string& fieldId, const std::string& noticeId, Done done);
 
@@ -502,9 +506,9 @@ private:
     void membersChanged(const ActionSession& session, const std::string& groupId, const std::string& query,
                         bool profileToo);
     void renamed(const ActionSession& session, const std::string& groupId, const std::string& name);
-    void noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& draftId);
-    // A group made from the draft `draftId`: the picker that made it and the group lists hear it.
-    void groupMade(const ActionSession& session, const std::string& draftId, const std::string& groupId);
+    void noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& item);
+    // A group made by the action on `item`: the picker that made it and the group lists hear it.
+    void groupMade(const ActionSession& session, const std::string& item, const std::string& groupId);
     void groupLeft(const ActionSession& session, const std::string& groupId);
     // The user's group list read from the service into their group list cache (what the
     // group list shows when it opens), whoever is signed in by then; the open lists are told.

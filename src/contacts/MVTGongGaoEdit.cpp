@@ -124,8 +124,8 @@ void MVTEditGongGaoViewController::viewDidLoad() {
     // The announcement whose outcome was not known, found saved later: the editor is done.
     storeChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
         auto self = weak.lock();
-        if (!self || change.kind != ContactsChange::Kind::NoticeSaved || change.draftId.empty() ||
-            change.draftId != self->noticeDraft_.id() || self->issending_)
+        if (!self || change.kind != ContactsChange::Kind::NoticeSaved || !self->unknownSave_ ||
+            change.groupId != self->forumId_ || self->issending_)
             return;
         self->saved();
     });
@@ -571,15 +571,13 @@ void MVTEditGongGaoViewController::save() {
     // saved announcement, and the outcome's alert shows also when the editor was left
     // meanwhile; only the editor's own views wait for it to be open.
     auto weak = weakAs<MVTEditGongGaoViewController>();
-    // The announcement keeps its draft id until it is saved: a second 发布 of the same after
-    // a failure looks the first one up before it goes; once it reads otherwise it is another.
-    std::vector<std::string> written{title, content};
-    written.insert(written.end(), paths.begin(), paths.end());
-    const std::string draftId = noticeDraft_.idFor(written);
+    // A second 发布 of the same after a failure looks the first one up before it goes; other
+    // words go once it has settled.
     ContactsStore::shared().saveNotice(
-        forumId_, fieldId_, title, escapeTypedText(content), pictures, draftId, [weak](const StoreOutcome& outcome) {
+        forumId_, fieldId_, title, escapeTypedText(content), pictures, [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSave();
+            if (self) self->unknownSave_ = outcome.unknown();
             if (!outcome.current) return;
             if (groups::answeredNo(outcome)) {
                 // The answer as it came; a message without a value is no message.
@@ -600,7 +598,7 @@ void MVTEditGongGaoViewController::save() {
 
 void MVTEditGongGaoViewController::saved() {
     if (closed_) return;
-    noticeDraft_.clear();
+    unknownSave_ = false;
     closed_ = true;
     StatisticsKit::shared().endLogPageView(kPageName);
     composer_text::closeLeaveQuestion(leaveQuestion_);

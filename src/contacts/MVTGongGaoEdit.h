@@ -153,9 +153,9 @@ private:
     bool issending_ = false;
     WaitingSend waitingSend_;
     bool closed_ = false;
-    // Names the announcement on its way until it is saved: a new one once what is written
-    // changed.
-    store_action::Draft noticeDraft_;
+    // The last save's outcome was told not yet known: a later lookup that finds it saved
+    // closes the editor.
+    bool unknownSave_ = false;
     // Hears the announcement saved, also when a later lookup found it.
     std::shared_ptr<void> storeChanges_;
     // Saved: the editor closes, once.

@@ -86,10 +86,9 @@ void MVTSelectMemberViewController::viewDidLoad() {
     auto weak = weakAs<MVTSelectMemberViewController>();
     storeChanges_ = ContactsStore::shared().observe([weak](const ContactsChange& change) {
         auto self = weak.lock();
-        if (!self || change.kind != ContactsChange::Kind::GroupMade || change.draftId.empty() ||
-            change.draftId != self->groupDraft_.id() || self->isSuccess_)
+        if (!self || change.kind != ContactsChange::Kind::GroupMade || !self->groupUnknown_ || self->isSuccess_)
             return;
-        self->groupDraft_.clear();
+        self->groupUnknown_ = false;
         self->goback();
     });
     initTitleView();
@@ -363,19 +362,19 @@ void MVTSelectMemberViewController::addNewManager(const Notification& notificati
 void MVTSelectMemberViewController::addNewGroup() {
     if (selection_.empty()) return;
     const std::string uids = selection_.uids();
-    // The group of these people keeps its draft until it is made: a second 确定 after a
-    // failure looks the first one up before it goes.
-    const std::string draftId = groupDraft_.idFor({uids});
-    if (ContactsStore::shared().creatingGroup(draftId)) return;
+    // A second 确定 while the group is on its way is held back (its outcome tells); after a
+    // failure the same people are looked up before they go, others once that has settled.
+    if (ContactsStore::shared().creatingGroup()) return;
     if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
     isSuccess_ = true;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
     // The group is made whether or not the picker is still open: the store tells the group
     // lists and a refusal is told; only the new group's chat opens from the picker itself.
-    ContactsStore::shared().createGroup(uids, draftId, [weak](const StoreOutcome& outcome) {
+    ContactsStore::shared().createGroup(uids, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
+        if (self) self->groupUnknown_ = outcome.unknown();
         if (!outcome.current) return;
         if (!outcome.done()) {
             // The picker stays with its selection; it closes only after a new group.
@@ -387,7 +386,6 @@ void MVTSelectMemberViewController::addNewGroup() {
             return;
         }
         if (!self) return;
-        self->groupDraft_.clear();
         const shell::ChatOpening opening = groups::newGroupChat(outcome);
         auto chat = shell::openChat(opening);
         if (!chat) return;

@@ -159,8 +159,9 @@ private:
     std::shared_ptr<const ChatMessage> forwardDictionary_;
     std::optional<Person> selectDict_;
     bool isSuccess_ = false;
-    // The people of the group being made and the draft id it goes under until it is made.
-    store_action::Draft groupDraft_;
+    // The last group create's outcome was told not yet known: a later lookup that finds the
+    // group made closes the picker.
+    bool groupUnknown_ = false;
     // Hears the group of the draft made, also when a later lookup found it.
     std::shared_ptr<void> storeChanges_;
     bool noticLoading_ = false;

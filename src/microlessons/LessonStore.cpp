@@ -149,7 +149,7 @@ const Action comment(
           .again = [](const Entry& e, auto done) {
               LessonStore::shared().sendComment(textOf(e.record, "lessonId"), valueFor(e.record, "openLesson") == true,
                                                 visibleTextOf(e.record, "typed"), textOf(e.wire(), "replyId"),
-                                                visibleTextOf(e.record, "field"), store_action::newDraftId(), done);
+                                                visibleTextOf(e.record, "field"), done);
           }});
 // A removal: the lesson's comments no longer list it.
 const Action removeComment(
@@ -195,9 +195,16 @@ LessonStore& LessonStore::shared() {
     return store;
 }
 
-bool LessonStore::commenting(const std::string& draftId) const {
-    return store_action::onItsWay(lesson_actions::comment, draftId);
+namespace {
+
+// The item a comment is an action on: the lesson, in its module (an open lesson's comments
+// are a list of their own).
+std::string commentItem(const std::string& lessonId, bool openLesson) {
+    return openLesson ? lessonId + " open" : lessonId;
 }
+
+}  // namespace
+
 
 void LessonStore::publish(const ActionSession& session, LessonChange change) {
     if (session.current()) changes_.publish(change);
@@ -244,12 +251,14 @@ std::optional<long long> LessonStore::newestCommentRead(const std::string& userI
 // ---- A comment
 
 void LessonStore::sendComment(const std::string& lessonId, bool openLesson, const std::string& text,
-                              const std::string& replyId, const std::string& fieldText, const std::string& draftId,
-                              Done done) {
+                              const std::string& replyId, const std::string& fieldText, Done done) {
     using namespace store_action;
     const std::string message = escapeTypedText(text);
     Request request;
-    request.item = draftId;
+    // A comment is an action on its lesson; its words (and the comment it answers) are what it
+    // sends. The same words while an earlier send of them is pending are that send (looked up,
+    // never sent twice); other words are another action, sent once the earlier has settled.
+    request.item = commentItem(lessonId, openLesson);
     request.values = {signedInUserId(), lessonId};
     request.param = {{"msg", message}};
     if (openLesson) request.param["moduleType"] = "global_micro";
@@ -288,15 +297,12 @@ void LessonStore::sendComment(const std::string& lessonId, bool openLesson, cons
 void LessonStore::commentFound(const Lookup& lookup, std::function<void(Json fields)> told) {
     const std::string lessonId = textOf(lookup.entry.record, "lessonId");
     const ActionSession session = lookup.session;
-    const std::string draftId = lookup.entry.item;
-    // The comments as the service lists them now, for every screen of the lesson; the screen
-    // whose draft it was learns it went.
+    // The comments as the service lists them now, for every screen of the lesson.
     readComments(lessonId, valueFor(lookup.entry.record, "openLesson") == true,
-                 [this, session, lessonId, draftId, told](const std::optional<Json>& comments) {
+                 [this, session, lessonId, told](const std::optional<Json>& comments) {
                      LessonChange change{comments ? LessonChange::Kind::Comments : LessonChange::Kind::CommentSent,
                                          lessonId, "", comments ? LessonComment::listOf(*comments)
                                                                 : std::vector<LessonComment>{}};
-                     change.draftId = draftId;
                      publish(session, change);
                      told(Json::object());
                  });

@@ -37,15 +37,12 @@ struct LessonChange {
     enum class Kind {
         Comments,        // `comments`: the lesson's comments as the service lists them now
         CommentRemoved,  // `commentId` is gone from the lesson
-        CommentSent,     // the comment of `draftId` is on the service (its list could not be read)
+        CommentSent,     // a comment is on the service (its list could not be read)
     };
     Kind kind;
     std::string lessonId;
     std::string commentId;
     std::vector<LessonComment> comments{};  // only for Comments
-    // The draft of a comment a later lookup found on the service: the screen that sent it
-    // learns it went.
-    std::string draftId = {};
 };
 
 // A lesson list's rows in order (the courses of the school's list, the open lessons, the
@@ -108,11 +105,12 @@ public:
     // Sends the comment `text` (as typed: escaped here) on the lesson; an open lesson's
     // comment carries the module "global_micro"; `replyId` names the comment answered, when
     // not empty. `fieldText` is what the input field holds as the request goes (its
-    // "message" part). `draftId` names this comment while the screen has it (a second send
-    // after a failure looks the first one up before it goes). Done: the lesson's comments
-    // are read again and published. Refused: `message` is the service's "message".
+    // "message" part). A comment is an action on its lesson: the same words sent again after
+    // a failure look the first send up before they go; other words go once it has settled.
+    // Done: the lesson's comments are read again and published. Refused: `message` is the
+    // service's "message".
     void sendComment(const std::string& lessonId, bool openLesson, const std::string& text, const std::string& replyId,
-                     const std::string& fieldText, const std::string& draftId, Done done);
+                     const std::string& fieldText, Done done);
     // What the lesson's comment list is asked with: an open lesson's comments are those of
     // the module "global_micro".
     static platform::Json commentsQuery(bool openLesson);
@@ -123,8 +121,6 @@ public:
     // Logs one view of the lesson (`moduleType` as the screen has it; none when empty). Each
     // view is an action of its own; its reply changes nothing here.
     void viewed(const std::string& lessonId, const std::string& moduleType, Done done);
-    // True while the comment of the draft is on its way (whatever its words).
-    bool commenting(const std::string& draftId) const;
 
     // A comment or its removal a lookup found done (after a lost reply, at the next start,
     // sign-in and pull): its effects for the lookup's session, then `told`.

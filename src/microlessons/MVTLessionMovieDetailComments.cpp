@@ -335,23 +335,17 @@ void MVTLessionMovieDetailViewController::sendButton() {
     // The field was emptied above, so the "message" part goes out empty. The comments, once
     // taken, come to every screen of the lesson as the store's change.
     const std::string lessonId = movieDic_.id, replyId = isRe_ ? replyId_ : std::string();
-    if (commentDraft_.lessonId != lessonId || commentDraft_.text != message || commentDraft_.replyId != replyId)
-        commentDraft_ = {lessonId, message, replyId, store_action::newDraftId()};
-    // A second tap on the same comment is held back; the first one's outcome tells.
-    if (LessonStore::shared().commenting(commentDraft_.id)) return;
+    // The same words while they are on their way are held back by the send path (the first
+    // send's outcome tells); other words go once the earlier comment has settled.
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     showHUDWithBool(true);
     LessonStore::shared().sendComment(
-        lessonId, isOpenLesson(), message, replyId, messageTextView_->text(), commentDraft_.id,
-        [weak, draftId = commentDraft_.id](const StoreOutcome& outcome) {
+        lessonId, isOpenLesson(), message, replyId, messageTextView_->text(),
+        [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;
             self->showHUDWithBool(false);
-            if (outcome.done()) {
-                if (self->commentDraft_.id == draftId) self->commentDraft_ = {};
-                return;
-            }
-            if (!outcome.current) return;
+            if (outcome.done() || !outcome.current) return;
             // Refused: the service's reason, or, when it gives none, the failure's own words.
             const std::string& reason = outcome.message;
             if (outcome.kind == StoreOutcome::Kind::Refused && !reason.empty())
@@ -383,9 +377,6 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
 
 void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {
     if (change.lessonId != movieDic_.id) return;
-    // The comment of this screen's draft, found on the service after its outcome was told not
-    // yet known: the draft went, and the same words typed again are a comment of their own.
-    if (!change.draftId.empty() && change.draftId == commentDraft_.id) commentDraft_ = {};
     if (change.kind == LessonChange::Kind::CommentSent) return;
     if (change.kind == LessonChange::Kind::Comments) return showComments(change.comments);
     // The comment goes by its id: the list may have been reloaded since the row was tapped,

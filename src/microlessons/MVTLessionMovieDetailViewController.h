@@ -216,11 +216,4 @@ private:
     platform::KeyboardFollower keyboardFollower_;
     // The lessons' store is heard while the screen lives.
     std::shared_ptr<void> lessonsToken_;
-    // The comment being sent, until the service has it: the same comment (lesson, text and
-    // the comment it answers) sent again after a failure keeps its id, so that the first
-    // send is looked up before the second goes.
-    struct CommentDraft {
-        std::string lessonId, text, replyId, id;
-    };
-    CommentDraft commentDraft_;
 };

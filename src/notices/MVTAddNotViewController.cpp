@@ -490,16 +490,15 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     // The notice goes out whether or not the composer is still open: the store tells the
     // lists, and the outcome's alert is shown wherever the user now is.
     auto weak = weakAs<MVTAddNotViewController>();
-    draft.id = draft_.idFor({title, body, draft.receivers, roles, sender, take, draft.parameters.dump()});
     awaited_.clear();
-    NoticeStore::shared().publish(draft, [weak, draftId = draft.id](const StoreOutcome& outcome) {
+    NoticeStore::shared().publish(draft, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->finishSend();
         if (outcome.done()) {
             if (self) self->sentAndDone();
             return;
         }
-        if (self && outcome.unknown()) self->awaited_.await(draftId);
+        if (self && outcome.unknown()) self->awaited_.await(NoticeStore::kNoticeItem);
         if (!outcome.current) return;
         // A reply that says it did not save, or no reply at all, is no publication.
         if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
@@ -508,7 +507,6 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
 }
 
 void MVTAddNotViewController::sentAndDone() {
-    draft_.clear();
     awaited_.clear();
     // Sent: the take's files have done their work.
     deleteVedio();

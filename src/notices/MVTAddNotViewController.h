@@ -88,8 +88,6 @@ public:
     std::vector<Row> rows() const;
 
 private:
-    // The notice being written, until it is sent: a new one once what is written changes.
-    store_action::Draft draft_;
     std::shared_ptr<void> storeToken_;
     // Sent and done: the take's files have done their work, and the composer goes.
     void sentAndDone() override;

@@ -364,7 +364,7 @@ void NoticeStore::publish(const NoticeDraft& draft, Done done) {
     using namespace store_action;
     const Json fields{{"title", draft.title}, {"admin", draft.admin}};
     Request request;
-    request.item = draft.id.empty() ? newDraftId() : draft.id;
+    request.item = kNoticeItem;
     request.values = {signedInUserId()};
     request.param = draft.parameters;
     request.options.timeout = kPublishTimeout;

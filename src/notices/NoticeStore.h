@@ -98,9 +98,6 @@ struct NoticeDraft {
     bool admin = false;        // a school notice of an administrator
     std::string title;
     std::string receivers;     // the receivers' ids joined by ","
-    // Names this notice while its composer has it: a second 发送 after a failure is looked
-    // up before it goes again (store_action::newDraftId; made by the store when empty).
-    std::string id;
     platform::Json parameters; // the form's parameters ("receipt")
     // The parts of the multipart form, in order.
     std::function<void(platform::HttpMultipartForm& form)> parts;
@@ -123,8 +120,11 @@ public:
     // Reminds the unread receivers `uids` ("2004,2005", as ticked) of notice `noticeId` by
     // private letter ("pm") or SMS ("mobile"). Any answer of the service is a reminder sent.
     void remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done);
-    // Publishes a notice. Done: the lists of notices hear "publishNewNoti", the tab bar
-    // "reloadTimer".
+    // Publishes a notice: an action on the user's notice being written (kNoticeItem), whose
+    // content is what it sends. The same notice sent again after a failure is looked up
+    // before it goes; another goes once the earlier has settled. Done: the lists of notices
+    // hear "publishNewNoti", the tab bar "reloadTimer".
+    static constexpr const char* kNoticeItem = "notice";
     void publish(const NoticeDraft& draft, Done done);
     // Removes a course event from the user's notification centre.
     void removeCourseEvent(const std::string& eventId, Done done);

@@ -282,7 +282,7 @@ void tellLateNotTaken(const Action& action, const Entry& entry, const StoreOutco
 
 void offerChoice(const Action& action, const Entry& entry) {
     const Offer& offer = action.offer();
-    if (!offer.describe || !offer.again || offer.inItsPlace || !entry.pastTheBound()) return;
+    if (!offer.describe || !offer.again || (offer.inItsPlace && offer.inItsPlace(entry)) || !entry.pastTheBound()) return;
     if (!offered().insert(entry.key).second) return;
     if (entry.userId != signedInUserId()) return;
     const std::string described = offer.describe(entry);
@@ -596,9 +596,17 @@ void lookUpWhenSettled(const Entry& entry) {
 }
 
 // A removal the person made (done) of an item that is the result of another entry whose
-// outcome is unknown settles that entry as done: the item was there to be removed.
+// outcome is unknown settles that entry as done: the item was there to be removed. A removal
+// of several (photos deleted at once) settles what each of them was the result of.
+void settleRemovedRow(const Action& removal, const Entry& removed, const Json& row);
+
 void settleRemoved(const Action& removal, const Entry& removed) {
-    const Json& row = valueFor(removed.record, "removed");
+    const Json& rows = valueFor(removed.record, "removed");
+    if (!rows.is_array()) return settleRemovedRow(removal, removed, rows);
+    for (const Json& row : rows) settleRemovedRow(removal, removed, row);
+}
+
+void settleRemovedRow(const Action& removal, const Entry& removed, const Json& row) {
     const std::string list = resultList(removal, removed);
     if (!row.is_object() || list.empty()) return;
     const auto id = numericId(row);
@@ -608,6 +616,8 @@ void settleRemoved(const Action& removal, const Entry& removed) {
         if (!entry.unknown) continue;
         const Action* action = Action::named(entry.store, entry.action);
         if (!action || action->proof() != Proof::NewRow || resultList(*action, entry) != list) continue;
+        // One row proves no action that makes several.
+        if (integerValue(valueFor(entry.record, "rows")) > 1) continue;
         const auto baseline = entry.baseline();
         if (!baseline || *id <= *baseline) continue;
         if (othersResults(entry.userId, list, entry.key).count(visibleTextOf(valueFor(row, "id")))) continue;

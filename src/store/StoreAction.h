@@ -252,8 +252,9 @@ struct Offer {
     std::function<void(const Entry& entry, std::function<void(const StoreOutcome&)> done)> again = {};
     // What the store lets go of once the person lets it go (optional).
     std::function<void(const Entry& entry)> letGo = {};
-    // The action's own screen offers the choice (the box of unsent posts): no alert.
-    bool inItsPlace = false;
+    // The action's own screen offers the choice for this entry (a post kept in the box of
+    // unsent posts): no alert. None, or false for the entry: an alert.
+    std::function<bool(const Entry& entry)> inItsPlace = {};
     // Its screen closes once it is sent (a composer): a "not taken" found by a later lookup,
     // when no screen waits for it any more (awaitLate), is told in these words with the
     // choice to send it again; otherwise nobody would hear that it never went.
@@ -352,8 +353,9 @@ struct Request {
     platform::Json asked;
     platform::Json before;
     // Gone: the id whose absence proves it (the item when empty), or the ids of every item a
-    // removal of several takes away (`targets`), and the item as it was listed (a new row of
-    // another entry it was the result of is settled by its removal).
+    // removal of several takes away (`targets`), and the item as it was listed, or the items
+    // (an array) for a removal of several (a new row of another entry it was the result of is
+    // settled by its removal).
     std::string target;
     std::vector<std::string> targets;
     platform::Json removed;

@@ -249,9 +249,11 @@ TEST_F(AlbumLookupTest, AnUploadIsAsManyNewerPhotosAsWereSent) {
         runTable({group ? "group upload" : "class upload", "POST",
                   group ? "forum/%@/%@/%@/album/save" : "class/%@/album/%@/upload/photo",
                   group ? "forum/%@/%@/%@/%@/photo/list" : "class/album/%@/photo/list", true, AlbumChange::Kind::PhotosAdded,
-                  [] { return Json{{"draft", store_action::newDraftId()}}; },
+                  // Each case's upload carries a caption of its own: the same pictures with
+                  // the same caption on the same album are one action.
+                  [this] { return Json{{"caption", "说明" + std::to_string(++made_)}}; },
                   [place, album](const Json& target, store_action::Done done) {
-                      AlbumStore::shared().uploadPhotos(place, album, "说明", pictures(), textOf(target, "draft"),
+                      AlbumStore::shared().uploadPhotos(place, album, textOf(target, "caption"), pictures(),
                                                         std::move(done));
                   }});
     }

@@ -276,7 +276,7 @@ const EverywhereRow kEverywhereRows[] = {
     {"GroupMade", "a group made in the member picker",
      [](ContactsEverywhereTest& t) { return t.groupLists(); },
      [](ContactsEverywhereTest& t) {
-         const Json made = t.act([](auto done) { ContactsStore::shared().createGroup("2001,3001", "", done); });
+         const Json made = t.act([](auto done) { ContactsStore::shared().createGroup("2001,3001", done); });
          return platform::textOf(made, "name");
      },
      true},
@@ -361,7 +361,7 @@ const EverywhereRow kEverywhereRows[] = {
      },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
-             ContactsStore::shared().saveNotice("601", "3", "周日去科技馆", "上午九点校门口集合", {}, "", done);
+             ContactsStore::shared().saveNotice("601", "3", "周日去科技馆", "上午九点校门口集合", {}, done);
          });
          return std::string("周日去科技馆");
      },

@@ -68,7 +68,7 @@ const std::vector<Row>& rows() {
          &contacts_actions::answerApplication, {"GET", "services/norvo/friend/%@/apply/deel"},
          {"GET", "services/norvo/friend/%@/apply/list"}, R"([{"name": "赵小明"}])", true, {}},
         {"CreateGroup", "1001", "teacher",
-         [](ContactsStore::Done done) { ContactsStore::shared().createGroup("2001,3001", "draft-group", done); },
+         [](ContactsStore::Done done) { ContactsStore::shared().createGroup("2001,3001", done); },
          &contacts_actions::createGroup, {"GET", "services/norvo/forum/user/%@/create"},
          {"GET", "services/norvo/forum/%@/list"}, R"([{"name": "读书兴趣小组"}])", true,
          [](sample_service::SampleService& service) {
@@ -105,8 +105,7 @@ const std::vector<Row>& rows() {
          {"GET", "services/norvo/%@/forum/%@/%@/data"}, R"({"name": "三年级一班"})", true, {}},
         {"SaveNotice", "1001", "teacher",
          [](ContactsStore::Done done) {
-             ContactsStore::shared().saveNotice("601", "3", "读书会改期", "本周六的读书会改到周日上午", {},
-                                                "draft-notice", done);
+             ContactsStore::shared().saveNotice("601", "3", "读书会改期", "本周六的读书会改到周日上午", {}, done);
          },
          &contacts_actions::saveNotice, {"POST", "services/norvo/forum/%@/%@/%@/notice/save"},
          {"GET", "services/norvo/forum/%@/%@/%@/notice/list"}, R"({"list": [{"title": "读书会改期"}]})", true,

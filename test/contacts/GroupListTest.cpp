@@ -97,7 +97,7 @@ TEST_F(GroupListTest, AGroupMadeElsewhereShowsAsTheServiceListsIt) {
     // A group made in the member picker: the store reads the user's groups, and the open
     // list shows them.
     bool told = false;
-    ContactsStore::shared().createGroup("2001,3001", "", [&](const StoreOutcome&) { told = true; });
+    ContactsStore::shared().createGroup("2001,3001", [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
     EXPECT_EQ(cache(), (Json{{"group", more}}));
 }

@@ -40,7 +40,7 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Comment",
          [](store_action::Done done) {
-             LessonStore::shared().sendComment(kLesson, false, kCommentText, "", "", "draft-comment", std::move(done));
+             LessonStore::shared().sendComment(kLesson, false, kCommentText, "", "", std::move(done));
          },
          &lesson_actions::comment, R"([{"uid": "1001", "message": "讲得真好"}])",
          [](sample_service::SampleService& service) {
@@ -131,7 +131,7 @@ protected:
 TEST_F(LessonActionsTest, ACommentAnsweredByNoRecordIsLookedUp) {
     service().setFault("POST", "services/norvo/courseMicro/%@/%@/comment", testing_support::bodyFault("[]"));
     auto told = outcomeOf([](store_action::Done done) {
-        LessonStore::shared().sendComment(kLesson, false, "没有回音", "", "", "draft-echo", std::move(done));
+        LessonStore::shared().sendComment(kLesson, false, "没有回音", "", "", std::move(done));
     });
     ASSERT_TRUE(told);
     EXPECT_EQ(told->kind, Kind::NotSent);

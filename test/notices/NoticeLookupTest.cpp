@@ -66,7 +66,6 @@ const std::vector<Row>& rows() {
              NoticeDraft draft;
              draft.title = "明天带好雨具";
              draft.receivers = "12";
-             draft.id = "draft-notice";
              draft.parameters = Json{{"receipt", "0"}};
              draft.parts = [](HttpMultipartForm& form) {
                  form.appendPart("uid", "1001");

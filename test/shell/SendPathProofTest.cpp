@@ -703,39 +703,44 @@ TEST_F(SendPathProofTest, ALookAlikeMadeAfterIsLeftOutOfTheEarliersLookup) {
     }
 }
 
-// The person removes the row that an unknown note made (the note shows in the list): the
-// removal proves the note was taken.
+// The person removes the row that an unknown note made (the note shows in the list), alone
+// or as one of several removed at once: the removal proves the note was taken.
 TEST_F(SendPathProofTest, ARemovalOfAnUnknownEntrysResultSettlesItAsDone) {
-    ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
-    readsFailAfterTheBaseline();
-    ASSERT_TRUE(noteOutcome("kept", "删掉的那句").unknown());
-    readsAnswer();
-    Json row;
-    {
-        std::lock_guard lock(held().mutex);
-        row = held().notes.front();
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "removed with others" : "removed alone");
+        if (several) afresh();
+        ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        readsFailAfterTheBaseline();
+        ASSERT_TRUE(noteOutcome("kept", "删掉的那句").unknown());
+        readsAnswer();
+        Json row;
+        {
+            std::lock_guard lock(held().mutex);
+            row = held().notes.front();
+        }
+        store_action::Request request;
+        request.item = textOf(row, "id");
+        request.values = {"1001", textOf(row, "id")};
+        // Several removed at once are listed as an array; the others are no result of it.
+        request.removed = several ? Json::array({Json{{"id", "1"}, {"text", "别的"}}, row}) : row;
+        auto removed = std::make_shared<std::optional<StoreOutcome>>();
+        store_action::send(
+            drop, request,
+            [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
+                finish(store_action::outcome(reply.succeeded() ? Kind::Done : Kind::Refused, session));
+            },
+            [removed](const StoreOutcome& outcome) { *removed = outcome; });
+        ASSERT_TRUE(pumpUntil([removed] { return removed->has_value(); }));
+        EXPECT_TRUE((*removed)->done());
+        ASSERT_EQ(laterHeard().size(), 1u);
+        EXPECT_EQ(laterHeard()[0].first.item, "kept");
+        EXPECT_EQ(laterHeard()[0].second.kind, Kind::Done);
+        EXPECT_TRUE(journal().empty()) << "nothing left to look up, nothing to send again";
+        pastTheSettleTime();
+        store_action::lookUpAgain("1001");
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_TRUE(noteTexts().empty());
     }
-    store_action::Request request;
-    request.item = textOf(row, "id");
-    request.values = {"1001", textOf(row, "id")};
-    request.removed = row;
-    auto removed = std::make_shared<std::optional<StoreOutcome>>();
-    store_action::send(
-        drop, request,
-        [](const ActionSession& session, const ServiceReply& reply, store_action::Finish finish) {
-            finish(store_action::outcome(reply.succeeded() ? Kind::Done : Kind::Refused, session));
-        },
-        [removed](const StoreOutcome& outcome) { *removed = outcome; });
-    ASSERT_TRUE(pumpUntil([removed] { return removed->has_value(); }));
-    EXPECT_TRUE((*removed)->done());
-    ASSERT_EQ(laterHeard().size(), 1u);
-    EXPECT_EQ(laterHeard()[0].first.item, "kept");
-    EXPECT_EQ(laterHeard()[0].second.kind, Kind::Done);
-    EXPECT_TRUE(journal().empty()) << "nothing left to look up, nothing to send again";
-    pastTheSettleTime();
-    store_action::lookUpAgain("1001");
-    ASSERT_TRUE(waitForReplies());
-    EXPECT_TRUE(noteTexts().empty());
 }
 
 // An outcome that stays unknown through three starts and a day is handed to the person, in

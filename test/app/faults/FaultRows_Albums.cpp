@@ -20,6 +20,8 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TextView.h"
 
+#include <map>
+#include <memory>
 #include <set>
 
 using namespace platform;
@@ -143,6 +145,19 @@ void theFormKeptWhatNeverWent(FaultTable& road, const std::string& caption) {
     leaveTheUploadForm(road);
 }
 
+// On the upload form the outcome left open with the photo picked: `more` added to the
+// caption, and 确认上传 again.
+void uploadWithAnotherCaption(FaultTable& road, const std::string& more) {
+    auto form = shown<MVTUpAlbumPicViewController>(road);
+    ASSERT_TRUE(form) << "the upload form left with an outcome not yet known: " << road.shownTexts();
+    ASSERT_EQ(form->pictureCount(), 1u) << "the photo picked";
+    ASSERT_TRUE(road.driver->tap(form->textView()));
+    ASSERT_TRUE(road.driver->type(more));
+    form->textView()->resignFirstResponder();
+    road.driver->settle();
+    road.go("tap 确认上传\n");
+}
+
 // Back from the screen of the action, and on to the tabs.
 void leaveToTheTabs(FaultTable& road) {
     ASSERT_TRUE(road.driver->goBack());
@@ -179,6 +194,15 @@ void markTheFirstPhoto(FaultTable& road) {
     auto row = std::dynamic_pointer_cast<MVTAlbumDetailsCell>(cells.front());
     ASSERT_TRUE(road.driver->tap(row->modelArr()[0]));
     ASSERT_TRUE(grid->isMarked(0));
+}
+
+// On an album's grid, its newest photo (the first) marked and deleted, then back to the tabs.
+void deleteTheNewestPhoto(FaultTable& road) {
+    ASSERT_NO_FATAL_FAILURE(markTheFirstPhoto(road));
+    road.go("tap 删除\n");
+    ASSERT_TRUE(road.settled());
+    road.answerAlerts();
+    road.backToTheTabs();
 }
 
 // The album's photos on the service and in its grid opened again: the same.
@@ -296,7 +320,11 @@ void classAlbumEdit(faults::Row& row) {
     };
 }
 
+// Why an upload is not offered past the bound.
+constexpr const char* kPicturesNotKept = "the pictures uploaded are not kept by the journal: nothing could go again";
+
 void classAlbumUpload(faults::Row& row, const std::string& caption) {
+    row.notAskedPastTheBound = kPicturesNotKept;
     row.open = [caption](FaultTable& road) {
         ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
         road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
@@ -320,6 +348,22 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
         int listed = 0;
         for (const auto& post : recent->picDataArr()) listed += post.content == caption;
         EXPECT_EQ(listed, posts) << "the recent photos";
+    };
+    // The photo the service took while the outcome was not known, deleted from the album's
+    // grid opened again.
+    row.deleteWhatWasMade = [](FaultTable& road) {
+        ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
+        deleteTheNewestPhoto(road);
+    };
+    // The same photo with a longer caption: each caption's post once.
+    row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
+    row.changedCheck = [caption](FaultTable& road) {
+        photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "运动会"); }, false, "504");
+        std::map<std::string, int> posts;
+        for (const auto& post : road.serviceGet("feed/" + me() + "/list/1", {{"limit", "50"}, {"filter", "type:class_album"}}))
+            ++posts[textOf(post, "content")];
+        EXPECT_EQ(posts[caption], 1) << "the first upload's post";
+        EXPECT_EQ(posts[caption + "（二）"], 1) << "the other upload's post";
     };
 }
 
@@ -404,6 +448,7 @@ void groupAlbumEdit(faults::Row& row, const std::string& album) {
 
 void groupAlbumUpload(faults::Row& row, const std::string& album, const std::string& caption) {
     row.action = &album_actions::groupUpload;
+    row.notAskedPastTheBound = kPicturesNotKept;
     row.open = [album, caption](FaultTable& road) {
         ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
         road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
@@ -415,6 +460,22 @@ void groupAlbumUpload(faults::Row& row, const std::string& album, const std::str
     row.checkOpen = [caption](FaultTable& road) { theFormKeptWhatNeverWent(road, caption); };
     row.check = [album](FaultTable& road) {
         const std::string id = groupAlbumId(road, album);
+        photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
+    };
+    row.deleteWhatWasMade = [album](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
+        deleteTheNewestPhoto(road);
+    };
+    // The photos the album held as the form opened: the first upload and the other add one each.
+    auto before = std::make_shared<std::size_t>(0);
+    row.open = [open = row.open, before, album](FaultTable& road) {
+        *before = servicePhotos(road, true, groupAlbumId(road, album)).size();
+        open(road);
+    };
+    row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
+    row.changedCheck = [album, before](FaultTable& road) {
+        const std::string id = groupAlbumId(road, album);
+        EXPECT_EQ(servicePhotos(road, true, id).size(), *before + 2) << "each upload's photo once";
         photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
     };
 }

@@ -6,6 +6,7 @@
 #include "app/faults/FaultTable.h"
 
 #include "chat/MVTChatViewController.h"
+#include "contacts/GroupShared.h"
 #include "contacts/ContactsCacheStore.h"
 #include "core/Contact.h"
 #include "contacts/MVTContactListViewController.h"
@@ -246,6 +247,20 @@ void settingRow(faults::Row& row, const std::string& group, const std::string& f
         openGroupProfile(road, group);
         EXPECT_EQ(road.shows(text), set) << "the profile opened again: " << road.shownTexts();
     };
+    // Another setting chosen on the profile the outcome left open (the one after it): the
+    // service holds that one, and the profile opened again shows it.
+    const int other = (value + 1) % 3;
+    row.changedAct = [other](FaultTable& road) {
+        road.go("tap 群消息设置:\nwait 1\n");
+        ASSERT_TRUE(road.driver->sheet());
+        ASSERT_TRUE(road.driver->pressSheetButton(other));
+    };
+    row.changedCheck = [group, forum, field, other](FaultTable& road) {
+        road.answerAlerts();
+        EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), other) << "the service";
+        openGroupProfile(road, group);
+        EXPECT_TRUE(road.shows(groups::kSettingTexts[other])) << "the profile opened again: " << road.shownTexts();
+    };
 }
 
 const char* const kReadingGroup = "读书兴趣小组";
@@ -289,6 +304,7 @@ namespace {
 
 // The picker of "创建群组" on the contacts tab, two people of `section` chosen, 确定(2).
 void createRow(faults::Row& row, const std::string& section, const std::string& first, const std::string& second) {
+    row.noLookAlike = "a group of the same people made again is the same action";
     row.open = [section, first, second](FaultTable& road) {
         onTheContacts(road);
         road.go("tap +\nwait 1\ntap 创建群组\nwait 2\n");
@@ -319,6 +335,30 @@ void createRow(faults::Row& row, const std::string& section, const std::string& 
         onTheContacts(road);
         road.go("tap 群组\nwait 2\n");
         EXPECT_TRUE(road.waitFor([&] { return !name.empty() && road.shows(name); })) << road.shownTexts();
+    };
+    // The picker the outcome left open: `first` taken out of the choice, and 确定 for the
+    // other alone.
+    row.changedAct = [first](FaultTable& road) {
+        ASSERT_TRUE(shownTop<MVTSelectMemberViewController>(road)) << "the picker left with an outcome not yet known";
+        road.go("tap " + first + "\nwait 1\ntap 确定(1)\n");
+    };
+    // Each group once: the one of both, and the one of the other alone.
+    row.changedCheck = [first, second](FaultTable& road) {
+        road.answerAlerts();
+        std::vector<std::string> names;
+        int withFirst = 0;
+        for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
+            if (textOf(group, "name").find(second) != std::string::npos && textOf(group, "fieldId") == "3") {
+                names.push_back(textOf(group, "name"));
+                withFirst += textOf(group, "name").find(first) != std::string::npos;
+            }
+        ASSERT_EQ(names.size(), 2u) << "the groups on the service";
+        EXPECT_EQ(withFirst, 1) << "the group of both";
+        backUntil(road, [&] { return !shownTop<MVTSelectMemberViewController>(road) && !shownTop<MVTChatViewController>(road); });
+        road.backToTheTabs();
+        onTheContacts(road);
+        road.go("tap 群组\nwait 2\n");
+        for (const auto& name : names) EXPECT_TRUE(road.waitFor([&] { return road.shows(name); })) << name << ": " << road.shownTexts();
     };
 }
 
@@ -484,6 +524,7 @@ void noticeRemoveRow(faults::Row& row) {
 // An announcement written on the editor that 添加公告 opens and published: listed once on
 // the service, first on the list still open and on the list opened again.
 void noticeSaveRow(faults::Row& row, const std::string& title, const std::string& content) {
+    row.noLookAlike = "the same announcement on the same group is the same action";
     row.open = openNotices;
     row.act = [title, content](FaultTable& road) {
         ASSERT_TRUE(road.driver->tap(road.driver->byAccessibilityLabel("添加公告")));
@@ -522,6 +563,8 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
     };
     row.checkOpen = [title, savedOnce](FaultTable& road) {
         road.answerAlerts();
+        // Other words sent after the first: changedCheck says what the service holds.
+        if (road.moment() == faults::Moment::ChangedResend) return;
         auto list = notices(road);
         if (!list) return;
         ASSERT_TRUE(road.waitFor([&] { return !list->refreshing(); }));
@@ -544,6 +587,28 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         EXPECT_EQ(notices(road)->dataArray().ids().at(0), textOf(onService[0], "id"))
             << "the announcements opened again";
         EXPECT_EQ(savedOnce(notices(road)->dataArray().rows()), road.acted()) << "the announcements opened again";
+    };
+    // The editor the outcome left open: more typed after the title, and 发布 again.
+    row.changedAct = [](FaultTable& road) {
+        ASSERT_TRUE(shownTop<MVTEditGongGaoViewController>(road)) << "the editor left with an outcome not yet known";
+        ASSERT_TRUE(road.driver->tap(road.driver->byPlaceholder(" 标题(20字)")));
+        ASSERT_TRUE(road.driver->type("（改）"));
+        ASSERT_TRUE(road.driver->tapText("发布"));
+    };
+    // Each title once on the service, and so in the announcements opened again.
+    row.changedCheck = [title, content](FaultTable& road) {
+        road.answerAlerts();
+        const auto each = [&](const Json& list, const std::string& named) {
+            int found = 0;
+            for (const auto& notice : list) found += textOf(notice, "title") == named && textOf(notice, "content") == content;
+            return found;
+        };
+        const Json onService = serviceNotices(road);
+        EXPECT_EQ(each(onService, title), 1) << "the first announcement on the service";
+        EXPECT_EQ(each(onService, title + "（改）"), 1) << "the other announcement on the service";
+        openNotices(road);
+        EXPECT_EQ(each(notices(road)->dataArray().rows(), title), 1) << "the announcements opened again";
+        EXPECT_EQ(each(notices(road)->dataArray().rows(), title + "（改）"), 1) << "the announcements opened again";
     };
 }
 

@@ -94,6 +94,35 @@ int ownCommentsOfText(FaultTable& road, const std::string& text) {
     return n;
 }
 
+// A new comment is the last row: the list is dragged up until the comment `text` shows.
+void dragUntilShown(FaultTable& road, const std::string& text) {
+    auto detail = road.shown<MVTLessionMovieDetailViewController>();
+    ASSERT_TRUE(detail);
+    auto table = detail->pointTableView();
+    ASSERT_TRUE(table);
+    auto showing = [&road, &text] {
+        for (const auto& shown : road.driver->visibleTexts())
+            if (shown == text) return true;
+        return false;
+    };
+    for (int i = 0; i < 6 && !showing(); ++i) {
+        const Rect shown = road.driver->visibleRectOf(*table);
+        const Point middle{shown.x() + shown.width() / 2, shown.y() + shown.height() / 2};
+        road.driver->drag(middle, {middle.x, middle.y - shown.height() / 3});
+        road.driver->settle();
+    }
+    ASSERT_TRUE(showing()) << text << " is not shown: " << road.shownTexts();
+}
+
+// The own comment `text` shown on the lesson's comments tapped, 删 除, and 确定.
+void deleteTheShownComment(FaultTable& road, const std::string& text) {
+    road.go("tap " + text + "\n");
+    road.driver->settle();
+    ASSERT_TRUE(road.driver->tapText("删 除"));
+    ASSERT_TRUE(road.driver->alert());
+    ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+}
+
 void fillCommentRow(faults::Row& row) {
     row.open = onTheComments;
     row.act = [](FaultTable& road) { comment(road, "这节课讲得真清楚"); };
@@ -101,7 +130,32 @@ void fillCommentRow(faults::Row& row) {
     row.baselineReadAsItOpens = "the comments the tab read as it opened are what a new comment is told apart from";
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
-        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), road.acted()) << "as often as the service took it";
+        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), road.acted() - (road.deletedMeanwhile() ? 1 : 0))
+            << "as often as the service took it (and the person did not delete)";
+        commentsAgree(road);
+    };
+    // The comment the service made while its outcome was not known, deleted on the lesson's
+    // comments opened again.
+    row.deleteWhatWasMade = [](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(onTheComments(road));
+        auto detail = road.shown<MVTLessionMovieDetailViewController>();
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(road.pumpUntil([&] {
+            for (const auto& listed : detail->pointArray())
+                if (textOf(listed.raw, "message") == "这节课讲得真清楚") return true;
+            return false;
+        })) << "the comment is not listed: " << road.shownTexts();
+        road.driver->settle();
+        ASSERT_NO_FATAL_FAILURE(dragUntilShown(road, "这节课讲得真清楚"));
+        ASSERT_NO_FATAL_FAILURE(deleteTheShownComment(road, "这节课讲得真清楚"));
+        ASSERT_TRUE(road.settled());
+        road.backToTheTabs();
+    };
+    // Other words on the same lesson, typed into the bar the first send emptied.
+    row.changedAct = [](FaultTable& road) { comment(road, "还想再问一个问题"); };
+    row.changedCheck = [](FaultTable& road) {
+        EXPECT_EQ(ownCommentsOfText(road, "这节课讲得真清楚"), 1) << "the first comment";
+        EXPECT_EQ(ownCommentsOfText(road, "还想再问一个问题"), 1) << "the other comment";
         commentsAgree(road);
     };
 }
@@ -117,29 +171,9 @@ void fillCommentRemoveRow(faults::Row& row) {
             return false;
         }));
         road.driver->settle();
-        // The new comment is the last row: the list is dragged up until it shows.
-        auto table = detail->pointTableView();
-        ASSERT_TRUE(table);
-        auto showing = [&road] {
-            for (const auto& text : road.driver->visibleTexts())
-                if (text == "写错了，删掉") return true;
-            return false;
-        };
-        for (int i = 0; i < 6 && !showing(); ++i) {
-            const Rect shown = road.driver->visibleRectOf(*table);
-            const Point middle{shown.x() + shown.width() / 2, shown.y() + shown.height() / 2};
-            road.driver->drag(middle, {middle.x, middle.y - shown.height() / 3});
-            road.driver->settle();
-        }
-        ASSERT_TRUE(showing());
+        dragUntilShown(road, "写错了，删掉");
     };
-    row.act = [](FaultTable& road) {
-        road.go("tap 写错了，删掉\n");
-        road.driver->settle();
-        ASSERT_TRUE(road.driver->tapText("删 除"));
-        ASSERT_TRUE(road.driver->alert());
-        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
-    };
+    row.act = [](FaultTable& road) { deleteTheShownComment(road, "写错了，删掉"); };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [](FaultTable& road) {
         EXPECT_EQ(ownCommentsOfText(road, "写错了，删掉"), road.acted() ? 0 : 1) << "removed as the service took it";

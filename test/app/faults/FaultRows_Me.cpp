@@ -112,6 +112,7 @@ void fillPrivacyRow(faults::Row& row) {
 // ---- The signature
 
 constexpr const char* kSignature = "新学期加油";
+constexpr const char* kOtherSignature = "天天向上";
 
 void fillStatusRow(faults::Row& row) {
     row.open = [](FaultTable& road) { pushOnTheMeTab(road, std::make_shared<MVTPersonalStatusChageViewController>()); };
@@ -160,6 +161,28 @@ void fillStatusRow(faults::Row& row) {
         auto editor = road.shown<MVTPersonalStatusChageViewController>();
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->statusTextView()->text(), held) << "the editor opened again";
+    };
+    // Another signature typed over the first in the editor the outcome left open: the
+    // service holds the other, and so do the account and the editor opened again.
+    row.changedAct = [](FaultTable& road) {
+        auto editor = road.shown<MVTPersonalStatusChageViewController>();
+        ASSERT_TRUE(editor) << "the editor left with an outcome not yet known";
+        ASSERT_TRUE(road.driver->tap(editor->statusTextView()));
+        ASSERT_TRUE(road.driver->type(std::string(20, '\b') + kOtherSignature));
+        ASSERT_EQ(editor->statusTextView()->text(), kOtherSignature);
+        tapRightBarButton(road, *editor);
+    };
+    row.changedCheck = [leave = row.leave](FaultTable& road) {
+        road.answerAlerts();
+        if (road.shown<MVTPersonalStatusChageViewController>()) leave(road);
+        const Json info = road.serviceGet("user/" + FaultTable::me() + "/space/" + FaultTable::me() + "/info");
+        EXPECT_EQ(textOf(info, "status"), kOtherSignature) << "the service";
+        road.pumpUntil([] { return MVTAccount::sharedInstance().status().value_or("") == kOtherSignature; });
+        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), kOtherSignature) << "the account record";
+        pushOnTheMeTab(road, std::make_shared<MVTPersonalStatusChageViewController>());
+        auto editor = road.shown<MVTPersonalStatusChageViewController>();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->statusTextView()->text(), kOtherSignature) << "the editor opened again";
     };
 }
 

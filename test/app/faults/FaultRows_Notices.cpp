@@ -17,6 +17,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <map>
+
 using namespace platform;
 
 namespace {
@@ -94,8 +96,10 @@ void leaveComposer(FaultTable& road) {
 
 // The notice titled `title` is in the service's list `path` as often as the service took
 // it, and as often in the list `name` opened from the picker of `entry` (showing `first`).
-void publishedOnce(FaultTable& road, const std::string& path, const std::string& title, const std::string& entry,
-                   const std::string& first, const std::string& name) {
+// The notices of each title in the service's list `path`, as many as `expected` says, and as
+// many in the list `name` opened from the picker of `entry` (showing `first`).
+void publishedAsExpected(FaultTable& road, const std::string& path, const std::map<std::string, int>& expected,
+                         const std::string& entry, const std::string& first, const std::string& name) {
     // A composer whose notice did not go is still open with what was written: the person
     // drops it as he leaves.
     if (road.alertTexts().find("放弃此次编辑?") != std::string::npos) {
@@ -104,15 +108,43 @@ void publishedOnce(FaultTable& road, const std::string& path, const std::string&
     }
     leaveComposer(road);
     road.backToTheTabs();
-    const int onService = noticesTitled(road, path, title);
-    EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
+    std::map<std::string, int> onService;
+    int all = 0;
+    for (const auto& [title, times] : expected) {
+        onService[title] = noticesTitled(road, path, title);
+        all += onService[title];
+        EXPECT_EQ(onService[title], times) << "the notices titled " << title << " on the service";
+    }
     openNoticePicker(road, entry, first);
-    openNoticeList(road, name, onService == 0);
+    openNoticeList(road, name, all == 0);
     auto list = road.onTabPresentedTop<NotiViewController>();
     ASSERT_TRUE(list);
-    int shown = 0;
-    for (std::size_t row = 0; row < list->myArray().size(); ++row) shown += list->myArray().at(row).title == title;
-    EXPECT_EQ(shown, onService) << "the notices of " << name;
+    for (const auto& [title, times] : onService) {
+        int shown = 0;
+        for (std::size_t row = 0; row < list->myArray().size(); ++row) shown += list->myArray().at(row).title == title;
+        EXPECT_EQ(shown, times) << "the notices titled " << title << " in the notices of " << name;
+    }
+}
+
+// The notice titled `title` is in the service's list `path` as often as the service took
+// it, and as often in the list `name` opened from the picker of `entry` (showing `first`).
+void publishedOnce(FaultTable& road, const std::string& path, const std::string& title, const std::string& entry,
+                   const std::string& first, const std::string& name) {
+    publishedAsExpected(road, path, {{title, road.acted()}}, entry, first, name);
+}
+
+// A notice is an action on the notice being written by what it carries: the same notice
+// again, while the first's outcome is not known, is that notice sent again (looked up first).
+constexpr const char* kSameNoticeSameAction = "the same notice written again is the same action";
+
+// The composer the outcome left open: `more` added to the title, and 发布 again.
+void publishWithALongerTitle(FaultTable& road, const std::string& more) {
+    auto composer = composerOverPicker(road);
+    ASSERT_TRUE(composer) << "the composer left with an outcome not yet known";
+    ASSERT_TRUE(road.driver->tap(composer->mytextField()));
+    ASSERT_TRUE(road.driver->type(more));
+    // The keyboard goes down before 发布 under it is tapped.
+    road.go("key return\nwait 1\ntap 发布\n");
 }
 
 // The composer keeps what was written after an outcome not yet known: its 发布 again.
@@ -237,6 +269,12 @@ FAULT_ROW(PublishAClassNoticeToAClass, routes::classNoticePublish, "teacher") {
         publishedOnce(road, "user/" + FaultTable::me() + "/class/12/notice/1", "明天带好雨具", "班级通知", "三年级  一班",
                       "三年级  二班");
     };
+    row.noLookAlike = kSameNoticeSameAction;
+    row.changedAct = [](FaultTable& road) { publishWithALongerTitle(road, "（改）"); };
+    row.changedCheck = [](FaultTable& road) {
+        publishedAsExpected(road, "user/" + FaultTable::me() + "/class/12/notice/1",
+                            {{"明天带好雨具", 1}, {"明天带好雨具（改）", 1}}, "班级通知", "三年级  一班", "三年级  二班");
+    };
 }
 
 FAULT_ROW(PublishASchoolNoticeToAGradesTeachers, routes::schoolNoticePublish, "admin") {
@@ -260,6 +298,12 @@ FAULT_ROW(PublishASchoolNoticeToAGradesTeachers, routes::schoolNoticePublish, "a
     row.check = [](FaultTable& road) {
         publishedOnce(road, "admin/" + FaultTable::me() + "/grade/21/notice/1", "运动会安排", "学校通知", "Alpha组",
                       "高一年级");
+    };
+    row.noLookAlike = kSameNoticeSameAction;
+    row.changedAct = [](FaultTable& road) { publishWithALongerTitle(road, "（改）"); };
+    row.changedCheck = [](FaultTable& road) {
+        publishedAsExpected(road, "admin/" + FaultTable::me() + "/grade/21/notice/1", {{"运动会安排", 1}, {"运动会安排（改）", 1}},
+                            "学校通知", "Alpha组", "高一年级");
     };
 }
 

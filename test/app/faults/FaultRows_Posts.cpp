@@ -901,7 +901,7 @@ std::shared_ptr<MVTAddFeelingController> moodComposer(FaultTable& road) {
 
 // A mood chosen in the mood composer and sent: a post of the mood's face and its phrase.
 void moodRow(faults::Row& row) {
-    row.notAskedPastTheBound = "a mood is not kept in the box of unsent posts, where a post past the bound is offered";
+    row.noLookAlike = "a user has one mood a day: the same mood again is the same action";
     row.open = [](FaultTable& road) { onTheClassCircle(road); };
     row.act = [](FaultTable& road) {
         road.publishItem(3);
@@ -920,7 +920,9 @@ void moodRow(faults::Row& row) {
         }
         road.go("tap 消息\n");
     };
-    row.check = [](FaultTable& road) {
+    // The mood posts of a face (its attachment's id) on the service, and the class circle
+    // showing as many.
+    auto moodsHeld = [](FaultTable& road, int face, int expected) {
         road.answerAlerts();
         if (moodComposer(road)) {
             ASSERT_TRUE(road.driver->goBack());
@@ -931,16 +933,30 @@ void moodRow(faults::Row& row) {
         int moods = 0;
         for (const auto& post : road.serviceGet("feed/" + FaultTable::me() + "/list/1", {{"limit", "50"}, {"filter", "user:me"}}))
             for (const auto& attachment : valueFor(post, "attachments"))
-                moods += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == 55;
-        EXPECT_EQ(moods, road.acted()) << "the mood posts on the service, as often as it took one";
+                moods += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == face;
+        EXPECT_EQ(moods, expected) << "the mood posts of the face " << face << " on the service";
         // The class circle shows the posts the service holds.
         onTheClassCircle(road);
         ASSERT_TRUE(road.settled());
         int listed = 0;
         for (const auto& post : home(road)->dataArray())
             for (const auto& attachment : valueFor(post.raw, "attachments"))
-                listed += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == 55;
+                listed += textOf(attachment, "type") == "image" && integerValue(valueFor(attachment, "id")) == face;
         EXPECT_EQ(listed, moods) << "the class circle";
+    };
+    row.check = [moodsHeld](FaultTable& road) { moodsHeld(road, 55, road.acted()); };
+    // Another face chosen in the composer the outcome left open: the first mood is settled
+    // (the service took it), and the other is the day's second, which the service declines.
+    row.changedAct = [](FaultTable& road) {
+        ASSERT_TRUE(moodComposer(road)) << "the mood composer left with an outcome not yet known";
+        road.go("tap 睡觉啦\ntap 发送\n");
+        ASSERT_TRUE(road.settled());
+        EXPECT_NE(road.alertTexts().find("今天你已经发布过心情"), std::string::npos)
+            << "the other mood's refusal was not told: " << road.alertTexts();
+    };
+    row.changedCheck = [moodsHeld](FaultTable& road) {
+        moodsHeld(road, 55, 1);
+        moodsHeld(road, 56, 0);
     };
 }
 

@@ -303,6 +303,45 @@ std::string whyNotWhilePending(const faults::Row& row, faults::Moment moment) {
     }
 }
 
+// Why an earlier version's entry of `action`, written as today's record (the shape later
+// versions wrote and the moment writes), cannot stand for what an earlier version left ("":
+// it can). Some stores wrote some actions in a shape of their own (mapped and tested with the
+// earlier journal itself), and some actions no earlier version journaled at all.
+std::string whyNoEarlierEntry(const store_action::Action& action) {
+    struct Earlier {
+        const char* store;
+        const char* action;  // nullptr: every other action of the store
+        const char* why;
+    };
+    static constexpr const char* kOwnShape =
+        "an earlier version wrote this action's entries in a shape of its own (mapped and tested with the earlier "
+        "journal itself)";
+    static constexpr const char* kNone = "no earlier version journaled this action: there is no earlier entry of it";
+    static const Earlier table[] = {
+        {"posts", "praise", kOwnShape},
+        {"posts", "praise item", kOwnShape},
+        {"posts", "delete", kOwnShape},
+        {"posts", "vote", kOwnShape},
+        // The posts' other actions (a comment, a forward, a publish) were never journaled
+        // under a name an earlier version's entry could carry.
+        {"posts", nullptr, kNone},
+        {"contacts", "remove friend", kOwnShape},
+        {"contacts", "answer", kOwnShape},
+        {"chat", "send", kOwnShape},
+        {"chat", "remove", kOwnShape},
+        {"chat", "remove conversation", kOwnShape},
+        {"albums", nullptr, kOwnShape},
+        {"files", "group remove", kOwnShape},
+        {"files", nullptr, kNone},
+        {"settings", "avatar", "an earlier version's avatar entry kept no picture: it is kept apart and told, never "
+                               "looked up"},
+        {"settings", nullptr, kNone},
+    };
+    for (const Earlier& earlier : table)
+        if (action.store() == earlier.store && (!earlier.action || action.name() == earlier.action)) return earlier.why;
+    return "";
+}
+
 // Whether a moment of the proof's reads and the bound means something for `row`, and if
 // not, why.
 std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
@@ -329,12 +368,7 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
     case Moment::DeletedMeanwhile:
         if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
         return row.deleteWhatWasMade ? "" : "no delete of what the action makes is on this row's road";
-    case Moment::EarlierEntry:
-        // These stores' earlier entries had shapes of their own, each mapped and tested with
-        // the earlier journal itself; an earlier entry of the others is the record of today's.
-        for (const char* store : {"posts", "contacts", "chat", "albums", "files", "settings"})
-            if (action->store() == store) return "an earlier version wrote this action's entries in a shape of its own";
-        return "";
+    case Moment::EarlierEntry: return whyNoEarlierEntry(*action);
     default: return "";
     }
 }
