@@ -941,13 +941,18 @@ void ChatStore::stopFetching(ChatThread& thread) {
     thread.newerAfterFetch_ = false;
 }
 
-bool ChatStore::fetched(const ChatConversation& conversation, const Json& messages) {
+bool ChatStore::fetched(const ChatConversation& conversation, const Json& page) {
     const ActionSession session;
     bool ownNew = false;
-    if (messages.is_array())
+    Json messages = page;
+    if (page.is_array()) {
+        messages = Json::array();
+        for (const Json& message : page)
+            if (!message.is_object() || !deletedMessages_.count(textOf(message, "id"))) messages.push_back(message);
         for (const Json& message : messages)
             if (ChatMessage::fromJson(message).mine && !MVTtirraDataBase::isExitMSGList(textOf(message, "id")))
                 ownNew = true;
+    }
     // Stored one by one in one transaction: a message already cached fails alone.
     if (MVTtirraDataBase::insertMSGtable(messages, session.userId()) == -1) return false;
     // A message of one's own came that a send of unknown outcome may have put there: the
@@ -1004,6 +1009,7 @@ bool ChatStore::removingMessage(const std::string& messageId) const {
 void ChatStore::removeFound(const Lookup& lookup) { messageDeleted(lookup.session, lookup.entry.item); }
 
 void ChatStore::messageDeleted(const ActionSession& session, const std::string& messageId) {
+    deletedMessages_.insert(messageId);
     MVTtirraDataBase::deleteMSGListwith(messageId);
     publishRows(session);
 }

@@ -398,6 +398,9 @@ private:
 
     ChangeFeed<ChatChange> changes_;
     std::vector<std::weak_ptr<ChatThread>> threads_;
+    // Messages deleted in this run: a page asked for before the delete and answered after it
+    // still lists them, and must not bring them back.
+    std::set<std::string> deletedMessages_;
     // The conversation lists still held, and the records of their rows by identity.
     std::vector<std::weak_ptr<ConversationList>> lists_;
     std::shared_ptr<ConversationList::Rows> rowsById_;

@@ -637,6 +637,26 @@ TEST_F(ChatScreenTest, OnlyAConfirmedMessageIsForwarded) {
 }
 
 // The removal answers a bare word: only a body that is exactly "true" deletes.
+// A page of the conversation asked for as the chat opened and answered only after a message
+// was deleted still lists it: the message stays deleted.
+TEST_F(ChatScreenTest, APageAnsweredAfterADeleteDoesNotBringTheMessageBack) {
+    const Json held = Json::array({message(91, "0", 1767000000), message(92, "0", 1767000100)});
+    cache(held);
+    auto page = holdReply("GET", kConversation, Reply::json(held));
+    service().setReply("GET", "/services/norvo/pm/1001/remove/91", Reply::text("true"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty() && chat->dataArray().size() == 2; }));
+    chat->longPressGestureWith(chat->dataArray().recordAt(0), 0);
+    chat->deleteMsg();
+    ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 1; }));
+    page->open();
+    ASSERT_TRUE(waitForReplies());
+    driver->settle();
+    ASSERT_EQ(chat->dataArray().size(), 1u);
+    EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw, "id"), "92");
+    EXPECT_EQ(stored().size(), 1u);
+}
+
 TEST_F(ChatScreenTest, DeleteTakesOnlyAYes) {
     struct Case {
         const char* what;
