@@ -188,7 +188,7 @@ void BM_FeedReloadAfterOnePraise(benchmark::State& state) {
     int count = 0;
     for (auto _ : state) {
         // A praise of row 50, as the posts' store keeps it.
-        PostStore::shared().stateRead(ActionSession(), {"feed", home->dataArray().idAt(50)}, std::to_string(++count), "0",
+        PostStore::shared().stateRead(ActionSession(), home->dataArray().idAt(50), std::to_string(++count), "0",
                                       true, std::nullopt);
         home->myTable()->reloadData();
         home->myTable()->layoutIfNeeded();
