@@ -22,7 +22,9 @@
 
 #include "platform/Values.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -219,6 +221,9 @@ public:
     // tab bar polls it. Told only for a whole answer (one that says "success"); counts below
     // 0 are none, and none is larger than a badge holds.
     struct NewCounts {
+        // Counts of the service are whole numbers of new things: a negative one counts as
+        // none, and none is larger than a badge can hold.
+        static constexpr long long kLimit = std::numeric_limits<int32_t>::max();
         bool newNotice = false, newHomework = false, newExam = false, newMicro = false, newApply = false;
         long long newPm = 0, newFeed = 0;
         // The newest private message counted; 0 when the answer names none.

@@ -17,9 +17,6 @@ using namespace platform;
 namespace {
 
 constexpr double kReadTimeout = 20;
-// Counts of the service are whole numbers of new things: a negative one counts as none, and
-// none is larger than a badge can hold.
-constexpr long long kCountLimit = std::numeric_limits<int32_t>::max();
 
 // Sends a read of `url` for the person signed in now; `replied` and `failed` are told only
 // while that person still is.
@@ -79,7 +76,7 @@ AccountStore::ReadSent AccountStore::readClasses(const std::string& levelId, con
 
 std::optional<AccountStore::NewCounts> AccountStore::newCountsOf(const Json& reply) {
     if (!reply.is_object() || !reply.contains("success")) return std::nullopt;
-    const auto count = [](const Json& value) { return std::clamp(integerValue(value), 0LL, kCountLimit); };
+    const auto count = [](const Json& value) { return std::clamp(integerValue(value), 0LL, NewCounts::kLimit); };
     NewCounts counts;
     counts.newNotice = boolValue(valueFor(reply, "newNotice"));
     counts.newHomework = boolValue(valueFor(reply, "newHomework"));
@@ -90,7 +87,7 @@ std::optional<AccountStore::NewCounts> AccountStore::newCountsOf(const Json& rep
     counts.newFeed = count(valueFor(reply, "newFeed"));
     const Json& pmid = valueFor(reply, "pmid");
     if (!pmid.is_discarded() && !pmid.is_null()) counts.pmid = std::max(0LL, integerValue(pmid));
-    counts.relevantMe = reply.contains("count") ? std::clamp(integerValue(textOf(reply, "count")), 0LL, kCountLimit) : 0;
+    counts.relevantMe = reply.contains("count") ? std::clamp(integerValue(textOf(reply, "count")), 0LL, NewCounts::kLimit) : 0;
     const Json& users = valueFor(reply, "users");
     if (users.is_array())
         for (const auto& user : users) counts.relevantMeUsers.push_back(user);

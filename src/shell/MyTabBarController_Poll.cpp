@@ -29,9 +29,6 @@ namespace {
 constexpr const char* kChatReadedNotification = "chatReaded";
 // The relevant-me count is kept within two digits.
 constexpr int kRelevantMeCap = 99;
-// Counts of the service are whole numbers of new things: a negative one counts as none, and
-// none is larger than the badge can hold, nor is their sum.
-constexpr long long kCountLimit = std::numeric_limits<int32_t>::max();
 
 std::string currentUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 std::string currentRole() { return MVTAccount::sharedInstance().role().value_or(""); }
@@ -150,7 +147,7 @@ void MyTabBarController::handleNewCounts(const AccountStore::NewCounts& counts) 
         cleanNewMarks(1);
         refreshDataForInteraction();
         if (selectedIndex() == 1) NotificationCenter::defaultCenter().postNotification(kChatReadedNotification);
-        account.setUnreadCount(static_cast<int32_t>(std::min(newPm + newFeed + relevant, kCountLimit)));
+        account.setUnreadCount(static_cast<int32_t>(std::min(newPm + newFeed + relevant, AccountStore::NewCounts::kLimit)));
         NewMarks(true);
     }
 
