@@ -21,31 +21,38 @@ namespace {
 using Asked = ContactsReads::Asked;
 using FetchSent = ContactsReads::FetchSent;
 
+// Sends a read for `session`'s user: `read` hears the reply and `failed` a failure while that
+// user is still signed in; `earlier`, when given, that the answer came for a user signed out
+// since. `request`, when given, keeps the request sent (for cancelling it).
+FetchSent sendFor(const ActionSession& session, const std::string& method, const std::string& url, const Json& param,
+                  std::function<void(const Json& reply)> read, std::function<void()> failed,
+                  std::function<void()> earlier = {}, ServiceRequest* request = nullptr) {
+    if (url.empty()) return FetchSent::NoAddress;
+    ServiceRequest sent = sendForSession(
+        session, method, url, param, {}, [read](const ServiceReply& reply) { read(reply.json()); },
+        [failed](RequestFailure) { failed(); }, std::move(earlier));
+    const bool went = bool(sent);
+    if (request) *request = std::move(sent);
+    return went ? FetchSent::Sent : FetchSent::Offline;
+}
+
 // GETs the signed-in user's `route` (its one place filled with their id): `replied` hears
 // the reply and `failed` a failure, while that user is still signed in.
 FetchSent fetchMine(const Route& route, std::function<void(const ActionSession&, const Json&)> replied,
                     std::function<void()> failed) {
     const ActionSession session;
-    const std::string url = route.url({session.userId()});
-    if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendForSession(
-        session, "GET", url, nullptr, {},
-        [session, replied](const ServiceReply& answer) { replied(session, answer.json()); },
-        [failed](RequestFailure) { failed(); });
-    return sent ? FetchSent::Sent : FetchSent::Offline;
+    return sendFor(
+        session, "GET", route.url({session.userId()}), nullptr,
+        [session, replied](const Json& reply) { replied(session, reply); }, std::move(failed));
 }
 
 // Sends a request for `session`'s user: `read` hears the reply while that user is still
 // signed in; `told` hears a failure, or that the answer came for a user signed out since.
 FetchSent ask(const ActionSession& session, const std::string& method, const std::string& url, const Json& param,
               std::function<void(const Json& reply)> read, std::function<void(Asked)> told) {
-    if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendForSession(
-        session, method, url, param, {}, [read](const ServiceReply& reply) { read(reply.json()); },
-        [told](RequestFailure) { told(Asked::Failed); }, [told] { told(Asked::Earlier); });
-    return sent ? FetchSent::Sent : FetchSent::Offline;
+    return sendFor(
+        session, method, url, param, std::move(read), [told] { told(Asked::Failed); }, [told] { told(Asked::Earlier); });
 }
-
 
 // The value under `key`, or "" when the row has none.
 Json valueOrEmpty(const Json& row, const char* key) {
@@ -98,14 +105,9 @@ ContactsReads::ReceiversFetch receiversReplied(const Json& reply) {
 }  // namespace
 
 ContactsReads::FetchSent ContactsReads::fetchReceivers(std::function<void(ReceiversFetch)> done) {
-    const ActionSession session;
-    const std::string url = routes::contactGroups.url({session.userId()});
-    if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendForSession(
-        session, "GET", url, nullptr, {},
-        [done](const ServiceReply& reply) { done(receiversReplied(reply.json())); },
-        [done](RequestFailure) { done(ReceiversFetch::Failed); });
-    return sent ? FetchSent::Sent : FetchSent::Offline;
+    return fetchMine(
+        routes::contactGroups, [done](const ActionSession&, const Json& reply) { done(receiversReplied(reply)); },
+        [done] { done(ReceiversFetch::Failed); });
 }
 
 ContactsReads::FetchSent ContactsReads::fetchGroups(std::function<void(GroupsFetch)> done) {
@@ -151,17 +153,14 @@ ContactsReads::FetchSent ContactsReads::fetchClassReceivers(std::function<void(C
 ContactsReads::FetchSent ContactsReads::fetchMemberIds(
     const std::string& groupId, std::function<void(MemberIdsFetch, std::vector<std::string>)> done) {
     const ActionSession session;
-    const std::string url = routes::groupMemberIds.url({groupId, session.userId()});
-    if (url.empty()) return FetchSent::NoAddress;
-    auto sent = sendForSession(
-        session, "GET", url, nullptr, {},
-        [done](const ServiceReply& reply) {
-            auto ids = GroupMember::idsOf(reply.json());
+    return sendFor(
+        session, "GET", routes::groupMemberIds.url({groupId, session.userId()}), nullptr,
+        [done](const Json& reply) {
+            auto ids = GroupMember::idsOf(reply);
             if (!ids) return done(MemberIdsFetch::Unusable, {});
             done(MemberIdsFetch::Listed, std::move(*ids));
         },
-        [done](RequestFailure) { done(MemberIdsFetch::Failed, {}); });
-    return sent ? FetchSent::Sent : FetchSent::Offline;
+        [done] { done(MemberIdsFetch::Failed, {}); });
 }
 
 ContactsReads::FetchSent ContactsReads::fetchApplications(std::function<void(ApplicationsFetch)> done) {
@@ -183,19 +182,15 @@ ContactsReads::FetchSent ContactsReads::fetchNotices(const std::string& groupId,
                                                      std::function<void(std::optional<ListPage>)> done) {
     const ActionSession session;
     const std::string url = routes::groupNotices.url({session.userId(), groupId, fieldId});
-    if (url.empty()) return FetchSent::NoAddress;
     Json parameters{{"limit", kNoticePageSize}};
     // The page after the last announcement held, named by its "rescourseId".
     if (older)
         if (const auto held = GroupsStore::shared().notices(groupId); !held->empty())
             parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1).json, "rescourseId");
-    request = sendForSession(
-        session, "GET", url, parameters, {},
-        [groupId, older, done](const ServiceReply& reply) {
-            done(GroupsStore::shared().noticesFetched(groupId, reply.json(), !older));
-        },
-        [done](RequestFailure) { done(std::nullopt); });
-    return request ? FetchSent::Sent : FetchSent::Offline;
+    return sendFor(
+        session, "GET", url, parameters,
+        [groupId, older, done](const Json& reply) { done(GroupsStore::shared().noticesFetched(groupId, reply, !older)); },
+        [done] { done(std::nullopt); }, {}, &request);
 }
 
 ContactsReads::FetchSent ContactsReads::searchUsers(
