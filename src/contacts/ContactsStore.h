@@ -15,7 +15,6 @@
 #include "core/RecordList.h"
 #include "parts/ReceiverSections.h"
 #include "store/Store.h"
-#include "store/StoreAction.h"
 
 #include "platform/Values.h"
 
