@@ -17,7 +17,6 @@ using namespace platform;
 
 namespace {
 
-
 std::shared_ptr<ReceiverBook> bookOf(Json object) {
     auto book = std::make_shared<ReceiverBook>();
     book->state = ReceiverBook::State::Listed;

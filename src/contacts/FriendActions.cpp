@@ -21,7 +21,6 @@ using store_action::Offer;
 using store_action::Proof;
 using store_action::Read;
 
-
 // ---- What the lookups read
 
 // A person's profile, as the signed-in user sees it: read whole only when it is that

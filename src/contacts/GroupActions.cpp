@@ -26,7 +26,6 @@ using store_action::Proof;
 using store_action::Read;
 using store_action::valueOrNull;
 
-
 // A person's id in a member list: a number, its decimal text, or a person record with one.
 std::optional<std::string> memberIdOf(const Json& entry) {
     if (entry.is_object()) {
@@ -160,7 +159,7 @@ Json projectSetting(const Json& data) { return {{"set", valueOrNull(valueFor(dat
 
 std::string groupsListOf(const Entry& entry) { return "groups of " + entry.userId; }
 
-// The item of a members' operation and of an announcement's removal: the group and what in it.
+// The item of a members' operation: the group and the query.
 std::string operationItem(const std::string& groupId, const std::string& query) { return groupId + " " + query; }
 
 // ---- Found done by a lookup, in words, and sent again

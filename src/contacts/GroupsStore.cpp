@@ -17,7 +17,6 @@ using namespace platform;
 
 namespace {
 
-
 // The group cache: the list under "group".
 const ListShape kGroupCache = ListShape::under({"group"});
 // A few thousand groups at most; a larger file is no cache.

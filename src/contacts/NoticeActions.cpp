@@ -26,7 +26,6 @@ using store_action::valueOrNull;
 // The announcements a lookup reads in a page.
 constexpr int kNoticeLookupPage = 50;
 
-
 // The number of pictures a form sends.
 int picturesIn(const std::vector<std::pair<std::string, std::string>>& pictures) { return int(pictures.size()); }
 
@@ -71,6 +70,7 @@ Json earlierNotice(Json detail) {
     return detail;
 }
 
+// The item of an announcement's removal: the group and the announcement.
 std::string noticeItem(const std::string& groupId, const std::string& noticeId) { return groupId + " " + noticeId; }
 
 // ---- Found done by a lookup, in words, and sent again
