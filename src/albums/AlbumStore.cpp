@@ -203,8 +203,7 @@ Offer createOffer() {
                  },
                  .again = [](const Entry& e, auto done) {
                      AlbumStore::shared().createAlbum(placeOf(e.record), visibleTextOf(e.wire(), "classId"),
-                                                      textOf(e.wire(), "name"), textOf(e.wire(), "description"),
-                                                      store_action::newDraftId(), done);
+                                                      textOf(e.wire(), "name"), textOf(e.wire(), "description"), done);
                  }};
 }
 
@@ -312,11 +311,11 @@ void AlbumStore::publish(const ActionSession& session, AlbumChange change) {
 
 StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
                                const std::string& albumId, const std::string& name, const std::string& description,
-                               const std::string& draftId) {
+                               const std::string& item) {
     AlbumChange change{kind, place, albumId};
     change.name = name;
     change.description = description;
-    change.draftId = draftId;
+    change.item = item;
     if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
     publish(session, change);
     if (place.group && session.current())
@@ -329,9 +328,9 @@ StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& sess
 }
 
 StoreOutcome AlbumStore::photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                                     const std::string& draftId) {
+                                     const std::string& item) {
     AlbumChange change{AlbumChange::Kind::PhotosAdded, place, albumId};
-    change.draftId = draftId;
+    change.item = item;
     publish(session, change);
     return store_action::outcome(StoreOutcome::Kind::Done, session);
 }
@@ -386,12 +385,16 @@ Json AlbumStore::removeFound(const Lookup& lookup) {
 
 // ---- Create
 
+std::string AlbumStore::createItem(const AlbumPlace& place, const std::string& classId) {
+    return place.group ? place.forumId + "/" + place.fieldId : classId;
+}
+
 void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
-                             const std::string& description, const std::string& draftId, Done done) {
+                             const std::string& description, Done done) {
     using namespace store_action;
     const std::string userId = signedInUserId();
     Request request;
-    request.item = draftId;
+    request.item = createItem(place, classId);
     request.record = {{"place", placeRecord(place)}, {"wire", {{"name", name}, {"description", description}}}};
     // The user's album, with its name and description (as they went) and, for a class album
     // sent to a class of its own, that class ("-1" is the user's first class, which the

@@ -543,23 +543,9 @@ StoreOutcome notTheReply(const ActionSession& session);
 // hold.
 bool tellNotDone(const StoreOutcome& outcome);
 
-// A new id for something being written (a comment, a post, a homework) until it is sent.
+// A new id for something being made that has no id of its own yet (a chat message, a
+// registration, an upload kept in a queue) until it is sent.
 std::string newDraftId();
-
-// The draft of a form that sends what the person filled in: the same draft id while the same
-// content is sent again (after a failure), a new one once anything in it changed.
-class Draft {
-public:
-    // The draft id for sending `content` (its parts in order).
-    const std::string& idFor(const std::vector<std::string>& content);
-    const std::string& id() const { return id_; }
-    // Sent and done: the next send is a new draft.
-    void clear() { id_.clear(), content_.clear(); }
-
-private:
-    std::string id_;
-    std::vector<std::string> content_;
-};
 
 // The ids of a text that joins them with "," ("2004,2005"), in order, empty ones left out.
 std::vector<std::string> idsOf(const std::string& joined);

@@ -179,6 +179,19 @@ void tapDone(FaultTable& road) {
     ASSERT_TRUE(road.driver->tap(form->rightBtn()));
 }
 
+// An album made again in the same place with the same words is the same action: looked up,
+// never made twice.
+constexpr const char* kSameAlbumSameAction = "the same album made again in the same place is the same action";
+// What the person adds to the name after an outcome not yet known.
+constexpr const char* kMoreOfTheName = "二";
+
+// On the form the outcome left open: more typed after the name, and 完成 again.
+void createWithALongerName(FaultTable& road) {
+    ASSERT_TRUE(shown<MVTCreateAlbumViewController>(road)) << "the form left with an outcome not yet known: " << road.shownTexts();
+    typeTheAlbumName(road, kMoreOfTheName);
+    tapDone(road);
+}
+
 // Select mode of the grid with its first photo marked.
 void markTheFirstPhoto(FaultTable& road) {
     road.go("tap 管理\nwait 1\ntap 批量删除照片\nwait 1\n");
@@ -290,6 +303,13 @@ void classAlbumCreate(faults::Row& row, bool teacher) {
     row.act = tapDone;
     row.leave = leaveToTheTabs;
     row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, road.acted()); };
+    row.noLookAlike = kSameAlbumSameAction;
+    row.changedAct = createWithALongerName;
+    // Each name once, on the service and in the list opened again.
+    row.changedCheck = [name](FaultTable& road) {
+        classAlbumsAgree(road, name, 1);
+        classAlbumsAgree(road, name + kMoreOfTheName, 1);
+    };
 }
 
 void classAlbumEdit(faults::Row& row) {
@@ -423,6 +443,18 @@ void groupAlbumCreate(faults::Row& row, const std::string& name) {
         for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
         EXPECT_EQ(onService, road.acted()) << "albums of that name on the service";
         groupAlbumsAgree(road, name);
+    };
+    row.noLookAlike = kSameAlbumSameAction;
+    row.changedAct = createWithALongerName;
+    // Each name once, on the service and in the group's list opened again.
+    row.changedCheck = [name](FaultTable& road) {
+        road.answerAlerts();
+        for (const std::string& named : {name, name + kMoreOfTheName}) {
+            int onService = 0;
+            for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == named;
+            EXPECT_EQ(onService, 1) << "albums named " << named << " on the service";
+            groupAlbumsAgree(road, named);
+        }
     };
 }
 
