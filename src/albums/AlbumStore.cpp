@@ -233,7 +233,14 @@ Check uploadCheck() {
                  },
                  .project = &projectPhoto,
                  .list = &photosListOf,
-                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().uploadFound(l)); }};
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().uploadFound(l)); },
+                 // An earlier version kept how many pictures went and the album's newest photo
+                 // before: as many new photos prove it, as they do today's.
+                 .earlier = [](Json record) {
+                     record["expect"] = {{"kind", "photo"}};
+                     record["rows"] = std::max<long long>(1, integerValue(valueFor(record["wire"], "count")));
+                     return record;
+                 }};
 }
 
 // A deletion: the album's photos, read to their end, list none of the photos asked for (the
@@ -244,7 +251,17 @@ Check deleteCheck() {
                                            told);
                  },
                  .list = &photosListOf,
-                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().deleteFound(l)); }};
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().deleteFound(l)); },
+                 // An earlier version kept the photos as the grid listed them: their ids are
+                 // what must be gone (without them, its item would be looked for, and found
+                 // missing from any list).
+                 .earlier = [](Json record) {
+                     Json targets = Json::array();
+                     for (const Json& photo : valueFor(record, "photos")) targets.push_back(AlbumPhoto::fromJson(photo).id);
+                     record["targets"] = targets;
+                     record["removed"] = valueFor(record, "photos");
+                     return record;
+                 }};
 }
 Offer deleteOffer() {
     return Offer{.describe = [](const Entry&) { return store_action::inWords("", "删除相册中的照片", ""); },
