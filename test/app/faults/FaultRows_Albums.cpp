@@ -272,6 +272,13 @@ std::string groupAlbumId(FaultTable& road, const std::string& name) {
     return "";
 }
 
+// On the group's albums, the album `name` pressed long, and 确定.
+void removeTheGroupAlbum(FaultTable& road, const std::string& name) {
+    road.go("longpress " + name + "\nwait 1\n");
+    ASSERT_TRUE(road.driver->alert());
+    ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+}
+
 // The group's albums named `name` on the service and in the group's list opened again.
 void groupAlbumsAgree(FaultTable& road, const std::string& name) {
     road.answerAlerts();
@@ -441,8 +448,18 @@ void groupAlbumCreate(faults::Row& row, const std::string& name) {
     row.check = [name](FaultTable& road) {
         int onService = 0;
         for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
-        EXPECT_EQ(onService, road.acted()) << "albums of that name on the service";
+        // The album the person deleted meanwhile is gone from the service.
+        EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "albums of that name on the service";
         groupAlbumsAgree(road, name);
+    };
+    // The album the service made while the outcome was not known, deleted from the group's
+    // albums opened again.
+    row.deleteWhatWasMade = [name](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbums(road));
+        ASSERT_NO_FATAL_FAILURE(removeTheGroupAlbum(road, name));
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        road.backToTheTabs();
     };
     row.noLookAlike = kSameAlbumSameAction;
     row.changedAct = createWithALongerName;
@@ -520,11 +537,7 @@ void groupAlbumRemove(faults::Row& row, const std::string& album) {
     };
     row.act = [](FaultTable& road) { ASSERT_TRUE(road.driver->pressAlertButton(1)); };  // "确定"
     // The album pressed long again, and 确定 again.
-    row.resend = [album](FaultTable& road) {
-        road.go("longpress " + album + "\nwait 1\n");
-        ASSERT_TRUE(road.driver->alert());
-        ASSERT_TRUE(road.driver->pressAlertButton(1));
-    };
+    row.resend = [album](FaultTable& road) { removeTheGroupAlbum(road, album); };
     row.leave = leaveToTheTabs;
     row.check = [album](FaultTable& road) { groupAlbumsAgree(road, album); };
 }
