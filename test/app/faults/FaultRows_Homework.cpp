@@ -535,10 +535,26 @@ FAULT_ROW(PublishACourseHomeworkToAClass, routes::courseHomeworkPublish, "teache
         const std::string course = textOf(courseList(road)->dataArray().at(0).raw, "courseId");
         int onService = 0;
         for (const auto& record : courseHomeworkOnService(road, course)) onService += textOf(record, "title") == "第五课生字";
-        EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
+        // The homework the person deleted meanwhile is gone from the service.
+        EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "published as often as the service took it";
         int shown = 0;
         for (const auto& record : courseList(road)->dataArray().rows()) shown += textOf(record, "title") == "第五课生字";
         EXPECT_EQ(shown, onService) << "the course's list opened again";
+    };
+    // The homework the service took while the outcome was not known, deleted from its row of
+    // the course's list opened again.
+    row.deleteWhatWasMade = [](FaultTable& road) {
+        openCourseList(road);
+        const auto& rows = courseList(road)->dataArray().rows();
+        const auto at = std::find_if(rows.begin(), rows.end(), [](const Json& record) { return textOf(record, "title") == "第五课生字"; });
+        ASSERT_NE(at, rows.end()) << "the homework made is not listed";
+        openRowActions(road, static_cast<int>(at - rows.begin()));
+        road.go("tap 删除\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        road.backToTheTabs();
     };
     row.noLookAlike = kSameHomeworkSameAction;
     // The composer the outcome left open: more typed after the title, and 发布 again.
