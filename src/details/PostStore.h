@@ -94,14 +94,9 @@ public:
     // ---- Effects
     // What an action, a lookup or a read changes. Each is the user's of `session`: the
     // user's cached copy takes it whoever is signed in by then; the rows, and what screens
-    // hear, only while that session is current.
+    // hear, only while that session is current. Every change of an item's fields goes
+    // through one rule (update, below).
 
-    // The one rule by which an item changes: `fields` written into the held row of the item
-    // (its kept JSON and its typed record together, see Post::withFields), while the session
-    // is current; true when there is one. `reactionsToo`: an action's effect, also shown by
-    // the reactions that name the item (a count read for the item alone is the item's).
-    bool update(const ActionSession& session, const PostKey& key, const platform::Json& fields,
-                bool reactionsToo = false);
     // The item's praise, count and praisers as an action left them.
     void praiseChanged(const ActionSession& session, const PostKey& key, const std::string& count, bool loved,
                        const platform::Json& praisers);
@@ -152,6 +147,12 @@ public:
 private:
     PostStore();
     void publish(const ActionSession& session, PostChange change);
+    // The one rule by which an item changes: `fields` written into the held row of the item
+    // (its kept JSON and its typed record together, see Post::withFields), while the session
+    // is current; true when there is one. `reactionsToo`: an action's effect, also shown by
+    // the reactions that name the item (a count read for the item alone is the item's).
+    bool update(const ActionSession& session, const PostKey& key, const platform::Json& fields,
+                bool reactionsToo = false);
     // The key a row of the list is held by; empty when it names no item.
     static PostKey keyFor(const PostList& list, const platform::Json& row);
     // Holds the record under its key, replaced by a fresher one; true when it differs from
