@@ -133,7 +133,8 @@ void commentAgain(const Entry& entry, store_action::Done done) {
 void commentDeleteFound(const Lookup& lookup, std::function<void(Json fields)> told) {
     const Json& record = lookup.entry.record;
     const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
-    told(PostStore::shared().commentRemoved(lookup.session, key, valueFor(record, "shown"), lookup.entry.item, valueFor(record, "loaded")));
+    told(PostStore::shared().commentRemoved(lookup.session, key, valueFor(record, "shown"), lookup.entry.item,
+                                            valueFor(record, "loaded")));
 }
 
 }  // namespace

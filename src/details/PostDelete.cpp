@@ -53,7 +53,7 @@ void PostDelete::remove(const std::string& postId, store_action::Done done) {
     // its removal.
     request.removed = record;
     auto answered = [postId, record](const ActionSession& session, const ServiceReply& reply,
-                                           store_action::Finish finish) {
+                                     store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
         PostStore::shared().postDeleted(session, postId, record);
         finish(store_action::outcome(StoreOutcome::Kind::Done, session));

@@ -37,8 +37,8 @@ std::string describeForward(const Entry& entry) {
 }
 
 void forwardAgain(const Entry& entry, store_action::Done done) {
-    PostForward::forward(visibleTextOf(entry.record, "post"), visibleTextOf(entry.record, "typed"), visibleTextOf(entry.record, "permission"),
-            std::move(done));
+    PostForward::forward(visibleTextOf(entry.record, "post"), visibleTextOf(entry.record, "typed"),
+                         visibleTextOf(entry.record, "permission"), std::move(done));
 }
 
 }  // namespace

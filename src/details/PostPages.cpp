@@ -257,7 +257,8 @@ CircleRefresh PostPages::takeRefresh(const ActionSession& session, PostList& lis
     if (!MVTPublicMethod::stringIsClassNull(updateTime)) result.updateTime = textOf(updateTime);
     if (MVTPublicMethod::stringIsClassNull(valueFor(first, "id"))) {
         result.kind = CircleRefresh::Kind::Counts;
-        if (first.contains("updateData")) result.counts = PostStore::shared().keepCounts(session, valueFor(first, "updateData"));
+        if (first.contains("updateData"))
+            result.counts = PostStore::shared().keepCounts(session, valueFor(first, "updateData"));
         return result;
     }
     // The new posts are the rows the list takes: a row that only names itself beside the
@@ -269,7 +270,8 @@ CircleRefresh PostPages::takeRefresh(const ActionSession& session, PostList& lis
     if (!post::isBlankOrNullText(total)) {
         result.total = integerValue(total);
         if (*result.total < kRefreshReplaces) {
-            if (first.contains("updateData")) result.counts = PostStore::shared().keepCounts(session, valueFor(first, "updateData"));
+            if (first.contains("updateData"))
+                result.counts = PostStore::shared().keepCounts(session, valueFor(first, "updateData"));
         } else {
             result.replaced = true;
         }
