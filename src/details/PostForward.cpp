@@ -6,7 +6,6 @@
 
 #include "composer/PostQueue.h"
 #include "core/Routes.h"
-#include "parts/PostRecord.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"

@@ -3,7 +3,6 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
-#include "core/Records.h"
 #include "core/Routes.h"
 #include "parts/PostRecord.h"
 

@@ -3,6 +3,7 @@
 #include "details/PostPages.h"
 
 #include "composer/PostQueue.h"
+#include "parts/PostRecord.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
