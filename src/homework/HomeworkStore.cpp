@@ -692,7 +692,13 @@ const Action handIn("homework", "hand in", routes::homeworkHandIn, Proof::State,
                           .project = &projectHandIn,
                           .applied = [](const Lookup& l, const Json& found,
                                         auto told) { HomeworkStore::shared().handInFound(l, found, told); }},
-                    later, offer());
+                    later, [] {
+                        // The recording and pictures are kept while the outcome is open:
+                        // past the bound they can go again as they went.
+                        Offer kept = offer();
+                        kept.keepsFiles = true;
+                        return kept;
+                    }());
 // A homework: the user's homework newer than the newest before the send, with its text and
 // its recipients' count.
 const Action publish(
@@ -904,6 +910,8 @@ void HomeworkStore::handIn(const std::string& hwId, FormParts parts, Done done) 
     request.asked = {{"files", filesOfForm(*form)}};
     auto held = record(hwId);
     if (!held || !held->answered()) request.before = {{"files", ""}};
+    // Its words, for the person's choice past the bound.
+    if (held && held->content) request.record = {{"title", *held->content}};
     const HomeworkChange handedIn{HomeworkChange::Kind::HandedIn, hwId};
     send(
         homework_actions::handIn, std::move(request),
@@ -1149,16 +1157,16 @@ void HomeworkStore::settledLater(const ActionSession& session, const store_actio
 std::string HomeworkStore::describe(const store_action::Entry& entry) {
     using store_action::inWords;
     const Json& record = entry.record;
-    // Files handed in or published cannot be sent again from what the journal keeps: nothing
-    // is offered for them.
+    // Files published cannot be sent again from what the journal keeps: nothing is offered for
+    // them. A hand-in's files are kept.
     if (entry.action == homework_actions::star.name())
         return localized(textOf(valueFor(record, "asked"), "star") == "1" ? "给作业加星标" : "取消作业星标");
     if (entry.action == homework_actions::publish.name())
-        return store_action::textPartsOf(entry)
+        return store_action::keptPartsOf(entry)
                    ? inWords("作业“%@”", "一项作业", visibleTextOf(valueFor(record, "row"), "content"))
                    : std::string();
     if (entry.action == homework_actions::publishCourse.name())
-        return store_action::textPartsOf(entry)
+        return store_action::keptPartsOf(entry)
                    ? inWords("作业“%@”", "一项作业", visibleTextOf(valueFor(record, "expect"), "title"))
                    : std::string();
     if (entry.action == homework_actions::assign.name())
@@ -1167,6 +1175,8 @@ std::string HomeworkStore::describe(const store_action::Entry& entry) {
         return inWords("删除作业“%@”", "删除一项作业", visibleTextOf(valueFor(record, "homework"), "title"));
     if (entry.action == homework_actions::answerTest.name())
         return inWords("测验“%@”的答案", "一份测验答案", visibleTextOf(record, "title"));
+    if (entry.action == homework_actions::handIn.name())
+        return inWords("作业“%@”的答案", "一份作业答案", visibleTextOf(record, "title"));
     return "";
 }
 
@@ -1178,13 +1188,13 @@ void HomeworkStore::sendAgain(const store_action::Entry& entry, Done done) {
         const Json& row = valueFor(record, "row");
         return publish(visibleTextOf(row, "content"), visibleTextOf(row, "dateline"),
                        static_cast<int>(integerValue(valueFor(row, "stdCount"))), store_action::newDraftId(),
-                       store_action::textPartsOf(entry), std::move(done));
+                       store_action::keptPartsOf(entry), std::move(done));
     }
     if (entry.action == homework_actions::publishCourse.name()) {
         const Json& expect = valueFor(record, "expect");
         return publishCourseHomework(textOf(record, "courseId"), visibleTextOf(expect, "title"),
                                      visibleTextOf(expect, "content"), store_action::newDraftId(),
-                                     store_action::textPartsOf(entry), std::move(done));
+                                     store_action::keptPartsOf(entry), std::move(done));
     }
     if (entry.action == homework_actions::assign.name()) {
         std::vector<SchoolClass> classes;
@@ -1198,4 +1208,7 @@ void HomeworkStore::sendAgain(const store_action::Entry& entry, Done done) {
     if (entry.action == homework_actions::answerTest.name())
         return answerTest(entry.item, valueFor(record, "answers"), valueFor(record, "completes") == true,
                           std::move(done), visibleTextOf(record, "title"));
+    // Its files as they went (the send path sends nothing again when they are not kept so).
+    if (entry.action == homework_actions::handIn.name())
+        return handIn(entry.item, store_action::keptPartsOf(entry), std::move(done));
 }
