@@ -68,9 +68,9 @@
 //                        later, offer);
 //
 // and sending it with a Request whose `expect` (new row), `asked`/`before` (state) or
-// `target`/`removed` (gone) say what proves its result. The posts' store
-// (src/details/PostStore.cpp) and the queue of posts (src/composer/PostQueue.cpp) show every
-// kind whole. An action nothing the service shows can prove (an application waiting for
+// `target`/`removed` (gone) say what proves its result. The actions on posts
+// (src/details/PostPraise.cpp, PostComments.cpp, PostDelete.cpp, PostForward.cpp, PostVotes.cpp)
+// and the queue of posts (src/composer/PostQueue.cpp) show every kind whole. An action nothing the service shows can prove (an application waiting for
 // approval) is declared without a proof: once its reply is lost its outcome stays unknown,
 // kept, and it is never sent again by itself.
 

@@ -8,6 +8,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
 #include "details/PostStore.h"
+#include "details/PostPraise.h"
 #include "store/NetworkBanner.h"
 #include "store/Store.h"
 #include "store/StoreAction.h"
