@@ -928,8 +928,8 @@ void HomeworkStore::handInFound(const Lookup& lookup, const Json&, std::function
 
 // ---- Publish
 
-void HomeworkStore::publish(const std::string& content, const std::string& dateline, int recipients,
-                            const std::string& draftId, FormParts parts, Done done) {
+void HomeworkStore::publish(const std::string& content, const std::string& dateline, int recipients, FormParts parts,
+                            Done done) {
     using namespace store_action;
     // Its row for the homework list, but for its id.
     const Json row = {{"content", content},
@@ -939,7 +939,7 @@ void HomeworkStore::publish(const std::string& content, const std::string& datel
                       {"readed", "1"}};
     const std::string userId = signedInUserId();
     Request request;
-    request.item = draftId;
+    request.item = kNewHomeworkItem;
     request.values = {userId};
     request.options.timeout = kSendTimeout;
     request.options.multipart = std::move(parts);
@@ -973,11 +973,10 @@ void HomeworkStore::publishFound(const Lookup& lookup, const Json& found, std::f
 // ---- Course homework
 
 void HomeworkStore::publishCourseHomework(const std::string& courseId, const std::string& title,
-                                          const std::string& content, const std::string& draftId, FormParts parts,
-                                          Done done) {
+                                          const std::string& content, FormParts parts, Done done) {
     using namespace store_action;
     Request request;
-    request.item = draftId;
+    request.item = courseId;
     request.values = {courseId};
     request.options.timeout = kSendTimeout;
     request.options.multipart = std::move(parts);
@@ -1187,14 +1186,13 @@ void HomeworkStore::sendAgain(const store_action::Entry& entry, Done done) {
     if (entry.action == homework_actions::publish.name()) {
         const Json& row = valueFor(record, "row");
         return publish(visibleTextOf(row, "content"), visibleTextOf(row, "dateline"),
-                       static_cast<int>(integerValue(valueFor(row, "stdCount"))), store_action::newDraftId(),
-                       store_action::keptPartsOf(entry), std::move(done));
+                       static_cast<int>(integerValue(valueFor(row, "stdCount"))), store_action::keptPartsOf(entry),
+                       std::move(done));
     }
     if (entry.action == homework_actions::publishCourse.name()) {
         const Json& expect = valueFor(record, "expect");
         return publishCourseHomework(textOf(record, "courseId"), visibleTextOf(expect, "title"),
-                                     visibleTextOf(expect, "content"), store_action::newDraftId(),
-                                     store_action::keptPartsOf(entry), std::move(done));
+                                     visibleTextOf(expect, "content"), store_action::keptPartsOf(entry), std::move(done));
     }
     if (entry.action == homework_actions::assign.name()) {
         std::vector<SchoolClass> classes;

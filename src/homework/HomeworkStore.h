@@ -133,8 +133,8 @@ struct HomeworkChange {
         CourseHomeworkAssigned,   // `itemId`: the course homework, now with its new classes
         CourseHomeworkDeleted,    // `itemId`: the course homework, gone from every list
         TestAnswered,             // `itemId`: the test; `answers`, `completes` and `foundLater`
-        // `itemId`: what an action was on (a homework, a test, or the draft id of one being
-        // published) whose outcome the person was told was not known yet, and which a later
+        // `itemId`: what an action was on (a homework, a test, a course, or kNewHomeworkItem
+        // for one being published) whose outcome the person was told was not known yet, and which a later
         // lookup found; `done` says how it ended.
         Settled,
     };
@@ -308,14 +308,17 @@ public:
     void contentRead(const std::string& hwId);
     // Publishes a homework of the text `content`, written at `dateline`, to `recipients`
     // people; the lists show it, read and with no hand-in yet, once the service gives its id.
-    // `draftId` names this homework while its composer has it (a second 发布 after a failure
-    // is looked up before it goes again). Done: `fields` is its row for the homework list.
-    void publish(const std::string& content, const std::string& dateline, int recipients, const std::string& draftId,
-                 FormParts parts, Done done);
-    // Publishes a course homework titled `title` to course `courseId`. Done: the subject
-    // grid hears "publishNewHM", the tab bar "reloadTimer".
+    // An action on the user's homework being written (kNewHomeworkItem), whose form is what
+    // it sends: the same sent again after a failure is looked up before it goes again; other
+    // content goes once the earlier has settled. Done: `fields` is its row for the homework
+    // list.
+    static constexpr const char* kNewHomeworkItem = "new homework";
+    void publish(const std::string& content, const std::string& dateline, int recipients, FormParts parts, Done done);
+    // Publishes a course homework titled `title` to course `courseId`: an action on the
+    // course, whose form is what it sends (as publish). Done: the subject grid hears
+    // "publishNewHM", the tab bar "reloadTimer".
     void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
-                               const std::string& draftId, FormParts parts, Done done);
+                               FormParts parts, Done done);
     // Assigns the course homework to the classes `publishIds` and withdraws it from
     // `abolishIds` (ids joined by ","); `classes` are its classes once done, in order.
     void assignCourseHomework(const CourseHomework& homework, const std::string& abolishIds,

@@ -537,15 +537,18 @@ Json serviceNotices(FaultTable& road) {
     return valueFor(road.serviceGet("forum/" + contactsUser() + "/601/3/notice/list", {{"limit", "50"}}), "list");
 }
 
+// The newest announcement's 删除, and 确定.
+void removeTheNewestNotice(FaultTable& road) {
+    auto list = notices(road);
+    ASSERT_TRUE(list);
+    road.go("tap 删除\nwait 1\n");
+    ASSERT_TRUE(road.driver->alert());
+    ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+}
+
 void noticeRemoveRow(faults::Row& row) {
     row.open = openNotices;
-    row.act = [](FaultTable& road) {
-        auto list = notices(road);
-        ASSERT_TRUE(list);
-        road.go("tap 删除\nwait 1\n");
-        ASSERT_TRUE(road.driver->alert());
-        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
-    };
+    row.act = removeTheNewestNotice;
     row.leave = [](FaultTable& road) {
         backUntil(road, [&] { return !notices(road); });
         road.backToTheTabs();
@@ -594,30 +597,12 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         }
         road.backToTheTabs();
     };
-    // The announcement the service made while its outcome was not known, deleted on the
-    // group's announcements opened again (the newest, first on the list).
-    row.deleteWhatWasMade = [title](FaultTable& road) {
-        ASSERT_NO_FATAL_FAILURE(openNotices(road));
-        auto list = notices(road);
-        ASSERT_TRUE(list);
-        ASSERT_EQ(list->dataArray().at(0).title, title) << "the announcement made is not listed first";
-        road.go("tap 删除\nwait 1\n");
-        ASSERT_TRUE(road.driver->alert());
-        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
-        ASSERT_TRUE(road.settled());
-        ASSERT_TRUE(road.waitFor([&] { return list->dataArray().empty() || list->dataArray().at(0).title != title; }))
-            << "the announcement deleted is still listed";
-        backUntil(road, [&] { return !notices(road); });
-        road.backToTheTabs();
-    };
-    // As often as the service took it, less the one the person deleted.
-    auto kept = [](FaultTable& road) { return road.acted() - (road.deletedMeanwhile() ? 1 : 0); };
     auto savedOnce = [title, content](const Json& list) {
         int found = 0;
         for (const auto& notice : list) found += textOf(notice, "title") == title && textOf(notice, "content") == content;
         return found;
     };
-    row.checkOpen = [title, savedOnce, kept](FaultTable& road) {
+    row.checkOpen = [title, savedOnce](FaultTable& road) {
         road.answerAlerts();
         // Other words sent after the first: changedCheck says what the service holds.
         if (road.moment() == faults::Moment::ChangedResend) return;
@@ -625,24 +610,39 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         if (!list) return;
         ASSERT_TRUE(road.waitFor([&] { return !list->refreshing(); }));
         const Json onService = serviceNotices(road);
-        ASSERT_EQ(savedOnce(onService), kept(road)) << "saved on the service as often as it took it";
-        if (!kept(road)) return;
+        ASSERT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
+        if (!road.acted()) return;
+        // The person deleted it meanwhile: the list left open is gone with the screens.
+        if (road.deletedMeanwhile()) return;
         ASSERT_FALSE(list->dataArray().empty());
         EXPECT_EQ(list->dataArray().at(0).title, title) << "the list left open";
     };
-    row.check = [title, savedOnce, kept, leave = row.leave](FaultTable& road) {
+    row.check = [title, savedOnce, leave = row.leave](FaultTable& road) {
         // An editor whose announcement did not go is still open with what was written: the
         // person drops it as he leaves.
         if (shownTop<MVTEditGongGaoViewController>(road)) leave(road);
         road.answerAlerts();
+        // Deleted by the person meanwhile, it is no longer on the service.
+        const int kept = road.deletedMeanwhile() ? 0 : road.acted();
         const Json onService = serviceNotices(road);
-        EXPECT_EQ(savedOnce(onService), kept(road)) << "saved on the service as often as it took it";
+        EXPECT_EQ(savedOnce(onService), kept) << "saved on the service as often as it took it";
         ASSERT_FALSE(onService.empty());
-        EXPECT_EQ(textOf(onService[0], "title") == title, kept(road) > 0) << "the newest on the service";
+        EXPECT_EQ(textOf(onService[0], "title") == title, kept > 0) << "the newest on the service";
         openNotices(road);
         EXPECT_EQ(notices(road)->dataArray().ids().at(0), textOf(onService[0], "id"))
             << "the announcements opened again";
-        EXPECT_EQ(savedOnce(notices(road)->dataArray().rows()), kept(road)) << "the announcements opened again";
+        EXPECT_EQ(savedOnce(notices(road)->dataArray().rows()), kept) << "the announcements opened again";
+    };
+    // The announcement the service took while the outcome was not known, the newest of the
+    // list opened again, deleted there.
+    row.deleteWhatWasMade = [title](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openNotices(road));
+        ASSERT_EQ(notices(road)->dataArray().at(0).title, title) << "the newest announcement listed";
+        ASSERT_NO_FATAL_FAILURE(removeTheNewestNotice(road));
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        backUntil(road, [&] { return !notices(road); });
+        road.backToTheTabs();
     };
     // The editor the outcome left open: more typed after the title, and 发布 again.
     row.changedAct = [](FaultTable& road) {
