@@ -186,7 +186,7 @@ ContactsReads::FetchSent ContactsReads::fetchNotices(const std::string& groupId,
     // The page after the last announcement held, named by its "rescourseId".
     if (older)
         if (const auto held = GroupsStore::shared().notices(groupId); !held->empty())
-            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1).json, "rescourseId");
+            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1).raw, "rescourseId");
     return sendFor(
         session, "GET", url, parameters,
         [groupId, older, done](const Json& reply) { done(GroupsStore::shared().noticesFetched(groupId, reply, !older)); },

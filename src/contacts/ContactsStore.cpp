@@ -129,7 +129,7 @@ void ContactsStore::friendWroteFirst(const Json& entry) {
         return;
     hold(session.userId(), std::move(written));
     ContactsChange change{ContactsChange::Kind::FriendAdded};
-    change.person = Contact::read(entry);
+    change.person = Contact::fromJson(entry);
     publish(session, std::move(change));
 }
 
@@ -137,7 +137,7 @@ void ContactsStore::friendWroteFirst(const Json& entry) {
 
 void ContactsStore::friendApplied(const ActionSession& session, const std::string& uid) {
     ContactsChange change{ContactsChange::Kind::FriendApplied};
-    change.person = Contact::read(Json{{"userId", uid}});
+    change.person = Contact::fromJson(Json{{"userId", uid}});
     publish(session, std::move(change));
 }
 
@@ -154,7 +154,7 @@ void ContactsStore::friendRemoved(const ActionSession& session, const Json& entr
         named ? ContactsCacheStore::friendEntry(valueFor(reply, "name"), valueFor(reply, "role"), valueFor(reply, "id"))
               : entry;
     ContactsChange change{ContactsChange::Kind::FriendRemoved};
-    change.person = Contact::read(removed);
+    change.person = Contact::fromJson(removed);
     publish(session, std::move(change));
 }
 
@@ -176,13 +176,13 @@ bool ContactsStore::appendAcceptedFriend(const ActionSession& session, const Jso
         return false;
     hold(session.userId(), std::move(written));
     ContactsChange change{ContactsChange::Kind::FriendAdded};
-    change.person = Contact::read(entry);
+    change.person = Contact::fromJson(entry);
     publish(session, std::move(change));
     return true;
 }
 
 bool ContactsStore::saveAcceptedFriend(const FriendApplication& application) {
-    return appendAcceptedFriend(ActionSession(), application.json);
+    return appendAcceptedFriend(ActionSession(), application.raw);
 }
 
 // ---- Friend applications

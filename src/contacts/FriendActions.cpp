@@ -114,7 +114,7 @@ void friendAgain(const Entry& entry, store_action::Done done) {
             std::move(done));
     }
     if (action == actions::answerApplication.name()) {
-        if (auto application = FriendApplication::read(valueFor(record, "record")))
+        if (auto application = FriendApplication::fromJson(valueFor(record, "record")))
             return FriendActions::answerApplication(*application, boolValue(valueFor(record, "agree")), std::move(done));
     }
     // Nothing it kept can be sent again.
@@ -213,7 +213,7 @@ void FriendActions::removeFriend(const Json& person, Done done) {
 
 void FriendActions::answerApplication(const FriendApplication& application, bool agree, Done done) {
     // What is sent and kept for a lookup is the application as the list gave it.
-    const Json& record = application.json;
+    const Json& record = application.raw;
     const std::string friendId = textOf(record, "friend_id");
     store_action::Request request;
     request.item = friendId;

@@ -408,7 +408,7 @@ void GroupActions::leaveGroup(const std::string& groupId, const std::string& fie
     // The group as the user's groups list it: a group that an action of unknown outcome made
     // is settled by its removal from them.
     if (const auto group = GroupsStore::shared().groups()->find(groupId)) {
-        request.removed = group->json;
+        request.removed = group->raw;
         request.record["name"] = group->name;
     }
     store_action::send(

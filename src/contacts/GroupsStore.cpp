@@ -163,7 +163,7 @@ std::shared_ptr<const GroupProfile> GroupsStore::holdProfile(const std::string& 
 
 std::shared_ptr<const GroupMemberList> GroupsStore::membersFetched(const std::string& groupId, bool userGroup,
                                                                    const Json& reply) {
-    auto list = GroupMemberList::read(reply, userGroup);
+    auto list = GroupMemberList::fromJson(reply, userGroup);
     if (!list) return nullptr;
     holdMembers(groupId, list);
     ContactsChange change{ContactsChange::Kind::MembersListed};
@@ -173,7 +173,7 @@ std::shared_ptr<const GroupMemberList> GroupsStore::membersFetched(const std::st
 }
 
 std::shared_ptr<const GroupProfile> GroupsStore::profileFetched(const std::string& groupId, const Json& reply) {
-    auto read = GroupProfile::read(reply);
+    auto read = GroupProfile::fromJson(reply);
     if (!read) return nullptr;
     holdProfile(groupId, read);
     ContactsChange change{ContactsChange::Kind::ProfileRead};

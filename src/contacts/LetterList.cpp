@@ -16,7 +16,7 @@ std::string letterLower(std::string text) {
     return text;
 }
 
-std::string letterKey(const Contact& person) { return letterLower(textOf(person.json, "firstName")); }
+std::string letterKey(const Contact& person) { return letterLower(textOf(person.raw, "firstName")); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ std::shared_ptr<const LetterList> LetterList::sorted(const Json& people) {
             if (!person.is_object()) continue;
             Json copy = person;
             copy["firstName"] = receiverSortKey(valueFor(person, "name"));
-            auto contact = Contact::read(std::move(copy));
+            auto contact = Contact::fromJson(std::move(copy));
             keyed.emplace_back(letterKey(*contact), std::move(contact));
         }
     }
@@ -54,7 +54,7 @@ std::shared_ptr<const LetterList> LetterList::ofRows(const Json& rows) {
     std::vector<std::shared_ptr<const Contact>> people;
     if (rows.is_array())
         for (const auto& row : rows)
-            if (auto person = Contact::read(row)) people.push_back(std::move(person));
+            if (auto person = Contact::fromJson(row)) people.push_back(std::move(person));
     return std::shared_ptr<const LetterList>(new LetterList(std::move(people)));
 }
 

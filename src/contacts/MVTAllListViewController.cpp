@@ -377,7 +377,7 @@ std::shared_ptr<TableViewCell> MVTAllListViewController::cellForRowAtIndexPath(T
 void MVTAllListViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
     const auto person = personAt(indexPath);
-    if (!person || person->json.empty()) return;
+    if (!person || person->raw.empty()) return;
     openChat(*person, localized(friendsShown() ? "好友" : "班级"));
 }
 
@@ -394,7 +394,7 @@ void MVTAllListViewController::openChat(const Contact& person, const std::string
 }
 
 void MVTAllListViewController::pushInformation(const ConversationRow& row) {
-    if (auto person = Contact::read(row.raw)) openChat(*person, "");
+    if (auto person = Contact::fromJson(row.raw)) openChat(*person, "");
 }
 
 // ---- Search --------------------------------------------------------------------------------
@@ -439,7 +439,7 @@ void MVTAllListViewController::searchBarSearchButtonClicked(SearchBar& bar) {
     const auto found = shown_ ? shown_->named(text) : std::vector<std::shared_ptr<const Contact>>();
     if (!found.empty() && searchListView_) {
         std::vector<ConversationRow> rows;
-        for (const auto& person : found) rows.push_back(ConversationRow::fromJson(person->json));
+        for (const auto& person : found) rows.push_back(ConversationRow::fromJson(person->raw));
         searchListView_->setDataArray(std::move(rows));
         searchListView_->view()->setBackgroundColor(Color::whiteColor());
         searchListView_->updateTableView();

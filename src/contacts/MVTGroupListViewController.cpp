@@ -137,7 +137,7 @@ void MVTGroupListViewController::searchData() {
     if (!searchString_.empty() && groups_)
         for (const auto& id : groups_->ids()) {
             const auto group = groups_->find(id);
-            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(ConversationRow::fromJson(group->json));
+            if (group->name.find(searchString_) != std::string::npos) searchArray_.push_back(ConversationRow::fromJson(group->raw));
         }
     NotificationCenter::defaultCenter().postNotification(kSearchGroupList);
 }
@@ -248,7 +248,7 @@ void MVTGroupListViewController::alertViewClickedButtonAtIndex(AlertView& alert,
 void MVTGroupListViewController::createANewChat() {
     if (!selected_) return;
     shell::ChatOpening opening;
-    opening.myDict = ConversationRow::fromJson(selected_->json);
+    opening.myDict = ConversationRow::fromJson(selected_->raw);
     opening.msgType = "forum";
     if (forwardDictionary_) opening.forwardDictionary = ChatMessage::forwarded(forwardDictionary_->raw);
     opening.forumid = selected_->forumId;

@@ -223,7 +223,7 @@ void MVTNewFriendViewController::chooseNamed(Button& button) {
     const auto application = applications_ ? applications_->recordAt(static_cast<std::size_t>(button.tag())) : nullptr;
     if (!application) return;
     isNeedToReload_ = true;
-    auto page = shell::openPersonDetail(ProfileUser::fromJson(application->json));
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(application->raw));
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);

@@ -288,7 +288,7 @@ void MVTSearchFriendViewController::sendMessage(Button& button) {
 void MVTSearchFriendViewController::chooseNamed(Button& button) {
     const auto found = rowAt(button.tag());
     if (!found) return;
-    auto page = shell::openPersonDetail(ProfileUser::fromJson(found->json), "searchFriend");
+    auto page = shell::openPersonDetail(ProfileUser::fromJson(found->raw), "searchFriend");
     if (!page) return;
     page->view()->setAccessibilityValue("push");
     if (navigationController()) navigationController()->pushViewController(page, true);

@@ -172,7 +172,7 @@ void MVTSearchViewController::didSelectRowAtIndexPath(TableView& tableView, cons
     // A copy: the delegate may hand the overlay new rows.
     const ConversationRow found = dataArray_[static_cast<std::size_t>(indexPath.row)];
     if (whereSearch_ == kSelectManager) {
-        if (auto person = Contact::read(found.raw))
+        if (auto person = Contact::fromJson(found.raw))
             NotificationCenter::defaultCenter().postNotification(kAddNewManager, person->member().raw);
         return;
     }

@@ -264,7 +264,7 @@ void MVTSelectMemberViewController::didSelectRowAtIndexPath(TableView& tableView
 
 void MVTSelectMemberViewController::selectMember(int section, int row) {
     const auto record = personAt(section, row);
-    if (!record || record->json.empty()) return;
+    if (!record || record->raw.empty()) return;
     Person entry = record->member();
     if (whereFrom_ != kNotic && record->role == "system") return;
     if (forwardDictionary_) {

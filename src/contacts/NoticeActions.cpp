@@ -212,7 +212,7 @@ void NoticeActions::removeNotice(const std::string& groupId, const std::string& 
     // The announcement as listed: one an announcement of unknown outcome made is settled by
     // its removal.
     if (const auto notice = GroupsStore::shared().notices(groupId)->find(noticeId)) {
-        request.removed = notice->json;
+        request.removed = notice->raw;
         request.record["title"] = notice->title;
     }
     store_action::send(

@@ -11,12 +11,12 @@ std::string contactIdentity(const Json& userId) {
     return "n:" + std::to_string(platform::integerValue(userId));
 }
 
-std::shared_ptr<const Contact> Contact::read(const Json& row) {
+std::shared_ptr<const Contact> Contact::fromJson(const Json& row) {
     if (!row.is_object()) return nullptr;
-    return read(Json(row));
+    return fromJson(Json(row));
 }
 
-std::shared_ptr<const Contact> Contact::read(Json&& row) {
+std::shared_ptr<const Contact> Contact::fromJson(Json&& row) {
     auto contact = valueOf(std::move(row));
     return contact ? std::make_shared<const Contact>(std::move(*contact)) : nullptr;
 }
@@ -30,14 +30,14 @@ std::optional<Contact> Contact::valueOf(Json&& row) {
     contact->name = platform::visibleTextOf(row, "name");
     const Json& role = platform::valueFor(row, "role");
     contact->role = platform::isNoValue(role) ? std::string() : platform::textOf(role);
-    contact->json = std::move(row);
+    contact->raw = std::move(row);
     return contact;
 }
 
 Json Contact::entry() const {
     Json entry = Json::object();
     for (const char* key : {"name", "role", "userId"})
-        if (json.contains(key)) entry[key] = json[key];
+        if (raw.contains(key)) entry[key] = raw[key];
     return entry;
 }
 
@@ -59,17 +59,17 @@ Person entryOf(const Json& row, bool toFirstMissing) {
 
 }  // namespace
 
-Person Contact::member() const { return entryOf(json, true); }
+Person Contact::member() const { return entryOf(raw, true); }
 
-Person Contact::opener() const { return entryOf(json, false); }
+Person Contact::opener() const { return entryOf(raw, false); }
 
 Person Contact::chatPerson() const {
-    const Json& name = platform::valueFor(json, "name");
-    const Json& uid = platform::valueFor(json, "userId");
+    const Json& name = platform::valueFor(raw, "name");
+    const Json& uid = platform::valueFor(raw, "userId");
     return Person::fromJson(Json{{"name", name.is_discarded() ? Json("") : name}, {"uid", uid.is_discarded() ? Json("") : uid}});
 }
 
-std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
+std::shared_ptr<const ContactGroup> ContactGroup::fromJson(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto group = std::make_shared<ContactGroup>();
     group->id = listmerge::idOf(row, ListShape{});
@@ -80,7 +80,7 @@ std::shared_ptr<const ContactGroup> ContactGroup::read(const Json& row) {
     const Json& forum = platform::valueFor(row, "forumid");
     group->forumId = std::to_string(platform::integerValue(MVTPublicMethod::stringIsClassNull(forum) ? platform::valueFor(row, "id") : forum));
     group->fieldId = std::to_string(platform::integerValue(platform::valueFor(row, "fieldId")));
-    group->json = row;
+    group->raw = row;
     return group;
 }
 
@@ -88,22 +88,22 @@ std::shared_ptr<const ContactGroup> ContactGroup::renamed(const std::string& new
     auto group = std::make_shared<ContactGroup>(*this);
     group->name = newName;
     group->title = newName;
-    group->json["name"] = newName;
+    group->raw["name"] = newName;
     return group;
 }
 
-std::shared_ptr<const FriendApplication> FriendApplication::read(const Json& row) {
+std::shared_ptr<const FriendApplication> FriendApplication::fromJson(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto application = std::make_shared<FriendApplication>();
     application->id = listmerge::idOf(row, ListShape::byId("friend_id"));
     if (application->id.empty()) return nullptr;
     application->person = Person::fromJson(row);
     application->script = platform::visibleTextOf(platform::valueFor(row, "post_script"));
-    application->json = row;
+    application->raw = row;
     return application;
 }
 
-std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
+std::shared_ptr<const GroupNotice> GroupNotice::fromJson(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto notice = std::make_shared<GroupNotice>();
     notice->id = listmerge::idOf(row, ListShape{});
@@ -121,7 +121,7 @@ std::shared_ptr<const GroupNotice> GroupNotice::read(const Json& row) {
             (type == "image" ? notice->pictures : type == "audio" ? notice->voices : notice->files)
                 .push_back(Attachment::fromJson(attachment));
         }
-    notice->json = row;
+    notice->raw = row;
     return notice;
 }
 
@@ -129,12 +129,12 @@ std::vector<std::shared_ptr<const FoundPerson>> FoundPerson::listOf(const Json& 
     std::vector<std::shared_ptr<const FoundPerson>> people;
     if (!reply.is_array()) return people;
     for (const auto& row : reply)
-        if (auto found = read(row); found && found->role.find("parent") == std::string::npos)
+        if (auto found = fromJson(row); found && found->role.find("parent") == std::string::npos)
             people.push_back(std::move(found));
     return people;
 }
 
-std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {
+std::shared_ptr<const FoundPerson> FoundPerson::fromJson(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto found = std::make_shared<FoundPerson>();
     found->person = Person::fromJson(row);
@@ -147,16 +147,16 @@ std::shared_ptr<const FoundPerson> FoundPerson::read(const Json& row) {
     found->status = status.is_null()                                   ? Status::Addable
                     : status.is_boolean() && status.get<bool>() ? Status::Friend
                                                                        : Status::Waiting;
-    found->json = row;
+    found->raw = row;
     return found;
 }
 
 std::shared_ptr<const FoundPerson> FoundPerson::waiting() const {
-    Json row = json;
+    Json row = raw;
     row["friend_status"] = false;
-    return read(row);
+    return fromJson(row);
 }
 
 Person FoundPerson::chatPerson() const {
-    return Person::fromJson(Json{{"name", platform::valueFor(json, "name")}, {"uid", platform::valueFor(json, "uid")}});
+    return Person::fromJson(Json{{"name", platform::valueFor(raw, "name")}, {"uid", platform::valueFor(raw, "uid")}});
 }

@@ -27,12 +27,12 @@ struct Contact {
     std::string name;
     std::string role;
     // The row as it came.
-    platform::Json json;
+    platform::Json raw;
 
     // The person of a row; null for a value that is no object.
-    static std::shared_ptr<const Contact> read(const platform::Json& row);
+    static std::shared_ptr<const Contact> fromJson(const platform::Json& row);
     // The same, the row moved in rather than copied.
-    static std::shared_ptr<const Contact> read(platform::Json&& row);
+    static std::shared_ptr<const Contact> fromJson(platform::Json&& row);
     // The same as a value (for lists that keep their people in one block); nothing for a
     // value that is no object.
     static std::optional<Contact> valueOf(platform::Json&& row);
@@ -40,7 +40,7 @@ struct Contact {
     // with the row's own values.
     platform::Json entry() const;
     // The person as the avatars and openers name them ("uid", else "userId").
-    Person person() const { return Person::fromJson(json); }
+    Person person() const { return Person::fromJson(raw); }
     // The person as the member pickers hand them on: raw is the entry {"name", "uid" (the
     // row's "userId"), "role"} with the row's own values, ending at the first of them the row
     // lacks (a row without a name gives an empty entry).
@@ -67,10 +67,10 @@ struct ContactGroup {
     // else "id") and "fieldId" (0 without them).
     std::string forumId;
     std::string fieldId;
-    platform::Json json;
+    platform::Json raw;
 
     // The group of a row; null for a value that is no object or names no group.
-    static std::shared_ptr<const ContactGroup> read(const platform::Json& row);
+    static std::shared_ptr<const ContactGroup> fromJson(const platform::Json& row);
     // The same group under a new name.
     std::shared_ptr<const ContactGroup> renamed(const std::string& newName) const;
 };
@@ -84,10 +84,10 @@ struct FriendApplication {
     Person person;
     // "post_script", the applicant's words, as visible text.
     std::string script;
-    platform::Json json;
+    platform::Json raw;
 
     // The application of a row; null for a value that is no object or names none.
-    static std::shared_ptr<const FriendApplication> read(const platform::Json& row);
+    static std::shared_ptr<const FriendApplication> fromJson(const platform::Json& row);
 };
 
 // An announcement of a group, as the group's announcement list gives it; the row stays as it
@@ -105,10 +105,10 @@ struct GroupNotice {
     std::vector<Attachment> pictures;
     std::vector<Attachment> voices;
     std::vector<Attachment> files;
-    platform::Json json;
+    platform::Json raw;
 
     // The announcement of a row; null for a value that is no object or names none.
-    static std::shared_ptr<const GroupNotice> read(const platform::Json& row);
+    static std::shared_ptr<const GroupNotice> fromJson(const platform::Json& row);
 };
 
 // A person the user search found, as the search lists them; the row stays as it came.
@@ -123,10 +123,10 @@ struct FoundPerson {
     std::string role;
     std::string className;
     Status status = Status::Waiting;
-    platform::Json json;
+    platform::Json raw;
 
     // The person of a row; null for a value that is no object.
-    static std::shared_ptr<const FoundPerson> read(const platform::Json& row);
+    static std::shared_ptr<const FoundPerson> fromJson(const platform::Json& row);
     // The people of a search reply (a list), in order; parents are never offered and are
     // left out. Anything but a list finds nobody.
     static std::vector<std::shared_ptr<const FoundPerson>> listOf(const platform::Json& reply);

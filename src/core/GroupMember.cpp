@@ -6,28 +6,28 @@
 
 using platform::Json;
 
-std::shared_ptr<const GroupMember> GroupMember::read(const Json& row) {
+std::shared_ptr<const GroupMember> GroupMember::fromJson(const Json& row) {
     if (!row.is_object()) return nullptr;
     auto member = std::make_shared<GroupMember>();
     member->uid = std::to_string(Person::fromJson(row).uidNumber());
     member->name = platform::visibleTextOf(row, "name");
     const Json& role = platform::valueFor(row, "role");
     member->role = platform::isNoValue(role) ? std::string() : platform::textOf(role);
-    member->json = row;
+    member->raw = row;
     return member;
 }
 
-std::vector<std::shared_ptr<const GroupMember>> GroupMember::readAll(const Json& rows) {
+std::vector<std::shared_ptr<const GroupMember>> GroupMember::listOf(const Json& rows) {
     std::vector<std::shared_ptr<const GroupMember>> members;
     if (!rows.is_array()) return members;
     for (const auto& row : rows)
-        if (auto member = read(row)) members.push_back(std::move(member));
+        if (auto member = fromJson(row)) members.push_back(std::move(member));
     return members;
 }
 
 Json GroupMember::entry(const std::string& rank) const {
-    const Json& name = platform::valueFor(json, "name");
-    const Json& uid = platform::valueFor(json, "uid");
+    const Json& name = platform::valueFor(raw, "name");
+    const Json& uid = platform::valueFor(raw, "uid");
     return Json{{"name", name.is_discarded() ? Json("") : name}, {"uid", uid.is_discarded() ? Json(0) : uid}, {"role", rank}};
 }
 
@@ -54,7 +54,7 @@ void addSection(GroupMemberList& list, const std::string& key, const std::vector
 
 }  // namespace
 
-std::shared_ptr<const GroupMemberList> GroupMemberList::read(const Json& reply, bool userGroup) {
+std::shared_ptr<const GroupMemberList> GroupMemberList::fromJson(const Json& reply, bool userGroup) {
     // Only a dictionary with a value at one of its kind's ranks is a list.
     if (userGroup ? !records::holdsAnyOf(reply, {"creater", "admin", "ordinary"})
                   : !records::holdsAnyOf(reply, {"teacher", "student", "parent"}))
@@ -63,15 +63,15 @@ std::shared_ptr<const GroupMemberList> GroupMemberList::read(const Json& reply, 
     list->userGroup = userGroup;
     if (userGroup) {
         std::vector<std::shared_ptr<const GroupMember>> creator;
-        if (auto member = GroupMember::read(platform::valueFor(reply, "creater"))) creator.push_back(member);
+        if (auto member = GroupMember::fromJson(platform::valueFor(reply, "creater"))) creator.push_back(member);
         addSection(*list, "teacher", creator);
-        addSection(*list, "student", GroupMember::readAll(platform::valueFor(reply, "admin")));
-        addSection(*list, "parent", GroupMember::readAll(platform::valueFor(reply, "ordinary")));
+        addSection(*list, "student", GroupMember::listOf(platform::valueFor(reply, "admin")));
+        addSection(*list, "parent", GroupMember::listOf(platform::valueFor(reply, "ordinary")));
         return list;
     }
     // Elsewhere a present key makes its rank, also with no one in it.
     for (const char* key : {"teacher", "student", "parent"})
-        if (reply.contains(key)) addSection(*list, key, GroupMember::readAll(reply[key]));
+        if (reply.contains(key)) addSection(*list, key, GroupMember::listOf(reply[key]));
     return list;
 }
 
@@ -155,7 +155,7 @@ std::optional<GroupMemberList> GroupMemberList::operated(bool cancel, bool admin
 
 bool GroupProfile::isError(const Json& reply) { return reply.is_object() && reply.contains("mesage"); }
 
-std::shared_ptr<const GroupProfile> GroupProfile::read(const Json& reply) {
+std::shared_ptr<const GroupProfile> GroupProfile::fromJson(const Json& reply) {
     // Anything but a dictionary of the profile's keys is no group data.
     if (isError(reply) || !records::holdsAnyOf(reply, {"name", "total", "members", "set", "memberType"})) return nullptr;
     auto profile = std::make_shared<GroupProfile>();
@@ -176,21 +176,21 @@ std::shared_ptr<const GroupProfile> GroupProfile::read(const Json& reply) {
         const long long value = platform::integerValue(set);
         if (value >= 0 && value <= 2) profile->setting = static_cast<int>(value);
     }
-    profile->members = GroupMember::readAll(platform::valueFor(reply, "members"));
-    profile->json = reply;
+    profile->members = GroupMember::listOf(platform::valueFor(reply, "members"));
+    profile->raw = reply;
     return profile;
 }
 
 std::shared_ptr<const GroupProfile> GroupProfile::renamed(const std::string& newName) const {
     auto profile = std::make_shared<GroupProfile>(*this);
     profile->name = newName;
-    profile->json["name"] = newName;
+    profile->raw["name"] = newName;
     return profile;
 }
 
 std::shared_ptr<const GroupProfile> GroupProfile::withSetting(int value) const {
     auto profile = std::make_shared<GroupProfile>(*this);
     profile->setting = value >= 0 && value <= 2 ? std::optional<int>(value) : std::nullopt;
-    profile->json["set"] = value;
+    profile->raw["set"] = value;
     return profile;
 }

@@ -20,12 +20,12 @@ struct GroupMember {
     // The visible name ("" when there is none) and the row's own role ("" when none).
     std::string name;
     std::string role;
-    platform::Json json;
+    platform::Json raw;
 
     // The member of a row; null for a value that is no object.
-    static std::shared_ptr<const GroupMember> read(const platform::Json& row);
+    static std::shared_ptr<const GroupMember> fromJson(const platform::Json& row);
     // Each object of a list, in order (anything but a list holds none).
-    static std::vector<std::shared_ptr<const GroupMember>> readAll(const platform::Json& rows);
+    static std::vector<std::shared_ptr<const GroupMember>> listOf(const platform::Json& rows);
     // The entry a profile opens with, {"name", "uid", "role"}: the row's own name and id
     // ("" and 0 without them) under the rank it was listed by.
     platform::Json entry(const std::string& rank) const;
@@ -50,7 +50,7 @@ struct GroupMemberList {
 
     // The list of a reply; null for a reply that is no dictionary, or one that holds none of
     // the ranks of its kind of group ({}, every rank null).
-    static std::shared_ptr<const GroupMemberList> read(const platform::Json& reply, bool userGroup);
+    static std::shared_ptr<const GroupMemberList> fromJson(const platform::Json& reply, bool userGroup);
 
     std::shared_ptr<const GroupMember> find(const std::string& uid) const;
     // The member type of `uid` in a user group as the group's profile gives it: "2" the
@@ -83,12 +83,12 @@ struct GroupProfile {
     // The user's message setting, when the profile holds one of 0, 1 or 2.
     std::optional<int> setting;
     std::vector<std::shared_ptr<const GroupMember>> members;
-    platform::Json json;
+    platform::Json raw;
 
     // The profile of a reply; null for a reply that is no dictionary, an error (see
     // isError) or a dictionary that holds none of the profile's keys ({}, every key null):
     // no group data.
-    static std::shared_ptr<const GroupProfile> read(const platform::Json& reply);
+    static std::shared_ptr<const GroupProfile> fromJson(const platform::Json& reply);
     // The service's error reply, which carries "mesage": the page changes nothing and says
     // nothing.
     static bool isError(const platform::Json& reply);

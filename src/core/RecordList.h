@@ -143,7 +143,7 @@ protected:
     void read(const platform::Json& rows) {
         if (!rows.is_array()) return;
         for (const auto& row : rows) {
-            auto record = Record::read(row);
+            auto record = Record::fromJson(row);
             if (!record || own_.count(record->id)) continue;
             ids_.push_back(record->id);
             own_.emplace(record->id, std::move(record));

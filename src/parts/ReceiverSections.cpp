@@ -186,7 +186,7 @@ std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sectio
             const std::uint32_t place = byIdentity[n];
             same[place] = place;
             for (std::size_t earlier = start; earlier < n; ++earlier)
-                if (records[byIdentity[earlier]].json == records[place].json) {
+                if (records[byIdentity[earlier]].raw == records[place].raw) {
                     same[place] = same[byIdentity[earlier]];
                     break;
                 }
@@ -213,7 +213,7 @@ std::shared_ptr<const ContactSections> contactSectionsOf(ReceiverSections sectio
         keyed.clear();
         keyed.reserve(section.listed.size());
         for (const auto place : section.listed)
-            keyed.emplace_back(receiverSortKey(valueFor(records[place].json, "name")), place);
+            keyed.emplace_back(receiverSortKey(valueFor(records[place].raw, "name")), place);
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         section.ids.reserve(keyed.size());
         for (const auto& entry : keyed) section.ids.push_back(entry.second);
@@ -230,7 +230,7 @@ ReceiverSections receiverSectionsOf(const ContactSections& sections) {
             continue;
         }
         Json people = Json::array();
-        for (const auto place : section.ids) people.push_back(sections.records[place].json);
+        for (const auto place : section.ids) people.push_back(sections.records[place].raw);
         result.append(Json{{"name", section.title}}, section.countText, std::move(people));
     }
     return result;
@@ -245,7 +245,7 @@ std::vector<ContactHit> searchContactSections(const ContactSections& sections, c
         for (const auto place : asListed ? sections.list[i].listed : sections.list[i].ids) {
             const Contact& person = sections.records[place];
             if (!seen.insert(person.identity).second) continue;
-            const Json& name = valueFor(person.json, "name");
+            const Json& name = valueFor(person.raw, "name");
             if (!name.is_string() || name.get_ref<const std::string&>().find(text) == std::string::npos) continue;
             hits.push_back({sections.person(place), sections.titleAt(i)});
         }
@@ -262,7 +262,7 @@ std::vector<ConversationRow> contactHitConversations(const std::vector<ContactHi
 Json contactHitRows(const std::vector<ContactHit>& hits) {
     Json rows = Json::array();
     for (const auto& hit : hits) {
-        Json row = hit.person->json;
+        Json row = hit.person->raw;
         row["whereFrom"] = hit.whereFrom;
         rows.push_back(std::move(row));
     }

@@ -122,7 +122,7 @@ TEST_F(ContactsRoadTest, TheTeacherAcceptsARequestAndAppliesToAStranger) {
     ASSERT_EQ(run("tap 确定\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         const auto& rows = shownTop<MVTSearchFriendViewController>()->searchedFriendArray();
-        return rows[0]->json["friend_status"] == false;
+        return rows[0]->raw["friend_status"] == false;
     }));
     ASSERT_EQ(run(shot("applied")), 0) << messages.str();
     expectShots({"requests", "accepted", "found", "prompt", "applied"});

@@ -105,8 +105,8 @@ TEST_F(AddFriendTest, ParentsAreDroppedAndEachRowOffersWhatItsStatusAllows) {
     search("张");
     const auto& rows = screen->searchedFriendArray();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0]->json["name"], "张小明");
-    EXPECT_EQ(rows[1]->json["name"], "张三");
+    EXPECT_EQ(rows[0]->raw["name"], "张小明");
+    EXPECT_EQ(rows[1]->raw["name"], "张三");
     EXPECT_EQ(rightSide(0), std::vector<std::string>{"加为好友"});
     EXPECT_EQ(rightSide(1), std::vector<std::string>{"发送消息"});
     // No status at all: an application waits.
@@ -219,7 +219,7 @@ TEST_F(AddFriendTest, TheVerificationTextTakesTwentyCharactersAndKeepsALongerOne
     auto sent = requestsTo("1001/friend/2301/apply");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].formValue("script"), twenty);
-    EXPECT_EQ(screen->searchedFriendArray()[0]->json["friend_status"], false);
+    EXPECT_EQ(screen->searchedFriendArray()[0]->raw["friend_status"], false);
     EXPECT_EQ(screen->searchedFriendArray()[0]->status, FoundPerson::Status::Waiting);
 }
 
@@ -290,13 +290,13 @@ TEST_F(AddFriendTest, AnApplicationFromTheProfileMarksItsRowWaiting) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->fromWhere(), "searchFriend");
     // The profile applies through the store, whose change marks the person's own row only.
-    const Json others = screen->searchedFriendArray()[1]->json;
+    const Json others = screen->searchedFriendArray()[1]->raw;
     std::optional<StoreOutcome::Kind> told;
     FriendActions::applyForFriend("2301", "王老师", [&](const StoreOutcome& outcome) { told = outcome.kind; });
     ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
     ASSERT_EQ(*told, StoreOutcome::Kind::Done);
-    EXPECT_EQ(screen->searchedFriendArray()[0]->json["friend_status"], false);
-    EXPECT_EQ(screen->searchedFriendArray()[1]->json, others);
+    EXPECT_EQ(screen->searchedFriendArray()[0]->raw["friend_status"], false);
+    EXPECT_EQ(screen->searchedFriendArray()[1]->raw, others);
 }
 
 TEST_F(AddFriendTest, SendingAMessageNeedsAClass) {

@@ -231,7 +231,7 @@ const EverywhereRow kEverywhereRows[] = {
              if (!screen) return texts;
              const auto& found = screen->searchedFriendArray();
              for (std::size_t i = 0; i < found.size(); ++i) {
-                 if (platform::textOf(found[i]->json, "uid") != "2301") continue;
+                 if (platform::textOf(found[i]->raw, "uid") != "2301") continue;
                  screen->view()->layoutIfNeeded();
                  if (auto cell = screen->mytableview()->cellForRowAtIndexPath({0, static_cast<int>(i)}))
                      collectDrawnTexts(*cell, texts);
@@ -259,7 +259,7 @@ const EverywhereRow kEverywhereRows[] = {
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
              FriendActions::answerApplication(
-                 *FriendApplication::read({{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}}), true, done);
+                 *FriendApplication::fromJson({{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}}), true, done);
          });
          return std::string("孙悦");
      },

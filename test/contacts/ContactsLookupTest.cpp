@@ -66,7 +66,7 @@ const std::vector<Row>& rows() {
         {"Answer", "1001", "teacher",
          [](store_action::Done done) {
              FriendActions::answerApplication(
-                 *FriendApplication::read({{"friend_id", 71}, {"uid", 2103}, {"name", "赵小明"}, {"role", "student"}}), true, done);
+                 *FriendApplication::fromJson({{"friend_id", 71}, {"uid", 2103}, {"name", "赵小明"}, {"role", "student"}}), true, done);
          },
          &contacts_actions::answerApplication, {"GET", "services/norvo/friend/%@/apply/deel"},
          {"GET", "services/norvo/friend/%@/apply/list"}, R"([{"name": "赵小明"}])", true, {}},

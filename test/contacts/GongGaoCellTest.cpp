@@ -61,7 +61,7 @@ protected:
         W = platform::Screen::mainScreen().bounds().width();
     }
     std::shared_ptr<MVTGongGaoTableViewCell> make(const Json& row, const std::string& type = "0") {
-        return MVTGongGaoTableViewCell::initCellWithDic(GroupNotice::read(row), 3, type, recorder);
+        return MVTGongGaoTableViewCell::initCellWithDic(GroupNotice::fromJson(row), 3, type, recorder);
     }
     static std::vector<std::shared_ptr<platform::ImageView>> grid(MVTGongGaoTableViewCell& cell) {
         std::vector<std::shared_ptr<platform::ImageView>> found;

@@ -499,7 +499,7 @@ TEST_F(GroupMemberTest, EveryWayTheServiceSaysYesCancelsTheAdministrator) {
         SCOPED_TRACE(yes.dump());
         auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
         removal->setGroupId("601");
-        removal->setManagers(GroupMember::readAll(kUserGroup["admin"]));
+        removal->setManagers(GroupMember::listOf(kUserGroup["admin"]));
         showRoot(removal);
         platform::AlertView::clearVisible();
         service().setReply("GET", path, Reply::json({{"success", yes}}));
@@ -513,7 +513,7 @@ TEST_F(GroupMemberTest, EveryWayTheServiceSaysYesCancelsTheAdministrator) {
 TEST_F(GroupMemberTest, AFailedCancellationKeepsTheRow) {
     auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
     removal->setGroupId("601");
-    removal->setManagers(GroupMember::readAll(kUserGroup["admin"]));
+    removal->setManagers(GroupMember::listOf(kUserGroup["admin"]));
     showRoot(removal);
     const std::string path = "/services/norvo/" + std::string(kOperatePath);
     const std::pair<Reply, std::string> cases[] = {
@@ -532,7 +532,7 @@ TEST_F(GroupMemberTest, AFailedCancellationKeepsTheRow) {
 TEST_F(GroupMemberTest, AGroupIdThatIsNoPathSegmentCancelsNothingAndSaysTheRemovalFailed) {
     auto removal = std::make_shared<MVTDeleteGroupManagerViewController>();
     removal->setGroupId("..");
-    removal->setManagers(GroupMember::readAll(kUserGroup["admin"]));
+    removal->setManagers(GroupMember::listOf(kUserGroup["admin"]));
     showRoot(removal);
     platform::AlertView::clearVisible();
     removal->sureToDelete(0);

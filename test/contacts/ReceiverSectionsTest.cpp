@@ -226,7 +226,7 @@ TEST_F(ReceiverSectionsTest, TheRecordsKeepTheSectionsTheirOrderAndEachRow) {
             return receiverSortKey(a["name"]) < receiverSortKey(b["name"]);
         });
         ASSERT_EQ(records->rows(i), people.size());
-        for (std::size_t row = 0; row < people.size(); ++row) EXPECT_EQ(records->at(i, row)->json, people[row]);
+        for (std::size_t row = 0; row < people.size(); ++row) EXPECT_EQ(records->at(i, row)->raw, people[row]);
     }
     EXPECT_EQ(records->at(1, 0)->name, "3班助手");
     EXPECT_EQ(records->at(2, 0)->name, "Zoe老师");

@@ -53,7 +53,7 @@ TEST(GroupMemberListTest, AnOperationChangesTheRanksItNamesAndNothingElse) {
          std::vector<std::string>{"teacher:1001", "parent:2003,2001,3001"}},
         {"an addition names ids only", false, false, {"2004"}, std::nullopt},
     };
-    const auto list = GroupMemberList::read(kUserGroup, true);
+    const auto list = GroupMemberList::fromJson(kUserGroup, true);
     ASSERT_TRUE(list);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,20 +74,20 @@ TEST(GroupMemberListTest, AClassGroupShowsTheRanksItNamesAndHasNoAdministrators)
     const Json reply{{"teacher", Json::array({{{"uid", 1001}, {"name", "王老师"}}})},
                      {"parent", Json::array({{{"uid", 3001}, {"name", "李明家长"}}, "no entry", 7})},
                      {"student", Json::array()}};
-    const auto list = GroupMemberList::read(reply, false);
+    const auto list = GroupMemberList::fromJson(reply, false);
     ASSERT_TRUE(list);
     // A present key makes its rank, also empty, in the order teacher, student, parent.
     EXPECT_EQ(ranks(*list), (std::vector<std::string>{"teacher:1001", "student:", "parent:3001"}));
     EXPECT_FALSE(list->operated(false, true, {"3001"}));
     EXPECT_EQ(list->membersOf("parent")[0]->entry("parent"), (Json{{"name", "李明家长"}, {"uid", 3001}, {"role", "parent"}}));
     for (const Json& none : {Json::object(), Json::array({1}), Json("text"), Json()})
-        EXPECT_FALSE(GroupMemberList::read(none, false)) << none.dump();
+        EXPECT_FALSE(GroupMemberList::fromJson(none, false)) << none.dump();
 }
 
 TEST(GroupProfileTest, AProfileReadsWhatThePageShowsAndKeepsItsRow) {
     const Json reply{{"name", "读书兴趣小组"}, {"total", 3}, {"memberType", "1"}, {"set", 2},
                      {"members", Json::array({{{"uid", 1001}, {"name", "王老师"}, {"role", "teacher"}}, 5})}};
-    const auto profile = GroupProfile::read(reply);
+    const auto profile = GroupProfile::fromJson(reply);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->name, "读书兴趣小组");
     EXPECT_EQ(profile->total, "3");
@@ -95,20 +95,20 @@ TEST(GroupProfileTest, AProfileReadsWhatThePageShowsAndKeepsItsRow) {
     EXPECT_EQ(profile->setting, 2);
     ASSERT_EQ(profile->members.size(), 1u);
     EXPECT_EQ(profile->members[0]->role, "teacher");
-    EXPECT_EQ(profile->json, reply);
+    EXPECT_EQ(profile->raw, reply);
     // A renamed profile and a new setting change the row they keep too; the one held stays.
-    EXPECT_EQ(profile->renamed("读书会")->json["name"], "读书会");
+    EXPECT_EQ(profile->renamed("读书会")->raw["name"], "读书会");
     EXPECT_EQ(profile->withSetting(0)->setting, 0);
     EXPECT_EQ(profile->name, "读书兴趣小组");
     // Settings outside the three, and values that are no number, show none.
     for (const Json& set : {Json(3), Json(-1), Json("1"), Json(1.5), Json()}) {
         Json row = reply;
         row["set"] = set;
-        EXPECT_FALSE(GroupProfile::read(row)->setting) << set.dump();
+        EXPECT_FALSE(GroupProfile::fromJson(row)->setting) << set.dump();
     }
     // An error reply and anything but a dictionary are no profile.
     for (const Json& none : {Json{{"mesage", "群组不存在"}, {"name", "x"}}, Json::array(), Json("text")})
-        EXPECT_FALSE(GroupProfile::read(none)) << none.dump();
+        EXPECT_FALSE(GroupProfile::fromJson(none)) << none.dump();
 }
 
 }  // namespace

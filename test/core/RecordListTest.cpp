@@ -17,9 +17,9 @@ namespace {
 struct Note {
     std::string id;
     std::string text;
-    Json json;
+    Json raw;
 
-    static std::shared_ptr<const Note> read(const Json& row) {
+    static std::shared_ptr<const Note> fromJson(const Json& row) {
         if (!row.is_object() || !row.contains("id") || !row["id"].is_string()) return nullptr;
         return std::make_shared<const Note>(Note{row["id"].get<std::string>(), row.value("text", ""), row});
     }
@@ -58,9 +58,9 @@ TEST(RecordListTest, ACopyChangedLeavesTheListItCameFrom) {
     Notes held;
     held.read(Json::parse(R"([{"id": "a", "text": "one"}, {"id": "b", "text": "two"}, {"id": "c", "text": "three"}])"));
     Notes changed = held;
-    changed.put(Note::read(Json{{"id", "b"}, {"text", "renamed"}}));
+    changed.put(Note::fromJson(Json{{"id", "b"}, {"text", "renamed"}}));
     changed.remove("a");
-    changed.put(Note::read(Json{{"id", "d"}, {"text", "four"}}));
+    changed.put(Note::fromJson(Json{{"id", "d"}, {"text", "four"}}));
     EXPECT_EQ(texts(changed), (std::vector<std::string>{"renamed", "three", "four"}));
     EXPECT_FALSE(changed.find("a"));
     EXPECT_EQ(texts(held), (std::vector<std::string>{"one", "two", "three"}));

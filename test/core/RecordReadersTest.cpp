@@ -99,14 +99,14 @@ const std::vector<Reader>& readers() {
          {{"uid", 2001}, {"name", "李明"}, {"role", "student"}},
          lines({"李明", "student"}),
          [](const Json& j) {
-             const auto member = GroupMember::read(j);
+             const auto member = GroupMember::fromJson(j);
              return member ? lines({member->name, member->role}) : "none";
          }},
         {"member list",
          {{"creater", {{"uid", 1001}, {"name", "王老师"}}}, {"admin", Json::array()}, {"ordinary", Json::array()}},
          lines({"list", "2"}),
          [](const Json& j) {
-             const auto list = GroupMemberList::read(j, true);
+             const auto list = GroupMemberList::fromJson(j, true);
              return list ? lines({"list", list->memberTypeOf("1001").value_or("unknown")}) : "none";
          }},
         // The rank decides between leaving and dismissing the group.
@@ -114,7 +114,7 @@ const std::vector<Reader>& readers() {
          {{"name", "读书兴趣小组"}, {"total", 3}, {"members", Json::array()}, {"set", 1}, {"memberType", 2}},
          lines({"读书兴趣小组", "3", "2", "1"}),
          [](const Json& j) {
-             const auto profile = GroupProfile::read(j);
+             const auto profile = GroupProfile::fromJson(j);
              return profile ? lines({profile->name, profile->total, profile->memberType,
                                      profile->setting ? std::to_string(*profile->setting) : "none"})
                             : "none";
@@ -123,14 +123,14 @@ const std::vector<Reader>& readers() {
          {{"userId", 1002}, {"name", "赵老师"}, {"role", "teacher"}},
          lines({"赵老师", "teacher"}),
          [](const Json& j) {
-             const auto contact = Contact::read(j);
+             const auto contact = Contact::fromJson(j);
              return contact ? lines({contact->name, contact->role}) : "none";
          }},
         {"found person",
          {{"uid", 2201}, {"name", "张三"}, {"role", "student"}, {"className", "三年级二班"}},
          lines({"张三", "student", "三年级二班"}),
          [](const Json& j) {
-             const auto found = FoundPerson::read(j);
+             const auto found = FoundPerson::fromJson(j);
              return found ? lines({found->name, found->role, found->className}) : "none";
          }},
         {"conversation",
@@ -295,7 +295,7 @@ const std::vector<Reader>& readers() {
          {{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}, {"post_script", "我是孙悦"}},
          lines({"孙悦", "student", "我是孙悦"}),
          [](const Json& j) {
-             const auto application = FriendApplication::read(j);
+             const auto application = FriendApplication::fromJson(j);
              // A row naming no application is none, as one of no values shows nothing.
              return application ? lines({application->person.name, application->person.role, application->script})
                                 : lines({"", "", ""});
@@ -304,14 +304,14 @@ const std::vector<Reader>& readers() {
          {{"id", 601}, {"name", "读书兴趣小组"}, {"fieldId", 3}, {"forumId", 601}},
          lines({"读书兴趣小组"}),
          [](const Json& j) {
-             const auto group = ContactGroup::read(j);
+             const auto group = ContactGroup::fromJson(j);
              return group ? lines({group->name}) : lines({""});
          }},
         {"group announcement",
          {{"id", 801}, {"uid", 1001}, {"title", "读书会"}, {"name", "王老师"}, {"content", "周五读完"}, {"dateline", 1767600000}},
          lines({"读书会", "王老师", "周五读完", "1767600000"}),
          [](const Json& j) {
-             const auto notice = GroupNotice::read(j);
+             const auto notice = GroupNotice::fromJson(j);
              return notice ? lines({notice->title, notice->author, notice->content, std::to_string(notice->dateline)})
                            : lines({"", "", "", "0"});
          }},

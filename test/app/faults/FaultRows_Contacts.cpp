@@ -161,7 +161,7 @@ void friendApplyRow(faults::Row& row, const std::string& script) {
         searchForZhang(road);
         auto search = shownTop<MVTSearchFriendViewController>(road);
         ASSERT_TRUE(search);
-        EXPECT_EQ(valueFor(search->searchedFriendArray()[0]->json, "friend_status"), Json(false)) << "the search";
+        EXPECT_EQ(valueFor(search->searchedFriendArray()[0]->raw, "friend_status"), Json(false)) << "the search";
     };
 }
 
