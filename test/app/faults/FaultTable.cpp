@@ -1219,6 +1219,9 @@ void FaultTable::deletedMeanwhile(MomentTools& tools, int& requests, int& timesA
     // The person deletes what the service made where the app shows it.
     ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
     ASSERT_TRUE(settled());
+    // The service made it: nothing tells the person it never went.
+    constexpr const char* kNeverWent = "没有发出";
+    EXPECT_EQ(alertTexts().find(kNeverWent), std::string::npos) << alertTexts();
     answerAlerts();
     // At the next start, and once the service can no longer be acting, nothing of it goes
     // (whether a lookup of the app's own reads found it before the delete, or the delete
@@ -1226,6 +1229,7 @@ void FaultTable::deletedMeanwhile(MomentTools& tools, int& requests, int& timesA
     quit();
     ASSERT_NO_FATAL_FAILURE(startAgain());
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    EXPECT_EQ(alertTexts().find(kNeverWent), std::string::npos) << alertTexts();
     requests = row.expectedRequests;
     timesActed = 1;
 }
