@@ -4,6 +4,7 @@
 
 #include "app/faults/FaultTable.h"
 
+#include "chat/ChatSend.h"
 #include "chat/ChatStore.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTChatViewController.h"
