@@ -7,6 +7,7 @@
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkPublish.h"
 #include "homework/MVTClassListViewcontroller.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
@@ -495,7 +496,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     for (const auto& picture : pictures) composed.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(picture.get())));
     const std::string draftId = draft_.idFor(composed);
     awaited_.clear();
-    HomeworkStore::shared().publishCourseHomework(
+    HomeworkPublish::publishCourseHomework(
         course, title, body, draftId, parts, [weak, draftId](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSend();

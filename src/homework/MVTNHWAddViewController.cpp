@@ -6,6 +6,8 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkPublish.h"
+#include "homework/HomeworkStudentActions.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
@@ -669,7 +671,7 @@ std::vector<std::string> MVTNHWAddViewController::composed() const {
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
     const std::string draftId = draft_.idFor(composed());
-    HomeworkStore::shared().publish(
+    HomeworkPublish::publish(
         text, dateline_, allSelectCount_, draftId,
         [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
@@ -682,7 +684,7 @@ void MVTNHWAddViewController::sendPublish() {
 }
 
 void MVTNHWAddViewController::sendAnswer() {
-    HomeworkStore::shared().handIn(hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
+    HomeworkStudentActions::handIn(hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
                                    sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot, hwId_));
     takeOnItsWay_ = true;
 }
