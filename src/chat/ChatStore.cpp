@@ -495,5 +495,6 @@ void ChatStore::courseCentreSeen(const std::string& identity) {
 void ChatStore::resetForTests() {
     sending_.clear();
     lookingUp_.clear();
+    deletedMessages_.clear();
     store_action::forgetForTests();
 }
