@@ -130,14 +130,14 @@ void removeCachedPictures(const Json& photos) {
         }
 }
 
-// Each picture the service stored, under its module id, unless that file is there already.
-void keepUploaded(const Json& reply, const std::vector<std::shared_ptr<Image>>& pictures) {
+// Each picture the service stored (its bytes as sent), under its module id, unless that file
+// is there already.
+void keepUploaded(const Json& reply, const std::vector<std::string>& pictures) {
     const Json& ids = valueFor(reply, "resourceModuleIds");
     if (!ids.is_array()) return;
     for (std::size_t i = 0; i < ids.size() && i < pictures.size(); ++i) {
         const std::string file = albums::fullPictureFile(textOf(ids[i]));
-        if (!file.empty() && !fileExists(file) && pictures[i])
-            writeFileAtomically(file, MVTPublicMethod::imageData(pictures[i]));
+        if (!file.empty() && !fileExists(file) && !pictures[i].empty()) writeFileAtomically(file, pictures[i]);
     }
 }
 
@@ -237,6 +237,16 @@ Check uploadCheck() {
                  .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().uploadFound(l)); }};
 }
 
+// The pictures are kept beside the journal while the upload's outcome is open: past the bound
+// they can go again as they went.
+Offer uploadOffer() {
+    return Offer{.describe = [](const Entry& e) {
+                     return store_action::inWords("上传照片“%@”", "上传照片", textOf(e.wire(), "description"));
+                 },
+                 .again = [](const Entry& e, auto done) { AlbumStore::shared().uploadAgain(e, done); },
+                 .keepsFiles = true};
+}
+
 // A deletion: the album's photos, read to their end, list none of the photos asked for (the
 // service deletes them in one go).
 Check deleteCheck() {
@@ -262,14 +272,15 @@ using store_action::Action;
 const Action classCreate("albums", "class create", routes::classAlbumAdd, Proof::NewRow, createCheck(), {},
                          createOffer());
 const Action classEdit("albums", "class edit", routes::classAlbumEdit, Proof::State, editCheck(), {}, editOffer());
-// The pictures are not kept once the form is gone: nothing can send them again.
-const Action classUpload("albums", "class upload", routes::classAlbumUpload, Proof::NewRow, uploadCheck());
+const Action classUpload("albums", "class upload", routes::classAlbumUpload, Proof::NewRow, uploadCheck(), {},
+                         uploadOffer());
 const Action classDelete("albums", "class delete", routes::classAlbumPhotoDelete, Proof::Gone, deleteCheck(), {},
                          deleteOffer());
 const Action groupCreate("albums", "group create", routes::groupAlbumSave, Proof::NewRow, createCheck(), {},
                          createOffer());
 const Action groupEdit("albums", "group edit", routes::groupAlbumSave, Proof::State, editCheck(), {}, editOffer());
-const Action groupUpload("albums", "group upload", routes::groupAlbumSave, Proof::NewRow, uploadCheck());
+const Action groupUpload("albums", "group upload", routes::groupAlbumSave, Proof::NewRow, uploadCheck(), {},
+                         uploadOffer());
 const Action groupDelete("albums", "group delete", routes::groupAlbumPhotoRemove, Proof::Gone, deleteCheck(), {},
                          deleteOffer());
 // A removal: the group's albums, read to their end, no longer list it. Its removal of an
@@ -469,6 +480,15 @@ void AlbumStore::editAlbum(const AlbumPlace& place, const std::string& albumId, 
 
 void AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
                               const std::vector<std::shared_ptr<Image>>& pictures, Done done) {
+    // Encoded once: what goes on the wire is what the picture cache keeps.
+    std::vector<std::string> encoded;
+    encoded.reserve(pictures.size());
+    for (const auto& picture : pictures) encoded.push_back(MVTPublicMethod::imageData(picture));
+    uploadEncoded(place, albumId, caption, std::move(encoded), std::move(done));
+}
+
+void AlbumStore::uploadEncoded(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
+                               std::vector<std::string> pictures, Done done) {
     using namespace store_action;
     const std::string userId = signedInUserId();
     Request request;
@@ -484,27 +504,34 @@ void AlbumStore::uploadPhotos(const AlbumPlace& place, const std::string& albumI
     request.values = place.group ? std::vector<Json>{userId, place.forumId, place.fieldId}
                                  : std::vector<Json>{userId, albumId};
     request.options.timeout = kAlbumUploadTimeout;
-    request.options.multipart = [place, albumId, caption, pictures](HttpMultipartForm& form) {
+    auto held = std::make_shared<const std::vector<std::string>>(std::move(pictures));
+    request.options.multipart = [place, albumId, caption, held](HttpMultipartForm& form) {
         if (place.group) form.appendPart("id", albumId);
         form.appendPart("description", caption);
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
+        for (std::size_t i = 0; i < held->size(); ++i) {
             const std::string name = (place.group ? "iphone-群组相片" : "iphone-班级相片") + std::to_string(i + 1) + ".png";
-            form.appendPart("image", percentEscape(name), "application/octet-stream",
-                            MVTPublicMethod::imageData(pictures[i]));
+            form.appendPart("image", percentEscape(name), "application/octet-stream", (*held)[i]);
         }
     };
     send(
         place.group ? album_actions::groupUpload : album_actions::classUpload, std::move(request),
-        [this, place, albumId, pictures](const ActionSession& session, const ServiceReply& reply, Finish finish) {
+        [this, place, albumId, held](const ActionSession& session, const ServiceReply& reply, Finish finish) {
             if (!answeredWithARecord(session, reply, finish)) return;
             // A record that does not say it failed counts as stored.
             if (reply.hasSuccess() && !reply.succeeded()) return finish(refusal(session, reply));
-            keepUploaded(reply.json(), pictures);
+            keepUploaded(reply.json(), *held);
             StoreOutcome told = photosAdded(session, place, albumId, "");
             told.reply = reply.json();
             finish(std::move(told));
         },
         std::move(done));
+}
+
+void AlbumStore::uploadAgain(const store_action::Entry& entry, Done done) {
+    auto pictures = store_action::keptFilesOf(entry);
+    if (!pictures || pictures->empty()) return store_action::tellNothingKept(entry, std::move(done));
+    uploadEncoded(placeOf(entry.record), textOf(entry.record, "album"), textOf(entry.wire(), "description"),
+                  std::move(*pictures), std::move(done));
 }
 
 // ---- Delete photos

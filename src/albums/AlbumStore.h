@@ -97,6 +97,9 @@ public:
     // pictures sent again after a failure look the first send up before they go.
     void uploadPhotos(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
                       const std::vector<std::shared_ptr<platform::Image>>& pictures, Done done);
+    // Sends again the pictures an upload's entry kept, as they went (past the bound, by the
+    // person's choice).
+    void uploadAgain(const store_action::Entry& entry, Done done);
     // Deletes the photos (records as the grid lists them) from the album, with their cached
     // pictures.
     void deletePhotos(const AlbumPlace& place, const std::string& albumId, const std::vector<AlbumPhoto>& photos,
@@ -176,6 +179,8 @@ public:
     static constexpr int kPhotoPage = 15;
 
 private:
+    void uploadEncoded(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
+                       std::vector<std::string> pictures, Done done);
     // The albums of the lists, by id.
     AlbumList::Rows albums_;
     std::vector<std::weak_ptr<AlbumList>> albumLists_;

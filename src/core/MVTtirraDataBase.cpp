@@ -1661,6 +1661,15 @@ Json MVTtirraDataBase::selectJournalEntries(const std::string& userId) {
     return entries;
 }
 
+std::optional<Json> MVTtirraDataBase::selectJournalRecords() {
+    Session session(kActionJournalTable);
+    Json records = Json::array();
+    if (!session.select("SELECT record FROM action_journal", {},
+                        [&](const Row& row) { records.push_back(parseContainer(row.text(0), Json::object())); }))
+        return std::nullopt;
+    return records;
+}
+
 bool MVTtirraDataBase::insertActionResult(const std::string& userId, const std::string& list, const std::string& id,
                                           const std::string& key, std::int64_t at) {
     Session session(kActionResultsTable, Durability::Synced);

@@ -338,6 +338,9 @@ public:
     static bool deleteJournalEntry(const std::string& key);
     // That user's entries, oldest first.
     static Json selectJournalEntries(const std::string& userId);
+    // Every user's entries' records (what files the journal still keeps); nullopt when the
+    // file could not be read.
+    static std::optional<Json> selectJournalRecords();
     // ---- What the journal's actions made: a result's id in the list that shows it, under its
     // user and its entry's key, with when it was known (seconds). Kept until pruned.
     static bool insertActionResult(const std::string& userId, const std::string& list, const std::string& id,

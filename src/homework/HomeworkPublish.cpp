@@ -66,7 +66,7 @@ store_action::Offer publishOffer() {
     return store_action::Offer{
         .describe =
             [](const store_action::Entry& entry) {
-                return store_action::textPartsOf(entry)
+                return store_action::keptPartsOf(entry)
                            ? store_action::inWords("作业“%@”", "一项作业",
                                                    visibleTextOf(valueFor(entry.record, "row"), "content"))
                            : std::string();
@@ -76,7 +76,7 @@ store_action::Offer publishOffer() {
                 const Json& row = valueFor(entry.record, "row");
                 HomeworkPublish::publish(visibleTextOf(row, "content"), visibleTextOf(row, "dateline"),
                                          static_cast<int>(integerValue(valueFor(row, "stdCount"))),
-                                         store_action::newDraftId(), store_action::textPartsOf(entry), std::move(done));
+                                         store_action::newDraftId(), store_action::keptPartsOf(entry), std::move(done));
             },
         .tellLateNotTaken = true};
 }
@@ -85,7 +85,7 @@ store_action::Offer coursePublishOffer() {
     return store_action::Offer{
         .describe =
             [](const store_action::Entry& entry) {
-                return store_action::textPartsOf(entry)
+                return store_action::keptPartsOf(entry)
                            ? store_action::inWords("作业“%@”", "一项作业",
                                                    visibleTextOf(valueFor(entry.record, "expect"), "title"))
                            : std::string();
@@ -95,7 +95,7 @@ store_action::Offer coursePublishOffer() {
                 const Json& expect = valueFor(entry.record, "expect");
                 HomeworkPublish::publishCourseHomework(textOf(entry.record, "courseId"), visibleTextOf(expect, "title"),
                                                        visibleTextOf(expect, "content"), store_action::newDraftId(),
-                                                       store_action::textPartsOf(entry), std::move(done));
+                                                       store_action::keptPartsOf(entry), std::move(done));
             },
         .tellLateNotTaken = true};
 }

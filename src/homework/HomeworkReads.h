@@ -97,7 +97,7 @@ public:
     static ServiceRequest loadTeachers(Loaded<std::vector<Person>> loaded);
     // The signed-in user's own answer to homework `hwId`; as none of its kind unless a list.
     static ServiceRequest loadOwnAnswer(const std::string& hwId, Loaded<HandIn> loaded);
-    // The content of homework `hwId`, taken as takeContent() takes it, also when nobody
+    // The content of homework `hwId`, taken as HomeworkStore::takeContent takes it, also when nobody
     // waits for it any more.
     static ServiceRequest loadContent(const std::string& hwId, Loaded<HomeworkStore::Content> loaded);
     // The classes the user sends homework to, the pupils of class `classId`, and the pupils

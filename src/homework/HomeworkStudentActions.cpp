@@ -120,10 +120,20 @@ store_action::Offer starOffer() {
             }};
 }
 
-// Files handed in cannot be sent again from what the journal keeps: nothing is offered.
+// A hand-in whose outcome stayed unknown, in words for the person's choice, and sent again
+// with its files as they went (the send path sends nothing again when they are not kept
+// so). The recording and pictures are kept while the outcome is open.
 store_action::Offer handInOffer() {
-    return store_action::Offer{.describe = [](const store_action::Entry&) { return std::string(); },
-                               .again = [](const store_action::Entry&, store_action::Done) {}};
+    return store_action::Offer{
+        .describe =
+            [](const store_action::Entry& entry) {
+                return store_action::inWords("作业“%@”的答案", "一份作业答案", visibleTextOf(entry.record, "title"));
+            },
+        .again =
+            [](const store_action::Entry& entry, store_action::Done done) {
+                HomeworkStudentActions::handIn(entry.item, store_action::keptPartsOf(entry), std::move(done));
+            },
+        .keepsFiles = true};
 }
 
 }  // namespace
@@ -186,6 +196,8 @@ void HomeworkStudentActions::handIn(const std::string& hwId, FormParts parts, st
     request.asked = {{"files", filesOfForm(*form)}};
     auto held = HomeworkStore::shared().record(hwId);
     if (!held || !held->answered()) request.before = {{"files", ""}};
+    // Its words, for the person's choice past the bound.
+    if (held && held->content) request.record = {{"title", *held->content}};
     const HomeworkChange handedIn{HomeworkChange::Kind::HandedIn, hwId};
     send(
         homework_actions::handIn, std::move(request),

@@ -481,7 +481,7 @@ std::string NoticeStore::describe(const store_action::Entry& entry) {
     if (entry.action == notice_actions::removeEvent.name())
         return inWords("删除消息“%@”", "删除一条消息", visibleTextOf(record, "title"));
     // A notice with a voice cannot be sent again from what the journal keeps.
-    if (!store_action::textPartsOf(entry)) return "";
+    if (!store_action::keptPartsOf(entry)) return "";
     return inWords("通知“%@”", "一条通知", visibleTextOf(valueFor(record, "fields"), "title"));
 }
 
@@ -495,7 +495,7 @@ void NoticeStore::sendAgain(const store_action::Entry& entry, Done done) {
     draft.admin = valueFor(fields, "admin") == true;
     draft.title = visibleTextOf(fields, "title");
     draft.receivers = visibleTextOf(record, "receivers");
-    draft.parts = store_action::textPartsOf(entry);
+    draft.parts = store_action::keptPartsOf(entry);
     draft.parameters = valueFor(record, "parameters");
     publish(draft, std::move(done));
 }

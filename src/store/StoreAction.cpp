@@ -9,7 +9,9 @@
 #include "store/NetworkBanner.h"
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
+#include "platform/Paths.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
@@ -162,6 +164,34 @@ std::string fingerprintOf(const std::string& method, const std::string& url, con
     return MyMD5::md5OfBytes(wire.dump());
 }
 
+// ---- The files kept for sending again -----------------------------------------------------
+
+// Beside the journal, each file under its digest: two entries that carry one picture share
+// its copy.
+std::filesystem::path keptFilePath(const std::string& digest) {
+    return platform::Paths::documentsDirectory() / "JournalFiles" / digest;
+}
+
+// A copy of the part's file or bytes under `digest`; false when it could not be made (a full
+// disk: the action goes all the same, with nothing kept to send again).
+bool keepFile(const HttpMultipartForm::Part& part, const std::string& digest) {
+    const std::filesystem::path path = keptFilePath(digest);
+    if (platform::fileExists(path)) return true;
+    if (part.file.empty()) return platform::writeFileAtomically(path, part.bytes);
+    auto bytes = platform::readFile(part.file);
+    return bytes && MyMD5::md5OfBytes(*bytes) == digest && platform::writeFileAtomically(path, *bytes);
+}
+
+// The digests of the files an entry keeps.
+void keptDigests(const Json& record, std::set<std::string>& digests) {
+    const Json& parts = valueFor(record, "parts");
+    for (const auto& [index, file] : valueFor(record, "kept").items()) {
+        (void)file;
+        const std::size_t at = static_cast<std::size_t>(std::strtoul(index.c_str(), nullptr, 10));
+        if (parts.is_array() && at < parts.size()) digests.insert(textOf(parts[at], "digest"));
+    }
+}
+
 // ---- Results -----------------------------------------------------------------------------
 
 std::string resultList(const Action& action, const Entry& entry) {
@@ -283,6 +313,8 @@ void tellLateNotTaken(const Action& action, const Entry& entry, const StoreOutco
 void offerChoice(const Action& action, const Entry& entry) {
     const Offer& offer = action.offer();
     if (!offer.describe || !offer.again || (offer.inItsPlace && offer.inItsPlace(entry)) || !entry.pastTheBound()) return;
+    // Files it no longer keeps as they went (a full disk as it was sent): nothing could go.
+    if (offer.keepsFiles && !keptPartsOf(entry)) return;
     if (!offered().insert(entry.key).second) return;
     if (entry.userId != signedInUserId()) return;
     const std::string described = offer.describe(entry);
@@ -999,6 +1031,10 @@ void send(const Action& action, Request request, Action::Answered answered, Done
     if (request.options.multipart) {
         auto form = std::make_shared<HttpMultipartForm>();
         request.options.multipart(*form);
+        // The files an action sends again past the bound are copied beside the journal, each
+        // under its digest, with what its part names it (the fingerprint is of what is sent,
+        // so these go apart from the parts).
+        Json kept = Json::object();
         for (const auto& part : form->parts()) {
             Json carried{{"name", part.name}};
             if (part.contentType.empty() && part.fileName.empty()) {
@@ -1010,9 +1046,13 @@ void send(const Action& action, Request request, Action::Answered answered, Done
                 carried["size"] = part.fileSize;
                 carried["digest"] = MyMD5::md5OfFile(part.file).value_or("");
             }
+            if (action.offer().keepsFiles && carried.contains("digest") &&
+                keepFile(part, textOf(carried, "digest")))
+                kept[std::to_string(parts.size())] = {{"fileName", part.fileName}, {"contentType", part.contentType}};
             parts.push_back(std::move(carried));
         }
         entry.record["parts"] = parts;
+        if (!kept.empty()) entry.record["kept"] = std::move(kept);
         // After whatever the request puts first (its parameters as text fields).
         request.options.multipart = [form](HttpMultipartForm& target) {
             for (const auto& part : form->parts()) {
@@ -1178,8 +1218,29 @@ void setResumer(const std::string& store, Resumer resume) {
     else resumers().erase(store);
 }
 
+namespace {
+
+// Lets go of the kept files no entry holds any more (their entries ended), at a sign-in or a
+// start, when the journal is read whole; what a send on its way took is held too.
+void pruneKeptFiles() {
+    const std::filesystem::path folder = platform::Paths::documentsDirectory() / "JournalFiles";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return;
+    // A journal that cannot be read holds what it holds: nothing goes.
+    const auto records = MVTtirraDataBase::selectJournalRecords();
+    if (!records) return;
+    std::set<std::string> held;
+    for (const Json& record : *records) keptDigests(record, held);
+    for (const auto& sending : sends()) keptDigests(sending->entry.record, held);
+    for (const auto& file : std::filesystem::directory_iterator(folder, error))
+        if (!held.count(file.path().filename().string())) std::filesystem::remove(file.path(), error);
+}
+
+}  // namespace
+
 void signedIn(const std::string& userId) {
     if (userId.empty()) return;
+    pruneKeptFiles();
     bringInEarlierEntries(userId);
     MVTtirraDataBase::deleteActionResultsBefore(static_cast<std::int64_t>(now() - kResultsKept));
     for (const auto& [store, resume] : resumers()) resume(userId);
@@ -1218,17 +1279,75 @@ std::string inWords(const std::string& format, const std::string& plain, const s
     return described;
 }
 
-std::function<void(HttpMultipartForm& form)> textPartsOf(const Entry& entry) {
+namespace {
+
+// A part of a kept form: its text, or the copy of its file.
+struct KeptPart {
+    std::string name, text, fileName, contentType;
+    std::filesystem::path file;
+};
+
+std::optional<std::vector<KeptPart>> keptFormOf(const Entry& entry) {
     const Json& parts = valueFor(entry.record, "parts");
-    if (!parts.is_array()) return {};
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const auto& part : parts) {
-        if (!valueFor(part, "text").is_string()) return {};
-        texts.emplace_back(textOf(part, "name"), part["text"].get<std::string>());
+    if (!parts.is_array()) return std::nullopt;
+    const Json& kept = valueFor(entry.record, "kept");
+    std::vector<KeptPart> form;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Json& part = parts[i];
+        KeptPart made;
+        made.name = textOf(part, "name");
+        if (valueFor(part, "text").is_string()) {
+            made.text = part["text"].get<std::string>();
+        } else {
+            const Json& file = valueFor(kept, std::to_string(i));
+            const std::string digest = textOf(part, "digest");
+            if (!file.is_object() || digest.empty()) return std::nullopt;
+            made.file = keptFilePath(digest);
+            // The copy as it went: of its size and digest (a disk that lost it, or changed
+            // it, has nothing to send again).
+            std::error_code error;
+            const auto size = std::filesystem::file_size(made.file, error);
+            if (error || !valueFor(part, "size").is_number() || size != part["size"].get<std::uintmax_t>() ||
+                MyMD5::md5OfFile(made.file).value_or("") != digest)
+                return std::nullopt;
+            made.fileName = textOf(file, "fileName");
+            made.contentType = textOf(file, "contentType");
+        }
+        form.push_back(std::move(made));
     }
-    return [texts](HttpMultipartForm& form) {
-        for (const auto& [name, text] : texts) form.appendPart(name, text);
+    return form;
+}
+
+}  // namespace
+
+std::function<void(HttpMultipartForm& form)> keptPartsOf(const Entry& entry) {
+    auto kept = keptFormOf(entry);
+    if (!kept) return {};
+    return [parts = std::move(*kept)](HttpMultipartForm& form) {
+        for (const KeptPart& part : parts) {
+            if (part.file.empty()) form.appendPart(part.name, part.text);
+            else form.appendPartWithFile(part.name, part.file, part.fileName, part.contentType);
+        }
     };
+}
+
+std::optional<std::vector<std::string>> keptFilesOf(const Entry& entry) {
+    auto kept = keptFormOf(entry);
+    if (!kept) return std::nullopt;
+    std::vector<std::string> files;
+    for (const KeptPart& part : *kept) {
+        if (part.file.empty()) continue;
+        auto bytes = platform::readFile(part.file);
+        if (!bytes) return std::nullopt;
+        files.push_back(std::move(*bytes));
+    }
+    return files;
+}
+
+void tellNothingKept(const Entry& entry, Done done) {
+    if (!done) return;
+    StoreOutcome told = notSent(ActionSession(entry.userId), StoreOutcome::Why::NoAddress);
+    RunLoop::main().post([done = std::move(done), told] { done(told); });
 }
 
 void sendAgain(const Entry& entry, Done done) {
@@ -1236,10 +1355,9 @@ void sendAgain(const Entry& entry, Done done) {
     overtake(entry.key);
     MVTtirraDataBase::deleteJournalEntry(entry.key);
     offered().erase(entry.key);
-    if (!action || !action->offer().again) {
-        if (done) RunLoop::main().post([done, entry] { done(notSent(ActionSession(entry.userId), StoreOutcome::Why::NoAddress)); });
-        return;
-    }
+    // Files it kept that are no longer there as they went: nothing of it can go.
+    if (!action || !action->offer().again || (action->offer().keepsFiles && !keptPartsOf(entry)))
+        return tellNothingKept(entry, std::move(done));
     action->offer().again(entry, std::move(done));
 }
 

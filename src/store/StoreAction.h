@@ -79,6 +79,7 @@
 
 #include "platform/Values.h"
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -255,6 +256,10 @@ struct Offer {
     // The action's own screen offers the choice for this entry (a post kept in the box of
     // unsent posts): no alert. None, or false for the entry: an alert.
     std::function<bool(const Entry& entry)> inItsPlace = {};
+    // The form's files (photos, a recording) are kept beside the journal while its entry
+    // lasts, so that `again` can send them as they went (keptPartsOf). Without it only a form
+    // of text parts can go again. Not for large documents: each is copied once more.
+    bool keepsFiles = false;
     // Its screen closes once it is sent (a composer): a "not taken" found by a later lookup,
     // when no screen waits for it any more (awaitLate), is told in these words with the
     // choice to send it again; otherwise nobody would hear that it never went.
@@ -413,9 +418,17 @@ std::optional<Entry> entryOf(const Action& action, const std::string& item, cons
 // An action in the app's words for its Offer: `format`'s "%@" filled by the first words of
 // `text`, or `plain` for an action without words (both keys of the string tables).
 std::string inWords(const std::string& format, const std::string& plain, const std::string& text);
-// A form of text parts only, made again from what the entry kept of it: none when the entry
-// kept no form, or a part of it was a file (its bytes are not kept).
-std::function<void(platform::HttpMultipartForm& form)> textPartsOf(const Entry& entry);
+// The entry's form made again from what the journal kept of it: its text parts, and the files
+// its action keeps (Offer::keepsFiles) read from their copies, each still of the size and
+// digest that went. None when the entry kept no form, or a file of it is not kept (or no
+// longer as it was).
+std::function<void(platform::HttpMultipartForm& form)> keptPartsOf(const Entry& entry);
+// The bytes of the entry's kept files, in the form's order (none when a part of it is not
+// kept as it went): for a store that sends its files as something else (pictures).
+std::optional<std::vector<std::string>> keptFilesOf(const Entry& entry);
+// Tells `done` (on the next turn) that nothing went: what the entry kept to send again is no
+// longer there as it went.
+void tellNothingKept(const Entry& entry, Done done);
 // Drops the entry and sends what it kept again, as a new action of its Offer; told as a send.
 void sendAgain(const Entry& entry, Done done);
 // Drops the entry: nothing more is looked up or sent, and the store lets go of what it kept.

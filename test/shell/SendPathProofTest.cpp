@@ -14,11 +14,16 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
 
+#include "platform/Files.h"
+#include "platform/HttpMultipartForm.h"
+#include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -261,6 +266,41 @@ const store_action::Action drop(
                         .list = [](const Entry& e) { return "notes of " + e.userId; }},
     &heardLater);
 
+// A photo: a new row of the user's list, its caption as sent; its files kept beside the
+// journal to go again as they went.
+void sendPhoto(const std::string& item, const std::string& caption,
+               std::function<void(platform::HttpMultipartForm& form)> parts, store_action::Done done);
+const store_action::Action photo(
+    "test", "photo", routes::classAlbumUpload, Proof::NewRow,
+    store_action::Check{
+        .baseline = [](const ActionSession&, const Entry&,
+                       std::function<void(Json)> told) { store_action::newestId(notesQuery(), told); },
+        .read = [](const store_action::Lookup& l, auto told) { store_action::readNewer(notesQuery(), l.entry, told); },
+        .project = &projectNote},
+    &heardLater,
+    store_action::Offer{
+        .describe = [](const Entry& e) { return store_action::inWords("上传照片“%@”", "上传照片", visibleTextOf(e.record, "text")); },
+        .again = [](const Entry& e, auto done) { sendPhoto(e.item, visibleTextOf(e.record, "text"), store_action::keptPartsOf(e), done); },
+        .keepsFiles = true});
+
+void sendPhoto(const std::string& item, const std::string& caption,
+               std::function<void(platform::HttpMultipartForm& form)> parts, store_action::Done done) {
+    store_action::Request request;
+    request.item = item;
+    request.values = {"1001", "7"};
+    request.record = {{"text", caption}};
+    request.expect = {{"uid", "1001"}, {"content", caption}};
+    request.options.multipart = std::move(parts);
+    store_action::send(
+        photo, request,
+        [](const ActionSession& s, const ServiceReply& reply, auto finish) {
+            StoreOutcome told = store_action::outcome(Kind::Done, s);
+            told.result = visibleTextOf(reply.json(), "id");
+            finish(told);
+        },
+        std::move(done));
+}
+
 class SendPathProofTest : public testing_support::ServiceTest {
 protected:
     static constexpr const char* kNotes = "services/norvo/feed/%@/list/1";
@@ -268,6 +308,7 @@ protected:
     static constexpr const char* kHeart = "services/norvo/user/%@/%@/%@/praise";
     static constexpr const char* kState = "services/norvo/user/%@/feed/%@/stateCount";
     static constexpr const char* kDrop = "services/norvo/user/%@/comment/%@/delete";
+    static constexpr const char* kPhoto = "services/norvo/class/%@/album/%@/upload/photo";
 
     void SetUp() override {
         ServiceTest::SetUp();
@@ -317,6 +358,20 @@ protected:
             for (; held().othersAboveTheNote > 0; --held().othersAboveTheNote)
                 held().notes.insert(held().notes.begin(),
                                        Json{{"id", held().nextId++}, {"uid", "2001"}, {"content", "别人的"}});
+            return Reply::json({{"success", 1}, {"id", id}});
+        });
+        this->service().route("POST", kPhoto, [](const sample_service::RecordedRequest& request) {
+            std::lock_guard lock(held().mutex);
+            ++held().noteRequests;
+            std::string caption;
+            Json files = Json::array();
+            for (const auto& part : request.parts) {
+                if (part.fileName.empty()) caption = part.bytes;
+                else files.push_back({{"name", part.fileName}, {"type", part.contentType}, {"bytes", part.bytes}});
+            }
+            const long long id = held().nextId++;
+            held().notes.insert(held().notes.begin(),
+                                Json{{"id", id}, {"uid", "1001"}, {"content", caption}, {"files", files}});
             return Reply::json({{"success", 1}, {"id", id}});
         });
         this->service().route("GET", kState, [](const sample_service::RecordedRequest& request) {
@@ -775,6 +830,86 @@ TEST_F(SendPathProofTest, AnUnknownPastTheBoundIsTheChoiceOfThePerson) {
         store_action::signedIn("1001");
         ASSERT_TRUE(waitForReplies());
         EXPECT_FALSE(AlertView::topAlert());
+    }
+}
+
+// A photo and a recording uploaded, the reply and every lookup lost: past the bound the person
+// is asked, and what goes again is what went (the recording's own file gone meanwhile, and a
+// caption's picture read from the journal's copy). Where the copy was not made (a full disk)
+// or no longer is as it went, nothing can go again and nothing is asked; the copies go once
+// no entry holds them.
+TEST_F(SendPathProofTest, FilesKeptBesideTheJournalGoAgainAsTheyWent) {
+    static const char kPicture[] = "\x89PNG\r\n\x1a\n picture bytes \0 end";
+    const std::string picture(kPicture, sizeof kPicture - 1), voice(70000, 'v');
+    enum class Copy { Kept, NotMade, Changed };
+    struct Case {
+        const char* what;
+        Copy copy;
+    };
+    for (const Case& c : {Case{"kept as they went", Copy::Kept}, Case{"the disk was full as it went", Copy::NotMade},
+                          Case{"a copy changed since", Copy::Changed}}) {
+        SCOPED_TRACE(c.what);
+        afresh();
+        const std::filesystem::path kept = Paths::documentsDirectory() / "JournalFiles";
+        const std::filesystem::path recording = Paths::temporaryDirectory() / "answer.amr";
+        ASSERT_TRUE(writeFileAtomically(recording, voice));
+        if (c.copy == Copy::NotMade) platform::setStorageFault(kept, ENOSPC);
+        ServiceTest::service().setFault("POST", kPhoto, Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+        readsFailAfterTheBaseline();
+        auto told = std::make_shared<std::optional<StoreOutcome>>();
+        sendPhoto("album", "春游", [&](HttpMultipartForm& form) {
+            form.appendPart("description", "春游");
+            form.appendPart("image", "春游.png", "application/octet-stream", picture);
+            form.appendPartWithFile("voice", recording, "answer.amr", "audio/amr");
+        }, [told](const StoreOutcome& outcome) { *told = outcome; });
+        ASSERT_TRUE(pumpUntil([told] { return told->has_value(); }));
+        ASSERT_TRUE(waitForReplies());
+        // The action went whatever was kept.
+        EXPECT_TRUE((*told)->unknown());
+        platform::setStorageFault(kept, 0);
+        std::filesystem::remove(recording);
+        if (c.copy == Copy::Changed) {
+            std::vector<std::filesystem::path> copies;
+            for (const auto& file : std::filesystem::directory_iterator(kept)) copies.push_back(file.path());
+            ASSERT_EQ(copies.size(), 2u);
+            for (const auto& copy : copies)
+                if (std::filesystem::file_size(copy) == picture.size()) {
+                    ASSERT_TRUE(writeFileAtomically(copy, "other bytes"));
+                }
+        }
+        for (int start = 0; start < store_action::kBoundStarts; ++start) {
+            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            store_action::signedIn("1001");
+            ASSERT_TRUE(waitForReplies());
+            RunLoop::main().pump();
+        }
+        readsAnswer();
+        auto alert = AlertView::topAlert();
+        if (c.copy != Copy::Kept) {
+            EXPECT_FALSE(alert) << "asked to send again what could not go as it went";
+            ASSERT_EQ(journal().size(), 1u);
+            EXPECT_EQ(textOf(journal()[0], "state"), "unknown");
+            continue;
+        }
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "上传照片“春游”可能已经发出，是否重新发送？");
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+        {
+            std::lock_guard lock(held().mutex);
+            // The first never reached it.
+            ASSERT_EQ(held().noteRequests, 1);
+            const Json& made = held().notes.at(0);
+            EXPECT_EQ(textOf(made, "content"), "春游");
+            EXPECT_EQ(made["files"], Json::array({Json{{"name", "春游.png"}, {"type", "application/octet-stream"}, {"bytes", picture}},
+                                                  Json{{"name", "answer.amr"}, {"type", "audio/amr"}, {"bytes", voice}}}));
+        }
+        // No entry holds them any more: the next sign-in lets them go.
+        EXPECT_FALSE(std::filesystem::is_empty(kept));
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_TRUE(std::filesystem::is_empty(kept));
     }
 }
 

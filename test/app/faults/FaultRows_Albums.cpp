@@ -320,11 +320,12 @@ void classAlbumEdit(faults::Row& row) {
     };
 }
 
-// Why an upload is not offered past the bound.
-constexpr const char* kPicturesNotKept = "the pictures uploaded are not kept by the journal: nothing could go again";
+// Why an upload made again is not a look-alike of its own.
+constexpr const char* kSamePicturesSameAction =
+    "the same pictures with the same caption into the same album are the same action";
 
 void classAlbumUpload(faults::Row& row, const std::string& caption) {
-    row.notAskedPastTheBound = kPicturesNotKept;
+    row.noLookAlike = kSamePicturesSameAction;
     row.open = [caption](FaultTable& road) {
         ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
         road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
@@ -447,8 +448,8 @@ void groupAlbumEdit(faults::Row& row, const std::string& album) {
 }
 
 void groupAlbumUpload(faults::Row& row, const std::string& album, const std::string& caption) {
+    row.noLookAlike = kSamePicturesSameAction;
     row.action = &album_actions::groupUpload;
-    row.notAskedPastTheBound = kPicturesNotKept;
     row.open = [album, caption](FaultTable& road) {
         ASSERT_TRUE(onTheGroupAlbumGrid(road, album));
         road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");

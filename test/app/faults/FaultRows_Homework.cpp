@@ -282,7 +282,6 @@ FAULT_ROW(StarAHomeworkOnItsDetails, routes::homeworkStar, "student") {
 
 FAULT_ROW(HandInAnAnswerByVoice, routes::homeworkHandIn, "student") {
     row.values = {"2001", "5002"};
-    row.notAskedPastTheBound = "the recording handed in is not kept by the journal: nothing could go again";
     row.open = [](FaultTable& road) {
         AudioRecorder::setInput([] { return makeToneSource(440.0, 0.5); });
         openHomework(road, "5002");

@@ -1087,7 +1087,7 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     const Json kept = journalEntries();
     ASSERT_EQ(kept.size(), 1u) << "the action was not in the journal: " << kept.dump();
     Json detail = valueFor(kept[0], "record");
-    for (const char* added : {"fingerprint", "parts", "left", "ended", "settle", "answered", "lookups", "nextLook", "starts"})
+    for (const char* added : {"fingerprint", "parts", "kept", "left", "ended", "settle", "answered", "lookups", "nextLook", "starts"})
         detail.erase(added);
     const std::string store = textOf(kept[0], "store"), action = textOf(kept[0], "action"), item = textOf(kept[0], "item");
     ASSERT_TRUE(MVTtirraDataBase::deleteJournalEntry(textOf(kept[0], "key")));
