@@ -242,12 +242,8 @@ std::optional<ChatSend::Sent> sendAs(std::string item, ChatOutgoing message, std
         // looks it up again.
         if (outcome.unknown())
             if (auto entry = store_action::entryOf(chat_actions::send, item);
-                entry && integerValue(valueFor(entry->record, "rowId")) != pending->row.rowId) {
-                // What was sent and the baseline stay the first send's.
-                Json record = entry->record;
-                for (const char* key : {"conversation", "rowId", "temporaryTime"}) record[key] = pending->record[key];
-                MVTtirraDataBase::updateJournalEntry(entry->key, "unknown", record);
-            }
+                entry && integerValue(valueFor(entry->record, "rowId")) != pending->row.rowId)
+                ChatStore::shared().unknownSendNames(*entry, pending->record);
         if (done) done(outcome);
     };
     store_action::send(

@@ -256,6 +256,12 @@ void ChatStore::deleteRow(std::int64_t rowId, const ActionSession& session) {
     publishRows(session);
 }
 
+void ChatStore::unknownSendNames(const store_action::Entry& entry, const Json& rowRecord) {
+    Json record = entry.record;
+    for (const char* key : {"conversation", "rowId", "temporaryTime"}) record[key] = valueFor(rowRecord, key);
+    MVTtirraDataBase::updateJournalEntry(entry.key, "unknown", record);
+}
+
 void ChatStore::rowSending(std::int64_t rowId, bool sending) {
     if (sending)
         sending_.insert(rowId);

@@ -34,6 +34,10 @@
 #include "core/ConversationRecord.h"
 #include "core/RecordList.h"
 
+namespace store_action {
+struct Entry;
+}
+
 // One conversation's rows as a chat shows them, oldest first: a list of the store, held by
 // the chat that shows it and kept in step by the store while it is held. It starts with the
 // newest stored rows; older ones are read a page at a time (ChatStore::readOlder).
@@ -206,6 +210,10 @@ public:
     void markFailed(const ActionSession& session, std::int64_t rowId);
     // The row is deleted here only (the service never held it, or the person gave it up).
     void deleteRow(std::int64_t rowId, const ActionSession& session = ActionSession());
+    // A send still unknown after a resend: its journal entry now names the resent row (in
+    // `rowRecord`), whose resend looks it up again; what was sent and the baseline stay the
+    // first send's.
+    void unknownSendNames(const store_action::Entry& entry, const platform::Json& rowRecord);
     // The row's send is on its way in this run, or no longer; its lookup is, or no longer.
     void rowSending(std::int64_t rowId, bool sending);
     void rowLookedUp(std::int64_t rowId, bool lookingUp);
