@@ -203,8 +203,7 @@ Offer createOffer() {
                  },
                  .again = [](const Entry& e, auto done) {
                      AlbumStore::shared().createAlbum(placeOf(e.record), visibleTextOf(e.wire(), "classId"),
-                                                      textOf(e.wire(), "name"), textOf(e.wire(), "description"),
-                                                      store_action::newDraftId(), done);
+                                                      textOf(e.wire(), "name"), textOf(e.wire(), "description"), done);
                  }};
 }
 
@@ -234,7 +233,14 @@ Check uploadCheck() {
                  },
                  .project = &projectPhoto,
                  .list = &photosListOf,
-                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().uploadFound(l)); }};
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().uploadFound(l)); },
+                 // An earlier version kept how many pictures went and the album's newest photo
+                 // before: as many new photos prove it, as they do today's.
+                 .earlier = [](Json record) {
+                     record["expect"] = {{"kind", "photo"}};
+                     record["rows"] = std::max<long long>(1, integerValue(valueFor(record["wire"], "count")));
+                     return record;
+                 }};
 }
 
 // The pictures are kept beside the journal while the upload's outcome is open: past the bound
@@ -255,7 +261,17 @@ Check deleteCheck() {
                                            told);
                  },
                  .list = &photosListOf,
-                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().deleteFound(l)); }};
+                 .applied = [](const Lookup& l, const Json&, auto told) { told(AlbumStore::shared().deleteFound(l)); },
+                 // An earlier version kept the photos as the grid listed them: their ids are
+                 // what must be gone (without them, its item would be looked for, and found
+                 // missing from any list).
+                 .earlier = [](Json record) {
+                     Json targets = Json::array();
+                     for (const Json& photo : valueFor(record, "photos")) targets.push_back(AlbumPhoto::fromJson(photo).id);
+                     record["targets"] = targets;
+                     record["removed"] = valueFor(record, "photos");
+                     return record;
+                 }};
 }
 Offer deleteOffer() {
     return Offer{.describe = [](const Entry&) { return store_action::inWords("", "删除相册中的照片", ""); },
@@ -323,11 +339,11 @@ void AlbumStore::publish(const ActionSession& session, AlbumChange change) {
 
 StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
                                const std::string& albumId, const std::string& name, const std::string& description,
-                               const std::string& draftId) {
+                               const std::string& item) {
     AlbumChange change{kind, place, albumId};
     change.name = name;
     change.description = description;
-    change.draftId = draftId;
+    change.item = item;
     if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
     publish(session, change);
     if (place.group && session.current())
@@ -340,9 +356,9 @@ StoreOutcome AlbumStore::named(AlbumChange::Kind kind, const ActionSession& sess
 }
 
 StoreOutcome AlbumStore::photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                                     const std::string& draftId) {
+                                     const std::string& item) {
     AlbumChange change{AlbumChange::Kind::PhotosAdded, place, albumId};
-    change.draftId = draftId;
+    change.item = item;
     publish(session, change);
     return store_action::outcome(StoreOutcome::Kind::Done, session);
 }
@@ -397,12 +413,16 @@ Json AlbumStore::removeFound(const Lookup& lookup) {
 
 // ---- Create
 
+std::string AlbumStore::createItem(const AlbumPlace& place, const std::string& classId) {
+    return place.group ? place.forumId + "/" + place.fieldId : classId;
+}
+
 void AlbumStore::createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
-                             const std::string& description, const std::string& draftId, Done done) {
+                             const std::string& description, Done done) {
     using namespace store_action;
     const std::string userId = signedInUserId();
     Request request;
-    request.item = draftId;
+    request.item = createItem(place, classId);
     request.record = {{"place", placeRecord(place)}, {"wire", {{"name", name}, {"description", description}}}};
     // The user's album, with its name and description (as they went) and, for a class album
     // sent to a class of its own, that class ("-1" is the user's first class, which the

@@ -61,9 +61,9 @@ struct AlbumChange {
     std::string description{};
     // PhotosDeleted: the deleted photos, as the grid listed them.
     std::vector<AlbumPhoto> photos{};
-    // Created, PhotosAdded: the item of the action (a form's draft, an upload's album), when a
-    // later lookup found it done (the form, if it is still open, learns so).
-    std::string draftId = {};
+    // Created, PhotosAdded: the item of the action (a create's place, an upload's album), when
+    // a later lookup found it done (the form, if it is still open, learns so).
+    std::string item = {};
 
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }
 };
@@ -82,12 +82,16 @@ public:
     // once, on a later turn of the main loop, whoever is signed in by then
     // (StoreOutcome::current says whether that user still is).
 
-    // A new album of `place` named `name` (a class album goes to the class `classId`).
-    // `draftId` names this album while its form has it: a second send after a failure looks
-    // the first one up before it goes. Done: `result` is the new album's id. Refused:
-    // `message` is the service's "message".
+    // A new album of `place` named `name` (a class album goes to the class `classId`): an
+    // action on the place it is made in (createItem), whose name and description are what it
+    // sends. The same album sent again after a failure looks the first send up before it
+    // goes; another goes once the earlier has settled. Done: `result` is the new album's id.
+    // Refused: `message` is the service's "message".
     void createAlbum(const AlbumPlace& place, const std::string& classId, const std::string& name,
-                     const std::string& description, const std::string& draftId, Done done);
+                     const std::string& description, Done done);
+    // What a create of an album in `place` (in the class `classId`) is on: the group, or the
+    // class.
+    static std::string createItem(const AlbumPlace& place, const std::string& classId);
     // The album's new name and description; `before` is the album as the form showed it.
     // Refused: `message` is the service's "msg".
     void editAlbum(const AlbumPlace& place, const std::string& albumId, const std::string& name,
@@ -224,13 +228,13 @@ private:
     AlbumStore() = default;
     void publish(const ActionSession& session, AlbumChange change);
     // The effects of a done action, for `session`.
-    // A created or edited album (`kind`) with its name and description; `draftId`, the draft
-    // of a create a later lookup found.
+    // A created or edited album (`kind`) with its name and description; `item`, the item of
+    // a create a later lookup found.
     StoreOutcome named(AlbumChange::Kind kind, const ActionSession& session, const AlbumPlace& place,
                        const std::string& albumId, const std::string& name, const std::string& description,
-                       const std::string& draftId);
+                       const std::string& item);
     StoreOutcome photosAdded(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
-                             const std::string& draftId);
+                             const std::string& item);
     StoreOutcome photosDeleted(const ActionSession& session, const AlbumPlace& place, const std::string& albumId,
                                const platform::Json& photos);
     StoreOutcome removed(const ActionSession& session, const AlbumPlace& place, const std::string& albumId);

@@ -2,6 +2,9 @@
 
 #include "core/PostBlocks.h"
 #include "details/PostStore.h"
+#include "details/PostDelete.h"
+#include "details/PostPages.h"
+#include "details/PostPraise.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/ListMerge.h"
@@ -330,10 +333,10 @@ void MVTClassAlbumViewController::loadPics(PostStore::Placement placement, doubl
     auto weak = weakAs<MVTClassAlbumViewController>();
     picLoading_ = true;
     showWaitingOverlay(true);
-    PostStore::PageLoad load;
+    PostPages::PageLoad load;
     load.placement = placement;
     load.timeout = homework::kRequestTimeout;
-    const bool sent = PostStore::shared().loadPage(
+    const bool sent = PostPages::loadPage(
         picDataArr_, load,
         [weak, placement, endAfter](const PostPage& page) {
             auto self = weak.lock();
@@ -577,7 +580,7 @@ void MVTClassAlbumViewController::sendPraisePicWith(Button& button) {
     auto weak = weakAs<MVTClassAlbumViewController>();
     // The row shows the store's record (storeChanged); here the count and the icon growing
     // into place on the button tapped.
-    PostStore::shared().praise("feed", postId, [weak, target, postId](const StoreOutcome& outcome) {
+    PostPraise::praise("feed", postId, [weak, target, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (outcome.gone) return;
@@ -603,12 +606,12 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
         if (auto self = weak.lock())
             AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
-    if (PostStore::shared().deleting(postId)) return;
+    if (PostDelete::deleting(postId)) return;
     // The row leaves with the store's change, wherever the user has gone meanwhile.
-    PostStore::shared().deletePost(postId, [refused](const StoreOutcome& outcome) {
+    PostDelete::remove(postId, [refused](const StoreOutcome& outcome) {
         if (outcome.done()) return;
         // An answer that is no record says nothing either way.
-        if (PostStore::refusedWithoutARecord(outcome)) return;
+        if (PostDelete::refusedWithoutARecord(outcome)) return;
         if (outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
         refused();
     });

@@ -2,6 +2,7 @@
 
 #include "albums/AlbumStore.h"
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 
 #include "albums/MVTAlbumCell.h"
 #include "albums/MVTClassPicCell.h"

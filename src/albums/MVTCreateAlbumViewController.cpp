@@ -84,8 +84,8 @@ void MVTCreateAlbumViewController::viewDidLoad() {
     // created, as if told so (sent again, it would be made twice).
     albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
         auto self = weak.lock();
-        if (!self || change.kind != AlbumChange::Kind::Created || change.draftId.empty() ||
-            change.draftId != self->draft_.id() || !self->pending_)
+        if (!self || change.kind != AlbumChange::Kind::Created || !self->pending_ || change.item.empty() ||
+            change.item != self->pending_->item || change.name != self->pending_->name)
             return;
         createAnswered(self,
                        store_action::outcome(StoreOutcome::Kind::Done, ActionSession(),
@@ -320,12 +320,12 @@ void MVTCreateAlbumViewController::startCreate(const AlbumPlace& place) {
     rightBtn_->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTCreateAlbumViewController>();
     const std::string name = nameTextView_->text(), description = detailsTextView_->text();
-    // The same album sent again (after a failure) keeps its draft, so that its earlier send is
-    // looked up before it goes; an album of other texts or another class is a new one.
-    const std::string& draftId = draft_.idFor({place.group ? "group" : "class", classId_, name, description});
-    const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, name};
+    // The same album sent again (after a failure) is looked up before it goes; an album of
+    // other texts goes once the earlier has settled.
+    const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, name,
+                          AlbumStore::createItem(place, classId_)};
     pending_ = created;
-    AlbumStore::shared().createAlbum(place, classId_, name, description, draftId,
+    AlbumStore::shared().createAlbum(place, classId_, name, description,
                                      [weak, created](const StoreOutcome& outcome) {
                                          createAnswered(weak.lock(), outcome, created);
                                      });
@@ -372,7 +372,6 @@ void MVTCreateAlbumViewController::createAnswered(const std::shared_ptr<MVTCreat
         NotificationCenter::defaultCenter().postNotification(MVTUpAlbumPicViewController::kNewAlbumNotification,
                                                              Json{{"name", created.name}, {"id", albumId}});
     if (!form) return;
-    form->draft_.clear();
     form->pending_.reset();
     form->newAlbumId_ = albumId;
     // Created once: no done button any more.

@@ -86,6 +86,7 @@ private:
         bool group = false;
         bool upNewAlbum = false;  // opened by the chooser of the upload screen
         std::string name;
+        std::string item;         // what the create is on (AlbumStore::createItem)
     };
     // Sends the create or the edit through the albums' store.
     void startCreate(const AlbumPlace& place);
@@ -108,9 +109,8 @@ private:
     std::optional<Album> album_;
     std::string forumId_, fieldId_;
     std::string classId_, className_, newAlbumId_;
-    // The album being created, until it is: its draft and what that draft was sent with, and
-    // what its outcome brings about once known.
-    store_action::Draft draft_;
+    // The album being created, until it is: what it was sent as, and what its outcome brings
+    // about once known.
     std::optional<Created> pending_;
     std::shared_ptr<void> albumChanges_;
     std::shared_ptr<platform::View> bgView_;

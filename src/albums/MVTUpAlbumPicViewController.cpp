@@ -101,7 +101,7 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
     // went, as an upload told done (sent again, they would go twice).
     albumChanges_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
         auto self = weak.lock();
-        if (!self || change.kind != AlbumChange::Kind::PhotosAdded || change.draftId.empty() || !self->unknownUpload_ ||
+        if (!self || change.kind != AlbumChange::Kind::PhotosAdded || change.item.empty() || !self->unknownUpload_ ||
             change.albumId != self->albumId_)
             return;
         self->unknownUpload_ = false;

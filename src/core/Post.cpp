@@ -99,6 +99,13 @@ Post Post::fromJson(const Json& record) {
     return post;
 }
 
+Post Post::withFields(const Json& fields) const {
+    Json record = raw.is_object() ? raw : Json::object();
+    if (fields.is_object())
+        for (const auto& [name, value] : fields.items()) record[name] = value;
+    return fromJson(record);
+}
+
 bool Post::praised() const {
     return loved && records::textOrEmpty(valueFor(raw, "likeCount")) != "0";
 }

@@ -59,6 +59,10 @@ struct Post {
 
     // A value that is not an object is no post: every field empty.
     static Post fromJson(const platform::Json& record);
+    // The post once `fields` changed: each written by its key into the JSON it came as (one
+    // that was no object becomes one), and every typed field read again from that, so the
+    // two never disagree.
+    Post withFields(const platform::Json& fields) const;
 
     // Praised as the heart shows it: loved, unless the service counts "0" likes. A love
     // without a count stays praised: the user's own praise is not undone by a missing count.

@@ -1,5 +1,6 @@
 #include "details/CommentMeViewController.h"
 #include "core/Routes.h"
+#include "details/PostPages.h"
 
 #include "details/CommentMeCell.h"
 
@@ -14,7 +15,7 @@ void CommentMeViewController::getData() {
     if (!serviceRequest(url)) return pageFailed(true);
     if (isloading_) return;
     isloading_ = true;
-    if (!loadPage(PostStore::Reactions::Comments, localized("暂时没有评论哦～"), true)) pageFailed(true);
+    if (!loadPage(PostPages::Reactions::Comments, localized("暂时没有评论哦～"), true)) pageFailed(true);
 }
 
 std::shared_ptr<TableViewCell> CommentMeViewController::cellForRowAtIndexPath(TableView& tableView,
@@ -37,6 +38,6 @@ double CommentMeViewController::heightForRowAtIndexPath(TableView& tableView, co
 
 void CommentMeViewController::getDetailFor(int row) {
     if (row < 0 || row >= int(dataArray_->size())) return;
-    const PostKey item = PostStore::reactedItem(dataArray_->at(size_t(row)), PostStore::Reactions::Comments);
+    const PostKey item = PostPages::reactedItem(dataArray_->at(size_t(row)), PostPages::Reactions::Comments);
     openDetail(item.module, item.id, std::nullopt, false);
 }

@@ -4,6 +4,8 @@
 
 #include "details/MVTDetailsViewController.h"
 #include "core/Routes.h"
+#include "details/PostPages.h"
+#include "details/PostReads.h"
 
 #include "details/MVTDetailsKindRenderer.h"
 
@@ -158,15 +160,15 @@ void MVTDetailsViewController::openedOffline() {
 void MVTDetailsViewController::getLikeAndCommentCount() {
     showHUDWithBool(true);
     auto weak = weakAs<MVTDetailsViewController>();
-    const bool sent = PostStore::shared().readItemState(
-        itemKey(), 0, kDetailsMaxReplyBytes, [weak](const PostStore::ItemState& state) {
+    const bool sent = PostReads::readItemState(
+        itemKey(), 0, kDetailsMaxReplyBytes, [weak](const PostReads::ItemState& state) {
             if (auto self = weak.lock()) self->stateRead(state);
         });
     if (!sent) openedOffline();
 }
 
-void MVTDetailsViewController::stateRead(const PostStore::ItemState& state) {
-    using Kind = PostStore::ItemState::Kind;
+void MVTDetailsViewController::stateRead(const PostReads::ItemState& state) {
+    using Kind = PostReads::ItemState::Kind;
     if (state.kind == Kind::Gone) {
         // The store took the item out of the cache and out of every list, the opener's too.
         auto alert = AlertView::make("该动态已被删除", "", weakAs<AlertViewDelegate>(), "知道了");
@@ -189,7 +191,7 @@ void MVTDetailsViewController::stateRead(const PostStore::ItemState& state) {
 
 void MVTDetailsViewController::initData() {
     auto weak = weakAs<MVTDetailsViewController>();
-    const bool sent = PostStore::shared().loadComments(
+    const bool sent = PostPages::loadComments(
         comments_, itemKey(), kPageSize, 0, kDetailsMaxReplyBytes, [weak](const PostPage& page) {
             if (auto self = weak.lock()) self->pageLoaded(page);
         });

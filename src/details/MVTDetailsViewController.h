@@ -5,6 +5,9 @@
 #include "details/MVTForwardViewController.h"
 #include "details/PostSharing.h"
 #include "details/PostStore.h"
+#include "details/PostComments.h"
+#include "details/PostPages.h"
+#include "details/PostReads.h"
 
 #include "composer/MVTFacePanel.h"
 #include "composer/PressToTalk.h"
@@ -296,7 +299,7 @@ private:
     // No network for the counts or a comment page.
     void openedOffline();
     // What the store read of the item's state, and of a page of its comments.
-    void stateRead(const PostStore::ItemState& state);
+    void stateRead(const PostReads::ItemState& state);
     void pageLoaded(const PostPage& page);
     // Sends the comment through the posts' store; false when nothing was sent.
     bool sendComment(const CommentDraft& draft);

@@ -5,6 +5,10 @@
 #include "details/MVTDetailsViewController.h"
 #include "details/PostReport.h"
 #include "details/PostStore.h"
+#include "details/PostComments.h"
+#include "details/PostDelete.h"
+#include "details/PostPraise.h"
+#include "details/PostVotes.h"
 
 #include "parts/PostRecord.h"
 
@@ -70,11 +74,11 @@ void MVTDetailsViewController::actionSheetClickedButtonAtIndex(ActionSheet& shee
 void MVTDetailsViewController::toSendDeleteCellWith(const std::string& commentId) {
     const std::string failure = localized("删除失败,请重新删除");
     const PostKey key = itemKey();
-    if (PostStore::shared().deletingComment(commentId)) return;
+    if (PostComments::deleting(commentId)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The store keeps the item's count and newest comments and takes the comment out of
     // every list of the item's comments, this screen's too.
-    PostStore::shared().deleteComment(key.module, key.id, commentId, [weak, failure](const StoreOutcome& outcome) {
+    PostComments::remove(key.module, key.id, commentId, [weak, failure](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.done() && !store_action::tellNotDone(outcome)) tell(self.get(), failure);
@@ -99,7 +103,7 @@ void MVTDetailsViewController::praiseBtnClicked(Button&) {
     if (needsClass()) return;
     const PostKey key = itemKey();
     auto weak = weakAs<MVTDetailsViewController>();
-    PostStore::shared().praise(key.module, key.id,
+    PostPraise::praise(key.module, key.id,
                                [weak](const StoreOutcome& outcome) { praiseReplied(weak.lock().get(), outcome); });
     // The outcome comes on a later turn of the run loop, after the overlay is up.
     showHUDWithBool(true);
@@ -151,10 +155,10 @@ void MVTDetailsViewController::toDeleteInfo() {
     if (!player->nowPlayPath().empty()) player->stopPlayAudio();
     const std::string failure = localized("删除失败,请重新删除");
     const std::string id = item().id;
-    if (PostStore::shared().deleting(id)) return;
+    if (PostDelete::deleting(id)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The store takes the post out of the cache and out of every list.
-    PostStore::shared().deletePost(id, [weak, failure](const StoreOutcome& outcome) {
+    PostDelete::remove(id, [weak, failure](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.done()) {
@@ -188,7 +192,7 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
     const std::string failure = refresh ? localized("刷新失败") : std::string("投票上传失败");
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     if (route.url({userId(), voteId}).empty()) return tell(this, failure);
-    if (!refresh && PostStore::shared().voting(postId)) return;
+    if (!refresh && PostVotes::answering(postId)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The header shows the stored vote (storeChanged); here only what went wrong.
     auto done = [weak, failure, refresh](const StoreOutcome& outcome) {
@@ -203,8 +207,8 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
             return tell(self.get(), outcome.message.empty() ? "投票失败" : outcome.message);
         }
     };
-    if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
-    else PostStore::shared().answerVote(postId, voteId, answerIds, done);
+    if (refresh) PostVotes::refresh(postId, voteId, done);
+    else PostVotes::answer(postId, voteId, answerIds, done);
     showHUDWithBool(true);
 }
 

@@ -5,6 +5,7 @@
 
 #include "details/MVTDetailsViewController.h"
 #include "core/Routes.h"
+#include "details/PostComments.h"
 
 #include "parts/PostRecord.h"
 
@@ -364,7 +365,7 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
         }
         tell(self, "评论失败");
     };
-    if (PostStore::commentUrl(userId(), key.module, key.id).empty()) {
+    if (PostComments::url(userId(), key.module, key.id).empty()) {
         failed(this);
         return false;
     }
@@ -375,7 +376,7 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
     sending.recording = recording;
     // The store keeps the comment wherever the user has gone and puts it first in every list
     // of the item's comments; this screen shows it while it lives.
-    PostStore::shared().comment(key.module, key.id, sending, [weak, recording, feed](const StoreOutcome& outcome) {
+    PostComments::send(key.module, key.id, sending, [weak, recording, feed](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (feed) postCommentReplied(self.get(), outcome, recording);
         else otherCommentReplied(self.get(), outcome);

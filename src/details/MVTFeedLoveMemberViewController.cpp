@@ -1,5 +1,6 @@
 #include "details/MVTFeedLoveMemberViewController.h"
 #include "details/PostStore.h"
+#include "details/PostReads.h"
 
 #include "parts/PostRecord.h"
 #include "shell/ScreenOpeners.h"
@@ -49,7 +50,7 @@ void MVTFeedLoveMemberViewController::viewDidLoad() {
 void MVTFeedLoveMemberViewController::netGetData() {
     auto weak = weakAs<MVTFeedLoveMemberViewController>();
     showWaitingOverlay(true);
-    const bool sent = PostStore::shared().readPraisers(
+    const bool sent = PostReads::readPraisers(
         {module_, moduleId_}, kPraisersMaxReplyBytes, [weak](std::optional<std::vector<Person>> praisers) {
             auto self = weak.lock();
             if (!self) return;

@@ -6,6 +6,7 @@
 #include "details/DetailsToast.h"
 #include "details/PostReport.h"
 #include "details/PostSharing.h"
+#include "details/PostForward.h"
 
 #include "composer/AudienceChoice.h"
 #include "parts/PostKindRenderer.h"
@@ -437,7 +438,7 @@ void MVTForwardViewController::sendButton() {
     auto weak = weakAs<MVTForwardViewController>();
     // The outcome is told also when the screen was closed before the reply came: the
     // toast by the opener, or over the window when the opener is gone or out of sight.
-    PostStore::shared().forward(post_.id, message, permission, [weak, opener = delegate_](const StoreOutcome& outcome) {
+    PostForward::forward(post_.id, message, permission, [weak, opener = delegate_](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->sendFinished();
         if (outcome.done()) {

@@ -1,5 +1,8 @@
 #include "details/MVTRelevantMeViewController.h"
 #include "details/PostStore.h"
+#include "details/PostPages.h"
+#include "details/PostPraise.h"
+#include "details/PostReads.h"
 
 #include "parts/FeedListParts.h"
 #include "parts/PostRecord.h"
@@ -287,14 +290,14 @@ void MVTRelevantMeViewController::restoreShownKind() {
 void MVTRelevantMeViewController::sendListRequest(int page, PostStore::Placement placement,
                                                   std::function<void(MVTRelevantMeViewController&, const PostPage&)> done,
                                                   std::function<void(MVTRelevantMeViewController&)> failed) {
-    PostStore::PageLoad load;
+    PostPages::PageLoad load;
     load.placement = placement;
     load.page = page;
     load.type = relevantMeType_;
     load.timeout = kListTimeout;
     load.maxBytes = kRelevantMaxReplyBytes;
     auto weak = weakAs<MVTRelevantMeViewController>();
-    const bool sent = PostStore::shared().loadPage(rows_, load, [weak, done, failed](const PostPage& taken) {
+    const bool sent = PostPages::loadPage(rows_, load, [weak, done, failed](const PostPage& taken) {
         auto self = weak.lock();
         if (!self) return;
         if (taken.replied)
@@ -469,7 +472,7 @@ void MVTRelevantMeViewController::goToDetailWith(int row) {
     showWait(true);
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTRelevantMeViewController>();
-    const bool sent = PostStore::shared().readReactedPost(
+    const bool sent = PostReads::readReactedPost(
         rows_->at(std::size_t(row)), kItemTimeout, kRelevantMaxReplyBytes,
         [weak, row](const std::string& postId, std::shared_ptr<const Post> post, bool failed) {
             auto self = weak.lock();
@@ -502,7 +505,7 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
     // The store keeps the praise wherever the post is listed; the button shows it grow.
     auto target = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<MVTRelevantMeViewController>();
-    PostStore::shared().praise("feed", postId, [weak, target, postId](const StoreOutcome& outcome) {
+    PostPraise::praise("feed", postId, [weak, target, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showWait(false);

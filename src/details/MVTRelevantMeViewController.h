@@ -8,6 +8,7 @@
 // dismissing itself.
 
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 #include "details/MVTDetailsViewController.h"
 #include "details/MVTRelevantMeCell.h"
 

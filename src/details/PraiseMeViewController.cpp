@@ -1,5 +1,6 @@
 #include "details/PraiseMeViewController.h"
 #include "core/Routes.h"
+#include "details/PostPages.h"
 
 #include "details/MVTPraseMeCell.h"
 
@@ -14,7 +15,7 @@ void PraiseMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
     // A reply that is no list is an empty page here.
-    if (!loadPage(PostStore::Reactions::Praise, localized("暂时没有赞我的"), false)) {
+    if (!loadPage(PostPages::Reactions::Praise, localized("暂时没有赞我的"), false)) {
         isloading_ = false;
         pageFailed(true);
     }
@@ -41,6 +42,6 @@ double PraiseMeViewController::heightForRowAtIndexPath(TableView&, const IndexPa
 
 void PraiseMeViewController::getDetailFor(int row) {
     if (row < 0 || std::size_t(row) >= dataArray_->size()) return;
-    const PostKey item = PostStore::reactedItem(dataArray_->at(std::size_t(row)), PostStore::Reactions::Praise);
+    const PostKey item = PostPages::reactedItem(dataArray_->at(std::size_t(row)), PostPages::Reactions::Praise);
     openDetail(item.module, item.id, kDetailTimeout, false);
 }

@@ -1,6 +1,9 @@
 #include "details/ReferMeViewController.h"
 #include "core/Routes.h"
 #include "details/PostStore.h"
+#include "details/PostPages.h"
+#include "details/PostPraise.h"
+#include "details/PostReads.h"
 
 #include "details/ReferMeCell.h"
 #include "parts/FeedListParts.h"
@@ -69,10 +72,10 @@ std::optional<UrlRequest> ReferMeViewController::serviceRequest(const std::strin
     return request;
 }
 
-bool ReferMeViewController::loadPage(PostStore::Reactions reactions, const std::string& emptyMessage,
+bool ReferMeViewController::loadPage(PostPages::Reactions reactions, const std::string& emptyMessage,
                                      bool listOnly) {
     auto weak = weakAs<ReferMeViewController>();
-    return PostStore::shared().loadReactions(
+    return PostPages::loadReactions(
         dataArray_, reactions, currentpage_, 0, kReferMaxReplyBytes,
         [weak, emptyMessage, listOnly](const PostPage& page) {
             auto self = weak.lock();
@@ -135,7 +138,7 @@ void ReferMeViewController::back() {
 void ReferMeViewController::getData() {
     if (isloading_) return;
     isloading_ = true;
-    if (!loadPage(PostStore::Reactions::Mentions, localized("暂时没有提到我的"), true)) pageFailed(true);
+    if (!loadPage(PostPages::Reactions::Mentions, localized("暂时没有提到我的"), true)) pageFailed(true);
 }
 
 void ReferMeViewController::pageArrived(const PostPage& page, const std::string& emptyMessage) {
@@ -331,7 +334,7 @@ void ReferMeViewController::openDetail(const std::string& module, const std::str
     if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<ReferMeViewController>();
-    const bool sent = PostStore::shared().readItem(
+    const bool sent = PostReads::readItem(
         {module, itemId}, timeout.value_or(0), kReferMaxReplyBytes,
         [weak, module, itemId, withDelegate](std::shared_ptr<const Post> item, bool failed) {
             auto self = weak.lock();
@@ -365,7 +368,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     // The row shows the store's record (storeChanged); the icon the user tapped grows.
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<ReferMeViewController>();
-    PostStore::shared().praise(module, itemId, [weak, button](const StoreOutcome& outcome) {
+    PostPraise::praise(module, itemId, [weak, button](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (!outcome.done()) {

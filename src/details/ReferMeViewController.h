@@ -1,6 +1,7 @@
 #pragma once
 
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 #include "details/MVTDetailsViewController.h"
 #include "shell/EGORefreshTableHeaderHost.h"
 #include "shell/ViewViewController.h"
@@ -131,7 +132,7 @@ protected:
     // Asks the store for page `currentpage_` of the reactions: the page arrives (or fails,
     // as does a reply that is no list when `listOnly`) while the screen lives; an empty
     // first page says `emptyMessage`. False when nothing was sent (offline).
-    bool loadPage(PostStore::Reactions reactions, const std::string& emptyMessage, bool listOnly);
+    bool loadPage(PostPages::Reactions reactions, const std::string& emptyMessage, bool listOnly);
     // A change of the posts' store: the rows it names are drawn again (all of them when
     // rows came or went).
     void storeChanged(const PostChange& change);

@@ -5,6 +5,9 @@
 
 #include "feed/MVTPersonCell.h"
 #include "details/PostStore.h"
+#include "details/PostDelete.h"
+#include "details/PostPraise.h"
+#include "details/PostVotes.h"
 #include "parts/PostRecord.h"
 
 #include "parts/PostVoice.h"
@@ -224,16 +227,16 @@ void FeedPostList::toDeleteDynamicWith(const std::string& postId, int row) {
     auto player = VoicePlayer::shared();
     if (row == voiceRow() && !player->nowPlayPath().empty()) player->stopPlayAudio();
     auto failed = [] { AlertView::make(localized("删除失败,请重新删除"), "", {}, localized("知道了"))->show(); };
-    if (PostStore::shared().deleting(postId)) return;
+    if (PostDelete::deleting(postId)) return;
     // The store takes the post out of the cache and out of every list; this list only
     // tells of a failure.
     auto weak = weakAs<FeedPostList>();
-    PostStore::shared().deletePost(postId, [weak, failed](const StoreOutcome& outcome) {
+    PostDelete::remove(postId, [weak, failed](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (outcome.done()) return;
         // An empty answer says nothing either way.
-        if (PostStore::refusedWithoutARecord(outcome)) return;
+        if (PostDelete::refusedWithoutARecord(outcome)) return;
         if (store_action::tellNotDone(outcome)) return;
         failed();
     });
@@ -267,7 +270,7 @@ void FeedPostList::sendPraiseWith(Button& praiseButton) {
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<FeedPostList>();
     ownPraise_[postId] = PostStore::shared().post(postId);
-    PostStore::shared().praise("feed", postId, [weak, button, postId](const StoreOutcome& outcome) {
+    PostPraise::praise("feed", postId, [weak, button, postId](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showHUDWithBool(false);
@@ -345,7 +348,7 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
     const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     if (route.url({userId(), voteId}).empty()) return voteAlert(failed);
-    if (!refresh && PostStore::shared().voting(postId)) return;
+    if (!refresh && PostVotes::answering(postId)) return;
     auto weak = weakAs<FeedPostList>();
     auto done = [weak, failed, refresh](const StoreOutcome& outcome) {
         auto self = weak.lock();
@@ -358,13 +361,13 @@ void FeedPostList::sendVote(const std::string& postId, const std::string& voteId
         }
         if (refresh) return voteAlert("刷新失败");
         if (!self->voteFailure().serviceReason) return voteAlert("投票失败");
-        if (PostStore::answeredNothing(outcome)) return;
+        if (PostVotes::answeredNothing(outcome)) return;
         // The service's reason is its own text; the list's own text is looked up.
         if (outcome.message.empty()) return voteAlert("投票失败");
         AlertView::make(outcome.message, "", {}, localized("知道了"))->show();
     };
-    if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
-    else PostStore::shared().answerVote(postId, voteId, answerIds, done);
+    if (refresh) PostVotes::refresh(postId, voteId, done);
+    else PostVotes::answer(postId, voteId, answerIds, done);
     showHUDWithBool(true);
 }
 

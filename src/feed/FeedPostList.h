@@ -4,6 +4,7 @@
 
 #include "details/MVTDetailsViewController.h"
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 #include "details/MVTForwardViewController.h"
 #include "shell/EGORefreshTableHeaderView.h"
 #include "shell/ViewViewController.h"
@@ -52,7 +53,7 @@ public:
     static constexpr int kDeleteAlertTag = 4321;
     // Both lists ask "feed/<user>/list/1" for pages of this many posts below the oldest
     // listed one, and refresh above the newest one.
-    static constexpr int kPageSize = PostStore::kCirclePage;
+    static constexpr int kPageSize = PostPages::kCirclePage;
     static constexpr double kNextPageTimeout = 20.0;
     // A post row's height before its cell is built: about that of a text post with a picture.
     static constexpr double kEstimatedPostHeight = 200;

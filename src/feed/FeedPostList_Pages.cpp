@@ -5,6 +5,7 @@
 
 #include "feed/FeedPostList.h"
 #include "core/Routes.h"
+#include "details/PostPages.h"
 
 #include "core/ListMerge.h"
 #include "parts/PostRecord.h"
@@ -36,14 +37,14 @@ void FeedPostList::changeReloadDynamic(bool armed) {
 
 bool FeedPostList::loadPosts(PostStore::Placement placement, std::function<void(const PostPage& page)> loaded,
                              std::function<void()> failed) {
-    PostStore::PageLoad load;
+    PostPages::PageLoad load;
     load.placement = placement;
     load.timeout = placement == PostStore::Placement::After ? kNextPageTimeout : refreshTimeout();
     load.maxBytes = kMaxReplyBytes;
     auto weak = weakAs<FeedPostList>();
     const int generation = listGeneration_;
     const ActionSession session;
-    return PostStore::shared().loadPage(
+    return PostPages::loadPage(
         posts_, load,
         [weak, generation, session, loaded = std::move(loaded), failed = std::move(failed)](const PostPage& page) {
             auto self = weak.lock();

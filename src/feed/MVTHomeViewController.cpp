@@ -4,6 +4,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "composer/PostQueue.h"
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 
 #include "parts/FeedListParts.h"
 #include "feed/MVTPersonCell.h"
@@ -72,7 +73,7 @@ void MVTHomeViewController::viewDidLoad() {
         Rect frame = view()->frame();
         view()->setFrame({frame.x(), frame.y(), frame.width(), Screen::mainScreen().bounds().height() - 114});
         MVTPublicMethod::showWaitAnimation(view(), true);
-        PostStore::refreshFromNow(userId());
+        PostPages::refreshFromNow(userId());
         getData();
     }
     if (squareShown) initSquare();
@@ -378,7 +379,7 @@ void MVTHomeViewController::toShowHomeProgress(const Notification& notification)
 }
 
 bool MVTHomeViewController::listFirstCachePage() {
-    if (!PostStore::shared().listCachedPage(*posts_)) return false;
+    if (!PostPages::listCachedPage(*posts_)) return false;
     initTable();
     return true;
 }

@@ -9,6 +9,7 @@
 #include "composer/PostQueue.h"
 #include "core/Advert.h"
 #include "shell/ViewViewController.h"
+#include "details/PostPages.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Timer.h"
@@ -107,7 +108,7 @@ public:
     void newFeedReloadData();
     void changeOtherToDynamic();
     // getNowRefreshTime: the local refresh time, the millisecond time cut to 10 characters.
-    static std::string getNowRefreshTime() { return PostStore::nowRefreshTime(); }
+    static std::string getNowRefreshTime() { return PostPages::nowRefreshTime(); }
     void initTable();
 
     // ---- Post actions (the post cells' questions)

@@ -3,6 +3,7 @@
 
 #include "feed/MVTHomeViewController.h"
 #include "core/Routes.h"
+#include "details/PostReads.h"
 
 #include "shell/AccountSession.h"
 #include "shell/MVTExplainViewController.h"
@@ -25,7 +26,7 @@ using namespace platform;
 
 void MVTHomeViewController::getAdvertisementData() {
     auto weak = weakAs<MVTHomeViewController>();
-    PostStore::askForAdverts(kAdvertTimeout, kMaxReplyBytes, [weak](const AdvertsListed& listed) {
+    PostReads::askForAdverts(kAdvertTimeout, kMaxReplyBytes, [weak](const AdvertsListed& listed) {
         if (auto self = weak.lock()) self->advertReplied(listed);
     });
 }

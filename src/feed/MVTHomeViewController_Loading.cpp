@@ -4,6 +4,7 @@
 
 #include "feed/MVTHomeViewController.h"
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 #include "core/Routes.h"
 
 #include "parts/FeedListParts.h"
@@ -36,7 +37,7 @@ void MVTHomeViewController::myTableGetData() { getData(); }
 
 bool MVTHomeViewController::listStoredPage() {
     if (isSeleted_) return false;
-    if (!PostStore::shared().listCachedPage(*posts_)) return false;
+    if (!PostPages::listCachedPage(*posts_)) return false;
     isLoading_ = true;
     auto weak = weakAs<MVTHomeViewController>();
     RunLoop::main().post([weak] {

@@ -3,6 +3,7 @@
 // service with the filter "square:school" and nothing from or into the feed cache.
 
 #include "feed/MVTSquareViewController.h"
+#include "details/PostPages.h"
 
 #include "parts/FeedListParts.h"
 #include "feed/MVTHomeViewController.h"

@@ -317,6 +317,12 @@ void FileStore::upload(const std::shared_ptr<MVTUpLoadTask>& task, std::string b
         ended);
 }
 
+bool FileStore::keptToSend(const std::string& userId, const std::string& draft) {
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(kUploadKind, userId))
+        if (visibleTextOf(valueFor(stored, "entry"), "draft") == draft) return true;
+    return false;
+}
+
 StoreOutcome FileStore::uploadTaken(const ActionSession& session, const std::string& draft,
                                     const std::string& fileName) {
     // Recorded among its author's finished transfers, whoever is signed in now.
@@ -357,6 +363,11 @@ void FileStore::letUploadGo(const store_action::Entry& entry) {
 
 void FileStore::uploadFoundLater(const ActionSession& session, const store_action::Entry& entry,
                                  const StoreOutcome& outcome) {
+    // Done, and its author still keeps it to send: nothing applied its effects yet (the
+    // person's removal of the file it made settled it, not a lookup). Left kept, it would go
+    // again at the next start.
+    if (outcome.done() && keptToSend(session.userId(), entry.item))
+        uploadTaken(session, entry.item, textOf(entry.wire(), "fileName"));
     auto task = queuedUpload(session.userId(), entry.item);
     // Another account's upload, or one deleted meanwhile: what the lookup applied is all.
     if (!task || !session.current()) return;

@@ -164,6 +164,8 @@ private:
     // The service holds the upload `draft` of `userId` named `fileName`: it is recorded among
     // that user's finished transfers, and nothing of it is kept to go again.
     StoreOutcome uploadTaken(const ActionSession& session, const std::string& draft, const std::string& fileName);
+    // The upload `draft` of `userId` is still kept in the queue, to go (or to be offered) again.
+    static bool keptToSend(const std::string& userId, const std::string& draft);
     // An upload an earlier version began to send and never heard of (no journal entry): the
     // library is read for it before it may go again.
     void resumeBegun(const std::shared_ptr<MVTUpLoadTask>& task);

@@ -76,7 +76,7 @@ store_action::Offer publishOffer() {
                 const Json& row = valueFor(entry.record, "row");
                 HomeworkPublish::publish(visibleTextOf(row, "content"), visibleTextOf(row, "dateline"),
                                          static_cast<int>(integerValue(valueFor(row, "stdCount"))),
-                                         store_action::newDraftId(), store_action::keptPartsOf(entry), std::move(done));
+                                         store_action::keptPartsOf(entry), std::move(done));
             },
         .tellLateNotTaken = true};
 }
@@ -94,7 +94,7 @@ store_action::Offer coursePublishOffer() {
             [](const store_action::Entry& entry, store_action::Done done) {
                 const Json& expect = valueFor(entry.record, "expect");
                 HomeworkPublish::publishCourseHomework(textOf(entry.record, "courseId"), visibleTextOf(expect, "title"),
-                                                       visibleTextOf(expect, "content"), store_action::newDraftId(),
+                                                       visibleTextOf(expect, "content"),
                                                        store_action::keptPartsOf(entry), std::move(done));
             },
         .tellLateNotTaken = true};
@@ -139,7 +139,7 @@ const store_action::Action publishCourse(
 }  // namespace homework_actions
 
 void HomeworkPublish::publish(const std::string& content, const std::string& dateline, int recipients,
-                              const std::string& draftId, FormParts parts, store_action::Done done) {
+                              FormParts parts, store_action::Done done) {
     using namespace store_action;
     // Its row for the homework list, but for its id.
     const Json row = {{"content", content},
@@ -149,7 +149,7 @@ void HomeworkPublish::publish(const std::string& content, const std::string& dat
                       {"readed", "1"}};
     const std::string userId = signedInUserId();
     Request request;
-    request.item = draftId;
+    request.item = kNewHomeworkItem;
     request.values = {userId};
     request.options.timeout = kSendTimeout;
     request.options.multipart = std::move(parts);
@@ -171,11 +171,11 @@ void HomeworkPublish::publish(const std::string& content, const std::string& dat
 }
 
 void HomeworkPublish::publishCourseHomework(const std::string& courseId, const std::string& title,
-                                            const std::string& content, const std::string& draftId, FormParts parts,
+                                            const std::string& content, FormParts parts,
                                             store_action::Done done) {
     using namespace store_action;
     Request request;
-    request.item = draftId;
+    request.item = courseId;
     request.values = {courseId};
     request.options.timeout = kSendTimeout;
     request.options.multipart = std::move(parts);

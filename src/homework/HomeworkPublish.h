@@ -21,14 +21,18 @@ public:
 
     // Publishes a homework of the text `content`, written at `dateline`, to `recipients`
     // people; the lists show it, read and with no hand-in yet, once the service gives its id.
-    // `draftId` names this homework while its composer has it (a second 发布 after a failure
-    // is looked up before it goes again). Done: `fields` is its row for the homework list.
-    static void publish(const std::string& content, const std::string& dateline, int recipients,
-                        const std::string& draftId, FormParts parts, store_action::Done done);
-    // Publishes a course homework titled `title` to course `courseId`. Done: the subject
-    // grid hears "publishNewHM", the tab bar "reloadTimer".
+    // An action on the user's homework being written (kNewHomeworkItem), whose form is what
+    // it sends: the same sent again after a failure is looked up before it goes again; other
+    // content goes once the earlier has settled. Done: `fields` is its row for the homework
+    // list.
+    static constexpr const char* kNewHomeworkItem = "new homework";
+    static void publish(const std::string& content, const std::string& dateline, int recipients, FormParts parts,
+                        store_action::Done done);
+    // Publishes a course homework titled `title` to course `courseId`: an action on the
+    // course, whose form is what it sends (as publish). Done: the subject grid hears
+    // "publishNewHM", the tab bar "reloadTimer".
     static void publishCourseHomework(const std::string& courseId, const std::string& title, const std::string& content,
-                                      const std::string& draftId, FormParts parts, store_action::Done done);
+                                      FormParts parts, store_action::Done done);
 
     // A homework publish's answer: the new homework's id, digits that are not all "0".
     static bool isPublishedReply(const std::string& body);

@@ -134,9 +134,9 @@ struct HomeworkChange {
         CourseHomeworkAssigned,   // `itemId`: the course homework, now with its new classes
         CourseHomeworkDeleted,    // `itemId`: the course homework, gone from every list
         TestAnswered,             // `itemId`: the test; `answers`, `completes` and `foundLater`
-        // `itemId`: what an action was on (a homework, a test, or the draft id of one being
-        // published) whose outcome the person was told was not known yet, and which a later
-        // lookup found; `done` says how it ended.
+        // `itemId`: what an action was on (a homework, a test, a course, or
+        // HomeworkPublish::kNewHomeworkItem for one being published) whose outcome the person
+        // was told was not known yet, and which a later lookup found; `done` says how it ended.
         Settled,
     };
     Kind kind;

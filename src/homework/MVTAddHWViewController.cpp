@@ -492,19 +492,16 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     // The homework goes out whether or not the composer is still open; the store tells the
     // subject grid and the tab bar, and the outcome's alert is shown wherever the user is.
     auto weak = weakAs<MVTAddHWViewController>();
-    std::vector<std::string> composed = {course, title, body, classes, take};
-    for (const auto& picture : pictures) composed.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(picture.get())));
-    const std::string draftId = draft_.idFor(composed);
     awaited_.clear();
     HomeworkPublish::publishCourseHomework(
-        course, title, body, draftId, parts, [weak, draftId](const StoreOutcome& outcome) {
+        course, title, body, parts, [weak, course](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSend();
             if (outcome.done()) {
                 if (self) self->sentAndDone();
                 return;
             }
-            if (self && outcome.unknown()) self->awaited_.await(draftId);
+            if (self && outcome.unknown()) self->awaited_.await(course);
             if (!outcome.current) return;
             if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));
             // No address to send to, or the service is seen not to have it.
@@ -513,7 +510,6 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
 }
 
 void MVTAddHWViewController::sentAndDone() {
-    draft_.clear();
     awaited_.clear();
     // Sent: the take's files have done their work.
     deleteVedio();

@@ -80,8 +80,6 @@ public:
     int selectTag() const { return selectTag_; }
 
 private:
-    // The homework being written, until it is sent: a new one once what is written changes.
-    store_action::Draft draft_;
     std::shared_ptr<void> storeToken_;
     // Sent and done: the take's files have done their work, and the composer goes.
     void sentAndDone() override;

@@ -643,7 +643,6 @@ store_action::Done MVTNHWAddViewController::sendOutcome(const std::string& failu
 }
 
 void MVTNHWAddViewController::sentAndDone(void (MVTNHWAddViewController::*leave)()) {
-    draft_.clear();
     awaited_.clear();
     auto weak = weakAs<MVTNHWAddViewController>();
     RunLoop::main().performAfter(kLeaveDelay, [weak, leave] {
@@ -661,25 +660,17 @@ void MVTNHWAddViewController::settledLater(const HomeworkChange& change) {
         ->show();
 }
 
-std::vector<std::string> MVTNHWAddViewController::composed() const {
-    std::vector<std::string> content = {contentTextView_->text(), didClassIds_, didStudentIds_,
-                                        videoBtn_->isHidden() ? std::string() : vedioPath_, std::to_string(videoLength_)};
-    for (const auto& slot : pictures_->slots()) content.push_back(std::to_string(slot.serial));
-    return content;
-}
-
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    const std::string draftId = draft_.idFor(composed());
     HomeworkPublish::publish(
-        text, dateline_, allSelectCount_, draftId,
+        text, dateline_, allSelectCount_,
         [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
             if (!didStudentIds_.empty()) form.appendPart("students", didStudentIds_);
             if (!text.empty()) form.appendPart("content", text);
             appendMediaParts(form);
         },
-        sendOutcome("发布失败", &MVTNHWAddViewController::goback, draftId));
+        sendOutcome("发布失败", &MVTNHWAddViewController::goback, HomeworkPublish::kNewHomeworkItem));
     takeOnItsWay_ = true;
 }
 

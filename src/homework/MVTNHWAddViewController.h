@@ -183,8 +183,6 @@ private:
     void settledLater(const HomeworkChange& change);
     // Done: what was sent is no longer the composer's, and it leaves by `leave` after a moment.
     void sentAndDone(void (MVTNHWAddViewController::*leave)());
-    // What the homework being written is now: a change of it is another homework to send.
-    std::vector<std::string> composed() const;
     void sendPublish();
     void sendAnswer();
     void appendMediaParts(platform::HttpMultipartForm& form);
@@ -220,10 +218,8 @@ private:
     bool isSubmiting_ = false;
     // A send with the take's files is on its way; the composer was left meanwhile.
     bool takeOnItsWay_ = false;
-    // The homework being written, until it is sent: a new one once what is written changes.
-    store_action::Draft draft_;
-    // What a send whose outcome was not known yet was on (its draft, or the homework handed
-    // in to); empty when the composer waits for no such outcome.
+    // What a send whose outcome was not known yet was on (the homework being written, or the
+    // homework handed in to); empty when the composer waits for no such outcome.
     store_action::Awaited awaited_;
     // The store's changes: a later lookup's outcome of what the composer sent.
     std::shared_ptr<void> storeToken_;

@@ -1,5 +1,6 @@
 #include "me/MVTSpaceViewController.h"
 #include "core/Routes.h"
+#include "details/PostPages.h"
 
 #include "me/SpaceShared.h"
 
@@ -68,7 +69,7 @@ void MVTSpaceViewController::goback() {
 
 void MVTSpaceViewController::getData() {
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
-    const bool sent = PostStore::shared().loadPage(dataArray_, {}, [weak](const PostPage& page) {
+    const bool sent = PostPages::loadPage(dataArray_, {}, [weak](const PostPage& page) {
         auto self = weak.lock();
         if (!self) return;
         // A failure shows the header alone; a reply that lists no post builds nothing.

@@ -1,5 +1,6 @@
 #include "me/MVTTimeSpaceViewController.h"
 #include "core/Routes.h"
+#include "details/PostPages.h"
 
 #include "me/MVTChageBgImageViewController.h"
 #include "me/MVTPersonDetailViewController.h"
@@ -243,16 +244,16 @@ void MVTTimeSpaceViewController::refreshTimeline() {
     }
 }
 
-bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, int page, PostStore::Loaded loaded,
+bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, int page, PostPages::Loaded loaded,
                                               std::function<bool()> wanted) {
-    PostStore::PageLoad load;
+    PostPages::PageLoad load;
     load.wanted = std::move(wanted);
     load.placement = placement;
     load.page = page;
     load.limit = kPageSize;
     // A timeline's post names no author: the space's owner is.
     load.owner = owner_.asAuthor();
-    if (PostStore::shared().loadPage(dataArray_, load, std::move(loaded))) return true;
+    if (PostPages::loadPage(dataArray_, load, std::move(loaded))) return true;
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "details/PostStore.h"
+#include "details/PostPages.h"
 
 #include "core/SpaceRecords.h"
 
@@ -157,7 +158,7 @@ private:
     void showConfirmBar(bool show);
     // Asks the posts' store for a page of the timeline, its posts naming the owner as their
     // author, taken only while `wanted` says so; offline it says so and returns false.
-    bool loadTimeline(PostStore::Placement placement, int page, PostStore::Loaded loaded,
+    bool loadTimeline(PostStore::Placement placement, int page, PostPages::Loaded loaded,
                       std::function<bool()> wanted = {});
     void handleRefreshReply(const PostPage& page);
     void handleMoreReply(const PostPage& page);

@@ -5,6 +5,7 @@
 // answer also to the cached home feed.
 
 #include "me/MVTTimeSpaceViewController.h"
+#include "details/PostVotes.h"
 
 #include "me/SpaceShared.h"
 
@@ -60,7 +61,7 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
     const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
     // An id that cannot be sent fails as a failed request does.
     if (route.url({space::currentUserId(), voteId}).empty()) return fail();
-    if (!refresh && PostStore::shared().voting(postId)) return;
+    if (!refresh && PostVotes::answering(postId)) return;
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // The store keeps the cached post and every list's row; a malformed answer changes nothing.
     auto done = [weak, fail](const StoreOutcome& outcome) {
@@ -70,8 +71,8 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
         if (outcome.done()) return;
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) fail();
     };
-    if (refresh) PostStore::shared().refreshVote(postId, voteId, done);
-    else PostStore::shared().answerVote(postId, voteId, answerIds, done);
+    if (refresh) PostVotes::refresh(postId, voteId, done);
+    else PostVotes::answer(postId, voteId, answerIds, done);
     showHUD(true);
 }
 

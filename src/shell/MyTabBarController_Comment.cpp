@@ -2,6 +2,7 @@
 #include "shell/MyTabBarController.h"
 
 #include "details/PostStore.h"
+#include "details/PostComments.h"
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -195,7 +196,7 @@ void MyTabBarController::toSendCommentData() {
     draft.text = text;
     // The store keeps the comment on the post, in the user's cached copy and in every list
     // that shows it.
-    PostStore::shared().comment(
+    PostComments::send(
         "feed", dynamicId, draft, [weak, dynamicId, text, tellFailure](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (!self) return;

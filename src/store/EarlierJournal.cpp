@@ -197,9 +197,15 @@ std::optional<Entry> albumEntry(const EarlierEntry& earlier) {
         }
         return todays(earlier, "albums", named("upload"), earlier.item, std::move(record));
     }
-    if (verb == "delete")
+    if (verb == "delete") {
+        // The photos' ids are what must be gone: a photo kept without one tells nothing.
+        const Json& photos = valueFor(detail, "photos");
+        if (!photos.is_array() || photos.empty() ||
+            std::any_of(photos.begin(), photos.end(), [](const Json& photo) { return visibleTextOf(photo, "id").empty(); }))
+            return apart(earlier, kOtherWords);
         return todays(earlier, "albums", named("delete"), earlier.item,
-                      {{"place", place}, {"album", album}, {"photos", valueFor(detail, "photos")}});
+                      {{"place", place}, {"album", album}, {"photos", photos}});
+    }
     if (verb == "remove" && group)
         return todays(earlier, "albums", "group remove", album, {{"place", place}, {"album", album}});
     return apart(earlier, kOtherWords);

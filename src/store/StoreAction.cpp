@@ -1567,14 +1567,6 @@ std::string newDraftId() {
     return "d" + std::to_string(now.count()) + "-" + std::to_string(++next);
 }
 
-const std::string& Draft::idFor(const std::vector<std::string>& content) {
-    if (id_.empty() || content != content_) {
-        id_ = newDraftId();
-        content_ = content;
-    }
-    return id_;
-}
-
 std::string signedInUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 
 StoreOutcome outcome(StoreOutcome::Kind kind, const ActionSession& session, Json fields) {

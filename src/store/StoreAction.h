@@ -68,9 +68,9 @@
 //                        later, offer);
 //
 // and sending it with a Request whose `expect` (new row), `asked`/`before` (state) or
-// `target`/`removed` (gone) say what proves its result. The posts' store
-// (src/details/PostStore.cpp) and the queue of posts (src/composer/PostQueue.cpp) show every
-// kind whole. An action nothing the service shows can prove (an application waiting for
+// `target`/`removed` (gone) say what proves its result. The actions on posts
+// (src/details/PostPraise.cpp, PostComments.cpp, PostDelete.cpp, PostForward.cpp, PostVotes.cpp)
+// and the queue of posts (src/composer/PostQueue.cpp) show every kind whole. An action nothing the service shows can prove (an application waiting for
 // approval) is declared without a proof: once its reply is lost its outcome stays unknown,
 // kept, and it is never sent again by itself.
 
@@ -556,23 +556,9 @@ StoreOutcome notTheReply(const ActionSession& session);
 // hold.
 bool tellNotDone(const StoreOutcome& outcome);
 
-// A new id for something being written (a comment, a post, a homework) until it is sent.
+// A new id for something being made that has no id of its own yet (a chat message, a
+// registration, an upload kept in a queue) until it is sent.
 std::string newDraftId();
-
-// The draft of a form that sends what the person filled in: the same draft id while the same
-// content is sent again (after a failure), a new one once anything in it changed.
-class Draft {
-public:
-    // The draft id for sending `content` (its parts in order).
-    const std::string& idFor(const std::vector<std::string>& content);
-    const std::string& id() const { return id_; }
-    // Sent and done: the next send is a new draft.
-    void clear() { id_.clear(), content_.clear(); }
-
-private:
-    std::string id_;
-    std::vector<std::string> content_;
-};
 
 // The ids of a text that joins them with "," ("2004,2005"), in order, empty ones left out.
 std::vector<std::string> idsOf(const std::string& joined);

@@ -212,10 +212,9 @@ TEST_F(AlbumLookupTest, ACreateIsTheUsersNewerAlbumOfItsNameAndDescription) {
         runTable({group ? "group create" : "class create", "POST",
                   group ? "forum/%@/%@/%@/album/save" : "class/%@/%@/album/add",
                   group ? "forum/%@/%@/%@/album/list" : "class/%@/album/list", true, AlbumChange::Kind::Created,
-                  [this] { return Json{{"draft", store_action::newDraftId()}, {"name", "相册" + std::to_string(++made_)}}; },
+                  [this] { return Json{{"name", "相册" + std::to_string(++made_)}}; },
                   [place](const Json& target, store_action::Done done) {
-                      AlbumStore::shared().createAlbum(place, "11", textOf(target, "name"), "说明", textOf(target, "draft"),
-                                                       std::move(done));
+                      AlbumStore::shared().createAlbum(place, "11", textOf(target, "name"), "说明", std::move(done));
                   }});
     }
 }

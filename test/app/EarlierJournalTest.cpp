@@ -9,11 +9,13 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "store/EarlierJournal.h"
+#include "albums/AlbumStore.h"
 #include "core/InternationalControl.h"
 
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,11 +123,13 @@ TEST_F(EarlierJournalTest, EachShapeAnEarlierVersionWroteBecomesTheEntryOfTodays
         {{"albums", "upload", "upload group 5 6 77",
           {{"action", "upload"}, {"group", true}, {"forum", "5"}, {"field", "6"}, {"album", "77"},
            {"before", {"901", "903", "902"}}, {"count", 2}}},
-         "albums", "group upload", "upload group 5 6 77", {{"/album", "77"}, {"/baseline", 903}, {"/wire/count", 2}}},
+         "albums", "group upload", "upload group 5 6 77",
+         {{"/album", "77"}, {"/baseline", 903}, {"/wire/count", 2}, {"/expect/kind", "photo"}, {"/rows", 2}}},
         {{"albums", "delete", "delete class 77",
           {{"action", "delete"}, {"group", false}, {"forum", ""}, {"field", ""}, {"album", "77"},
-           {"photos", Json::array({{{"resourceModuleId", "4001"}}})}}},
-         "albums", "class delete", "delete class 77", {{"/album", "77"}, {"/photos/0/resourceModuleId", "4001"}}},
+           {"photos", Json::array({{{"id", "901"}, {"resourceModuleId", "4001"}}})}}},
+         "albums", "class delete", "delete class 77",
+         {{"/album", "77"}, {"/photos/0/resourceModuleId", "4001"}, {"/targets/0", "901"}, {"/removed/0/id", "901"}}},
         {{"albums", "remove", "remove group 5 6 77",
           {{"action", "remove"}, {"group", true}, {"forum", "5"}, {"field", "6"}, {"album", "77"}}},
          "albums", "group remove", "77", {{"/place/group", true}, {"/album", "77"}}},
@@ -160,6 +164,10 @@ TEST_F(EarlierJournalTest, WhatNothingCanLookUpIsToldOnceInWordsAndKept) {
         {"posts", "delete comment feed 7", "delete comment feed 7"},
         {"contacts", "groups", "create group 2001,2002", {{"action", "groups"}}},
         {"posts", "refresh vote feed 9", "refresh vote feed 9"},
+        // Photos deleted, one of them kept without the id its list names it by.
+        {"albums", "delete", "delete class 78",
+         {{"action", "delete"}, {"group", false}, {"album", "78"},
+          {"photos", Json::array({{{"id", "902"}, {"resourceModuleId", "4002"}}, {{"resourceModuleId", "4003"}}})}}},
     });
     // Moved by a version that kept the earlier shape in the table.
     ASSERT_TRUE(MVTtirraDataBase::insertJournalEntry({{"key", "contacts groups leave 5 1001"},
@@ -174,7 +182,8 @@ TEST_F(EarlierJournalTest, WhatNothingCanLookUpIsToldOnceInWordsAndKept) {
     store_action::signedIn("1001");
 
     const std::vector<std::string> keys = {"settings avatar 1001 1001", "posts delete comment feed 7 delete comment feed 7 1001",
-                                           "contacts groups create group 2001,2002 1001", "contacts groups leave 5 1001"};
+                                           "contacts groups create group 2001,2002 1001", "contacts groups leave 5 1001",
+                                           "albums delete delete class 78 1001"};
     for (const auto& key : keys) {
         SCOPED_TRACE(key);
         const Json row = rowWithKey(key);
@@ -185,7 +194,7 @@ TEST_F(EarlierJournalTest, WhatNothingCanLookUpIsToldOnceInWordsAndKept) {
     EXPECT_EQ(journal().size(), keys.size()) << "the refresh of a vote was kept";
     ASSERT_EQ(alertMessages().size(), 1u);
     const std::string told = alertMessages().front();
-    for (const char* words : {"更换头像", "删除评论", "创建群组", "退出群组"})
+    for (const char* words : {"更换头像", "删除评论", "创建群组", "退出群组", "其他操作"})
         EXPECT_NE(told.find(localized(words)), std::string::npos) << words << " not in: " << told;
     const std::string message = localized("早先的版本留下了未能确认是否已送达的操作：%@。请查看相关内容，需要时再操作一次。");
     EXPECT_EQ(told.rfind(message.substr(0, message.find("%@")), 0), 0u) << told;
@@ -251,6 +260,33 @@ TEST_F(EarlierJournalTest, AnEarlierDeleteOrPraiseIsLookedUpAndSettledAsTheServi
                         request.path.find("/message/delete") == std::string::npos)
                 << "sent again: " << request.path;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Photos an earlier version was deleting when it ended, which the service never deleted: at
+// the sign-in their album is read, they are all still there, and nothing is told done (no
+// photo leaves what the screens show); the journal ends empty and nothing goes again.
+TEST_F(EarlierJournalTest, AnEarlierPhotoDeletionTheServiceNeverTookIsNotTakenNotDone) {
+    const Json photos = serviceGet("class/album/505/photo/list", {{"limit", "50"}});
+    ASSERT_TRUE(photos.is_array() && !photos.empty()) << photos.dump();
+    std::vector<AlbumChange::Kind> seen;
+    auto changes = AlbumStore::shared().observe([&seen](const AlbumChange& change) { seen.push_back(change.kind); });
+    leftInTheDefaults({{"albums", "delete", "delete class 505",
+                        {{"action", "delete"}, {"group", false}, {"forum", ""}, {"field", ""}, {"album", "505"},
+                         {"photos", Json::array({photos[0]})}}}});
+    service().clearRequests();
+
+    store_action::signedIn("1001");
+    EXPECT_TRUE(pumpUntil([] { return journal().empty(); })) << journal().dump(1);
+    EXPECT_TRUE(waitForReplies());
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), AlbumChange::Kind::PhotosDeleted) == seen.end())
+        << "told deleted though the service still lists the photo";
+    EXPECT_EQ(serviceGet("class/album/505/photo/list", {{"limit", "50"}}).size(), photos.size());
+    for (const auto& request : service().requests())
+        EXPECT_EQ(request.path.find("/photo/delete"), std::string::npos) << "sent again: " << request.path;
 }
 
 }  // namespace

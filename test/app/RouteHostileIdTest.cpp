@@ -16,6 +16,9 @@
 #include "core/ServiceId.h"
 #include "details/MVTDetailsViewController.h"
 #include "details/PostStore.h"
+#include "details/PostComments.h"
+#include "details/PostPages.h"
+#include "details/PostPraise.h"
 #include "details/PostReport.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "shell/MVTAppDelegate.h"
@@ -125,25 +128,25 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
         // The service routes of the screens; the account's own id is "1001" unless the row
         // puts the hostile value there.
         {"detail praise, module name",
-         [](const std::string& id) { return PostStore::praiseUrl("1001", id, "881"); },
+         [](const std::string& id) { return PostPraise::url("1001", id, "881"); },
          prefix + "user/1001/", "/881/praise"},
         {"detail praise, item id",
-         [](const std::string& id) { return PostStore::praiseUrl("1001", "feed", id); },
+         [](const std::string& id) { return PostPraise::url("1001", "feed", id); },
          prefix + "user/1001/feed/", "/praise"},
         {"detail praise, account id",
-         [](const std::string& id) { return PostStore::praiseUrl(id, "feed", "881"); },
+         [](const std::string& id) { return PostPraise::url(id, "feed", "881"); },
          prefix + "user/", "/feed/881/praise"},
         {"detail comment, module id",
-         [](const std::string& id) { return PostStore::commentUrl("1001", "notice", id); },
+         [](const std::string& id) { return PostComments::url("1001", "notice", id); },
          prefix + "user/1001/notice/", "/comment"},
         {"detail comment, module",
-         [](const std::string& id) { return PostStore::commentUrl("1001", id, "881"); },
+         [](const std::string& id) { return PostComments::url("1001", id, "881"); },
          prefix + "user/1001/", "/881/comment"},
         {"detail comments page",
-         [](const std::string& id) { return PostStore::commentsUrl("notice", id); },
+         [](const std::string& id) { return PostPages::commentsUrl("notice", id); },
          prefix + "notice/", "/comments/1"},
         {"detail comment delete",
-         [](const std::string& id) { return PostStore::commentDeleteUrl("1001", id); },
+         [](const std::string& id) { return PostComments::deleteUrl("1001", id); },
          prefix + "user/1001/comment/", "/delete"},
         {"group member operate",
          [](const std::string& id) { return groups::memberOperateUrl(id, "1001", "cancel=true&admin=false&uids=2"); },

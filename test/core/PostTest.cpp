@@ -79,6 +79,50 @@ TEST(PostTest, NoObjectIsNoPost) {
     }
 }
 
+// A change of some fields leaves the typed post and the JSON it keeps in agreement: what the
+// lists draw (the counts, the heart, the praisers) is the JSON that is cached and forwarded.
+TEST(PostTest, ChangedFieldsAreReadAgainIntoTheTypedPostAndKeptInItsJson) {
+    struct Case {
+        const char* before;
+        const char* fields;
+        const char* after;
+        const char* likeCount;
+        const char* commentCount;
+        bool loved;
+        std::size_t praisers;
+    };
+    const Case cases[] = {
+        // A praise: count, heart and praisers move together; the other keys stay as they came.
+        {R"j({"id":9,"content":"春游","likeCount":"2","love":"0","likeUsers":[{"uid":"7","name":"李"}],"extra":[1]})j",
+         R"j({"likeCount":"3","love":"1","likeUsers":[{"uid":"5","name":"王"},{"uid":"7","name":"李"}]})j",
+         R"j({"id":9,"content":"春游","likeCount":"3","love":"1","likeUsers":[{"uid":"5","name":"王"},{"uid":"7","name":"李"}],"extra":[1]})j",
+         "3", "0", true, 2},
+        // A count the service gives as "<null>" is no count, in both.
+        {R"j({"id":9,"commentCount":"4"})j", R"j({"commentCount":"<null>"})j", R"j({"id":9,"commentCount":"<null>"})j",
+         "0", "0", false, 0},
+        // A key the record lacked is added.
+        {R"j({"id":9})j", R"j({"commentCount":"1","comments":[]})j", R"j({"id":9,"commentCount":"1","comments":[]})j",
+         "0", "1", false, 0},
+        // A record that was no object becomes one holding the fields.
+        {"null", R"j({"id":"3","love":1})j", R"j({"id":"3","love":1})j", "0", "0", true, 0},
+        // Fields that are no object change nothing.
+        {R"j({"id":9,"likeCount":"2"})j", "[1]", R"j({"id":9,"likeCount":"2"})j", "2", "0", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " + " + c.fields);
+        const Post before = Post::fromJson(Json::parse(c.before));
+        const Post after = before.withFields(Json::parse(c.fields));
+        EXPECT_EQ(after.raw, Json::parse(c.after));
+        EXPECT_EQ(after.likeCount, c.likeCount);
+        EXPECT_EQ(after.commentCount, c.commentCount);
+        EXPECT_EQ(after.loved, c.loved);
+        EXPECT_EQ(after.praisers.size(), c.praisers);
+        EXPECT_EQ(after.id, Post::fromJson(after.raw).id);
+        // The post it was made from is as it was.
+        EXPECT_EQ(before.raw, Json::parse(c.before));
+    }
+}
+
 TEST(PostTest, AttachmentsAreSplitByKindInListOrderAndOthersAreSkipped) {
     const Post post = Post::fromJson(Json::parse(R"j({"attachments":[
         {"id":1,"type":"image"},{"id":2,"type":"audio","duration":"5"},"stray",{"id":3,"type":"doc","name":"a"},

@@ -6,6 +6,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "details/PostStore.h"
+#include "details/PostComments.h"
 
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
@@ -44,7 +45,7 @@ protected:
         CommentDraft draft;
         draft.text = text;
         std::optional<StoreOutcome> outcome;
-        PostStore::shared().comment("feed", "42", draft, [&](const StoreOutcome& told) { outcome = told; });
+        PostComments::send("feed", "42", draft, [&](const StoreOutcome& told) { outcome = told; });
         ASSERT_TRUE(pumpUntil([&] { return !requestsTo(kCommentPath).empty(); }));
         service().setFault("GET", "services/norvo/%@/%@/comments/1",
                            sample_service::Fault(sample_service::Fault::Outcome::ServerError));

@@ -7,6 +7,7 @@
 // drawn; none of them has asked the service for its list again.
 
 #include "details/DetailsFixture.h"
+#include "details/PostComments.h"
 
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTClassPicCell.h"
@@ -412,7 +413,7 @@ public:
         CommentDraft draft;
         draft.text = text;
         bool done = false;
-        PostStore::shared().comment("feed", postId, draft, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
+        PostComments::send("feed", postId, draft, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
         ASSERT_TRUE(pumpUntil([&done] { return done; }));
     }
 

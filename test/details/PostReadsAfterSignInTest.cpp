@@ -6,6 +6,8 @@
 #include "details/DetailsFixture.h"
 
 #include "details/PostStore.h"
+#include "details/PostPages.h"
+#include "details/PostReads.h"
 
 #include <functional>
 #include <memory>
@@ -56,38 +58,38 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
         // A late "gone": the post would leave the cache and every list.
         {"item state", "services/norvo/user/%@/feed/%@/stateCount", Json{{"success", 0}},
          [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>& told) {
-             return PostStore::shared().readItemState({"feed", "40"}, 0, 0,
-                                                      [told](const PostStore::ItemState&) { ++told->times; });
+             return PostReads::readItemState({"feed", "40"}, 0, 0,
+                                                      [told](const PostReads::ItemState&) { ++told->times; });
          },
          PostList::Kind::Item, "", false},
         {"item", "services/norvo/user/%@/%@/%@/message", post(40, "读到的"),
          [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>& told) {
-             return PostStore::shared().readItem({"feed", "40"}, 0, 0,
+             return PostReads::readItem({"feed", "40"}, 0, 0,
                                                  [told](std::shared_ptr<const Post>, bool) { ++told->times; });
          },
          PostList::Kind::Item, "", false},
         {"praisers", "services/norvo/%@/praise/%@/%@/users", Json::array({{{"uid", "2001"}, {"name", "李明"}}}),
          [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>& told) {
-             return PostStore::shared().readPraisers(
+             return PostReads::readPraisers(
                  {"feed", "40"}, 0, [told](std::optional<std::vector<Person>>) { ++told->times; });
          },
          PostList::Kind::Item, "", false},
         // The first page of comments would be the post's newest comments, cached too.
         {"comments", "services/norvo/%@/%@/comments/1", Json::array({comment}),
          [](const std::shared_ptr<PostList>& list, const std::shared_ptr<Told>& told) {
-             return PostStore::shared().loadComments(list, {"feed", "40"}, 10, 0, 0, pageTo(told));
+             return PostPages::loadComments(list, {"feed", "40"}, 10, 0, 0, pageTo(told));
          },
          PostList::Kind::Comments, commentsModule("feed", "40"), false},
         {"reactions", "services/norvo/comment/%@/message/%@", Json::array({mention}),
          [](const std::shared_ptr<PostList>& list, const std::shared_ptr<Told>& told) {
-             return PostStore::shared().loadReactions(list, PostStore::Reactions::Comments, 1, 0, 0, pageTo(told));
+             return PostPages::loadReactions(list, PostPages::Reactions::Comments, 1, 0, 0, pageTo(told));
          },
          PostList::Kind::Mentions, "", false},
         {"space page", "services/norvo/user/%@/space/%@/feed/list", Json{{"list", Json::array({post(40, "空间")})}},
          [](const std::shared_ptr<PostList>& list, const std::shared_ptr<Told>& told) {
-             PostStore::PageLoad load;
+             PostPages::PageLoad load;
              load.placement = PostStore::Placement::Instead;
-             return PostStore::shared().loadPage(list, load, pageTo(told));
+             return PostPages::loadPage(list, load, pageTo(told));
          },
          PostList::Kind::Space, "1001", true},
         // The post a reaction names, opened from 与我相关: it would open, or a failure be told
@@ -95,7 +97,7 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
         {"reacted post", "services/norvo/user/%@/feed/%@/message", post(40, "读到的"),
          [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>& told) {
              const Post reaction = Post::fromJson(Json{{"feedId", "40"}, {"feedType", "feed"}});
-             return PostStore::shared().readReactedPost(
+             return PostReads::readReactedPost(
                  reaction, 0, 0, [told](const std::string&, std::shared_ptr<const Post> post, bool failed) {
                      if (post || failed) ++told->times;
                  });
@@ -104,7 +106,7 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
         // The user's own posts read after one was published would go to the top of 我的.
         {"own new posts", "services/norvo/feed/%@/list/1", Json::array({post(50, "新发的", "1001")}),
          [](const std::shared_ptr<PostList>&, const std::shared_ptr<Told>&) {
-             PostStore::shared().postPublished(ActionSession());
+             PostPages::readOwnNewPosts(ActionSession());
              return true;
          },
          PostList::Kind::Filtered, "user:me", false},

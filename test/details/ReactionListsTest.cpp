@@ -2,6 +2,7 @@
 // the praisers of a post.
 
 #include "details/DetailsFixture.h"
+#include "details/PostReads.h"
 
 #include "details/MVTFeedLoveMemberViewController.h"
 #include "details/MVTRelevantMeCell.h"
@@ -292,7 +293,7 @@ TEST_F(ReactionListsTest, TheHonourBlockIsReadFromTheContent) {
         {"<span>只有文字：说明</span>", nullptr},
         {"/static/images/honor/x.png 没有标签", nullptr},
     };
-    for (const auto& c : cases) EXPECT_EQ(PostStore::decorationFromContent(c.content), c.decoration);
+    for (const auto& c : cases) EXPECT_EQ(PostReads::decorationFromContent(c.content), c.decoration);
 }
 
 TEST_F(ReactionListsTest, ARowOpensItsPostWithTheListAsDelegate) {

@@ -7,6 +7,7 @@
 
 #include "support/ServiceFixture.h"
 #include "support/BannerTakedown.h"
+#include "details/PostComments.h"
 
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
@@ -118,7 +119,7 @@ protected:
         CommentDraft draft;
         draft.text = platform::textOf(comment, "content");
         bool done = false;
-        PostStore::shared().comment("feed", postId, draft, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
+        PostComments::send("feed", postId, draft, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
         return pumpUntil([&done] { return done; });
     }
     // Posts with ids first, first - 1, ... (newest first).

@@ -84,7 +84,7 @@ protected:
     void publish(const std::string& id, const std::string& content) {
         service().setReply("POST", servicePath("homework/publish/1001"), Reply::text(id));
         bool told = false;
-        HomeworkPublish::publish(content, "1767500000", 30, "draft " + id, [](HttpMultipartForm&) {},
+        HomeworkPublish::publish(content, "1767500000", 30, [](HttpMultipartForm&) {},
                                         [&told](const StoreOutcome& outcome) { told = outcome.done(); });
         ASSERT_TRUE(pumpUntil([&] { return told; }));
         driver->settle();

@@ -102,7 +102,7 @@ const std::vector<Row>& rows() {
          }},
         {"Publish", "teacher", &homework_actions::publish,
          [](store_action::Done done) {
-             HomeworkPublish::publish("口算第九页", "1767600000", 30, "draft-publish",
+             HomeworkPublish::publish("口算第九页", "1767600000", 30,
                                              [](HttpMultipartForm& form) {
                                                  form.appendPart("classes", "11");
                                                  form.appendPart("content", "口算第九页");
@@ -121,7 +121,7 @@ const std::vector<Row>& rows() {
          }},
         {"PublishCourse", "teacher", &homework_actions::publishCourse,
          [](store_action::Done done) {
-             HomeworkPublish::publishCourseHomework("3", "第五课生字", "抄写三遍", "draft-course",
+             HomeworkPublish::publishCourseHomework("3", "第五课生字", "抄写三遍",
                                                            [](HttpMultipartForm& form) {
                                                                form.appendPart("title", "第五课生字");
                                                                form.appendPart("content", "抄写三遍");

@@ -11,6 +11,7 @@
 
 #include "details/MVTDetailsViewController.h"
 #include "details/PostStore.h"
+#include "details/PostPraise.h"
 #include "feed/MVTPersonCell.h"
 #include "shell/myTableView.h"
 
@@ -203,7 +204,7 @@ TEST_F(HiddenScreensTest, EarlySpaceRowsFollowTheStore) {
     driver->settle();
     ASSERT_EQ(praiseShown(), std::to_string(praises));
     bool done = false;
-    PostStore::shared().praise("feed", first, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
+    PostPraise::praise("feed", first, [&done](const StoreOutcome& outcome) { done = outcome.done(); });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     driver->pump();
     EXPECT_EQ(praiseShown(), std::to_string(record->loved ? praises - 1 : praises + 1));

@@ -179,6 +179,19 @@ void tapDone(FaultTable& road) {
     ASSERT_TRUE(road.driver->tap(form->rightBtn()));
 }
 
+// An album made again in the same place with the same words is the same action: looked up,
+// never made twice.
+constexpr const char* kSameAlbumSameAction = "the same album made again in the same place is the same action";
+// What the person adds to the name after an outcome not yet known.
+constexpr const char* kMoreOfTheName = "二";
+
+// On the form the outcome left open: more typed after the name, and 完成 again.
+void createWithALongerName(FaultTable& road) {
+    ASSERT_TRUE(shown<MVTCreateAlbumViewController>(road)) << "the form left with an outcome not yet known: " << road.shownTexts();
+    typeTheAlbumName(road, kMoreOfTheName);
+    tapDone(road);
+}
+
 // Select mode of the grid with its first photo marked.
 void markTheFirstPhoto(FaultTable& road) {
     road.go("tap 管理\nwait 1\ntap 批量删除照片\nwait 1\n");
@@ -259,6 +272,13 @@ std::string groupAlbumId(FaultTable& road, const std::string& name) {
     return "";
 }
 
+// On the group's albums, the album `name` pressed long, and 确定.
+void removeTheGroupAlbum(FaultTable& road, const std::string& name) {
+    road.go("longpress " + name + "\nwait 1\n");
+    ASSERT_TRUE(road.driver->alert());
+    ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+}
+
 // The group's albums named `name` on the service and in the group's list opened again.
 void groupAlbumsAgree(FaultTable& road, const std::string& name) {
     road.answerAlerts();
@@ -290,6 +310,13 @@ void classAlbumCreate(faults::Row& row, bool teacher) {
     row.act = tapDone;
     row.leave = leaveToTheTabs;
     row.check = [name](FaultTable& road) { classAlbumsAgree(road, name, road.acted()); };
+    row.noLookAlike = kSameAlbumSameAction;
+    row.changedAct = createWithALongerName;
+    // Each name once, on the service and in the list opened again.
+    row.changedCheck = [name](FaultTable& road) {
+        classAlbumsAgree(road, name, 1);
+        classAlbumsAgree(road, name + kMoreOfTheName, 1);
+    };
 }
 
 void classAlbumEdit(faults::Row& row) {
@@ -422,8 +449,30 @@ void groupAlbumCreate(faults::Row& row, const std::string& name) {
     row.check = [name](FaultTable& road) {
         int onService = 0;
         for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == name;
-        EXPECT_EQ(onService, road.acted()) << "albums of that name on the service";
+        // The album the person deleted meanwhile is gone from the service.
+        EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "albums of that name on the service";
         groupAlbumsAgree(road, name);
+    };
+    // The album the service made while the outcome was not known, deleted from the group's
+    // albums opened again.
+    row.deleteWhatWasMade = [name](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupAlbums(road));
+        ASSERT_NO_FATAL_FAILURE(removeTheGroupAlbum(road, name));
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        road.backToTheTabs();
+    };
+    row.noLookAlike = kSameAlbumSameAction;
+    row.changedAct = createWithALongerName;
+    // Each name once, on the service and in the group's list opened again.
+    row.changedCheck = [name](FaultTable& road) {
+        road.answerAlerts();
+        for (const std::string& named : {name, name + kMoreOfTheName}) {
+            int onService = 0;
+            for (const auto& album : serviceAlbums(road, true)) onService += textOf(album, "name") == named;
+            EXPECT_EQ(onService, 1) << "albums named " << named << " on the service";
+            groupAlbumsAgree(road, named);
+        }
     };
 }
 
@@ -489,11 +538,7 @@ void groupAlbumRemove(faults::Row& row, const std::string& album) {
     };
     row.act = [](FaultTable& road) { ASSERT_TRUE(road.driver->pressAlertButton(1)); };  // "确定"
     // The album pressed long again, and 确定 again.
-    row.resend = [album](FaultTable& road) {
-        road.go("longpress " + album + "\nwait 1\n");
-        ASSERT_TRUE(road.driver->alert());
-        ASSERT_TRUE(road.driver->pressAlertButton(1));
-    };
+    row.resend = [album](FaultTable& road) { removeTheGroupAlbum(road, album); };
     row.leave = leaveToTheTabs;
     row.check = [album](FaultTable& road) { groupAlbumsAgree(road, album); };
 }

@@ -499,15 +499,18 @@ Json serviceNotices(FaultTable& road) {
     return valueFor(road.serviceGet("forum/" + contactsUser() + "/601/3/notice/list", {{"limit", "50"}}), "list");
 }
 
+// The newest announcement's 删除, and 确定.
+void removeTheNewestNotice(FaultTable& road) {
+    auto list = notices(road);
+    ASSERT_TRUE(list);
+    road.go("tap 删除\nwait 1\n");
+    ASSERT_TRUE(road.driver->alert());
+    ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+}
+
 void noticeRemoveRow(faults::Row& row) {
     row.open = openNotices;
-    row.act = [](FaultTable& road) {
-        auto list = notices(road);
-        ASSERT_TRUE(list);
-        road.go("tap 删除\nwait 1\n");
-        ASSERT_TRUE(road.driver->alert());
-        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
-    };
+    row.act = removeTheNewestNotice;
     row.leave = [](FaultTable& road) {
         backUntil(road, [&] { return !notices(road); });
         road.backToTheTabs();
@@ -571,6 +574,8 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         const Json onService = serviceNotices(road);
         ASSERT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
         if (!road.acted()) return;
+        // The person deleted it meanwhile: the list left open is gone with the screens.
+        if (road.deletedMeanwhile()) return;
         ASSERT_FALSE(list->dataArray().empty());
         EXPECT_EQ(list->dataArray().at(0).title, title) << "the list left open";
     };
@@ -579,14 +584,27 @@ void noticeSaveRow(faults::Row& row, const std::string& title, const std::string
         // person drops it as he leaves.
         if (shownTop<MVTEditGongGaoViewController>(road)) leave(road);
         road.answerAlerts();
+        // Deleted by the person meanwhile, it is no longer on the service.
+        const int kept = road.deletedMeanwhile() ? 0 : road.acted();
         const Json onService = serviceNotices(road);
-        EXPECT_EQ(savedOnce(onService), road.acted()) << "saved on the service as often as it took it";
+        EXPECT_EQ(savedOnce(onService), kept) << "saved on the service as often as it took it";
         ASSERT_FALSE(onService.empty());
-        EXPECT_EQ(textOf(onService[0], "title") == title, road.acted() > 0) << "the newest on the service";
+        EXPECT_EQ(textOf(onService[0], "title") == title, kept > 0) << "the newest on the service";
         openNotices(road);
         EXPECT_EQ(notices(road)->dataArray().ids().at(0), textOf(onService[0], "id"))
             << "the announcements opened again";
-        EXPECT_EQ(savedOnce(notices(road)->dataArray().rows()), road.acted()) << "the announcements opened again";
+        EXPECT_EQ(savedOnce(notices(road)->dataArray().rows()), kept) << "the announcements opened again";
+    };
+    // The announcement the service took while the outcome was not known, the newest of the
+    // list opened again, deleted there.
+    row.deleteWhatWasMade = [title](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openNotices(road));
+        ASSERT_EQ(notices(road)->dataArray().at(0).title, title) << "the newest announcement listed";
+        ASSERT_NO_FATAL_FAILURE(removeTheNewestNotice(road));
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        backUntil(road, [&] { return !notices(road); });
+        road.backToTheTabs();
     };
     // The editor the outcome left open: more typed after the title, and 发布 again.
     row.changedAct = [](FaultTable& road) {

@@ -121,7 +121,8 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     int onService = 0;
     for (const auto& file : serviceList)
         onService += textOf(file, "resName") + "." + textOf(file, "suffix") == kUploadedName;
-    EXPECT_EQ(onService, road.acted()) << "uploaded as often as the service took it";
+    // The file the person deleted meanwhile is gone from the service.
+    EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "uploaded as often as the service took it";
     const Json queued = MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me());
     if (road.moment() == faults::Moment::BaselineFails || road.letGo()) {
         // It never went (or the person let it go): kept as failed, for the person to send
@@ -163,6 +164,9 @@ Json groupFilesOnService(FaultTable& road) {
     return road.serviceGet("forum/" + me() + "/601/3/lib/list", {{"limit", "100"}})["list"];
 }
 
+void swipeTheFile(FaultTable& road, const std::string& name);
+void deleteTheSwipedFile(FaultTable& road);
+
 void groupFileUpload(faults::Row& row) {
     row.open = [](FaultTable& road) {
         auto library = onTheGroupFiles(road);
@@ -178,6 +182,16 @@ void groupFileUpload(faults::Row& row) {
     row.leave = leaveTheLibrary;
     row.check = [](FaultTable& road) {
         uploadAgrees<MVTGroupFilesViewController>(road, groupFilesOnService(road), [&road] { return onTheGroupFiles(road); });
+    };
+    // The photo the service took while the outcome was not known, deleted from the group's
+    // files opened again.
+    row.deleteWhatWasMade = [](FaultTable& road) {
+        ASSERT_TRUE(onTheGroupFiles(road));
+        ASSERT_NO_FATAL_FAILURE(swipeTheFile(road, "来自iPhone的1照片"));
+        ASSERT_NO_FATAL_FAILURE(deleteTheSwipedFile(road));
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        road.backToTheTabs();
     };
 }
 
@@ -201,19 +215,22 @@ void swipeTheFile(FaultTable& road, const std::string& name) {
     ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
 }
 
+// The delete button of the one row swiped, tapped.
+void deleteTheSwipedFile(FaultTable& road) {
+    auto cell = road.driver->findAll([](const View& view) {
+        auto* row = dynamic_cast<const TableViewCell*>(&view);
+        return row && row->showingDeleteConfirmation();
+    });
+    ASSERT_EQ(cell.size(), 1u);
+    ASSERT_TRUE(road.driver->tap(std::static_pointer_cast<TableViewCell>(cell.front())->deleteConfirmationButton()));
+}
+
 void groupFileRemove(faults::Row& row) {
     row.open = [](FaultTable& road) {
         ASSERT_TRUE(onTheGroupFiles(road));
         swipeTheFile(road, "读书分享会安排");
     };
-    row.act = [](FaultTable& road) {
-        auto cell = road.driver->findAll([](const View& view) {
-            auto* row = dynamic_cast<const TableViewCell*>(&view);
-            return row && row->showingDeleteConfirmation();
-        });
-        ASSERT_EQ(cell.size(), 1u);
-        ASSERT_TRUE(road.driver->tap(std::static_pointer_cast<TableViewCell>(cell.front())->deleteConfirmationButton()));
-    };
+    row.act = deleteTheSwipedFile;
     // The file swiped again, and its delete button again.
     row.resend = [act = row.act](FaultTable& road) {
         swipeTheFile(road, "读书分享会安排");

@@ -31,6 +31,21 @@ using namespace platform;
 
 namespace {
 
+// A homework is an action on what it is written for by what it carries: the same homework
+// written again, while the first's outcome is not known, is that homework sent again.
+constexpr const char* kSameHomeworkSameAction = "the same homework written again is the same action";
+
+// Each of `values` is the `field` of one row of the service's `onService` and of one row of
+// the list opened again, `shown`: the first content and the other went once each.
+void eachOnce(const Json& onService, const Json& shown, const char* field, const std::vector<std::string>& values) {
+    for (const auto& value : values) {
+        const auto count = [&](const Json& rows) {
+            return std::count_if(rows.begin(), rows.end(), [&](const Json& row) { return textOf(row, field) == value; });
+        };
+        EXPECT_EQ(count(onService), 1) << value << " on the service";
+        EXPECT_EQ(count(shown), 1) << value << " in the list opened again";
+    }
+}
 
 std::shared_ptr<MVTNewHWListViewController> homeworkList(FaultTable& road) { return road.presentedRoot<MVTNewHWListViewController>(); }
 
@@ -338,6 +353,8 @@ FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
         if (road.moment() != FaultTable::Moment::SwitchedAccounts && road.acted()) {
             EXPECT_EQ(road.alertTexts().find("发布失败"), std::string::npos) << "a publish the service took, told as failed";
         }
+        // Other words sent after the first: changedCheck says what the service holds.
+        if (road.moment() == FaultTable::Moment::ChangedResend) return;
         auto list = homeworkList(road);
         if (!list) return;
         int shown = 0;
@@ -354,6 +371,23 @@ FAULT_ROW(PublishAHomeworkToTheClasses, routes::homeworkPublish, "teacher") {
         for (const auto& row : road.onPresentedTop<MVTNewHWListViewController>()->dataArray().rows())
             shown += textOf(row, "content") == "明天交日记一篇";
         EXPECT_EQ(shown, onService) << "the list opened again";
+    };
+    row.noLookAlike = kSameHomeworkSameAction;
+    // The composer the outcome left open: more typed after the text, and the bar's 完成 again.
+    row.changedAct = [](FaultTable& road) {
+        auto composer = road.onPresentedTop<MVTNHWAddViewController>();
+        ASSERT_TRUE(composer) << "the composer left with an outcome not yet known: " << road.shownTexts();
+        ASSERT_TRUE(road.driver->tap(composer->contentTextView()));
+        ASSERT_TRUE(road.driver->type("（改）"));
+        road.go("tap 完成\n");
+    };
+    // Each text once on the service, and so in the list opened again.
+    row.changedCheck = [](FaultTable& road) {
+        road.answerAlerts();
+        const Json onService = road.serviceGet("homework/list/" + FaultTable::me(), {{"page", "1"}, {"limit", "50"}});
+        openHomeworkList(road);
+        eachOnce(onService, road.onPresentedTop<MVTNewHWListViewController>()->dataArray().rows(), "content",
+                 {"明天交日记一篇", "明天交日记一篇（改）"});
     };
 }
 
@@ -500,9 +534,43 @@ FAULT_ROW(PublishACourseHomeworkToAClass, routes::courseHomeworkPublish, "teache
         const std::string course = textOf(courseList(road)->dataArray().at(0).raw, "courseId");
         int onService = 0;
         for (const auto& record : courseHomeworkOnService(road, course)) onService += textOf(record, "title") == "第五课生字";
-        EXPECT_EQ(onService, road.acted()) << "published as often as the service took it";
+        // The homework the person deleted meanwhile is gone from the service.
+        EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "published as often as the service took it";
         int shown = 0;
         for (const auto& record : courseList(road)->dataArray().rows()) shown += textOf(record, "title") == "第五课生字";
         EXPECT_EQ(shown, onService) << "the course's list opened again";
+    };
+    // The homework the service took while the outcome was not known, deleted from its row of
+    // the course's list opened again.
+    row.deleteWhatWasMade = [](FaultTable& road) {
+        openCourseList(road);
+        const auto& rows = courseList(road)->dataArray().rows();
+        const auto at = std::find_if(rows.begin(), rows.end(), [](const Json& record) { return textOf(record, "title") == "第五课生字"; });
+        ASSERT_NE(at, rows.end()) << "the homework made is not listed";
+        openRowActions(road, static_cast<int>(at - rows.begin()));
+        road.go("tap 删除\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        road.backToTheTabs();
+    };
+    row.noLookAlike = kSameHomeworkSameAction;
+    // The composer the outcome left open: more typed after the title, and 发布 again.
+    row.changedAct = [](FaultTable& road) {
+        auto composer = courseComposer(road);
+        ASSERT_TRUE(composer) << "the composer left with an outcome not yet known: " << road.shownTexts();
+        ASSERT_TRUE(road.driver->tap(composer->titletField()));
+        ASSERT_TRUE(road.driver->type("二"));
+        // The keyboard goes down before 发布 under it is tapped.
+        road.go("key return\nwait 1\ntap 发布\n");
+    };
+    // Each title once on the service, and so in the course's list opened again.
+    row.changedCheck = [](FaultTable& road) {
+        road.answerAlerts();
+        openCourseList(road);
+        const std::string course = textOf(courseList(road)->dataArray().at(0).raw, "courseId");
+        eachOnce(courseHomeworkOnService(road, course), courseList(road)->dataArray().rows(), "title",
+                 {"第五课生字", "第五课生字二"});
     };
 }

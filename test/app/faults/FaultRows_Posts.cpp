@@ -15,6 +15,7 @@
 #include "details/MVTForwardViewController.h"
 #include "details/ReferMeCell.h"
 #include "details/PostStore.h"
+#include "details/PostComments.h"
 #include "details/ReferMeViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"

@@ -8,6 +8,7 @@
 #include "feed/MVTHomeViewController.h"
 #include "files/MVTDownLoadViewController.h"
 #include "details/PostStore.h"
+#include "details/PostPraise.h"
 #include "store/NetworkBanner.h"
 #include "store/Store.h"
 #include "store/StoreAction.h"
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -317,6 +319,12 @@ std::string whyNoEarlierEntry(const store_action::Action& action) {
         "an earlier version wrote this action's entries in a shape of its own (mapped and tested with the earlier "
         "journal itself)";
     static constexpr const char* kNone = "no earlier version journaled this action: there is no earlier entry of it";
+    static constexpr const char* kNoBaseline =
+        "an earlier version's entry of this action kept no newest album from before it: an album it made cannot be "
+        "told from an earlier one of the same words, so it is handed to the person, never settled at the start";
+    static constexpr const char* kNoBefore =
+        "an earlier version's entry of this action kept no name from before it: a rename never taken cannot be told "
+        "from one taken and changed back, so it is handed to the person, never settled at the start";
     static const Earlier table[] = {
         {"posts", "praise", kOwnShape},
         {"posts", "praise item", kOwnShape},
@@ -330,8 +338,14 @@ std::string whyNoEarlierEntry(const store_action::Action& action) {
         {"chat", "send", kOwnShape},
         {"chat", "remove", kOwnShape},
         {"chat", "remove conversation", kOwnShape},
-        {"albums", nullptr, kOwnShape},
-        {"files", "group remove", kOwnShape},
+        // The albums' and the files' own shapes are written by the moment as those versions
+        // wrote them (earlierShape), but for what they never kept.
+        {"albums", "class create", kNoBaseline},
+        {"albums", "group create", kNoBaseline},
+        {"albums", "class edit", kNoBefore},
+        {"albums", "group edit", kNoBefore},
+        {"albums", nullptr, ""},
+        {"files", "group remove", ""},
         {"files", nullptr, kNone},
         {"settings", "avatar", "an earlier version's avatar entry kept no picture: it is kept apart and told, never "
                                "looked up"},
@@ -340,6 +354,39 @@ std::string whyNoEarlierEntry(const store_action::Action& action) {
     for (const Earlier& earlier : table)
         if (action.store() == earlier.store && (!earlier.action || action.name() == earlier.action)) return earlier.why;
     return "";
+}
+
+// How an earlier version wrote the entry of an action whose store kept a shape of its own
+// (store/EarlierJournal.h), made from today's journal row `kept`: its action's name, its item
+// and its detail. Nothing for an action whose earlier entries were today's record.
+struct EarlierShape {
+    std::string action, item;
+    Json detail;
+};
+std::optional<EarlierShape> earlierShape(const Json& kept) {
+    const std::string store = textOf(kept, "store"), action = textOf(kept, "action");
+    const Json& record = valueFor(kept, "record");
+    if (store == "files" && action == "group remove") {
+        const std::string forum = textOf(record, "forum"), field = textOf(record, "field"), file = textOf(kept, "item");
+        return EarlierShape{"remove", forum + "/" + field + "/" + file, {{"forum", forum}, {"field", field}, {"file", file}}};
+    }
+    if (store != "albums") return std::nullopt;
+    // The album's place and the album, as each album entry kept them.
+    const Json& place = valueFor(record, "place");
+    const bool group = valueFor(place, "group") == true;
+    const std::string album = textOf(record, "album");
+    const std::string verb = action.substr(action.find(' ') + 1);
+    Json detail = {{"action", verb}, {"group", group}, {"forum", textOf(place, "forum")}, {"field", textOf(place, "field")},
+                   {"album", album}};
+    if (verb == "upload") {
+        // The ids of the album's first page before it: its newest is today's baseline.
+        detail["before"] = Json::array({std::to_string(integerValue(valueFor(record, "baseline")))});
+        detail["count"] = valueFor(valueFor(record, "wire"), "count");
+    } else if (verb == "delete") {
+        detail["photos"] = valueFor(record, "photos");
+    }
+    const std::string where = group ? "group " + textOf(place, "forum") + " " + textOf(place, "field") : "class";
+    return EarlierShape{verb, verb + " " + where + " " + album, detail};
 }
 
 // Whether a moment of the proof's reads and the bound means something for `row`, and if
@@ -1089,7 +1136,14 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     Json detail = valueFor(kept[0], "record");
     for (const char* added : {"fingerprint", "parts", "kept", "left", "ended", "settle", "answered", "lookups", "nextLook", "starts"})
         detail.erase(added);
-    const std::string store = textOf(kept[0], "store"), action = textOf(kept[0], "action"), item = textOf(kept[0], "item");
+    const std::string store = textOf(kept[0], "store");
+    std::string action = textOf(kept[0], "action"), item = textOf(kept[0], "item");
+    // A store that kept a shape of its own: as it wrote it.
+    if (const auto shape = earlierShape(kept[0])) {
+        action = shape->action;
+        item = shape->item;
+        detail = shape->detail;
+    }
     ASSERT_TRUE(MVTtirraDataBase::deleteJournalEntry(textOf(kept[0], "key")));
     ASSERT_TRUE(MVTtirraDataBase::insertJournalEntry({{"key", store + " " + action + " " + item + " " + actingUser_},
                                                       {"user", actingUser_},

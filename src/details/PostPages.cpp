@@ -1,0 +1,342 @@
+#include "details/PostPages.h"
+
+#include "core/MVTAccount.h"
+#include "core/MVTPublicMethod.h"
+#include "core/MVTtirraDataBase.h"
+#include "core/Routes.h"
+#include "parts/PostRecord.h"
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+#include <cstdio>
+
+using namespace platform;
+
+namespace {
+
+// A page of a space's timeline: posts named by their id under "list", beside the space's info.
+constexpr int kSpacePage = 20;
+const ListShape kSpaceRows = ListShape::under({"list"});
+
+
+
+// A page as the list took it.
+PostPage pageOf(const PostStore::Taken& taken) {
+    PostPage page;
+    static_cast<PostStore::Taken&>(page) = taken;
+    return page;
+}
+
+}  // namespace
+
+SendOptions PostPages::readOptions(double timeout, std::size_t maxBytes) {
+    SendOptions options;
+    options.timeout = timeout;
+    options.maxBytes = maxBytes;
+    return options;
+}
+
+bool PostPages::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const Route* route = nullptr;
+    std::string url;
+    Json parameters = Json::object();
+    switch (list->kind()) {
+    case PostList::Kind::ClassAlbum:
+        // The class's photo posts: the class circle's list under the album's filter, a
+        // further page below the oldest listed post, newer ones above the newest.
+        route = &routes::feedList;
+        url = route->url({session.userId()});
+        parameters = Json{{"limit", "15"}, {"filter", "type:class_album"}};
+        if (load.placement == Placement::After && !list->empty())
+            parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1).id;
+        else if (load.placement == Placement::Before && !list->empty())
+            parameters["minIdNotIncludeSelf"] = list->idAt(0).id;
+        break;
+    case PostList::Kind::Relevant:
+        // The reactions to the user's posts by page, all of them or those of one kind.
+        route = &routes::relevantList;
+        url = route->url({session.userId(), load.page});
+        parameters = load.type.empty() ? Json() : Json{{"type", load.type}};
+        break;
+    case PostList::Kind::Space:
+        // The space's timeline by page, under "list" beside the space's info.
+        route = &routes::spacePosts;
+        url = route->url({session.userId(), list->scope()});
+        parameters = Json{{"limit", std::to_string(load.limit > 0 ? load.limit : kSpacePage)},
+                          {"page", std::to_string(load.page)}};
+        break;
+    case PostList::Kind::ClassCircle:
+    case PostList::Kind::Filtered:
+    case PostList::Kind::SchoolCircle:
+        route = &routes::feedList;
+        url = route->url({session.userId()});
+        parameters = circleQuery(*list, load.placement, session.userId());
+        break;
+    case PostList::Kind::UserPosts:
+        // The user's posts as the circles' route lists them for that user: one request,
+        // nothing asked beside the user, the reply the whole list.
+        route = &routes::feedList;
+        url = route->url({list->scope()});
+        parameters = Json();
+        break;
+    default: return false;
+    }
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    // The load ends with nothing taken, told while the list is still held.
+    auto untaken = [weak, told] {
+        if (weak.lock() && *told) (*told)(PostPage{});
+    };
+    if (url.empty()) {
+        // An id that cannot be one segment of the address: the page fails as on the way.
+        RunLoop::main().post(untaken);
+        return true;
+    }
+    const SendOptions options = readOptions(load.timeout, load.maxBytes);
+    // A reply that comes after the user changed is no one's: the list does not take it, and
+    // the load ends as one that failed.
+    const ServiceRequest sent = sendForSession(
+        session, std::string(route->method), url, parameters, options,
+        [session, weak, placement = load.placement, owner = load.owner, wanted = load.wanted,
+         told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            PostPage page;
+            if (!wanted || wanted()) {
+                if (held->kind() == PostList::Kind::Space)
+                    page = pageOf(PostStore::shared().take(*held, reply.json(), placement, kSpaceRows,
+                                                           [&owner](Json& row) { nameTheOwner(row, owner); }));
+                else if (held->kind() == PostList::Kind::ClassCircle || held->kind() == PostList::Kind::Filtered ||
+                         held->kind() == PostList::Kind::SchoolCircle)
+                    page = takeCircle(session, *held, reply.json(), placement);
+                else
+                    page = pageOf(PostStore::shared().take(*held, reply.json(), placement));
+                page.replied = true;
+                page.reply = reply;
+            }
+            if (*told) (*told)(page);
+        },
+        [untaken](RequestFailure) { untaken(); }, untaken);
+    return bool(sent);
+}
+
+void PostPages::nameTheOwner(Json& row, const Person& owner) {
+    if (!row.is_object()) return;
+    const std::pair<const char*, const std::string*> names[] = {
+        {"uid", &owner.uid}, {"name", &owner.name}, {"role", &owner.role}};
+    for (const auto& [field, value] : names)
+        if (!value->empty() && visibleTextOf(row, field).empty()) row[field] = *value;
+}
+
+bool PostPages::loadComments(const std::shared_ptr<PostList>& list, const PostKey& item, std::size_t pageSize,
+                             double timeout, std::size_t maxBytes, Loaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    // The first page asks with no bound; a further one below the oldest listed comment.
+    Json parameters = nullptr;
+    if (!list->empty())
+        parameters = Json{{"limit", std::to_string(pageSize)}, {"maxIdNotIncludeSelf", list->idAt(list->size() - 1).id}};
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    const std::string url = commentsUrl(item.module, item.id);
+    if (url.empty()) {
+        RunLoop::main().post([weak, told] {
+            if (weak.lock()) (*told)(PostPage{});
+        });
+        return true;
+    }
+    const SendOptions options = readOptions(timeout, maxBytes);
+    const ServiceRequest sent = sendForSession(
+        session, "GET", url, parameters, options,
+        [session, weak, item, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            // Only dictionaries with an id make rows (an id of null or "<null>" is none: it
+            // would be asked for as the next page's bound).
+            const bool first = held->empty();
+            PostPage page = pageOf(PostStore::shared().take(*held, reply.json(), Placement::After));
+            page.replied = true;
+            page.reply = reply;
+            // The first page's newest comments are the item's, in every list that shows it.
+            if (page.taken && page.rows != 0 && first) PostStore::shared().newestCommentsRead(session, item, *held);
+            (*told)(page);
+        },
+        [weak, told](RequestFailure) {
+            if (weak.lock()) (*told)(PostPage{});
+        });
+    return bool(sent);
+}
+
+PostKey PostPages::reactedItem(const Post& row, Reactions reactions) {
+    if (reactions == Reactions::Praise) return {textOf(row.raw, "module_type"), textOf(row.raw, "module_type_id")};
+    return {textOf(row.raw, "module"), textOf(row.raw, "moduleId")};
+}
+
+bool PostPages::loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
+                              std::size_t maxBytes, Loaded loaded) {
+    if (!list) return false;
+    const ActionSession session;
+    const Route& route = reactions == Reactions::Comments ? routes::commentsOnMeList
+                         : reactions == Reactions::Praise ? routes::praisesOfMeList
+                                                          : routes::mentionsList;
+    const std::string url = route.url({session.userId(), page});
+    if (url.empty()) return false;
+    const SendOptions options = readOptions(timeout, maxBytes);
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    std::weak_ptr<PostList> weak = list;
+    const ServiceRequest sent = sendForSession(
+        session, std::string(route.method), url, nullptr, options,
+        [weak, page, told](const ServiceReply& reply) {
+            auto held = weak.lock();
+            if (!held) return;
+            PostPage taken;
+            taken.replied = true;
+            taken.reply = reply;
+            const Json& body = reply.json();
+            if (body.is_array()) {
+                taken.taken = true;
+                taken.received = body.size();
+                taken.rows = takeRows(*held, body, page == 1);
+                taken.added = taken.rows;
+            }
+            (*told)(taken);
+        },
+        [weak, told](RequestFailure) {
+            if (weak.lock()) (*told)(PostPage{});
+        });
+    return bool(sent);
+}
+
+PostStore::Taken PostPages::takeNewer(PostList& list, const Json& reply, std::size_t pageSize) {
+    auto page = listmerge::page(reply, ListShape{});
+    if (page && !page->pageRows.empty()) {
+        const Json& total = valueFor(page->pageRows.front(), "totalCount");
+        if (!post::isBlank(total) && integerValue(total) > (long long)pageSize)
+            return PostStore::shared().take(list, reply, Placement::Instead);
+    }
+    return PostStore::shared().take(list, reply, Placement::Before);
+}
+
+std::size_t PostPages::takeRows(PostList& list, const Json& reply, bool firstPage) {
+    if (!reply.is_array()) return 0;
+    std::size_t rows = 0;
+    for (const auto& row : reply)
+        if (row.is_object()) ++rows;
+    if (rows == 0) return 0;
+    if (firstPage) PostStore::shared().clear(list);
+    PostStore::shared().append(list, reply);
+    return rows;
+}
+
+std::string PostPages::commentsUrl(const std::string& module, const std::string& itemId) {
+    return routes::itemComments.url({module, itemId});
+}
+
+bool PostPages::listCachedPage(PostList& list) {
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    const Json rows = MVTtirraDataBase::selectDynamicData(userId, int(list.size()));
+    if (!rows.is_array() || rows.empty()) return false;
+    PostStore::shared().append(list, rows);
+    return true;
+}
+
+CircleRefresh PostPages::takeRefresh(const ActionSession& session, PostList& list, const Json& reply) {
+    CircleRefresh result;
+    // A reply that is no list of posts ends the refresh and changes nothing.
+    if (!reply.is_array() || reply.empty() || !reply[0].is_object()) return result;
+    const Json& first = reply[0];
+    // null, "<null>" and "(null)" are no value, as a missing key is: no time to send back
+    // as "dateline", no new post (a first element without an id is the update of listed
+    // posts, and must not empty the cache as a page of new posts would).
+    const Json& updateTime = valueFor(first, "updateTime");
+    if (!MVTPublicMethod::stringIsClassNull(updateTime)) result.updateTime = textOf(updateTime);
+    if (MVTPublicMethod::stringIsClassNull(valueFor(first, "id"))) {
+        result.kind = CircleRefresh::Kind::Counts;
+        if (first.contains("updateData"))
+            result.counts = PostStore::shared().keepCounts(session, valueFor(first, "updateData"));
+        return result;
+    }
+    // The new posts are the rows the list takes: a row that only names itself beside the
+    // refresh's accounts ("totalCount", "updateTime") is no post, and a refresh without a
+    // post keeps the circle and its cache as they are.
+    if (!listmerge::takes(reply, ListShape{})) return CircleRefresh{};
+    result.kind = CircleRefresh::Kind::Posts;
+    const Json& total = valueFor(first, "totalCount");
+    if (!post::isBlankOrNullText(total)) {
+        result.total = integerValue(total);
+        if (*result.total < kRefreshReplaces) {
+            if (first.contains("updateData"))
+                result.counts = PostStore::shared().keepCounts(session, valueFor(first, "updateData"));
+        } else {
+            result.replaced = true;
+        }
+    }
+    PostStore::shared().keepRefresh(session, list, reply, result.replaced);
+    return result;
+}
+
+// ---- The circles' pages -------------------------------------------------------------------
+
+std::string PostPages::nowRefreshTime() {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", Clock::current()->now() * 1000.0);
+    return std::string(text).substr(0, 10);
+}
+
+void PostPages::refreshFromNow(const std::string& userId) {
+    UserDefaults::standard().setString(refreshTimeKey(userId), nowRefreshTime());
+}
+
+Json PostPages::circleQuery(const PostList& list, Placement placement, const std::string& userId) {
+    Json query{{"limit", std::to_string(kCirclePage)}};
+    if (list.kind() == PostList::Kind::SchoolCircle) query["filter"] = kSchoolCircleFilter;
+    else if (list.kind() == PostList::Kind::Filtered && !list.scope().empty()) query["filter"] = list.scope();
+    if (list.empty()) return query;
+    if (placement == Placement::Before) {
+        query["minIdNotIncludeSelf"] = list.idAt(0).id;
+        if (list.kind() == PostList::Kind::ClassCircle) {
+            const auto kept = UserDefaults::standard().stringForKey(refreshTimeKey(userId));
+            query["dateline"] = kept ? *kept : nowRefreshTime();
+        }
+    } else {
+        query["maxIdNotIncludeSelf"] = list.idAt(list.size() - 1).id;
+    }
+    return query;
+}
+
+PostPage PostPages::takeCircle(const ActionSession& session, PostList& list, const Json& reply, Placement placement) {
+    if (placement == Placement::Before) {
+        if (list.kind() == PostList::Kind::Filtered) return pageOf(takeNewer(list, reply, kCirclePage));
+        if (list.kind() == PostList::Kind::SchoolCircle)
+            return pageOf(PostStore::shared().take(list, reply, Placement::Before));
+        PostPage page;
+        page.refresh = takeRefresh(session, list, reply);
+        if (page.refresh->kind == CircleRefresh::Kind::Nothing) return page;
+        page.taken = true;
+        UserDefaults::standard().setString(refreshTimeKey(session.userId()), page.refresh->updateTime.empty()
+                                                                                 ? nowRefreshTime()
+                                                                                 : page.refresh->updateTime);
+        return page;
+    }
+    // Anything but a list is no page: the list stays as it was. Entries that are no posts
+    // (null ids, a refresh's counts) make no row.
+    if (!reply.is_array()) return PostPage{};
+    PostPage page = pageOf(PostStore::shared().take(list, reply, placement));
+    page.taken = true;
+    if (list.kind() == PostList::Kind::ClassCircle) PostStore::shared().keepPage(session, reply);
+    return page;
+}
+
+void PostPages::readOwnNewPosts(const ActionSession& session) {
+    if (!PostStore::shared().showsOwnPosts(session)) return;
+    sendForSession(session, routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}, {},
+                   [session](const ServiceReply& reply) {
+                       auto page = listmerge::page(reply.json(), ListShape{});
+                       if (page) PostStore::shared().ownPostsListed(session, page->pageRows);
+                   },
+                   [](RequestFailure) {});
+}
