@@ -192,6 +192,14 @@ namespace {
 constexpr auto later = &store_action::storeLater<NoticeStore>;
 Offer offer(bool screenCloses = false) { return store_action::storeOffer<NoticeStore>(screenCloses); }
 
+// A notice's voice is kept beside the journal while its outcome is open: past the bound it
+// can go again as it went.
+Offer publishOffer() {
+    Offer kept = offer(true);
+    kept.keepsFiles = true;
+    return kept;
+}
+
 // A notice: its first receiver's notices newer than the newest before the send, by the user
 // and under its title.
 Check publishCheck(bool admin) {
@@ -218,9 +226,9 @@ const Action remind("notices", "remind", routes::noticeRemind, Proof::State,
                           .applied = [](const Lookup& l, const Json&, auto told) { NoticeStore::shared().remindFound(l, told); }},
                     later, offer());
 const Action publishClass("notices", "publish", routes::classNoticePublish, Proof::NewRow, publishCheck(false), later,
-                          offer(true));
+                          publishOffer());
 const Action publishSchool("notices", "publish school", routes::schoolNoticePublish, Proof::NewRow, publishCheck(true),
-                           later, offer(true));
+                           later, publishOffer());
 // A course event removed: the user's events, read to their end (they come in no order of
 // their ids), no longer list it.
 const Action removeEvent(
@@ -480,8 +488,6 @@ std::string NoticeStore::describe(const store_action::Entry& entry) {
         return localized(textOf(entry.wire(), "kind") == "mobile" ? "短信提醒未读的人" : "私信提醒未读的人");
     if (entry.action == notice_actions::removeEvent.name())
         return inWords("删除消息“%@”", "删除一条消息", visibleTextOf(record, "title"));
-    // A notice with a voice cannot be sent again from what the journal keeps.
-    if (!store_action::keptPartsOf(entry)) return "";
     return inWords("通知“%@”", "一条通知", visibleTextOf(valueFor(record, "fields"), "title"));
 }
 

@@ -300,21 +300,25 @@ void showChoice(const Entry& entry, const std::string& described, const char* fo
     AlertView::make(localized("提示"), text, choice, localized("不再发送"), {localized("重新发送")})->show();
 }
 
+// Whether the person can be offered to send the entry again: its action can, and the files
+// it keeps are still as they went (a full disk as it was sent kept none: nothing could go).
+bool canGoAgain(const Offer& offer, const Entry& entry) {
+    return offer.describe && offer.again && (!offer.keepsFiles || keptPartsOf(entry));
+}
+
 // A late "not taken" of an action whose screen is gone (`awaited`: a screen waited for it as
 // the verdict came, and tells it): the person hears that it never went.
 void tellLateNotTaken(const Action& action, const Entry& entry, const StoreOutcome& outcome, bool awaited) {
     const Offer& offer = action.offer();
     if (!offer.tellLateNotTaken || outcome.kind != StoreOutcome::Kind::NotSent || !outcome.current) return;
-    if (!offer.describe || !offer.again || awaited) return;
+    if (!canGoAgain(offer, entry) || awaited) return;
     const std::string described = offer.describe(entry);
     if (!described.empty()) showChoice(entry, described, "%@没有发出，是否重新发送？");
 }
 
 void offerChoice(const Action& action, const Entry& entry) {
     const Offer& offer = action.offer();
-    if (!offer.describe || !offer.again || (offer.inItsPlace && offer.inItsPlace(entry)) || !entry.pastTheBound()) return;
-    // Files it no longer keeps as they went (a full disk as it was sent): nothing could go.
-    if (offer.keepsFiles && !keptPartsOf(entry)) return;
+    if (!canGoAgain(offer, entry) || (offer.inItsPlace && offer.inItsPlace(entry)) || !entry.pastTheBound()) return;
     if (!offered().insert(entry.key).second) return;
     if (entry.userId != signedInUserId()) return;
     const std::string described = offer.describe(entry);
