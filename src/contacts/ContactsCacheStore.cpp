@@ -149,3 +149,11 @@ ContactsCacheStore::FriendChange ContactsCacheStore::removePerson(const std::str
         return true;
     }, written);
 }
+
+ContactsCacheStore::Stamp ContactsCacheStore::stampOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    const auto size = std::filesystem::file_size(path, error);
+    return {time, error ? 0 : size};
+}

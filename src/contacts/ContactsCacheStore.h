@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class ContactsCacheStore {
 public:
@@ -48,6 +49,11 @@ public:
     static bool writeObject(const std::string& userId, const nlohmann::json& object);
     // Moves a damaged file aside (the list is then fetched again).
     static void setAside(const std::string& userId);
+    // When a file was last written and its size ({} when it cannot be read): a reader that
+    // keeps what it read reads a file written since by another hand (an older version, a
+    // copy put back) again.
+    using Stamp = std::pair<std::filesystem::file_time_type, std::uintmax_t>;
+    static Stamp stampOf(const std::filesystem::path& path);
     // Counts the writes of every user's file (and the files moved aside): a reader that
     // keeps what it read knows by it whether the file may have changed since.
     static std::uint64_t generation();

@@ -1,5 +1,6 @@
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/FriendActions.h"
 #include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -119,10 +120,10 @@ bool sendFriendApplication(ViewViewController&, const std::string& uid, const st
         platform::dispatchMain([failed] { failed(true); });
         return true;
     }
-    if (ContactsStore::shared().applyingForFriend(uid)) return false;
+    if (FriendActions::applyingForFriend(uid)) return false;
     // The application is made whether or not the screen is still open: its outcome is told
     // (the callers hold their screens weakly).
-    ContactsStore::shared().applyForFriend(uid, script, [sent, failed](const StoreOutcome& outcome) {
+    FriendActions::applyForFriend(uid, script, [sent, failed](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         if (outcome.done()) return sent();
         failed(outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome));

@@ -2,12 +2,14 @@
 #include "core/Routes.h"
 
 #include "contacts/ContactsShared.h"
-#include "contacts/ContactsStore.h"
+#include "contacts/GroupActions.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "core/InternationalControl.h"
 
 #include "platform/ui/AlertView.h"
+
+#include <sstream>
 
 using namespace platform;
 
@@ -24,13 +26,26 @@ std::string memberOperateUrl(const std::string& groupId, const std::string& user
     return url.empty() ? url : url + "?" + query;
 }
 
+MemberOperation memberOperationOf(const std::string& query) {
+    MemberOperation operation;
+    std::stringstream pairs(query);
+    for (std::string pair; std::getline(pairs, pair, '&');) {
+        const auto at = pair.find('=');
+        const std::string key = pair.substr(0, at), value = at == std::string::npos ? "" : pair.substr(at + 1);
+        if (key == "cancel") operation.cancel = value == "true";
+        else if (key == "admin") operation.admin = value == "true";
+        else if (key == "uids") operation.uids = store_action::idsOf(value);
+    }
+    return operation;
+}
+
 std::string refusalText(const StoreOutcome& outcome) { return outcome.message; }
 
 void showRefusal(const StoreOutcome& outcome) { AlertView::make(localized("提示"), refusalText(outcome), {}, "确定")->show(); }
 
 shell::ChatOpening newGroupChat(const StoreOutcome& made) {
     shell::ChatOpening opening;
-    opening.myDict = ContactsStore::madeGroup(made);
+    opening.myDict = GroupActions::madeGroup(made);
     opening.fieldid = std::to_string(integerValue(opening.myDict.fieldId));
     opening.forumid = std::to_string(integerValue(opening.myDict.forumId));
     opening.msgType = "forum";

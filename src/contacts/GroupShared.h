@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace groups {
 
@@ -32,6 +33,12 @@ std::string cancelManagerQuery(const std::string& uid);
 // The address of "forum/<group>/user/<me>/member/operate?<query>"; "" when an id cannot be
 // one segment of the path.
 std::string memberOperateUrl(const std::string& groupId, const std::string& userId, const std::string& query);
+// A member operate query ("cancel=..&admin=..&uids=..") read back.
+struct MemberOperation {
+    bool cancel = false, admin = false;
+    std::vector<std::string> uids;
+};
+MemberOperation memberOperationOf(const std::string& query);
 
 // The alert "提示" with a refusal's "msg" and "确定", both shown as they stand.
 void showRefusal(const StoreOutcome& outcome);

@@ -1,4 +1,5 @@
 #include "contacts/MVTAllListViewController.h"
+#include "contacts/ContactsReads.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -125,8 +126,8 @@ void MVTAllListViewController::showHud(bool show) {
 void MVTAllListViewController::netGetData() {
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<MVTAllListViewController>();
-    using Fetch = ContactsStore::LetterFetch;
-    const auto sent = ContactsStore::shared().fetchLetterLists([weak](Fetch outcome) {
+    using Fetch = ContactsReads::LetterFetch;
+    const auto sent = ContactsReads::fetchLetterLists([weak](Fetch outcome) {
         auto self = weak.lock();
         if (!self) return;
         self->showHud(false);
@@ -153,8 +154,8 @@ void MVTAllListViewController::netGetData() {
         self->initmytableview();
         AlertView::make("", localized("暂无同学和好友"), {}, localized("确定"))->show();
     });
-    if (sent != ContactsStore::FetchSent::Sent) {
-        if (sent == ContactsStore::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    if (sent != ContactsReads::FetchSent::Sent) {
+        if (sent == ContactsReads::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         view()->setUserInteractionEnabled(true);
         MVTPublicMethod::stopWaitAnimation(view());
         return;

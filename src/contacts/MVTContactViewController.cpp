@@ -3,6 +3,7 @@
 #include "account/MVTAddToClassViewController.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTSearchFriendViewController.h"
@@ -220,8 +221,8 @@ void MVTContactViewController::addNewFriend() {
 
 void MVTContactViewController::addNewGroup() {
     auto weak = weakAs<MVTContactViewController>();
-    using Asked = ContactsStore::Asked;
-    const auto sent = ContactsStore::shared().fetchCreateGroupAllowed([weak](Asked outcome, bool allowed) {
+    using Asked = ContactsReads::Asked;
+    const auto sent = ContactsReads::fetchCreateGroupAllowed([weak](Asked outcome, bool allowed) {
         auto self = weak.lock();
         // A failed question opens nothing and says nothing.
         if (!self || outcome != Asked::Read) return;
@@ -239,7 +240,7 @@ void MVTContactViewController::addNewGroup() {
         picker->setIspresent(true);
         contacts::presentInNavigation(*self, picker);
     });
-    if (sent != ContactsStore::FetchSent::Sent) contacts::showBanner(0);
+    if (sent != ContactsReads::FetchSent::Sent) contacts::showBanner(0);
 }
 
 void MVTContactViewController::addToClass() {

@@ -2,6 +2,8 @@
 
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/GroupActions.h"
+#include "contacts/GroupsStore.h"
 #include "contacts/GroupShared.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -41,7 +43,7 @@ void MVTDeleteGroupManagerViewController::viewDidLoad() {
         if (!self || change.groupId != self->groupId_) return;
         if (change.kind != ContactsChange::Kind::MembersChanged && change.kind != ContactsChange::Kind::MembersListed)
             return;
-        auto held = ContactsStore::shared().members(self->groupId_);
+        auto held = GroupsStore::shared().members(self->groupId_);
         if (!held) return;
         self->managers_ = held->membersOf("student");
         self->mytableview_->reloadData();
@@ -72,8 +74,8 @@ void MVTDeleteGroupManagerViewController::sureToDelete(int row) {
     auto weak = weakAs<MVTDeleteGroupManagerViewController>();
     // The store tells the member list (it reloads; the profile is not told) also when this
     // screen was left before the reply; here the entry goes.
-    if (ContactsStore::shared().operatingMembers(groupId_, query)) return;
-    ContactsStore::shared().operateMembers(
+    if (GroupActions::operatingMembers(groupId_, query)) return;
+    GroupActions::operateMembers(
         groupId_, query,
         [weak, uid, failed](const StoreOutcome& outcome) {
         if (!outcome.current) return;

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/NoticeActions.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTGongGaoViewController.h"
 
@@ -573,7 +574,7 @@ void MVTEditGongGaoViewController::save() {
     auto weak = weakAs<MVTEditGongGaoViewController>();
     // A second 发布 of the same after a failure looks the first one up before it goes; other
     // words go once it has settled.
-    ContactsStore::shared().saveNotice(
+    NoticeActions::saveNotice(
         forumId_, fieldId_, title, escapeTypedText(content), pictures, [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSave();

@@ -4,6 +4,9 @@
 
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/GroupsStore.h"
+#include "contacts/NoticeActions.h"
 #include "contacts/MVTGongGaoEdit.h"
 
 #include "parts/PostRecord.h"
@@ -48,7 +51,7 @@ void MVTGongGaoViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    notices_ = ContactsStore::shared().notices(forumId_);
+    notices_ = GroupsStore::shared().notices(forumId_);
     if (integerValue(userType_) >= 1) {
         auto add = Button::buttonWithType(ButtonType::Custom);
         add->setFrame({0, 0, 44, 44});
@@ -155,7 +158,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     // The store takes the page in, holds the group's announcements and tells every open
     // list of the group, this one too. A reply that holds no list (or only rows without an
     // id) is no page, and no end either: the same page may be asked for again.
-    const auto sent = ContactsStore::shared().fetchNotices(
+    const auto sent = ContactsReads::fetchNotices(
         forumId_, fieldId_, !firstPage, listOperation_, [weak, firstPage, failed](std::optional<ListPage> page) {
             auto self = weak.lock();
             if (!self) return;
@@ -164,8 +167,8 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
             self->pageArrived(*page, firstPage);
         });
     // A group without usable ids lists nothing, as after a failed request.
-    if (sent == ContactsStore::FetchSent::NoAddress) return failed();
-    if (sent == ContactsStore::FetchSent::Offline) {
+    if (sent == ContactsReads::FetchSent::NoAddress) return failed();
+    if (sent == ContactsReads::FetchSent::Offline) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         refreshing_ = false;
         showHUDWithBool(false);
@@ -175,7 +178,7 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
 
 void MVTGongGaoViewController::pageArrived(const ListPage& page, bool firstPage) {
     refreshing_ = false;
-    notices_ = ContactsStore::shared().notices(forumId_);
+    notices_ = GroupsStore::shared().notices(forumId_);
     if (page.received != 0) {
         setFooter(footerAfterPage(page.received, false));
     } else if (notices_->empty() || !firstPage) {
@@ -231,12 +234,12 @@ void MVTGongGaoViewController::deleteGongGao(int row) {
     // The row is found again by its id when the answer comes: the list may have been
     // reloaded in between.
     const std::string id = notice->id;
-    if (ContactsStore::shared().removingNotice(forumId_, id)) return;
+    if (NoticeActions::removingNotice(forumId_, id)) return;
     showHUDWithBool(true);
     auto weak = weakAs<MVTGongGaoViewController>();
     // The service deletes whether or not the list is still open; the store takes the row
     // out of an open list (noticesChanged) and its outcome is told wherever the user is.
-    ContactsStore::shared().removeNotice(forumId_, fieldId_, id, [weak](const StoreOutcome& outcome) {
+    NoticeActions::removeNotice(forumId_, fieldId_, id, [weak](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         if (outcome.done() || outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
             return deletionAnswered(weak.lock(), outcome.done());
@@ -254,7 +257,7 @@ void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
     if (change.kind == ContactsChange::Kind::NoticeSaved) return reloadCurrentData();
     // A page read or an announcement removed (by any list of the group): drawn again.
     if (change.kind != ContactsChange::Kind::NoticeRemoved && change.kind != ContactsChange::Kind::NoticesListed) return;
-    notices_ = ContactsStore::shared().notices(forumId_);
+    notices_ = GroupsStore::shared().notices(forumId_);
     if (mytableview_) mytableview_->reloadData();
 }
 

@@ -7,7 +7,8 @@
 // delete them. Voices play through the application's one player, files open under the
 // download overlay.
 
-#include "contacts/ContactsStore.h"
+#include "contacts/GroupsStore.h"
+#include "contacts/ContactsReads.h"
 #include "contacts/MVTGongGaoTableViewCell.h"
 #include "core/ListMerge.h"
 #include "core/Routes.h"
@@ -43,9 +44,9 @@ public:
     static constexpr const char* kPageName = "群公告";
     static constexpr const char* kToStopHomeAudioPlay = "toStopHomeAudioPlay";
     static constexpr const char* kToStopDetailsAudio = "toStopDetailsAudio";
-    static constexpr const char* kPageSize = ContactsStore::kNoticePageSize;
+    static constexpr const char* kPageSize = ContactsReads::kNoticePageSize;
     static constexpr std::size_t kFullPage = 15;
-    static constexpr const char* kPagingKey = ContactsStore::kNoticePagingKey;
+    static constexpr const char* kPagingKey = ContactsReads::kNoticePagingKey;
 
     // The address of a group's notices `route` (list, remove, save) for the user; "" when an
     // id cannot be one segment of the path.

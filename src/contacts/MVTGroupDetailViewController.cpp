@@ -5,6 +5,9 @@
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/GroupActions.h"
+#include "contacts/GroupsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTGongGaoViewController.h"
 #include "contacts/MVTGroupMemberViewController.h"
@@ -83,10 +86,10 @@ void MVTGroupDetailViewController::netGetData() {
     if (isLoadIng_) return;
     isLoadIng_ = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
-    using Asked = ContactsStore::Asked;
+    using Asked = ContactsReads::Asked;
     // The store holds and publishes the profile (an open page of the group draws it from the
     // change); here the end of the load.
-    const auto sent = ContactsStore::shared().fetchProfile(
+    const auto sent = ContactsReads::fetchProfile(
         groupId_, groupType_, [weak](Asked outcome, std::shared_ptr<const GroupProfile> profile) {
             auto self = weak.lock();
             if (!self) return;
@@ -95,10 +98,10 @@ void MVTGroupDetailViewController::netGetData() {
             if (profile && profile != self->profile_) self->showProfile(profile);
             self->isLoadIng_ = false;
         });
-    if (sent == ContactsStore::FetchSent::Sent) return showWaitingOverlay(true);
+    if (sent == ContactsReads::FetchSent::Sent) return showWaitingOverlay(true);
     isLoadIng_ = false;
     // A group without a usable id or type fails as a failed request.
-    contacts::showBanner(sent == ContactsStore::FetchSent::NoAddress ? 2 : 0);
+    contacts::showBanner(sent == ContactsReads::FetchSent::NoAddress ? 2 : 0);
 }
 
 void MVTGroupDetailViewController::showProfile(std::shared_ptr<const GroupProfile> profile) {
@@ -112,7 +115,7 @@ void MVTGroupDetailViewController::showProfile(std::shared_ptr<const GroupProfil
 
 void MVTGroupDetailViewController::rankFromMembers() {
     const std::string me = contacts::accountUserId();
-    auto held = ContactsStore::shared().members(groupId_);
+    auto held = GroupsStore::shared().members(groupId_);
     if (!held) held = rankMembers_;
     if (held)
         if (auto type = held->memberTypeOf(me)) {
@@ -122,8 +125,8 @@ void MVTGroupDetailViewController::rankFromMembers() {
     if (askedMembers_) return;
     askedMembers_ = true;
     auto weak = weakAs<MVTGroupDetailViewController>();
-    ContactsStore::shared().fetchMembers(groupId_, groupId_, groupType_, true,
-                                         [weak, me](ContactsStore::Asked, std::shared_ptr<const GroupMemberList> members) {
+    ContactsReads::fetchMembers(groupId_, groupId_, groupType_, true,
+                                         [weak, me](ContactsReads::Asked, std::shared_ptr<const GroupMemberList> members) {
                                              auto self = weak.lock();
                                              if (!self || !members) return;
                                              self->rankMembers_ = members;
@@ -378,8 +381,8 @@ void MVTGroupDetailViewController::makeSureToChange(const std::string& name) {
     std::weak_ptr<ViewController> front;
     if (auto* navigation = navigationController(); navigation && !navigation->viewControllers().empty())
         front = navigation->viewControllers().front();
-    if (ContactsStore::shared().renamingGroup(groupId_)) return;
-    ContactsStore::shared().renameGroup(
+    if (GroupActions::renamingGroup(groupId_)) return;
+    GroupActions::renameGroup(
         groupId_, groupType_, name, [weak, front, name, failed](const StoreOutcome& outcome) {
             if (auto self = weak.lock()) self->showHUDWithBool(false);
             if (!outcome.current) return;
@@ -433,7 +436,7 @@ void MVTGroupDetailViewController::tosetNewsGet(int value) {
     // has gone, and tells a failure wherever the user is. The row takes the value from the
     // store's change (settingChanged).
     settingRunning_ = true;
-    ContactsStore::shared().setMessageSetting(
+    GroupActions::setMessageSetting(
         groupId_, groupType_, value, [weak, failedAlert](const StoreOutcome& outcome) {
             if (auto self = weak.lock()) {
                 self->settingRunning_ = false;
@@ -451,7 +454,7 @@ void MVTGroupDetailViewController::groupChanged(const ContactsChange& change) {
     using Kind = ContactsChange::Kind;
     // The store's profile, renamed or read by another page of the group, is drawn at once.
     if (change.kind == Kind::GroupRenamed || change.kind == Kind::ProfileRead)
-        if (auto held = ContactsStore::shared().profile(groupId_); held && held != profile_) showProfile(held);
+        if (auto held = GroupsStore::shared().profile(groupId_); held && held != profile_) showProfile(held);
     // A new name, or members shown on the profile: the profile is read again.
     if (change.kind == Kind::GroupRenamed || (change.kind == Kind::MembersChanged && change.profileToo)) netGetData();
     if (change.kind == Kind::GroupSetting) layoutSettingValue(settingText(change.setting) + "  >");
@@ -467,7 +470,7 @@ void MVTGroupDetailViewController::outOfThisGroup() {
 }
 
 void MVTGroupDetailViewController::sureOutOfThisGroup() {
-    if (ContactsStore::shared().leavingGroup(groupId_)) return;
+    if (GroupActions::leavingGroup(groupId_)) return;
     showHUDWithBool(true);
     const std::string failure = barText() + "," + localized("请重试");
     auto failedAlert = [failure] { AlertView::make(localized("提示"), failure, {}, localized("确定"))->show(); };
@@ -477,7 +480,7 @@ void MVTGroupDetailViewController::sureOutOfThisGroup() {
     // the profile closes.
     std::weak_ptr<ViewController> stack;
     if (auto* navigation = navigationController()) stack = navigation->shared_from_this();
-    ContactsStore::shared().leaveGroup(
+    GroupActions::leaveGroup(
         groupId_, groupType_, [weak, stack, failedAlert](const StoreOutcome& outcome) {
             if (!outcome.done()) {
                 if (auto self = weak.lock()) self->showHUDWithBool(false);

@@ -6,6 +6,7 @@
 // viewer's rank. The members row opens the member list with its management.
 
 #include "contacts/ContactsStore.h"
+#include "core/GroupMember.h"
 #include "shell/ViewViewController.h"
 #include "core/Routes.h"
 

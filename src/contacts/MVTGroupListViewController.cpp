@@ -1,5 +1,7 @@
 #include "contacts/MVTGroupListViewController.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/GroupsStore.h"
 #include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
@@ -62,7 +64,7 @@ void MVTGroupListViewController::viewDidLoad() {
 }
 
 void MVTGroupListViewController::getData() {
-    groups_ = ContactsStore::shared().groups();
+    groups_ = GroupsStore::shared().groups();
     // No cache, or a damaged one (set aside): the list is asked for.
     if (!groups_->listed) {
         netGetData();
@@ -90,10 +92,10 @@ void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
     auto weak = weakAs<MVTGroupListViewController>();
     // The store takes the list in, keeps it and tells every open list, this one too.
-    const auto sent = ContactsStore::shared().fetchGroups([weak](ContactsStore::GroupsFetch outcome) {
+    const auto sent = ContactsReads::fetchGroups([weak](ContactsReads::GroupsFetch outcome) {
         if (auto self = weak.lock()) self->reply(outcome);
     });
-    if (sent != ContactsStore::FetchSent::Sent) {
+    if (sent != ContactsReads::FetchSent::Sent) {
         RunLoop::main().performAfter(kOfflineDoneDelay, [weak] {
             if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
@@ -107,8 +109,8 @@ void MVTGroupListViewController::netGetData() {
     showHUDWithBool(true);
 }
 
-void MVTGroupListViewController::reply(ContactsStore::GroupsFetch outcome) {
-    using Fetch = ContactsStore::GroupsFetch;
+void MVTGroupListViewController::reply(ContactsReads::GroupsFetch outcome) {
+    using Fetch = ContactsReads::GroupsFetch;
     isLoading_ = false;
     showHUDWithBool(false);
     if (outcome != Fetch::Listed) {
@@ -119,13 +121,13 @@ void MVTGroupListViewController::reply(ContactsStore::GroupsFetch outcome) {
         if (isInteractionViewSearch_) searchData();
         return;
     }
-    groups_ = ContactsStore::shared().groups();
+    groups_ = GroupsStore::shared().groups();
     if (isInteractionViewSearch_) searchData();
     if (isViewLoaded() && !isInteractionViewSearch_) initmytable();
 }
 
 void MVTGroupListViewController::groupsChanged() {
-    groups_ = ContactsStore::shared().groups();
+    groups_ = GroupsStore::shared().groups();
     if (isInteractionViewSearch_) return searchData();
     if (isViewLoaded()) initmytable();
 }

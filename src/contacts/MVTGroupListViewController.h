@@ -5,7 +5,8 @@
 // new group. `MVTGroupListContactViewController` is the same list inside the contacts tab.
 // Also a silent search source for the forward picker ("searchGroupList").
 
-#include "contacts/ContactsStore.h"
+#include "contacts/GroupsStore.h"
+#include "contacts/ContactsReads.h"
 #include "core/ConversationRecord.h"
 #include "core/MessageRecord.h"
 #include "shell/EGORefreshTableHeaderHost.h"
@@ -101,7 +102,7 @@ protected:
     virtual void presentChat(const std::shared_ptr<platform::ViewController>& navigation);
     void drawGroupRow(platform::View& content, double picture, const platform::Color& bar, const std::string& name);
     // What became of the fetch of the group list.
-    void reply(ContactsStore::GroupsFetch outcome);
+    void reply(ContactsReads::GroupsFetch outcome);
     // The store's group list changed: drawn again.
     void groupsChanged();
     void showHUDWithBool(bool show);

@@ -3,6 +3,9 @@
 
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/GroupActions.h"
+#include "contacts/GroupsStore.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTDeleteGroupManagerViewController.h"
 #include "contacts/MVTSelectMemberViewController.h"
@@ -55,13 +58,13 @@ void MVTGroupMemberViewController::viewDidLoad() {
         if (change.kind != Kind::MembersChanged && change.kind != Kind::MembersListed) return;
         // A list not drawn yet waits for its own reply.
         if (self->members_)
-            if (auto held = ContactsStore::shared().members(self->groupId_)) self->showMembers(held);
+            if (auto held = GroupsStore::shared().members(self->groupId_)) self->showMembers(held);
         if (change.kind == Kind::MembersChanged) self->netGetData();
     });
 }
 
 void MVTGroupMemberViewController::groupRenamed() {
-    auto& store = ContactsStore::shared();
+    auto& store = GroupsStore::shared();
     if (auto profile = store.profile(groupId_)) groupName_ = profile->name;
     else if (auto group = store.groups()->find(groupId_)) groupName_ = group->name;
     else return;
@@ -108,10 +111,10 @@ void MVTGroupMemberViewController::netGetData() {
     // A list asked for before the screen shows has no overlay.
     const bool overlay = isViewLoaded();
     auto weak = weakAs<MVTGroupMemberViewController>();
-    using Asked = ContactsStore::Asked;
+    using Asked = ContactsReads::Asked;
     // The store holds and publishes the list (an open list of the group draws it from the
     // change); here the list drawn for the first time.
-    const auto sent = ContactsStore::shared().fetchMembers(
+    const auto sent = ContactsReads::fetchMembers(
         groupId_, forumId_, fieldId_, isUserGroup_,
         [weak, overlay](Asked outcome, std::shared_ptr<const GroupMemberList> members) {
             auto self = weak.lock();
@@ -120,8 +123,8 @@ void MVTGroupMemberViewController::netGetData() {
             if (outcome == Asked::Failed) return contacts::showBanner(2);
             if (members && members != self->members_) self->showMembers(members);
         });
-    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
-    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    if (sent == ContactsReads::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
+    if (sent == ContactsReads::FetchSent::Offline) return contacts::showBanner(0);
     if (overlay) showWaitingOverlay(true);
 }
 
@@ -262,13 +265,13 @@ void MVTGroupMemberViewController::addManager(const std::string& uid) { bulkMana
 
 void MVTGroupMemberViewController::bulkManage(const std::string& query) {
     auto failed = [] { contacts::showBanner(2); };
-    if (ContactsStore::shared().operatingMembers(groupId_, query)) return;
+    if (GroupActions::operatingMembers(groupId_, query)) return;
     showHUDWithBool(true);
     auto weak = weakAs<MVTGroupMemberViewController>();
     // The change is the group's: the store tells its profile and this list (they reload)
     // also when this list was left before the reply; here the mode ends. Whatever did not
     // go through is told, and the mode stays with its choice.
-    ContactsStore::shared().operateMembers(groupId_, query, [weak, failed](const StoreOutcome& outcome) {
+    GroupActions::operateMembers(groupId_, query, [weak, failed](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.current) return;
@@ -290,18 +293,18 @@ void MVTGroupMemberViewController::chooseNamed(const ProfileUser& user) {
 }
 
 void MVTGroupMemberViewController::groupDeal() {
-    using Asked = ContactsStore::Asked;
+    using Asked = ContactsReads::Asked;
     auto weak = weakAs<MVTGroupMemberViewController>();
     const bool overlay = isViewLoaded();
-    const auto sent = ContactsStore::shared().checkMembership(groupId_, [weak, overlay](Asked outcome) {
+    const auto sent = ContactsReads::checkMembership(groupId_, [weak, overlay](Asked outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (overlay) self->showWaitingOverlay(false);
         if (outcome == Asked::Failed) return contacts::showBanner(2);
         if (outcome != Asked::Earlier) self->goback();
     });
-    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
-    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    if (sent == ContactsReads::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
+    if (sent == ContactsReads::FetchSent::Offline) return contacts::showBanner(0);
     if (overlay) showWaitingOverlay(true);
 }
 

@@ -3,6 +3,7 @@
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchFriendViewController.h"
@@ -228,11 +229,11 @@ void MVTLinkManListViewController::netGetData() {
     if (loading_) return;
     loading_ = true;
     auto weak = weakAs<MVTLinkManListViewController>();
-    const auto sent = ContactsStore::shared().fetchReceivers([weak](ContactsStore::ReceiversFetch outcome) {
+    const auto sent = ContactsReads::fetchReceivers([weak](ContactsReads::ReceiversFetch outcome) {
         if (auto self = weak.lock()) self->netReply(outcome);
     });
-    if (sent != ContactsStore::FetchSent::Sent) {
-        if (sent == ContactsStore::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    if (sent != ContactsReads::FetchSent::Sent) {
+        if (sent == ContactsReads::FetchSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         if (isViewLoaded()) MVTPublicMethod::stopWaitAnimation(view());
         loading_ = false;
         doneLoadingTableViewData();
@@ -249,8 +250,8 @@ void MVTLinkManListViewController::hideWaitingOverlay() {
     if (!isViewLoaded() || !MVTPublicMethod::isShowingAnimation(view())) contacts::showProgress(hud_, nullptr, false);
 }
 
-void MVTLinkManListViewController::netReply(ContactsStore::ReceiversFetch outcome) {
-    using Fetch = ContactsStore::ReceiversFetch;
+void MVTLinkManListViewController::netReply(ContactsReads::ReceiversFetch outcome) {
+    using Fetch = ContactsReads::ReceiversFetch;
     if (outcome == Fetch::Failed) {
         netFailed();
         return;

@@ -6,6 +6,7 @@
 // and the base of the member picker.
 
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
 #include "core/ConversationRecord.h"
 #include "parts/ReceiverSections.h"
 
@@ -201,7 +202,7 @@ protected:
     // Builds or replaces the search overlay; `kind` is the overlay's kind.
     void makeSearchOverlay(const std::string& kind, const std::vector<Person>& selected = {});
     void hideWaitingOverlay();
-    void netReply(ContactsStore::ReceiversFetch outcome);
+    void netReply(ContactsReads::ReceiversFetch outcome);
     void netFailed();
     // In search-only mode: an empty result and the post, when no receiver list came.
     void endSearchWithoutReply();

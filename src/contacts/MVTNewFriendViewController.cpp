@@ -3,6 +3,8 @@
 
 #include "contacts/ContactsCacheStore.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/FriendActions.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/MVTSearchFriendViewController.h"
 #include "core/MVTAccount.h"
@@ -94,9 +96,9 @@ void MVTNewFriendViewController::viewWillAppear(bool animated) {
 
 void MVTNewFriendViewController::getFriendApplyList() {
     auto weak = weakAs<MVTNewFriendViewController>();
-    using Fetch = ContactsStore::ApplicationsFetch;
+    using Fetch = ContactsReads::ApplicationsFetch;
     // The store tells this screen of a list it took in; here the rest of the outcome.
-    ContactsStore::shared().fetchApplications([weak](Fetch outcome) {
+    ContactsReads::fetchApplications([weak](Fetch outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (outcome == Fetch::Failed) {
@@ -174,13 +176,13 @@ void MVTNewFriendViewController::deelWithFriendApply(Button& button, const std::
     const bool agree = statu == "true";
     const std::string& friendId = application->id;
     // One answer to an application until its outcome.
-    if (ContactsStore::shared().answeringApplication(friendId)) return;
+    if (FriendActions::answeringApplication(friendId)) return;
     auto weak = weakAs<MVTNewFriendViewController>();
     // The answer is given whether or not this screen is still open: the store puts a new
     // friend into the contacts cache, and the contact list that opened the screen reloads.
     // Without a network nothing is sent: the banner says so.
     showHUDWithBool(true);
-    ContactsStore::shared().answerApplication(
+    FriendActions::answerApplication(
         *application, agree, [weak, agree, delegate = delegate_](const StoreOutcome& outcome) {
             if (!outcome.current) return;
             const bool accepted = outcome.done();

@@ -1,5 +1,6 @@
 #include "contacts/MVTSearchFriendViewController.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ContactsShared.h"
@@ -107,8 +108,8 @@ void MVTSearchFriendViewController::searchFriend() {
         return;
     }
     auto weak = weakAs<MVTSearchFriendViewController>();
-    using Asked = ContactsStore::Asked;
-    const auto sent = ContactsStore::shared().searchUsers(
+    using Asked = ContactsReads::Asked;
+    const auto sent = ContactsReads::searchUsers(
         text, [weak](Asked outcome, std::vector<std::shared_ptr<const FoundPerson>> people) {
             auto self = weak.lock();
             if (!self) return;
@@ -124,7 +125,7 @@ void MVTSearchFriendViewController::searchFriend() {
             self->initmytableview();
         });
     // Without an address nothing goes out either, as when offline.
-    if (sent != ContactsStore::FetchSent::Sent) return contacts::showBanner(0);
+    if (sent != ContactsReads::FetchSent::Sent) return contacts::showBanner(0);
     showWaitingOverlay(true);
 }
 

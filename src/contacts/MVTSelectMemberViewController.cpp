@@ -5,6 +5,8 @@
 #include "contacts/ClassReceivers.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/GroupActions.h"
 #include "contacts/GroupShared.h"
 #include "contacts/MVTSearchViewController.h"
 #include "core/GroupMember.h"
@@ -186,9 +188,9 @@ void MVTSelectMemberViewController::showHUDWithBool(bool show) { showWaitingOver
 
 void MVTSelectMemberViewController::getGroupData() {
     auto weak = weakAs<MVTSelectMemberViewController>();
-    using Fetch = ContactsStore::MemberIdsFetch;
+    using Fetch = ContactsReads::MemberIdsFetch;
     const auto sent =
-        ContactsStore::shared().fetchMemberIds(groupId_, [weak](Fetch outcome, std::vector<std::string> ids) {
+        ContactsReads::fetchMemberIds(groupId_, [weak](Fetch outcome, std::vector<std::string> ids) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -198,8 +200,8 @@ void MVTSelectMemberViewController::getGroupData() {
             self->reloadTable();
         });
     // Without a usable group id, as a failed request.
-    if (sent == ContactsStore::FetchSent::NoAddress) return contacts::showBanner(2);
-    if (sent == ContactsStore::FetchSent::Offline) return contacts::showBanner(0);
+    if (sent == ContactsReads::FetchSent::NoAddress) return contacts::showBanner(2);
+    if (sent == ContactsReads::FetchSent::Offline) return contacts::showBanner(0);
     showWaitingOverlay(true);
 }
 
@@ -209,8 +211,8 @@ void MVTSelectMemberViewController::getNewNoticReceivers() {
     // The waiting animation, when it shows, is the screen's waiting sign.
     const bool overlay = !MVTPublicMethod::isShowingAnimation(view());
     auto weak = weakAs<MVTSelectMemberViewController>();
-    using Fetch = ContactsStore::ClassesFetch;
-    const auto sent = ContactsStore::shared().fetchClassReceivers([weak, overlay](Fetch outcome, ClassReceivers classes) {
+    using Fetch = ContactsReads::ClassesFetch;
+    const auto sent = ContactsReads::fetchClassReceivers([weak, overlay](Fetch outcome, ClassReceivers classes) {
         auto self = weak.lock();
         if (!self) return;
         self->noticLoading_ = false;
@@ -223,7 +225,7 @@ void MVTSelectMemberViewController::getNewNoticReceivers() {
         self->dealWithDataArray(std::move(classes));
         self->initmytableview();
     });
-    if (sent != ContactsStore::FetchSent::Sent) {
+    if (sent != ContactsReads::FetchSent::Sent) {
         MVTPublicMethod::stopWaitAnimation(view());
         // Without an address nothing goes out either, as when offline.
         contacts::showBanner(0);
@@ -364,14 +366,14 @@ void MVTSelectMemberViewController::addNewGroup() {
     const std::string uids = selection_.uids();
     // A second 确定 while the group is on its way is held back (its outcome tells); after a
     // failure the same people are looked up before they go, others once that has settled.
-    if (ContactsStore::shared().creatingGroup()) return;
+    if (GroupActions::creatingGroup()) return;
     if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
     isSuccess_ = true;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
     // The group is made whether or not the picker is still open: the store tells the group
     // lists and a refusal is told; only the new group's chat opens from the picker itself.
-    ContactsStore::shared().createGroup(uids, [weak](const StoreOutcome& outcome) {
+    GroupActions::createGroup(uids, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
         if (self) self->groupUnknown_ = outcome.unknown();
@@ -404,12 +406,12 @@ void MVTSelectMemberViewController::addGroup() {
 }
 
 void MVTSelectMemberViewController::bulkManage(const std::string& query) {
-    if (ContactsStore::shared().operatingMembers(groupId_, query)) return;
+    if (GroupActions::operatingMembers(groupId_, query)) return;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
     // The members are added whether or not the picker is still open: the store tells the
     // group's profile and member list.
-    ContactsStore::shared().operateMembers(groupId_, query, [weak](const StoreOutcome& outcome) {
+    GroupActions::operateMembers(groupId_, query, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
         if (!outcome.current) return;

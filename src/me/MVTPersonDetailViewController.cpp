@@ -10,6 +10,7 @@
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/FriendActions.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/GroupShared.h"
 
@@ -313,10 +314,10 @@ void MVTPersonDetailViewController::makeSureToDeleteFriend() {
     // The contacts store takes the friend out of the contacts cache and tells the lists,
     // whether or not this page is still open; the page shows its own outcome.
     // One removal until its outcome.
-    if (ContactsStore::shared().removingFriend(myDict_.friendIdFor(user_))) return;
+    if (FriendActions::removingFriend(myDict_.friendIdFor(user_))) return;
     std::weak_ptr<MVTPersonDetailViewController> weak = weakAs<MVTPersonDetailViewController>();
     showHUDWithBool(true);
-    ContactsStore::shared().removeFriend(myDict_.friendFor(user_), [weak, failed](const StoreOutcome& outcome) {
+    FriendActions::removeFriend(myDict_.friendFor(user_), [weak, failed](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         auto self = weak.lock();
         if (outcome.done() || groups::answeredNo(outcome)) {

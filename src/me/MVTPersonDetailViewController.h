@@ -3,7 +3,7 @@
 #include "shell/ScreenOpeners.h"
 
 #include "core/SpaceRecords.h"
-#include "contacts/ContactsStore.h"
+#include "store/StoreAction.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Values.h"

@@ -6,6 +6,7 @@
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/ContactsStore.h"
+#include "contacts/FriendActions.h"
 #include "contacts/MVTSearchFriendViewController.h"
 #include "me/MVTPersonDetailViewController.h"
 #include "shell/ViewViewController.h"
@@ -291,7 +292,7 @@ TEST_F(AddFriendTest, AnApplicationFromTheProfileMarksItsRowWaiting) {
     // The profile applies through the store, whose change marks the person's own row only.
     const Json others = screen->searchedFriendArray()[1]->json;
     std::optional<StoreOutcome::Kind> told;
-    ContactsStore::shared().applyForFriend("2301", "王老师", [&](const StoreOutcome& outcome) { told = outcome.kind; });
+    FriendActions::applyForFriend("2301", "王老师", [&](const StoreOutcome& outcome) { told = outcome.kind; });
     ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
     ASSERT_EQ(*told, StoreOutcome::Kind::Done);
     EXPECT_EQ(screen->searchedFriendArray()[0]->json["friend_status"], false);

@@ -4,6 +4,7 @@
 #include "ContactsFixture.h"
 
 #include "contacts/ContactsStore.h"
+#include "contacts/FriendActions.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "contacts/MVTSearchViewController.h"
 #include "shell/myTableView.h"
@@ -44,7 +45,7 @@ protected:
         service().setReply("POST", "/services/norvo/1001/friend/" + platform::textOf(person, "id") + "/remove",
                            Reply::json({{"success", 1}}));
         std::optional<StoreOutcome::Kind> told;
-        ContactsStore::shared().removeFriend(person, [&](const StoreOutcome& outcome) { told = outcome.kind; });
+        FriendActions::removeFriend(person, [&](const StoreOutcome& outcome) { told = outcome.kind; });
         ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
         ASSERT_EQ(*told, StoreOutcome::Kind::Done);
     }

@@ -7,6 +7,9 @@
 #include "ContactsFixture.h"
 
 #include "contacts/ContactsStore.h"
+#include "contacts/FriendActions.h"
+#include "contacts/GroupActions.h"
+#include "contacts/NoticeActions.h"
 #include "contacts/MVTDeleteGroupManagerViewController.h"
 #include "contacts/MVTContactListViewController.h"
 #include "contacts/MVTContactViewController.h"
@@ -202,7 +205,7 @@ public:
 
     // The store's action; waits for its outcome, which must be done. Its fields (a new
     // group's name) are handed back.
-    Json act(const std::function<void(ContactsStore::Done)>& action) {
+    Json act(const std::function<void(store_action::Done)>& action) {
         std::optional<StoreOutcome> told;
         action([&](const StoreOutcome& outcome) { told = outcome; });
         EXPECT_TRUE(waitFor([&] { return told.has_value(); }));
@@ -238,7 +241,7 @@ const EverywhereRow kEverywhereRows[] = {
          return std::vector<ShownScreen>{{"添加好友", search, "", false, row}};
      },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().applyForFriend("2301", "我是王老师", done); });
+         t.act([](auto done) { FriendActions::applyForFriend("2301", "我是王老师", done); });
          return std::string("等待验证");
      },
      true},
@@ -255,7 +258,7 @@ const EverywhereRow kEverywhereRows[] = {
      },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
-             ContactsStore::shared().answerApplication(
+             FriendActions::answerApplication(
                  *FriendApplication::read({{"friend_id", 71}, {"uid", 2103}, {"name", "孙悦"}, {"role", "student"}}), true, done);
          });
          return std::string("孙悦");
@@ -268,7 +271,7 @@ const EverywhereRow kEverywhereRows[] = {
      },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
-             ContactsStore::shared().removeFriend({{"id", "1001"}, {"name", "王老师"}, {"role", "teacher"}}, done);
+             FriendActions::removeFriend({{"id", "1001"}, {"name", "王老师"}, {"role", "teacher"}}, done);
          });
          return std::string("王老师");
      },
@@ -276,7 +279,7 @@ const EverywhereRow kEverywhereRows[] = {
     {"GroupMade", "a group made in the member picker",
      [](ContactsEverywhereTest& t) { return t.groupLists(); },
      [](ContactsEverywhereTest& t) {
-         const Json made = t.act([](auto done) { ContactsStore::shared().createGroup("2001,3001", done); });
+         const Json made = t.act([](auto done) { GroupActions::createGroup("2001,3001", done); });
          return platform::textOf(made, "name");
      },
      true},
@@ -294,14 +297,14 @@ const EverywhereRow kEverywhereRows[] = {
          return shown;
      },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().renameGroup("601", "3", "周五读书会", done); });
+         t.act([](auto done) { GroupActions::renameGroup("601", "3", "周五读书会", done); });
          return std::string("周五读书会");
      },
      true},
     {"GroupDismissed", "a group dismissed on its profile",
      [](ContactsEverywhereTest& t) { return t.groupLists(); },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().leaveGroup("601", "3", done); });
+         t.act([](auto done) { GroupActions::leaveGroup("601", "3", done); });
          return std::string("读书兴趣小组");
      },
      false},
@@ -313,7 +316,7 @@ const EverywhereRow kEverywhereRows[] = {
      },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
-             ContactsStore::shared().operateMembers("601", "cancel=true&admin=false&uids=2003", done);
+             GroupActions::operateMembers("601", "cancel=true&admin=false&uids=2003", done);
          });
          return std::string("陈小雨");
      },
@@ -322,7 +325,7 @@ const EverywhereRow kEverywhereRows[] = {
      [](ContactsEverywhereTest& t) { return t.administratorScreens(); },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
-             ContactsStore::shared().operateMembers("601", "cancel=true&admin=true&uids=2001", done, false);
+             GroupActions::operateMembers("601", "cancel=true&admin=true&uids=2001", done, false);
          });
          return std::string("李明");
      },
@@ -330,7 +333,7 @@ const EverywhereRow kEverywhereRows[] = {
     {"ManagerMade", "an administrator made on the member list",
      [](ContactsEverywhereTest& t) { return t.administratorScreens(); },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().operateMembers("601", "cancel=false&admin=true&uids=2003", done); });
+         t.act([](auto done) { GroupActions::operateMembers("601", "cancel=false&admin=true&uids=2003", done); });
          return std::string("陈小雨");
      },
      true},
@@ -340,7 +343,7 @@ const EverywhereRow kEverywhereRows[] = {
          return std::vector<ShownScreen>{{"群资料", page, "群成员 (4)"}, {"群成员", members}};
      },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().operateMembers("601", "cancel=false&admin=false&uids=2004", done); });
+         t.act([](auto done) { GroupActions::operateMembers("601", "cancel=false&admin=false&uids=2004", done); });
          return std::string("刘洋");
      },
      true},
@@ -350,7 +353,7 @@ const EverywhereRow kEverywhereRows[] = {
          return std::vector<ShownScreen>{{"群资料", t.profile("501", "1")}, {"群资料 again", t.profile("501", "1")}};
      },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().setMessageSetting("501", "1", 2, done); });
+         t.act([](auto done) { GroupActions::setMessageSetting("501", "1", 2, done); });
          return std::string("屏蔽群消息");
      },
      true},
@@ -361,7 +364,7 @@ const EverywhereRow kEverywhereRows[] = {
      },
      [](ContactsEverywhereTest& t) {
          t.act([](auto done) {
-             ContactsStore::shared().saveNotice("601", "3", "周日去科技馆", "上午九点校门口集合", {}, done);
+             NoticeActions::saveNotice("601", "3", "周日去科技馆", "上午九点校门口集合", {}, done);
          });
          return std::string("周日去科技馆");
      },
@@ -372,7 +375,7 @@ const EverywhereRow kEverywhereRows[] = {
          return std::vector<ShownScreen>{{"群公告", t.notices()}, {"群公告 again", t.notices()}};
      },
      [](ContactsEverywhereTest& t) {
-         t.act([](auto done) { ContactsStore::shared().removeNotice("601", "3", "9116", done); });
+         t.act([](auto done) { NoticeActions::removeNotice("601", "3", "9116", done); });
          return std::string("上周读书会照片");
      },
      false},

@@ -8,6 +8,9 @@
 #include "ContactsFixture.h"
 
 #include "contacts/ContactsStore.h"
+#include "contacts/FriendActions.h"
+#include "contacts/GroupActions.h"
+#include "contacts/NoticeActions.h"
 #include "contacts/MVTGroupListViewController.h"
 
 #include "support/ListScrolling.h"
@@ -36,7 +39,7 @@ struct Row {
     const char* user;
     const char* role;
     // The action, for the same item every time it is taken.
-    std::function<void(ContactsStore::Done)> act;
+    std::function<void(store_action::Done)> act;
     const store_action::Action* action;
     Way sent;
     Way lookup;
@@ -51,24 +54,24 @@ struct Row {
 const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Apply", "1001", "teacher",
-         [](ContactsStore::Done done) { ContactsStore::shared().applyForFriend("2002", "我是王老师", done); },
+         [](store_action::Done done) { FriendActions::applyForFriend("2002", "我是王老师", done); },
          &contacts_actions::applyForFriend, {"POST", "services/norvo/%@/friend/%@/apply"},
          {"GET", "services/norvo/user/%@/space/%@/info"}, R"({"success": 1, "name": "张新"})", false, {}},
         {"RemoveFriend", "2001", "student",
-         [](ContactsStore::Done done) {
-             ContactsStore::shared().removeFriend({{"id", "1001"}, {"name", "王老师"}, {"role", "teacher"}}, done);
+         [](store_action::Done done) {
+             FriendActions::removeFriend({{"id", "1001"}, {"name", "王老师"}, {"role", "teacher"}}, done);
          },
          &contacts_actions::removeFriend, {"POST", "services/norvo/%@/friend/%@/remove"},
          {"GET", "services/norvo/user/%@/space/%@/info"}, R"({"success": 1})", true, {}},
         {"Answer", "1001", "teacher",
-         [](ContactsStore::Done done) {
-             ContactsStore::shared().answerApplication(
+         [](store_action::Done done) {
+             FriendActions::answerApplication(
                  *FriendApplication::read({{"friend_id", 71}, {"uid", 2103}, {"name", "赵小明"}, {"role", "student"}}), true, done);
          },
          &contacts_actions::answerApplication, {"GET", "services/norvo/friend/%@/apply/deel"},
          {"GET", "services/norvo/friend/%@/apply/list"}, R"([{"name": "赵小明"}])", true, {}},
         {"CreateGroup", "1001", "teacher",
-         [](ContactsStore::Done done) { ContactsStore::shared().createGroup("2001,3001", done); },
+         [](store_action::Done done) { GroupActions::createGroup("2001,3001", done); },
          &contacts_actions::createGroup, {"GET", "services/norvo/forum/user/%@/create"},
          {"GET", "services/norvo/forum/%@/list"}, R"([{"name": "读书兴趣小组"}])", true,
          [](sample_service::SampleService& service) {
@@ -79,33 +82,33 @@ const std::vector<Row>& rows() {
              service.handlerFor("GET", "services/norvo/forum/user/%@/create")(again);
          }},
         {"RemoveMember", "1001", "teacher",
-         [](ContactsStore::Done done) {
-             ContactsStore::shared().operateMembers("601", "cancel=true&admin=false&uids=2003", done);
+         [](store_action::Done done) {
+             GroupActions::operateMembers("601", "cancel=true&admin=false&uids=2003", done);
          },
          &contacts_actions::operateMembers, {"GET", "services/norvo/forum/%@/user/%@/member/operate"},
          {"GET", "services/norvo/forum/%@/user/%@/member/uid"}, R"([{"name": "陈小雨"}])", true, {}},
         // A list without administrators is no answer: taking it as "none left" said removed.
         {"CancelAdministrator", "1001", "teacher",
-         [](ContactsStore::Done done) {
-             ContactsStore::shared().operateMembers("601", "cancel=true&admin=true&uids=2001", done, false);
+         [](store_action::Done done) {
+             GroupActions::operateMembers("601", "cancel=true&admin=true&uids=2001", done, false);
          },
          &contacts_actions::operateMembers, {"GET", "services/norvo/forum/%@/user/%@/member/operate"},
          {"GET", "services/norvo/forum/%@/%@/member"}, R"({"ordinary": []})", true, {}},
         {"Rename", "1001", "teacher",
-         [](ContactsStore::Done done) { ContactsStore::shared().renameGroup("601", "3", "周五读书会", done); },
+         [](store_action::Done done) { GroupActions::renameGroup("601", "3", "周五读书会", done); },
          &contacts_actions::renameGroup, {"POST", "services/norvo/forum/%@/user/%@/name/update"},
          {"GET", "services/norvo/%@/forum/%@/%@/data"}, R"({"total": 3})", true, {}},
         // A group left is no longer among the user's groups.
-        {"Leave", "2001", "student", [](ContactsStore::Done done) { ContactsStore::shared().leaveGroup("601", "3", done); },
+        {"Leave", "2001", "student", [](store_action::Done done) { GroupActions::leaveGroup("601", "3", done); },
          &contacts_actions::leaveGroup, {"GET", "services/norvo/forum/%@/user/%@/cancel"},
          {"GET", "services/norvo/forum/%@/list"}, R"([{"name": "读书兴趣小组"}])", true, {}},
         {"Setting", "1001", "teacher",
-         [](ContactsStore::Done done) { ContactsStore::shared().setMessageSetting("501", "1", 2, done); },
+         [](store_action::Done done) { GroupActions::setMessageSetting("501", "1", 2, done); },
          &contacts_actions::messageSetting, {"POST", "services/norvo/%@/forum/%@/%@/set/update"},
          {"GET", "services/norvo/%@/forum/%@/%@/data"}, R"({"name": "三年级一班"})", true, {}},
         {"SaveNotice", "1001", "teacher",
-         [](ContactsStore::Done done) {
-             ContactsStore::shared().saveNotice("601", "3", "读书会改期", "本周六的读书会改到周日上午", {}, done);
+         [](store_action::Done done) {
+             NoticeActions::saveNotice("601", "3", "读书会改期", "本周六的读书会改到周日上午", {}, done);
          },
          &contacts_actions::saveNotice, {"POST", "services/norvo/forum/%@/%@/%@/notice/save"},
          {"GET", "services/norvo/forum/%@/%@/%@/notice/list"}, R"({"list": [{"title": "读书会改期"}]})", true,
@@ -117,7 +120,7 @@ const std::vector<Row>& rows() {
              service.handlerFor("POST", "services/norvo/forum/%@/%@/%@/notice/save")(again);
          }},
         {"RemoveNotice", "1001", "teacher",
-         [](ContactsStore::Done done) { ContactsStore::shared().removeNotice("601", "3", "9117", done); },
+         [](store_action::Done done) { NoticeActions::removeNotice("601", "3", "9117", done); },
          &contacts_actions::removeNotice, {"GET", "services/norvo/forum/%@/%@/%@/notice/remove"},
          {"GET", "services/norvo/forum/%@/%@/%@/notice/list"}, R"({"list": [{"title": "x"}]})", true, {}},
     };
@@ -212,7 +215,7 @@ TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
     signIn("1001", "teacher", "11,12");
     std::optional<StoreOutcome> told;
     service().setFault("POST", "services/norvo/forum/%@/user/%@/name/update", Fault(Fault::Outcome::ActThenClose, 0.3, 1));
-    ContactsStore::shared().renameGroup("601", "3", "周五读书会", [&](const StoreOutcome& outcome) { told = outcome; });
+    GroupActions::renameGroup("601", "3", "周五读书会", [&](const StoreOutcome& outcome) { told = outcome; });
     ASSERT_TRUE(waitFor([&] { return !requestsTo("forum/601/user/1001/name/update").empty(); }));
     service().setFault("GET", "services/norvo/%@/forum/%@/%@/data", Fault(Fault::Outcome::ServerError));
     ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
@@ -245,16 +248,16 @@ TEST_F(ContactsChangedAgainTest, ASecondValueGoesAndIsToldByItsOwnOutcome) {
         const char* method;
         const char* pattern;
         const char* path;
-        std::function<void(ContactsStore::Done)> first;
-        std::function<void(ContactsStore::Done)> second;
+        std::function<void(store_action::Done)> first;
+        std::function<void(store_action::Done)> second;
     };
     const std::vector<Case> cases = {
         {"rename", "POST", "services/norvo/forum/%@/user/%@/name/update", "forum/601/user/1001/name/update",
-         [](ContactsStore::Done done) { ContactsStore::shared().renameGroup("601", "3", "周五读书会", done); },
-         [](ContactsStore::Done done) { ContactsStore::shared().renameGroup("601", "3", "周六读书会", done); }},
+         [](store_action::Done done) { GroupActions::renameGroup("601", "3", "周五读书会", done); },
+         [](store_action::Done done) { GroupActions::renameGroup("601", "3", "周六读书会", done); }},
         {"setting", "POST", "services/norvo/%@/forum/%@/%@/set/update", "1001/forum/501/1/set/update",
-         [](ContactsStore::Done done) { ContactsStore::shared().setMessageSetting("501", "1", 2, done); },
-         [](ContactsStore::Done done) { ContactsStore::shared().setMessageSetting("501", "1", 1, done); }},
+         [](store_action::Done done) { GroupActions::setMessageSetting("501", "1", 2, done); },
+         [](store_action::Done done) { GroupActions::setMessageSetting("501", "1", 1, done); }},
     };
     signIn("1001", "teacher", "11,12");
     for (const auto& c : cases) {

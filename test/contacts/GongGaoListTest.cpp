@@ -2,6 +2,7 @@
 // do, deleting, reloading, offline and failed loads, voices and files.
 
 #include "ContactsFixture.h"
+#include "contacts/NoticeActions.h"
 #include "support/ListScrolling.h"
 
 #include "contacts/MVTGongGaoEdit.h"
@@ -277,7 +278,7 @@ TEST_F(GongGaoListTest, ASavedAnnouncementReloadsTheFirstPage) {
     // The composer saves through the store, which tells the list of that group.
     service().setReply("POST", "/services/norvo/forum/1001/601/3/notice/save", Reply::json({{"success", 1}}));
     bool told = false;
-    ContactsStore::shared().saveNotice("601", "3", "新公告", "内容", {}, [&](const StoreOutcome&) { told = true; });
+    NoticeActions::saveNotice("601", "3", "新公告", "内容", {}, [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
     EXPECT_EQ(list->dataArray().ids()[0], "200");
 }

@@ -4,6 +4,7 @@
 #include "ContactsFixture.h"
 
 #include "contacts/ContactsStore.h"
+#include "contacts/GroupActions.h"
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/MVTGroupListViewController.h"
@@ -97,7 +98,7 @@ TEST_F(GroupListTest, AGroupMadeElsewhereShowsAsTheServiceListsIt) {
     // A group made in the member picker: the store reads the user's groups, and the open
     // list shows them.
     bool told = false;
-    ContactsStore::shared().createGroup("2001,3001", [&](const StoreOutcome&) { told = true; });
+    GroupActions::createGroup("2001,3001", [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told && list->dataArray().size() == 3; }));
     EXPECT_EQ(cache(), (Json{{"group", more}}));
 }
@@ -108,7 +109,7 @@ TEST_F(GroupListTest, AGroupRenamedElsewhereShowsItsNameAtOnceAndInTheCache) {
     service().setReply("POST", "/services/norvo/forum/12/user/1001/name/update", Reply::json({{"success", true}}));
     service().setReply("GET", "/services/norvo/1001/forum/12/3/data", Reply::json({{"name", "读书兴趣小组"}}));
     bool told = false;
-    ContactsStore::shared().renameGroup("12", "3", "读书会", [&](const StoreOutcome&) { told = true; });
+    GroupActions::renameGroup("12", "3", "读书会", [&](const StoreOutcome&) { told = true; });
     ASSERT_TRUE(waitFor([&] { return told; }));
     EXPECT_TRUE(driver->byText("读书会"));
     EXPECT_EQ(list->dataArray().at(0).name, "读书会");

@@ -2,6 +2,8 @@
 // earlier user's, so nobody hears of it and nothing is kept or held for either user.
 
 #include "ContactsFixture.h"
+#include "contacts/ContactsReads.h"
+#include "contacts/GroupsStore.h"
 
 #include "contacts/MVTGroupListViewController.h"
 
@@ -45,26 +47,26 @@ TEST_F(ReadsAfterAnotherSignInTest, AnAnswerForTheEarlierUserIsHeardByNobodyAndK
         {"the receiver list", "pm/%@/receivers/group/classify",
          Json{{"friend", {{{"userId", 1002}, {"name", "赵老师"}, {"role", "teacher"}}}},
               {"teacher", {{{"userId", 1002}, {"name", "赵老师"}, {"role", "teacher"}}}}},
-         [&](Heard heard) { store.fetchReceivers([heard](auto) { heard(); }); },
+         [&](Heard heard) { ContactsReads::fetchReceivers([heard](auto) { heard(); }); },
          [&] {
              return receiverCache("1001") + " " + receiverCache("2001") + " " +
                     std::to_string(static_cast<int>(store.receivers()->state));
          }},
         {"the group list", "forum/%@/list", Json::array({{{"id", 12}, {"name", "读书兴趣小组"}, {"fieldId", 3}}}),
-         [&](Heard heard) { store.fetchGroups([heard](auto) { heard(); }); },
+         [&](Heard heard) { ContactsReads::fetchGroups([heard](auto) { heard(); }); },
          [&] {
              return file(MVTGroupListViewController::cachePath("1001")) + " " +
-                    file(MVTGroupListViewController::cachePath("2001")) + " " + std::to_string(store.groups()->size());
+                    file(MVTGroupListViewController::cachePath("2001")) + " " + std::to_string(GroupsStore::shared().groups()->size());
          }},
         {"the friend applications", "friend/%@/apply/list",
          Json::array({{{"friend_id", 71}, {"uid", 2002}, {"name", "李华"}, {"role", "student"}}}),
-         [&](Heard heard) { store.fetchApplications([heard](auto) { heard(); }); },
+         [&](Heard heard) { ContactsReads::fetchApplications([heard](auto) { heard(); }); },
          [&] { return std::to_string(store.applications()->size()); }},
         {"a page of announcements", "forum/%@/601/3/notice/list",
          Json{{"list", Json::array({{{"id", 100}, {"rescourseId", 5100}, {"title", "公告"}, {"name", "王老师"},
                                      {"dateline", 1765000000}, {"content", "内容"}}})}},
          [&](Heard heard) {
-             store.fetchNotices("601", "3", false, noticeRequest, [heard](const std::optional<ListPage>& page) {
+             ContactsReads::fetchNotices("601", "3", false, noticeRequest, [heard](const std::optional<ListPage>& page) {
                  if (page && page->received > 0) heard();
              });
          },

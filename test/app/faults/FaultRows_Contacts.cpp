@@ -14,6 +14,7 @@
 #include "contacts/MVTGongGaoEdit.h"
 #include "contacts/MVTGongGaoViewController.h"
 #include "contacts/MVTGroupDetailViewController.h"
+#include "contacts/MVTGroupListViewController.h"
 #include "contacts/MVTGroupMemberViewController.h"
 #include "contacts/MVTNewFriendViewController.h"
 #include "contacts/MVTSearchFriendViewController.h"
@@ -21,6 +22,8 @@
 #include "me/MVTPersonDetailViewController.h"
 
 #include "platform/ui/NavigationController.h"
+#include "shell/myTableView.h"
+#include "support/ListScrolling.h"
 
 using namespace platform;
 
@@ -33,16 +36,21 @@ std::shared_ptr<Screen> shownTop(FaultTable& road) {
     return road.shownTop<Screen>();
 }
 
-std::shared_ptr<MVTContactListViewController> contactList(FaultTable& road) {
+std::shared_ptr<MVTContactViewController> contactsTab(FaultTable& road) {
     auto tabs = road.tabBar();
     if (!tabs) return nullptr;
     for (const auto& stack : tabs->viewControllers()) {
         auto navigation = stack->asNavigationController();
         if (!navigation || navigation->viewControllers().empty()) continue;
         if (auto tab = std::dynamic_pointer_cast<MVTContactViewController>(navigation->viewControllers().front()))
-            return tab->contactListViewController();
+            return tab;
     }
     return nullptr;
+}
+
+std::shared_ptr<MVTContactListViewController> contactList(FaultTable& road) {
+    auto tab = contactsTab(road);
+    return tab ? tab->contactListViewController() : nullptr;
 }
 
 void onTheContacts(FaultTable& road) {
@@ -329,12 +337,42 @@ void createRow(faults::Row& row, const std::string& section, const std::string& 
                 ++made;
                 name = textOf(group, "name");
             }
-        EXPECT_EQ(made, road.acted()) << "the groups on the service";
+        EXPECT_EQ(made, road.acted() - (road.deletedMeanwhile() ? 1 : 0))
+            << "the groups on the service (but the one the person dismissed)";
         if (!made) return;
         // The group list opened again shows it.
         onTheContacts(road);
         road.go("tap 群组\nwait 2\n");
         EXPECT_TRUE(road.waitFor([&] { return !name.empty() && road.shows(name); })) << road.shownTexts();
+    };
+    // The group the service made while the outcome was not known, dismissed on its profile,
+    // opened from the group list through its chat.
+    row.deleteWhatWasMade = [second](FaultTable& road) {
+        std::string name;
+        for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list"))
+            if (textOf(group, "name").find(second) != std::string::npos && textOf(group, "fieldId") == "3")
+                name = textOf(group, "name");
+        ASSERT_FALSE(name.empty()) << "the service made no group";
+        onTheContacts(road);
+        road.go("tap 群组\nwait 2\n");
+        // The list opens on what it kept; pulled down, it shows what the service holds.
+        auto tab = contactsTab(road);
+        ASSERT_TRUE(tab && tab->groupListViewController() && tab->groupListViewController()->mytableview());
+        testing_support::pullDown(*road.driver, tab->groupListViewController()->mytableview());
+        ASSERT_TRUE(road.waitFor([&] { return road.shows(name); })) << road.shownTexts();
+        road.go("tap " + name + "\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] { return shownTop<MVTChatViewController>(road) != nullptr; }));
+        road.go("tap 群资料\nwait 1\n");
+        ASSERT_TRUE(road.waitFor([&] { return profile(road) && !profile(road)->isLoadIng(); }));
+        road.go("tap 解散群组\nwait 1\n");
+        ASSERT_TRUE(road.driver->alert());
+        ASSERT_TRUE(road.driver->pressAlertButton(1));  // "确定"
+        ASSERT_TRUE(road.settled());
+        road.answerAlerts();
+        bool listed = false;
+        for (const auto& group : road.serviceGet("forum/" + contactsUser() + "/list")) listed |= textOf(group, "name") == name;
+        ASSERT_FALSE(listed) << "the group dismissed is still on the service";
+        leaveProfile(road);
     };
     // The picker the outcome left open: `first` taken out of the choice, and 确定 for the
     // other alone.
