@@ -1,9 +1,11 @@
 #pragma once
 
 // The chat's store: the conversations' rows (the local message table, MSGtable, as records
-// of core/MessageRecord.h) and the actions that change the service's conversations, in one
-// place for every screen: sending a message (and sending a failed one again), deleting a
-// message, removing a conversation from the message centre and marking a conversation read.
+// of core/MessageRecord.h) and the conversation lists, in one place for every screen, with
+// the effects that change them. The actions live beside it, each with its lookup: sending a
+// message and sending a failed one again (ChatSend.h), deleting a message (ChatDelete.h),
+// removing a conversation from the message centre and marking one read
+// (ChatConversationActions.h); the page reads of the service are ChatPages.h.
 //
 // A chat holds a ChatThread of the store: the conversation's rows in order, each drawn from
 // the store's record of it; it keeps no copy of its own. Each action goes through the send
@@ -11,17 +13,8 @@
 // the screen that took it is still open and whoever is signed in by then; the store then
 // reads the open threads again and publishes one change naming the rows that changed, which
 // every open chat and the message centre hear.
-//
-// A reply lost on the way is answered by a lookup, never by sending again: a send's
-// message is the one newer than the conversation's newest message before the send that
-// matches what went on the wire (one's own, its text, its kind). Found, the row becomes that
-// message; not found, the row shows its resend mark; when nothing can tell, the row shows
-// its resend mark too, but its outcome stays unknown: it is looked up again at the next
-// start, sign-in and fetch, and its resend looks it up before it goes.
 
-#include "store/ServiceRequest.h"
 #include "store/Store.h"
-#include "store/StoreAction.h"
 
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
@@ -36,26 +29,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chat/ChatConversation.h"
 #include "chat/ChatMessages.h"
 #include "core/ConversationRecord.h"
 #include "core/RecordList.h"
 
-// One conversation: with a person (its key is the person's id) or inside a group (its key
-// is the group conversation's id; the group is named by its forum and field ids).
-struct ChatConversation {
-    std::string key;
-    bool group = false;
-    std::string forumId;
-    std::string fieldId;
-
-    // The second segment of the send, read and fetch routes: the forum id of a group, the
-    // person's id otherwise.
-    const std::string& target() const { return group ? forumId : key; }
-    // What names the conversation among the user's: its person, or its group.
-    std::string identity() const { return group ? "forum:" + forumId + "/" + fieldId : "uid:" + key; }
-    platform::Json toJson() const;
-    static ChatConversation fromJson(const platform::Json& json);
-};
+namespace store_action {
+struct Entry;
+}
 
 // One conversation's rows as a chat shows them, oldest first: a list of the store, held by
 // the chat that shows it and kept in step by the store while it is held. It starts with the
@@ -70,7 +51,7 @@ public:
     // newest confirmed one (empty while only temporary rows exist); and the oldest row's id.
     const std::string& newerThanId() const { return newerThan_; }
     const std::string& olderThanId() const { return olderThan_; }
-    // A fetch of the service for this thread is on its way (ChatStore::fetch).
+    // A fetch of the service for this thread is on its way (ChatPages::fetch).
     bool fetching() const { return fetching_; }
     // The service may hold messages older than the thread's oldest: no older page it sent
     // for this thread came back empty.
@@ -89,6 +70,7 @@ public:
 
 private:
     friend class ChatStore;
+    friend class ChatPages;
     ChatThread(ChatConversation conversation, std::string userId)
         : conversation_(std::move(conversation)), userId_(std::move(userId)) {}
     ChatMessages& messages() { return *this; }
@@ -98,7 +80,7 @@ private:
     std::optional<MVTMessageKey> olderBefore_;
     std::string newerThan_, olderThan_;
     // The thread's fetches: one at a time; a newer one asked for meanwhile follows it. A
-    // fetch counts for the thread only while its round is the thread's (ChatStore::stopFetching
+    // fetch counts for the thread only while its round is the thread's (ChatPages::stopFetching
     // starts a new one).
     bool fetching_ = false;
     bool newerAfterFetch_ = false;
@@ -115,6 +97,10 @@ public:
     // The id the next page starts after: the last row's that has one (a notice row may
     // carry none); empty when none has.
     std::string nextPageAfter() const;
+    // What the centre's search shows for `text`, as the search list takes its rows: the
+    // conversations listed whose name (one the service gave as text) holds `text`, as they
+    // came, then the people the contact list found (`contacts`) with none of them.
+    std::vector<ConversationRow> searchRows(const std::string& text, const std::vector<ConversationRow>& contacts) const;
 
 private:
     friend class ChatStore;
@@ -160,97 +146,14 @@ struct ChatChange {
     bool endsFetchOf(const ChatThread& of) const { return kind == Kind::FetchEnded && thread == &of; }
 };
 
-// A message the chat sends: the temporary row it shows (issuccess "2"), what goes out.
-struct ChatOutgoing {
-    ChatConversation conversation;
-    // The temporary row's id and time.
-    std::int64_t temporaryId = 0;
-    // The attachments the temporary row shows, as the table keeps them.
-    platform::Json attachments = platform::Json::array();
-    std::string text;              // "msg"
-    std::string attachmentType;    // "image", "audio" or empty for a text
-    std::string duration;          // voice: whole seconds
-    std::string fileBytes;         // the picture or the recording
-    bool resend = false;
-
-    // The temporary row as the table keeps it: one's own, read, on its way.
-    platform::Json temporaryRow() const;
-    // The attachment of a picture or voice recorded here, named as its local file.
-    static platform::Json localAttachment(const std::string& type, const std::string& name,
-                                          const std::string& duration = "");
-    // What the chat sends from its input: a text; nothing when it is empty.
-    static std::optional<ChatOutgoing> typed(std::string text);
-    // A picture ("image") or a voice ("audio") made here, named as its local file (a
-    // picture's name without its ".png"; a voice goes with its whole seconds); nothing when
-    // the file has no name.
-    static std::optional<ChatOutgoing> madeHere(const std::string& type, const std::string& fileName, std::string bytes);
-    // A message forwarded as a chat opens: its text, else its picture from the stored copy;
-    // nothing when it has no text and no stored picture.
-    static std::optional<ChatOutgoing> forwardOf(const ChatMessage& message);
-    // A failed message of the table sent again: what it carried, its stored picture or
-    // recording read again; nothing when that file is gone or names none (the message stays
-    // as it is, failed, rather than going out empty).
-    static std::optional<ChatOutgoing> resendOf(const ChatMessage& message, std::int64_t temporaryId);
-};
-
-// The actions of the chat, as the send path knows them.
-namespace chat_actions {
-extern const store_action::Action send;                // a message to a conversation
-extern const store_action::Action remove;              // one's own message
-extern const store_action::Action removeConversation;  // a conversation off the message centre
-extern const store_action::Action read;                // a conversation marked read
-}  // namespace chat_actions
-
 class ChatStore {
 public:
-    using Done = store_action::Done;
-
-    // The temporary row of a message on its way.
-    struct Sent {
-        std::int64_t rowId = -1;
-        std::string temporaryTime;
-    };
-
     static ChatStore& shared();
 
     // Every change while the token is held.
     [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<ChatChange>::Handler handler) {
         return changes_.observe(std::move(handler));
     }
-
-    // Each action goes through the send path for the signed-in user and tells `done` exactly
-    // once, on a later turn of the run loop, whoever is signed in by then
-    // (StoreOutcome::current says whether that user still is); its effects on the table are
-    // that user's.
-
-    // ---- Sending
-
-    // Stores the temporary row for the signed-in user and sends the message. `voiceMode`,
-    // asked when the reply comes, says whether a confirmed voice row names the service's
-    // recording (the chat is open and still records voices). Done: the row is the
-    // service's message (`fields`: its "id" and "time"). Refused: the service answered
-    // without a usable id, or with an error status (`failure`). Otherwise the row shows its
-    // resend mark: not sent (why), or unknown. Nothing when the row could not be stored.
-    std::optional<Sent> send(ChatOutgoing message, std::function<bool()> voiceMode, Done done);
-    // Sends a failed row again as a new one: the failed row goes, the new one is stored and
-    // sent as `send` does. A failed row whose first send's outcome is unknown is looked up
-    // before anything goes: found on the service, the new row becomes that message. A row
-    // that is no longer failed (found meanwhile, or gone) sends nothing and tells nothing.
-    std::optional<Sent> resend(std::int64_t failedRow, ChatOutgoing message, Done done);
-    // A message the chat showing `thread` sends to the thread's conversation, as `send`
-    // does, or as `resend` does when it replaces the failed row `failedRow`. Once the service
-    // took a new message (not a resend) the thread asks for the newer messages, after any
-    // fetch on its way: what the other side sent meanwhile.
-    std::optional<Sent> sendFrom(const std::shared_ptr<ChatThread>& thread, ChatOutgoing message,
-                                 std::optional<std::int64_t> failedRow, std::function<bool()> voiceMode, Done done);
-    // A failed row deleted here only (the service never held it, or the person gave it up).
-    void deleteFailedRow(std::int64_t rowId);
-    // The temporary row still waits for its outcome in this run (its reply, or the lookup
-    // of a send whose reply was lost or that an earlier run left).
-    bool isWaiting(std::int64_t rowId) const;
-    // Rows shown as being sent whose outcome nothing waits for any more (their send ended
-    // with an earlier run that left no note) are marked failed; true when there were any.
-    bool settleStranded(const ChatMessages& rows);
 
     // ---- The conversation's rows
 
@@ -263,57 +166,19 @@ public:
     // Puts the page of stored rows before the first one listed in front of the thread; how
     // many came (0 when none are left).
     std::size_t readOlder(ChatThread& thread);
-
-    // Asks the service for a page of the thread's conversation: its first page, the
-    // messages newer than the thread's newest, or those older than its oldest. One fetch of
-    // a thread is on its way at a time: nothing goes while one is. The messages are stored
-    // for the signed-in user (a message already stored is left as it is) and every open
-    // thread of the conversation shows them (Rows). Then, while that user is signed in and
-    // the fetch is still the thread's (the chat did not stop fetching meanwhile), the thread
-    // is no longer fetching, an empty older page leaves nothing older on the service, a newer
-    // fetch asked for meanwhile starts from the run loop, and FetchEnded is published. A reply
-    // that comes later still stores its messages, and changes nothing of the thread.
-    enum class Fetch { First, Newer, Older };
-    // False when nothing went out (one on its way; no network: the banner says so; or no
-    // usable address).
-    bool fetch(const std::shared_ptr<ChatThread>& thread, Fetch which);
-    // The newer messages, from the run loop (after what is on its way now); while a fetch of
-    // the thread runs, once it ends: it was asked before what this one is for (a confirmed
-    // send, say) and may not bring it.
-    void fetchNewerSoon(const std::shared_ptr<ChatThread>& thread);
-    // The chat stops showing the thread for now: the fetch on its way stops being the
-    // thread's (its messages are still stored) and the newer one asked for is dropped.
-    void stopFetching(ChatThread& thread);
-    // The messages of a fetch reply worth storing: dictionaries with a service id, a time, a
-    // side and the conversation they are filed under.
-    static platform::Json storableMessages(const platform::Json& reply);
-    // A page the chat fetched: stored for the signed-in user. When it brings a message of
-    // one's own and a send to the conversation has an unknown outcome, the sends of unknown
-    // outcome are looked up again. False when nothing could be stored.
-    bool fetched(const ChatConversation& conversation, const platform::Json& messages);
     // The chat was left: its received rows count as read in the table.
     void left(const ChatConversation& conversation);
+    // The temporary row still waits for its outcome in this run (its reply, or the lookup
+    // of a send whose reply was lost or that an earlier run left).
+    bool isWaiting(std::int64_t rowId) const;
+    // Rows shown as being sent whose outcome nothing waits for any more (their send ended
+    // with an earlier run that left no note) are marked failed; true when there were any.
+    bool settleStranded(const ChatMessages& rows);
 
-    // ---- Deleting a message
-
-    // Deletes the message `messageId` of `conversation` on the service and then here.
-    void removeMessage(const ChatConversation& conversation, const std::string& messageId, Done done);
-    // The delete of that message is on its way.
-    bool removingMessage(const std::string& messageId) const;
-
-    // ---- The conversation list
+    // ---- The conversation lists
 
     // A new conversation list of the signed-in user's, empty; kept while the screen holds it.
     std::shared_ptr<ConversationList> makeConversationList();
-    // Asks the service for the list's first page (the list becomes it) or the page after its
-    // last row (appended; a row listed already takes the page's values in its place). `told`
-    // hears, on the main thread while that user is signed in: whether a reply came that is a
-    // page of conversations, and how many rows it held. False when nothing went out.
-    struct ConversationsLoaded {
-        bool page = false;
-        std::size_t received = 0;
-    };
-    bool loadConversations(ConversationList& list, bool nextPage, std::function<void(const ConversationsLoaded&)> told);
     // A new list of the signed-in user's holding the rows of `from`, in its order; with
     // `conversationsOnly` the first course centre's and class notices' rows are left out
     // (the recent conversations a message can be forwarded to).
@@ -324,44 +189,49 @@ public:
     void hold(ConversationList& list, const platform::Json& rows);
     // The course notification centre's row was opened: it shows nothing new any more.
     void courseCentreSeen(const std::string& identity);
-    // Removes the message centre's conversation `row` from the list: on the service, then
-    // its cached messages here (the centre hears ConversationRemoved).
-    void removeConversation(const platform::Json& row, Done done);
-    // The removal of that conversation is on its way.
-    bool removing(const platform::Json& row) const;
-    // Tells the service that the conversation was read; once it says so, the message
-    // centre reloads ("chatReaded") and the tab bar's poll starts over ("reloadTimer").
-    void markRead(const ChatConversation& conversation, Done done = {});
 
-    // ---- The message centre's search
+    // ---- Effects: the one way the actions and the page reads change the table, the rows
+    // and the lists. Each applies to the table of `session`'s user and publishes the change
+    // while that user is signed in.
 
-    // What the centre's search shows for `text`, as the search list takes its rows: the
-    // conversations of `list` whose name (one the service gave as text) holds `text`, as
-    // they came, then the people the contact list found (`contacts`) with none of them.
-    static std::vector<ConversationRow> searchRows(const ConversationList& list, const std::string& text,
-                                                   const std::vector<ConversationRow>& contacts);
-
-    // What the lookups of the actions read (after a lost reply, at the next start, sign-in
-    // and fetch), and what each applies once one found its action done.
-    void readSend(const store_action::Lookup& lookup, std::function<void(store_action::Read read)> told);
-    void sendFound(const store_action::Lookup& lookup, const platform::Json& found,
-                   std::function<void(platform::Json fields)> told);
-    void removeFound(const store_action::Lookup& lookup);
-    void removeConversationFound(const store_action::Lookup& lookup);
-    void readFound(const store_action::Lookup& lookup);
-    // An action whose outcome stayed unknown past the bound, in the app's words ("" when
-    // nothing can be sent again); sent again as a new action; let go (a message's row goes).
-    static std::string describe(const store_action::Entry& entry);
-    void again(const store_action::Entry& entry, Done done);
-    void letGo(const store_action::Entry& entry);
-    // A send's outcome found by a later lookup, with no chat waiting for it.
-    void sendSettledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
-
-    // What the person is told of a send that did not go through, wherever they are: the
-    // banner for no network and for an outcome not yet known, the alert "发送失败,请重新发送"
-    // for a send the service did not take or answered with an error status; nothing for an
-    // answer without an id (the row's resend mark tells).
-    static void tellSendOutcome(const StoreOutcome& outcome);
+    // Reads every open thread of the session's user again and publishes which rows changed.
+    void publishRows(const ActionSession& session);
+    // Stores a row about to be sent (its id taken moves it on to the next one), in place of
+    // the failed row `replacing` when given; its row number, or -1 when it could not be
+    // stored (the replaced row is gone all the same, and that is published).
+    std::int64_t storeTemporaryRow(const ActionSession& session, platform::Json& row,
+                                   std::optional<std::int64_t> replacing = std::nullopt);
+    // The temporary row becomes the service's message `id` of `time` (as `serviceRow` when
+    // given: a voice naming the service's recording); it goes when a fetch stored the
+    // message first.
+    void confirmRow(const ActionSession& session, std::int64_t rowId, const std::string& id, const std::string& time,
+                    const platform::Json& serviceRow = {});
+    // The row shows its resend mark.
+    void markFailed(const ActionSession& session, std::int64_t rowId);
+    // The row is deleted here only (the service never held it, or the person gave it up).
+    void deleteRow(std::int64_t rowId, const ActionSession& session = ActionSession());
+    // A send still unknown after a resend: its journal entry now names the resent row (in
+    // `rowRecord`), whose resend looks it up again; what was sent and the baseline stay the
+    // first send's.
+    void unknownSendNames(const store_action::Entry& entry, const platform::Json& rowRecord);
+    // The row's send is on its way in this run, or no longer; its lookup is, or no longer.
+    void rowSending(std::int64_t rowId, bool sending);
+    void rowLookedUp(std::int64_t rowId, bool lookingUp);
+    // A page of messages of the service stored for the session's user (a message already
+    // stored, or deleted in this run, is left out). Nothing when nothing could be stored;
+    // otherwise whether it brought a message of one's own new to the table.
+    std::optional<bool> storeMessages(const ActionSession& session, const platform::Json& messages);
+    // The service deleted the message.
+    void messageDeleted(const ActionSession& session, const std::string& messageId);
+    // The service removed the conversation of the message centre's `row`: its cached
+    // messages go and the row leaves every list (ConversationRemoved).
+    void conversationRemoved(const ActionSession& session, const platform::Json& row);
+    // The service took the conversation's read mark (Read).
+    void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
+    // A page of conversations for `list`: its rows in order (Conversations).
+    void conversationsPage(const ActionSession& session, ConversationList& list, const platform::Json& rows);
+    // The fetch of `thread` ended (FetchEnded).
+    void fetchEnded(const ActionSession& session, const ChatThread& thread, bool newerStored);
 
     // Tests: forgets what this run had on its way.
     void resetForTests();
@@ -374,27 +244,17 @@ public:
 
 private:
     ChatStore();
-    struct PendingSend;
-    std::optional<Sent> sendAs(std::string item, ChatOutgoing message, std::function<bool()> voiceMode, Done done);
-    // Reads every open thread of the session's user again and publishes which rows changed.
-    void publishRows(const ActionSession& session);
     // Lists the thread's rows again from the table (from the oldest one listed on).
     void refill(ChatThread& thread);
     void computeIds(ChatThread& thread);
     // The threads still held.
     std::vector<std::shared_ptr<ChatThread>> liveThreads();
-    void sendAnswered(const ActionSession& session, const std::shared_ptr<PendingSend>& pending,
-                      const ServiceReply& reply, const store_action::Finish& finish);
-    // The send's row as its outcome leaves it: the service's message once done, failed
-    // otherwise (while it still waits or failed).
-    void rowSettled(const ActionSession& session, const platform::Json& record, const StoreOutcome& outcome);
-    // The row of `record` becomes the service's message `id` of `time`.
-    void confirmRow(const ActionSession& session, const platform::Json& record, const std::string& id,
-                    const std::string& time);
-    void markFailed(const ActionSession& session, std::int64_t rowId);
-    void messageDeleted(const ActionSession& session, const std::string& messageId);
-    void conversationRemoved(const ActionSession& session, const platform::Json& row);
-    void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
+    std::vector<std::shared_ptr<ConversationList>> liveLists();
+    // The key a row of a list is kept under: its identity, else a name of its own.
+    std::string keyOf(const ConversationRow& record, const ConversationList* unlessIn = nullptr);
+    // Takes rows out of every list (those `leaves` says go) and publishes the change.
+    void dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
+                           ChatChange::Kind kind);
 
     ChangeFeed<ChatChange> changes_;
     std::vector<std::weak_ptr<ChatThread>> threads_;
@@ -404,19 +264,14 @@ private:
     // The conversation lists still held, and the records of their rows by identity.
     std::vector<std::weak_ptr<ConversationList>> lists_;
     std::shared_ptr<ConversationList::Rows> rowsById_;
-    std::vector<std::shared_ptr<ConversationList>> liveLists();
     // Names given to held rows that name no conversation.
     long long unnamedRows_ = 0;
-    // Takes rows out of every list (those `leaves` says go) and publishes the change.
-    void dropConversations(const std::string& userId, const std::function<bool(const ConversationRow&)>& leaves,
-                           ChatChange::Kind kind);
     // The store's own observers: the notifications other code hears of its changes, and a
     // friend deleted in the contacts.
     std::shared_ptr<void> notices_;
     platform::ObserverToken friendDeleted_;
     std::shared_ptr<ChatRecordCache> records_;
-    // Rows whose send is on its way in this run (with its item), and rows whose send is
-    // being looked up.
-    std::map<std::int64_t, std::string> sending_;
+    // Rows whose send is on its way in this run, and rows whose send is being looked up.
+    std::set<std::int64_t> sending_;
     std::set<std::int64_t> lookingUp_;
 };

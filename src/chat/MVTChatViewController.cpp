@@ -1,4 +1,6 @@
 #include "chat/MVTChatViewController.h"
+#include "chat/ChatConversationActions.h"
+#include "chat/ChatPages.h"
 #include "core/Routes.h"
 
 #include "core/ListMerge.h"
@@ -121,7 +123,7 @@ void MVTChatViewController::viewWillDisappear(bool animated) {
     talk_->leave();
     hideKeyboard();
     ChatStore::shared().left(conversation());
-    if (thread_) ChatStore::shared().stopFetching(*thread_);
+    if (thread_) ChatPages::stopFetching(*thread_);
     if (refreshTimer_) refreshTimer_->invalidate();
     refreshTimer_.reset();
 }
@@ -133,7 +135,7 @@ void MVTChatViewController::selectDataBase() {
     if (!thread_->empty()) {
         initmytableview();
         scrollViewToEnd();
-        ChatStore::shared().fetchNewerSoon(thread_);
+        ChatPages::fetchNewerSoon(thread_);
     } else {
         getDataObjects(std::nullopt);
     }
@@ -168,9 +170,9 @@ bool MVTChatViewController::readOlderRows() {
 void MVTChatViewController::getDataObjects(const std::optional<std::string>& mode) {
     // Another kind of conversation has no page to ask for.
     if (!thread_ || (msgType_ != "person" && msgType_ != "forum")) return;
-    ChatStore::shared().fetch(thread_, mode && *mode == "maxIdNotIncludeSelf"   ? ChatStore::Fetch::Older
-                                       : mode && *mode == "minIdNotIncludeSelf" ? ChatStore::Fetch::Newer
-                                                                                : ChatStore::Fetch::First);
+    ChatPages::fetch(thread_, mode && *mode == "maxIdNotIncludeSelf"   ? ChatPages::Fetch::Older
+                             : mode && *mode == "minIdNotIncludeSelf" ? ChatPages::Fetch::Newer
+                                                                      : ChatPages::Fetch::First);
 }
 
 void MVTChatViewController::refreshData() {
@@ -182,7 +184,7 @@ void MVTChatViewController::becomeRead() {
     // The store sends the mark: leaving a chat right after opening it must still tell the
     // lists that the conversation was read.
     if (routes::conversationRead.url({userId(), conversation().target()}).empty()) return;
-    ChatStore::shared().markRead(conversation(), [](const StoreOutcome& outcome) {
+    ChatConversationActions::markRead(conversation(), [](const StoreOutcome& outcome) {
         // Only a missing network is told: the mark is sent again with the next opening.
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
             store_action::tellNotDone(outcome);

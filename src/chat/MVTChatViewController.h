@@ -14,6 +14,7 @@
 // the root of a presented myNavigationController (or pushed on a presented stack); its
 // back button dismisses that navigation controller.
 
+#include "chat/ChatOutgoing.h"
 #include "chat/ChatStore.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTKeyinputView.h"

@@ -3,6 +3,8 @@
 
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTForwardMsgViewController.h"
+#include "chat/ChatDelete.h"
+#include "chat/ChatSend.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -69,7 +71,7 @@ void MVTChatViewController::startSend(ChatOutgoing message, const std::string& r
     // is (an alert or the banner), while the user who sent it is signed in.
     auto done = [weak, recording](const StoreOutcome& outcome) {
         if (!outcome.current) return;
-        ChatStore::tellSendOutcome(outcome);
+        ChatSend::tellSendOutcome(outcome);
         if (auto self = weak.lock()) self->sendFinished(recording, outcome);
     };
     auto voiceMode = [weak] {
@@ -77,7 +79,7 @@ void MVTChatViewController::startSend(ChatOutgoing message, const std::string& r
         return self && self->messageType_ == kVoiceMessage;
     };
     // The store shows the new row in every open chat of the conversation (its change).
-    ChatStore::shared().sendFrom(thread_, std::move(message), failedRow, voiceMode, done);
+    ChatSend::sendFrom(thread_, std::move(message), failedRow, voiceMode, done);
     scrollViewToEnd();
 }
 
@@ -183,12 +185,12 @@ void MVTChatViewController::deleteMsg() {
 void MVTChatViewController::toDeleteSelectChat() {
     const std::string messageId = selectChatDic_ ? selectChatDic_->id : std::string();
     // One delete of a message at a time.
-    if (ChatStore::shared().removingMessage(messageId)) return;
+    if (ChatDelete::removingMessage(messageId)) return;
     hud_ = ProgressHUD::showHUDAddedTo(view(), true);
     auto weak = weakAs<MVTChatViewController>();
     // What the service did is applied to the table wherever the user has gone; this chat
     // only takes its overlay down, or tells that the message stays.
-    ChatStore::shared().removeMessage(conversation(), messageId, [weak](const StoreOutcome& outcome) {
+    ChatDelete::removeMessage(conversation(), messageId, [weak](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         auto self = weak.lock();
         if (outcome.done()) {
@@ -206,7 +208,7 @@ void MVTChatViewController::deleteSuccess() {
     // A failed message was never the service's: it goes here only. A deleted one left the
     // store with the service's answer, and every list with it.
     if (selectChatDic_ && selectChatDic_->sendStateNumber() == 0 && selectChatDic_->rowId > 0)
-        ChatStore::shared().deleteFailedRow(selectChatDic_->rowId);
+        ChatStore::shared().deleteRow(selectChatDic_->rowId);
 }
 
 void MVTChatViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

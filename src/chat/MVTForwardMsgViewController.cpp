@@ -190,7 +190,7 @@ void MVTForwardMsgViewController::willDisplayCell(TableView&, TableViewCell&, co
 void MVTForwardMsgViewController::requestNextPage() {
     if (loading_) return;
     auto weak = weakAs<MVTForwardMsgViewController>();
-    loading_ = ChatStore::shared().loadConversations(*recelentArray_, true, [weak](const ChatStore::ConversationsLoaded& page) {
+    loading_ = ChatPages::loadConversations(recelentArray_, true, [weak](const ChatPages::ConversationsLoaded& page) {
         if (auto self = weak.lock()) self->pageArrived(page);
     });
     // Offline, or without an address: nothing went out.
@@ -198,7 +198,7 @@ void MVTForwardMsgViewController::requestNextPage() {
     showWaitingOverlay(true);
 }
 
-void MVTForwardMsgViewController::pageArrived(const ChatStore::ConversationsLoaded& page) {
+void MVTForwardMsgViewController::pageArrived(const ChatPages::ConversationsLoaded& page) {
     loading_ = false;
     showWaitingOverlay(false);
     if (!page.page) {

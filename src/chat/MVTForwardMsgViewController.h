@@ -10,6 +10,7 @@
 // Opening: make_shared, setForwardDictionary (the message's record), setRecelentArray (the
 // centre's rows), then push onto the chat's stack.
 
+#include "chat/ChatPages.h"
 #include "chat/ChatStore.h"
 #include "shell/ViewViewController.h"
 
@@ -105,7 +106,7 @@ public:
 private:
     void buildHeader();
     void requestNextPage();
-    void pageArrived(const ChatStore::ConversationsLoaded& page);
+    void pageArrived(const ChatPages::ConversationsLoaded& page);
     // The row shown at `row`: a search result, or a recent conversation.
     const ConversationRow& rowAt(int row) const;
     // Normal layout: the bar shown, the search bar full width, the table below it.

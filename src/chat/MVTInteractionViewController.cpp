@@ -1,5 +1,6 @@
 #include "chat/MVTInteractionViewController.h"
 #include "core/Routes.h"
+#include "chat/ChatConversationActions.h"
 #include "chat/ChatStore.h"
 
 #include "account/MVTInterClassViewController.h"
@@ -164,7 +165,7 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     const bool next = mode && *mode == "maxIdNotIncludeSelf";
     auto weak = weakAs<MVTInteractionViewController>();
     const bool sent =
-        ChatStore::shared().loadConversations(*dataArray_, next, [weak](const ChatStore::ConversationsLoaded& page) {
+        ChatPages::loadConversations(dataArray_, next, [weak](const ChatPages::ConversationsLoaded& page) {
             if (auto self = weak.lock()) self->loaded(page);
         });
     if (!sent) {
@@ -178,7 +179,7 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     loading_ = true;
 }
 
-void MVTInteractionViewController::loaded(const ChatStore::ConversationsLoaded& page) {
+void MVTInteractionViewController::loaded(const ChatPages::ConversationsLoaded& page) {
     loading_ = false;
     showHUDWithBool(false);
     // Anything but a list of conversations that name themselves is no page.
@@ -308,13 +309,13 @@ void MVTInteractionViewController::deleteChat(int index) {
     }
     // One removal of a conversation at a time: a second swipe while it is on its way sends
     // nothing.
-    if (ChatStore::shared().removing(row)) return;
+    if (ChatConversationActions::removing(row)) return;
     lowerNewPm(record->unreadCount());
     auto weak = weakAs<MVTInteractionViewController>();
     // The store takes the row out of this list (its change) and the conversation's cached
     // messages out of the table, also when the list was rebuilt meanwhile.
     if (isViewLoaded() && view()->window()) showWaitingOverlay(true, localized("正在删除"));
-    ChatStore::shared().removeConversation(row, [weak, deleteFailed](const StoreOutcome& outcome) {
+    ChatConversationActions::removeConversation(row, [weak, deleteFailed](const StoreOutcome& outcome) {
         // Its overlay goes also when the list is not on screen just then.
         if (auto self = weak.lock()) self->showWaitingOverlay(false);
         if (!outcome.current || outcome.done()) return;

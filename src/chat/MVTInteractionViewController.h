@@ -10,6 +10,7 @@
 // and openers of other lists; the screen shows no control for them: they are entered by
 // calling searchBarTextDidBeginEditing and toAdd (MVTInteractionViewController_Search.cpp).
 
+#include "chat/ChatPages.h"
 #include "chat/ChatStore.h"
 #include "contacts/MVTLinkManListViewController.h"
 #include "core/ListMerge.h"
@@ -170,7 +171,7 @@ private:
     AppTabBar* tabBar() const;
     // "newPm" of the tab bar lowered by `count` when that leaves it at 0 or more.
     void lowerNewPm(long long count);
-    void loaded(const ChatStore::ConversationsLoaded& loaded);
+    void loaded(const ChatPages::ConversationsLoaded& loaded);
     void loadFailed();
     void drawSessionRow(platform::View& content, const ConversationRow& row);
     void drawEducationRow(platform::View& content);

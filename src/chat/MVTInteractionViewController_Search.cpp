@@ -109,7 +109,7 @@ void MVTInteractionViewController::searchData() {
     searchLinkToken_ = {};
     const std::string text = searchBar_->text();
     // The overlay lists the rows as they came, conversations first.
-    const auto result = ChatStore::searchRows(*dataArray_, text, linkManList_->linkManListSearchArray());
+    const auto result = dataArray_->searchRows(text, linkManList_->linkManListSearchArray());
     if (!result.empty() && searchListView_) {
         searchListView_->setDataArray(result);
         searchListView_->view()->setBackgroundColor(Color::whiteColor());

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "homework/HomeworkReads.h"
 
 using namespace platform;
 
@@ -44,7 +45,7 @@ void CourseCheckListScreen::initmytableview() {
 void CourseCheckListScreen::netGetData() {
     auto weak = weakAs<CourseCheckListScreen>();
     const auto [list, ownerId] = choices();
-    auto operation = HomeworkStore::loadChoices(
+    auto operation = HomeworkReads::loadChoices(
         list, ownerId, MVTPublicMethod::kRequestTimeout, [weak](const HomeworkRead<std::vector<SchoolClass>>& read) {
             auto self = weak.lock();
             if (!self || read.overtaken) return;

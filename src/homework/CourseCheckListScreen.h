@@ -3,6 +3,7 @@
 #include "core/SchoolClass.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 
 #include "platform/ui/TableView.h"
 
@@ -48,7 +49,7 @@ public:
 
 protected:
     // The list the store reads: which one, and the subject or course it belongs to.
-    virtual std::pair<HomeworkStore::Choices, std::string> choices() const = 0;
+    virtual std::pair<HomeworkReads::Choices, std::string> choices() const = 0;
     // The alert message of an empty reply.
     virtual std::string emptyMessage() const = 0;
     // Whether row `row`'s record is chosen now.

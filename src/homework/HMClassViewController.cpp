@@ -4,6 +4,7 @@
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkStore.h"
+#include "homework/CourseHomeworkActions.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -92,7 +93,7 @@ void HMClassViewController::sendBtnClicked() {
     auto weak = weakAs<HMClassViewController>();
     // The change is the store's: the course homework list shows the new classes, also when
     // this screen has closed before the answer.
-    HomeworkStore::shared().assignCourseHomework(
+    CourseHomeworkActions::assignCourseHomework(
         dataDic_, abolishIds(), publishIds(), choice_.chosenClasses(myArray_), [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->sendEnded();

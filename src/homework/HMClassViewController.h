@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "homework/HomeworkReads.h"
 
 namespace platform {
 class Button;
@@ -36,8 +37,8 @@ public:
     std::shared_ptr<platform::Button> sendButton() const { return sendButton_; }
 
 protected:
-    std::pair<HomeworkStore::Choices, std::string> choices() const override {
-        return {HomeworkStore::Choices::Classes, idStr_};
+    std::pair<HomeworkReads::Choices, std::string> choices() const override {
+        return {HomeworkReads::Choices::Classes, idStr_};
     }
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;

@@ -7,6 +7,7 @@
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkPublish.h"
 #include "homework/MVTClassListViewcontroller.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
@@ -492,7 +493,7 @@ void MVTAddHWViewController::sendBtnClicked(Button*) {
     // subject grid and the tab bar, and the outcome's alert is shown wherever the user is.
     auto weak = weakAs<MVTAddHWViewController>();
     awaited_.clear();
-    HomeworkStore::shared().publishCourseHomework(
+    HomeworkPublish::publishCourseHomework(
         course, title, body, parts, [weak, course](const StoreOutcome& outcome) {
             auto self = weak.lock();
             if (self) self->finishSend();

@@ -9,6 +9,7 @@
 #include "platform/ui/TextMeasure.h"
 
 #include <algorithm>
+#include "homework/HomeworkReads.h"
 
 using namespace platform;
 
@@ -29,10 +30,10 @@ void MVTClassListViewcontroller::viewDidLoad() {
     CourseCheckListScreen::viewDidLoad();
 }
 
-std::pair<HomeworkStore::Choices, std::string> MVTClassListViewcontroller::choices() const {
-    if (kindnum_ == 2) return {HomeworkStore::Choices::Courses, idStr_};
-    if (kindnum_ == 3) return {HomeworkStore::Choices::Classes, idStr_};
-    return {HomeworkStore::Choices::Subjects, ""};
+std::pair<HomeworkReads::Choices, std::string> MVTClassListViewcontroller::choices() const {
+    if (kindnum_ == 2) return {HomeworkReads::Choices::Courses, idStr_};
+    if (kindnum_ == 3) return {HomeworkReads::Choices::Classes, idStr_};
+    return {HomeworkReads::Choices::Subjects, ""};
 }
 
 bool MVTClassListViewcontroller::sent(const SchoolClass& record) const {

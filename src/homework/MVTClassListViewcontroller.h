@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "homework/HomeworkReads.h"
 
 // Picks the subject (kind 1), the course of a subject (kind 2) or the classes of a course
 // (kind 3) of a new course homework. Subjects and courses are single choice, classes any
@@ -36,7 +37,7 @@ public:
     const std::vector<SchoolClass>& sendArray() const { return sendArray_; }
 
 protected:
-    std::pair<HomeworkStore::Choices, std::string> choices() const override;
+    std::pair<HomeworkReads::Choices, std::string> choices() const override;
     std::string emptyMessage() const override;
     bool isChosen(int row) const override;
     void addName(platform::View& content, const std::string& name) override;

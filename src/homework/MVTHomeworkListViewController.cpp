@@ -4,6 +4,8 @@
 #include "core/Records.h"
 #include "homework/HMClassViewController.h"
 #include "homework/HomeworkStore.h"
+#include "homework/CourseHomeworkActions.h"
+#include "homework/HomeworkReads.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 #include "shell/MVTWebViewController.h"
@@ -85,7 +87,7 @@ void MVTHomeworkListViewController::upListData() {
 void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     auto weak = weakAs<MVTHomeworkListViewController>();
     // The list shows its own waiting animation and its own footer for a failed page.
-    const bool sent = HomeworkStore::shared().loadCoursePage(
+    const bool sent = HomeworkReads::loadCoursePage(
         rows_, subjectId_, page, refresh, [weak, refresh](const HomeworkPage& taken) {
             auto self = weak.lock();
             if (!self) return;
@@ -269,8 +271,8 @@ void MVTHomeworkListViewController::deleteRow(int row) {
     // The homework goes whether or not the list is still open; the store takes its row out
     // of every list and the list redraws on its change.
     auto weak = weakAs<MVTHomeworkListViewController>();
-    if (HomeworkStore::shared().deletingCourse(homework.id)) return;
-    HomeworkStore::shared().deleteCourseHomework(homework, [weak](const StoreOutcome& outcome) {
+    if (CourseHomeworkActions::deletingCourse(homework.id)) return;
+    CourseHomeworkActions::deleteCourseHomework(homework, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (outcome.done() || !outcome.current) return;

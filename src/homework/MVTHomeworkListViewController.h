@@ -3,6 +3,7 @@
 #include "homework/HomeworkDelegates.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "homework/MVTHomeworkCell.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/PagedListHost.h"
@@ -32,7 +33,7 @@ public:
     ~MVTHomeworkListViewController() override;
     std::string className() const override { return "MVTHomeworkListViewController"; }
 
-    static constexpr int kPageSize = HomeworkStore::kCoursePageSize;
+    static constexpr int kPageSize = HomeworkReads::kCoursePageSize;
     static constexpr int kDeleteAlertTag = 888;
     static constexpr double kEndRefreshDelay = 0.5;
 

@@ -6,6 +6,7 @@
 #include "homework/MVTAddHWViewController.h"
 #include "homework/MVTHomeworkListViewController.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 #include "shell/myNavigationController.h"
@@ -68,7 +69,7 @@ void MVTHomeworkViewController::getHomeworkData() {
     auto weak = weakAs<MVTHomeworkViewController>();
     // The grid shows its own waiting animation and banners. The reply is read on the main
     // thread, as it always was: only a short list of subjects comes back.
-    const bool sent = bool(HomeworkStore::loadSubjects([weak](const HomeworkRead<std::vector<Subject>>& read) {
+    const bool sent = bool(HomeworkReads::loadSubjects([weak](const HomeworkRead<std::vector<Subject>>& read) {
         auto self = weak.lock();
         if (self && !read.overtaken) self->subjectsArrived(read.records);
     }));

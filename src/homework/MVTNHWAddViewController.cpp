@@ -6,6 +6,8 @@
 #include "core/ServiceAddress.h"
 #include "core/ServiceId.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkPublish.h"
+#include "homework/HomeworkStudentActions.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
@@ -660,7 +662,7 @@ void MVTNHWAddViewController::settledLater(const HomeworkChange& change) {
 
 void MVTNHWAddViewController::sendPublish() {
     const std::string text = contentTextView_->text();
-    HomeworkStore::shared().publish(
+    HomeworkPublish::publish(
         text, dateline_, allSelectCount_,
         [this, text](HttpMultipartForm& form) {
             if (!didClassIds_.empty()) form.appendPart("classes", didClassIds_);
@@ -668,12 +670,12 @@ void MVTNHWAddViewController::sendPublish() {
             if (!text.empty()) form.appendPart("content", text);
             appendMediaParts(form);
         },
-        sendOutcome("发布失败", &MVTNHWAddViewController::goback, HomeworkStore::kNewHomeworkItem));
+        sendOutcome("发布失败", &MVTNHWAddViewController::goback, HomeworkPublish::kNewHomeworkItem));
     takeOnItsWay_ = true;
 }
 
 void MVTNHWAddViewController::sendAnswer() {
-    HomeworkStore::shared().handIn(hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
+    HomeworkStudentActions::handIn(hwId_, [this](HttpMultipartForm& form) { appendMediaParts(form); },
                                    sendOutcome("提交失败", &MVTNHWAddViewController::goToRoot, hwId_));
     takeOnItsWay_ = true;
 }

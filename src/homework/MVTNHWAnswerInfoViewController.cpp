@@ -3,6 +3,7 @@
 #include "core/ServiceAddress.h"
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "core/InternationalControl.h"
 #include "shell/TimeTexts.h"
 
@@ -37,7 +38,7 @@ void MVTNHWAnswerInfoViewController::viewDidLoad() {
 
 void MVTNHWAnswerInfoViewController::getInfoData() {
     auto weak = weakAs<MVTNHWAnswerInfoViewController>();
-    const auto request = HomeworkStore::loadOwnAnswer(hwId_, [weak](const HomeworkRead<HandIn>& read) {
+    const auto request = HomeworkReads::loadOwnAnswer(hwId_, [weak](const HomeworkRead<HandIn>& read) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);

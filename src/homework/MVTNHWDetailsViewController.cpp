@@ -3,6 +3,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
+#include "homework/HomeworkStudentActions.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
@@ -107,7 +109,7 @@ void MVTNHWDetailsViewController::getInfoData() {
     // The content, once it comes, has read the homework on the service: the store takes it,
     // and the lists showing it hear so also when the screen was left before it came.
     const auto request =
-        HomeworkStore::shared().loadContent(hwId_, [weak](const HomeworkRead<HomeworkStore::Content>& read) {
+        HomeworkReads::loadContent(hwId_, [weak](const HomeworkRead<HomeworkStore::Content>& read) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -237,7 +239,7 @@ void MVTNHWDetailsViewController::toStarHomework(Button& sender) {
     auto weak = weakAs<MVTNHWDetailsViewController>();
     // The star is the store's: it reaches every list showing the homework, also when this
     // screen has closed before the answer. The button follows the store's change.
-    HomeworkStore::shared().star(hwId_, !sender.isSelected(), [weak](const StoreOutcome& outcome) {
+    HomeworkStudentActions::star(hwId_, !sender.isSelected(), [weak](const StoreOutcome& outcome) {
         if (!outcome.done() && outcome.current) store_action::tellNotDone(outcome);
         auto self = weak.lock();
         if (!self) return;

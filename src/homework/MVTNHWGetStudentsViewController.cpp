@@ -2,6 +2,7 @@
 
 #include "core/ServiceAddress.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -136,7 +137,7 @@ std::string MVTNHWGetStudentsViewController::countText(const char* word, std::si
 void MVTNHWGetStudentsViewController::getClassData() {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     const auto request =
-        HomeworkStore::loadRecipientClasses([weak](const HomeworkRead<std::vector<SchoolClass>>& read) {
+        HomeworkReads::loadRecipientClasses([weak](const HomeworkRead<std::vector<SchoolClass>>& read) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -257,7 +258,7 @@ void MVTNHWGetStudentsViewController::getStudentsData() {
     const std::string classId = selectClassId_;
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
     const auto request =
-        HomeworkStore::loadClassPupils(classId, [weak, classId](const HomeworkRead<std::vector<Pupil>>& read) {
+        HomeworkReads::loadClassPupils(classId, [weak, classId](const HomeworkRead<std::vector<Pupil>>& read) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -450,7 +451,7 @@ void MVTNHWGetStudentsViewController::searchBarSearchButtonClicked(SearchBar& ba
 
 void MVTNHWGetStudentsViewController::getSearchStudentDataWith(const std::string& name) {
     auto weak = weakAs<MVTNHWGetStudentsViewController>();
-    const auto request = HomeworkStore::searchPupils(name, [weak](const HomeworkRead<std::vector<Pupil>>& read) {
+    const auto request = HomeworkReads::searchPupils(name, [weak](const HomeworkRead<std::vector<Pupil>>& read) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWSelectViewController.h"
 
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
 
@@ -44,7 +45,7 @@ void MVTNHWSelectViewController::initMyTableView() {
 
 void MVTNHWSelectViewController::getSelectData() {
     auto weak = weakAs<MVTNHWSelectViewController>();
-    const auto request = HomeworkStore::loadTeachers([weak](const HomeworkRead<std::vector<Person>>& read) {
+    const auto request = HomeworkReads::loadTeachers([weak](const HomeworkRead<std::vector<Person>>& read) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);

@@ -1,6 +1,7 @@
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
@@ -26,7 +27,7 @@ void MVTNHWSubmitStudentsListViewController::viewDidLoad() {
     setBackButton([weak] {
         if (auto self = weak.lock()) self->goback();
     });
-    handIns_ = HomeworkStore::makeHandInList(hwId_, isNewsCenter_);
+    handIns_ = HomeworkReads::makeHandInList(hwId_, isNewsCenter_);
     faceImageDic_.clear();
     initTable();
     getSubmitStudentsData();
@@ -64,7 +65,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
     // The notification centre's list shows only who handed something in; a reply that is no
     // page changes nothing.
-    loading_ = HomeworkStore::shared().loadHandIns(handIns_, pages_.page(), [weak](const HomeworkPage& page) {
+    loading_ = HomeworkReads::loadHandIns(handIns_, pages_.page(), [weak](const HomeworkPage& page) {
         auto self = weak.lock();
         if (!self) return;
         self->loading_ = {};

@@ -5,6 +5,8 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
+#include "homework/HomeworkStudentActions.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
@@ -263,7 +265,7 @@ void MVTNewHWListViewController::getNewHomeworkData() {
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ =
-        HomeworkStore::shared().loadPage(heldListOf(flag), loadOf(flag, false), [weak, flag](const HomeworkPage& page) {
+        HomeworkReads::loadPage(heldListOf(flag), loadOf(flag, false), [weak, flag](const HomeworkPage& page) {
             auto self = weak.lock();
             if (!self) return;
             self->listRequestEnded();
@@ -324,7 +326,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ =
-        HomeworkStore::shared().loadPage(heldListOf(flag), loadOf(flag, true), [weak, flag](const HomeworkPage& page) {
+        HomeworkReads::loadPage(heldListOf(flag), loadOf(flag, true), [weak, flag](const HomeworkPage& page) {
             auto self = weak.lock();
             if (!self) return;
             self->listRequestEnded();
@@ -565,8 +567,8 @@ void MVTNewHWListViewController::newHomeworkCellStarClick(Button& button) {
     // The star is the store's; the rows follow its change (didStarOrNotHomeworkWith).
     auto weak = weakAs<MVTNewHWListViewController>();
     const std::string hwId = button.accessibilityValue();
-    if (HomeworkStore::shared().starring(hwId)) return;
-    HomeworkStore::shared().star(hwId, !button.isSelected(), [weak](const StoreOutcome& outcome) {
+    if (HomeworkStudentActions::starring(hwId)) return;
+    HomeworkStudentActions::star(hwId, !button.isSelected(), [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showHUDWithBool(false);
         if (!outcome.done() && outcome.current) store_action::tellNotDone(outcome);
     });

@@ -2,6 +2,8 @@
 #include "core/Routes.h"
 
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
+#include "homework/TestAnswers.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -55,7 +57,7 @@ void MVTCourseListViewController::viewDidLoad() {
             self->answersTaken(change.testAnswers());
             // Found by a lookup after the send itself was told it was not known yet: the
             // person hears the outcome now. (A send still waiting tells it itself.)
-            if (change.foundLater && !HomeworkStore::shared().answering(self->examId_)) tell(localized("提交成功"));
+            if (change.foundLater && !TestAnswers::answering(self->examId_)) tell(localized("提交成功"));
         });
 }
 
@@ -172,8 +174,8 @@ void MVTCourseListViewController::getCourseData() {
     }
     const std::string examId = examId_;
     const bool sent = readUnderOverlay<std::vector<Question>>(
-        [answerer = *answerer, examId](HomeworkStore::TestTold<std::vector<Question>> told, std::function<void()> earlier) {
-            return HomeworkStore::shared().readTestSheet(answerer, examId, std::move(told), std::move(earlier));
+        [answerer = *answerer, examId](HomeworkReads::TestTold<std::vector<Question>> told, std::function<void()> earlier) {
+            return HomeworkReads::readTestSheet(answerer, examId, std::move(told), std::move(earlier));
         },
         [weak, failed](const std::optional<std::vector<Question>>& questions) {
             // A failure, or anything but a list of questions, is no sheet.
@@ -314,7 +316,7 @@ void MVTCourseListViewController::toSubmit() {
 
 void MVTCourseListViewController::submitData() {
     // One send of a test's answers at a time, until its outcome.
-    if (HomeworkStore::shared().answering(examId_)) return;
+    if (TestAnswers::answering(examId_)) return;
     // What goes is what is pending now; records handed in while it is on its way stay.
     const std::map<std::string, TestAnswer> sent = allAnswersDic_;
     std::vector<TestAnswer> answers;
@@ -326,7 +328,7 @@ void MVTCourseListViewController::submitData() {
     auto weak = weakAs<MVTCourseListViewController>();
     // The answers are the store's once sent: the test list counts the completion and the
     // outcome is told also when this sheet has closed before the answer came.
-    HomeworkStore::shared().answerTest(
+    TestAnswers::answerTest(
         examId_, answers, completes,
         [weak, answers, completes](const StoreOutcome& outcome) {
             auto self = weak.lock();

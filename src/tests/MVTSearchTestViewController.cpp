@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "homework/HomeworkReads.h"
 
 using namespace platform;
 
@@ -123,8 +124,8 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
         if (self->pages_.loadCounts(ticket)) finish(self->pages_.footerAfterFailure());
     };
     const bool sent = readUnderOverlay<ExamPage>(
-        [query](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
-            return HomeworkStore::shared().readExamPage(query, std::move(told), std::move(earlier));
+        [query](HomeworkReads::TestTold<ExamPage> told, std::function<void()> earlier) {
+            return HomeworkReads::readExamPage(query, std::move(told), std::move(earlier));
         },
         [weak, ticket, finish, failed](const std::optional<ExamPage>& page) {
             if (!page) {

@@ -3,6 +3,7 @@
 
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "tests/MVTCourseListViewController.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -49,7 +50,7 @@ void MVTTestCompleteViewController::getCourseData() {
         self->endRefresh();
         return true;
     };
-    loadOperation_ = HomeworkStore::shared().readTestPupils(
+    loadOperation_ = HomeworkReads::readTestPupils(
         examId_,
         [weak, ended](const std::optional<std::vector<Person>>& pupils) {
             if (!ended()) return;

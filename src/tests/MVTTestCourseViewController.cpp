@@ -1,6 +1,7 @@
 #include "tests/MVTTestCourseViewController.h"
 
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "core/Routes.h"
 
 #include "core/ListMerge.h"
@@ -114,8 +115,8 @@ void MVTTestCourseViewController::load(bool replace) {
         finishFooter(footer.title, footer.enabled);
     };
     const bool sent = readUnderOverlay<ExamPage>(
-        [query](HomeworkStore::TestTold<ExamPage> told, std::function<void()> earlier) {
-            return HomeworkStore::shared().readExamPage(query, std::move(told), std::move(earlier));
+        [query](HomeworkReads::TestTold<ExamPage> told, std::function<void()> earlier) {
+            return HomeworkReads::readExamPage(query, std::move(told), std::move(earlier));
         },
         [weak, ticket, replace, finishFooter, failed](const std::optional<ExamPage>& page) {
             if (!page) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "homework/HomeworkReads.h"
 
 using namespace platform;
 
@@ -109,8 +110,8 @@ void MVTTestSelectViewController::getCourseData() {
     const std::string owner = open ? std::string() : homework::currentUserId();
     if (!open && !route->path({owner})) return;
     const bool sent = readUnderOverlay<FilterOptions>(
-        [route, owner, open](HomeworkStore::TestTold<FilterOptions> told, std::function<void()> earlier) {
-            return HomeworkStore::shared().readFilterOptions(*route, owner, open, std::move(told), std::move(earlier));
+        [route, owner, open](HomeworkReads::TestTold<FilterOptions> told, std::function<void()> earlier) {
+            return HomeworkReads::readFilterOptions(*route, owner, open, std::move(told), std::move(earlier));
         },
         answered);
     if (!sent) quiz::showNetworkBanner(0);

@@ -6,6 +6,7 @@
 #include "core/Routes.h"
 #include "homework/HomeworkScreen.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 #include "shell/PagedListFooter.h"
 
 #include "platform/ui/Color.h"
@@ -24,9 +25,9 @@ class View;
 
 namespace quiz {
 
-constexpr double kRequestTimeout = HomeworkStore::kTestReadTimeout;
+constexpr double kRequestTimeout = HomeworkReads::kTestReadTimeout;
 // Course groups asked for a page of the test list and the search.
-constexpr int kGroupsPerPage = HomeworkStore::kExamGroupsPerPage;
+constexpr int kGroupsPerPage = HomeworkReads::kExamGroupsPerPage;
 
 // showNetworkMessage: of the application delegate.
 void showNetworkBanner(int kind);
@@ -56,10 +57,10 @@ double courseNameHeight(const std::string& name);
 // Base of the test screens: the homework screens' overlay and bar buttons, and their reads.
 class TestsScreen : public HomeworkScreen {
 protected:
-    // A read of the homework store for the test screens (HomeworkStore::readExamPage, say),
+    // A read of the homework store for the test screens (HomeworkReads::readExamPage, say),
     // started with who hears its record and who hears an answer for an earlier user.
     template <class Record>
-    using StoreRead = std::function<ServiceRequest(HomeworkStore::TestTold<Record> told, std::function<void()> earlier)>;
+    using StoreRead = std::function<ServiceRequest(HomeworkReads::TestTold<Record> told, std::function<void()> earlier)>;
 
     // Starts `read` under the screen's waiting overlay, which goes as the read ends. `told`
     // hears the record, or nothing (a failure on the way, an answer of another kind), only
@@ -67,7 +68,7 @@ protected:
     // was sent (no network, a value that cannot be one segment of the address): no overlay
     // shows.
     template <class Record>
-    bool readUnderOverlay(StoreRead<Record> read, HomeworkStore::TestTold<Record> told) {
+    bool readUnderOverlay(StoreRead<Record> read, HomeworkReads::TestTold<Record> told) {
         auto ended = overlayEnder();
         const ServiceRequest sent = read(
             [ended, told = std::move(told)](const std::optional<Record>& record) {

@@ -5,6 +5,7 @@
 
 #include "ChatFixture.h"
 
+#include "chat/ChatSend.h"
 #include "chat/ChatStore.h"
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"

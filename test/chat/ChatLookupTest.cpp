@@ -8,6 +8,9 @@
 
 #include "ChatFixture.h"
 
+#include "chat/ChatConversationActions.h"
+#include "chat/ChatDelete.h"
+#include "chat/ChatSend.h"
 #include "chat/ChatStore.h"
 
 #include "core/MVTtirraDataBase.h"
@@ -45,8 +48,8 @@ struct Row {
     // Makes what the action needs on the service.
     std::function<void(ChatLookupTest&)> prepare;
     // The action, first and again (a message's resend sends its failed row again).
-    std::function<void(ChatLookupTest&, ChatStore::Done)> act;
-    std::function<void(ChatLookupTest&, ChatStore::Done)> again;
+    std::function<void(ChatLookupTest&, store_action::Done)> act;
+    std::function<void(ChatLookupTest&, store_action::Done)> again;
     // What the action changed here: the table, the centre, the read mark.
     std::function<bool(ChatLookupTest&)> applied;
     // Makes a second copy of what the action made, as another device of the user would.
@@ -92,12 +95,12 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Send", &chat_actions::send, {"POST", "services/norvo/pm/%@/send/%@"},
          {"GET", "services/norvo/pm/%@/conversation/%@"}, R"([{"id": 999999999, "msg": "明天带尺子"}])", {},
-         [](ChatLookupTest& test, ChatStore::Done done) { ChatStore::shared().send(test.message(), {}, done); },
-         [](ChatLookupTest& test, ChatStore::Done done) {
+         [](ChatLookupTest& test, store_action::Done done) { ChatSend::send(test.message(), {}, done); },
+         [](ChatLookupTest& test, store_action::Done done) {
              const auto failed = test.stored();
              ASSERT_EQ(failed.size(), 1u);
              ASSERT_EQ(platform::textOf(failed[0], "issuccess"), "0");
-             ChatStore::shared().resend(platform::integerValue(platform::textOf(failed[0], "nid")), test.message(), done);
+             ChatSend::resend(platform::integerValue(platform::textOf(failed[0], "nid")), test.message(), done);
          },
          [](ChatLookupTest& test) {
              const auto rows = test.stored();
@@ -114,24 +117,24 @@ const std::vector<Row>& rows() {
          {"GET", "services/norvo/pm/%@/conversation/%@"}, R"([{"msg": "明天带尺子"}])",
          [](ChatLookupTest& test) {
              std::optional<StoreOutcome> sent;
-             ChatStore::shared().send(test.message(), {}, [&sent](const StoreOutcome& o) { sent = o; });
+             ChatSend::send(test.message(), {}, [&sent](const StoreOutcome& o) { sent = o; });
              ASSERT_TRUE(test.pumpFor([&] { return sent.has_value(); }));
              ASSERT_TRUE(sent->done());
              test.ownMessageId = platform::textOf(sent->fields, "id");
          },
-         [](ChatLookupTest& test, ChatStore::Done done) {
-             ChatStore::shared().removeMessage(withLiMing(), test.ownMessageId, done);
+         [](ChatLookupTest& test, store_action::Done done) {
+             ChatDelete::removeMessage(withLiMing(), test.ownMessageId, done);
          },
          {}, [](ChatLookupTest& test) { return test.stored().empty(); }, {}},
         {"RemoveConversation", &chat_actions::removeConversation, {"GET", "services/norvo/pm/%@/removeSession/%@"},
          {"GET", "services/norvo/pm/%@/classify/list"}, R"([{"msg": "李明家长"}])", {},
-         [](ChatLookupTest&, ChatStore::Done done) {
-             ChatStore::shared().removeConversation({{"uid", "3001"}, {"id", "1"}, {"type", "person"}}, done);
+         [](ChatLookupTest&, store_action::Done done) {
+             ChatConversationActions::removeConversation({{"uid", "3001"}, {"id", "1"}, {"type", "person"}}, done);
          },
          {}, [](ChatLookupTest& test) { return test.removed > 0; }, {}},
         {"Read", &chat_actions::read, {"GET", "services/norvo/pm/%@/conversation/%@/readed"},
          {"GET", "services/norvo/pm/%@/classify/list"}, R"([{"id": 1, "uid": "2001"}])", {},
-         [](ChatLookupTest&, ChatStore::Done done) { ChatStore::shared().markRead(withLiMing(), done); }, {},
+         [](ChatLookupTest&, store_action::Done done) { ChatConversationActions::markRead(withLiMing(), done); }, {},
          [](ChatLookupTest& test) { return test.reads > 0; }, {}},
     };
     return all;

@@ -3,6 +3,7 @@
 
 #include "ChatFixture.h"
 
+#include "chat/ChatPages.h"
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "contacts/ContactsCacheStore.h"
@@ -124,7 +125,7 @@ TEST_F(MessageCentreTest, APageAnsweredAfterAnotherSignInIsListedForNobody) {
     auto& store = ChatStore::shared();
     auto earlier = store.makeConversationList();
     bool told = false;
-    ASSERT_TRUE(store.loadConversations(*earlier, false, [&](const auto&) { told = true; }));
+    ASSERT_TRUE(ChatPages::loadConversations(earlier, false, [&](const auto&) { told = true; }));
     // Another user signs in before the page can come (it comes on the run loop).
     signIn("2001", "student", "11");
     ASSERT_TRUE(waitFor([] { return platform::HttpRequestOperation::runningOperations() == 0; }));
@@ -132,8 +133,8 @@ TEST_F(MessageCentreTest, APageAnsweredAfterAnotherSignInIsListedForNobody) {
     EXPECT_TRUE(earlier->empty());
 
     auto own = store.makeConversationList();
-    ChatStore::ConversationsLoaded loaded;
-    ASSERT_TRUE(store.loadConversations(*own, false, [&](const ChatStore::ConversationsLoaded& page) {
+    ChatPages::ConversationsLoaded loaded;
+    ASSERT_TRUE(ChatPages::loadConversations(own, false, [&](const ChatPages::ConversationsLoaded& page) {
         loaded = page;
         told = true;
     }));

@@ -6,6 +6,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkPublish.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWGetStudentsViewController.h"
 #include "store/StoreAction.h"
@@ -251,8 +252,8 @@ TEST_F(HomeworkComposerTest, ARefusedOrFailedPublishKeepsEverythingForAnotherTry
     ASSERT_TRUE(waitForSend(publishPath(), ++sent).has_value());
     EXPECT_EQ(spy->rows.size(), 1u);
 
-    for (const char* body : {"1", "5017", " 42\n"}) EXPECT_TRUE(HomeworkStore::isPublishedReply(body)) << body;
-    for (const char* body : {"0", "000", "", "-3", "ok", "<html>7</html>"}) EXPECT_FALSE(HomeworkStore::isPublishedReply(body)) << body;
+    for (const char* body : {"1", "5017", " 42\n"}) EXPECT_TRUE(HomeworkPublish::isPublishedReply(body)) << body;
+    for (const char* body : {"0", "000", "", "-3", "ok", "<html>7</html>"}) EXPECT_FALSE(HomeworkPublish::isPublishedReply(body)) << body;
 }
 
 // The publish's reply is lost before the service acted, and the lookup right after finds

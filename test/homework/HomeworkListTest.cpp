@@ -5,6 +5,8 @@
 
 #include "core/MVTPublicMethod.h"
 #include "homework/HomeworkStore.h"
+#include "homework/HomeworkPublish.h"
+#include "homework/HomeworkReads.h"
 #include "homework/MVTNHWAddViewController.h"
 #include "homework/MVTNHWDetailsViewController.h"
 #include "homework/MVTNHWSelectViewController.h"
@@ -82,7 +84,7 @@ protected:
     void publish(const std::string& id, const std::string& content) {
         service().setReply("POST", servicePath("homework/publish/1001"), Reply::text(id));
         bool told = false;
-        HomeworkStore::shared().publish(content, "1767500000", 30, [](HttpMultipartForm&) {},
+        HomeworkPublish::publish(content, "1767500000", 30, [](HttpMultipartForm&) {},
                                         [&told](const StoreOutcome& outcome) { told = outcome.done(); });
         ASSERT_TRUE(pumpUntil([&] { return told; }));
         driver->settle();
@@ -591,8 +593,8 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
     second.page = 2;
     HomeworkLoad first;
     first.firstPage = true;
-    ASSERT_TRUE(store.loadPage(rows, second, tell));
-    ASSERT_TRUE(store.loadPage(rows, first, tell));
+    ASSERT_TRUE(HomeworkReads::loadPage(rows, second, tell));
+    ASSERT_TRUE(HomeworkReads::loadPage(rows, first, tell));
     ASSERT_TRUE(pumpUntil([&] { return told.size() == 2; }));
     EXPECT_TRUE(told[0].taken);
     EXPECT_EQ(told[0].received, 20u);
@@ -608,7 +610,7 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
 
     // The late page again, and another user signs in while it is on its way.
     told.clear();
-    ASSERT_TRUE(store.loadPage(rows, second, tell));
+    ASSERT_TRUE(HomeworkReads::loadPage(rows, second, tell));
     signIn("student");
     ASSERT_TRUE(pumpUntil([&] { return told.size() == 1; }));
     EXPECT_TRUE(told[0].overtaken);

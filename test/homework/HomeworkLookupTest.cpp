@@ -7,6 +7,10 @@
 #include "support/StoreActionFixture.h"
 
 #include "homework/HomeworkStore.h"
+#include "homework/CourseHomeworkActions.h"
+#include "homework/HomeworkPublish.h"
+#include "homework/HomeworkStudentActions.h"
+#include "homework/TestAnswers.h"
 #include "core/InternationalControl.h"
 
 #include "core/MVTtirraDataBase.h"
@@ -61,7 +65,7 @@ struct Row {
 const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Star", "student", &homework_actions::star,
-         [](store_action::Done done) { HomeworkStore::shared().star("5002", true, done); },
+         [](store_action::Done done) { HomeworkStudentActions::star("5002", true, done); },
          HomeworkChange::Kind::Starred,
          {{"GET services/norvo/homework/list/%@",
            {R"([{"id":null,"content":"写一篇日记"}])", R"([{"id":"<null>","star":"1"}])", R"([{"star":"1"}])"}}},
@@ -71,7 +75,7 @@ const std::vector<Row>& rows() {
              return false;
          }},
         {"HandIn", "student", &homework_actions::handIn,
-         [](store_action::Done done) { HomeworkStore::shared().handIn("5002", onePicture("PNG-first"), done); },
+         [](store_action::Done done) { HomeworkStudentActions::handIn("5002", onePicture("PNG-first"), done); },
          HomeworkChange::Kind::HandedIn,
          {{"GET services/norvo/homework/%@/content/%@",
            {R"({"success":true,"isAnswered":null})", R"({"success":true,"isAnswered":"<null>"})",
@@ -84,7 +88,7 @@ const std::vector<Row>& rows() {
          }},
         {"AnswerTest", "student", &homework_actions::answerTest,
          [](store_action::Done done) {
-             HomeworkStore::shared().answerTest("5101", Json::array({{{"id", "510102"}, {"success", "1"}, {"answer", "1"}}}),
+             TestAnswers::answerTest("5101", Json::array({{{"id", "510102"}, {"success", "1"}, {"answer", "1"}}}),
                                                 false, done);
          },
          HomeworkChange::Kind::TestAnswered,
@@ -98,7 +102,7 @@ const std::vector<Row>& rows() {
          }},
         {"Publish", "teacher", &homework_actions::publish,
          [](store_action::Done done) {
-             HomeworkStore::shared().publish("口算第九页", "1767600000", 30,
+             HomeworkPublish::publish("口算第九页", "1767600000", 30,
                                              [](HttpMultipartForm& form) {
                                                  form.appendPart("classes", "11");
                                                  form.appendPart("content", "口算第九页");
@@ -117,7 +121,7 @@ const std::vector<Row>& rows() {
          }},
         {"PublishCourse", "teacher", &homework_actions::publishCourse,
          [](store_action::Done done) {
-             HomeworkStore::shared().publishCourseHomework("3", "第五课生字", "抄写三遍",
+             HomeworkPublish::publishCourseHomework("3", "第五课生字", "抄写三遍",
                                                            [](HttpMultipartForm& form) {
                                                                form.appendPart("title", "第五课生字");
                                                                form.appendPart("content", "抄写三遍");
@@ -136,7 +140,7 @@ const std::vector<Row>& rows() {
          }},
         {"Assign", "teacher", &homework_actions::assign,
          [](store_action::Done done) {
-             HomeworkStore::shared().assignCourseHomework(courseHomework("7001"), "12", "", {SchoolClass::fromJson(Json{{"id", 11}, {"name", "三年级1班"}})},
+             CourseHomeworkActions::assignCourseHomework(courseHomework("7001"), "12", "", {SchoolClass::fromJson(Json{{"id", 11}, {"name", "三年级1班"}})},
                                                           done);
          },
          HomeworkChange::Kind::CourseHomeworkAssigned,
@@ -149,7 +153,7 @@ const std::vector<Row>& rows() {
              return false;
          }},
         {"DeleteCourse", "teacher", &homework_actions::removeCourse,
-         [](store_action::Done done) { HomeworkStore::shared().deleteCourseHomework(courseHomework("7002"), done); },
+         [](store_action::Done done) { CourseHomeworkActions::deleteCourseHomework(courseHomework("7002"), done); },
          HomeworkChange::Kind::CourseHomeworkDeleted,
          {{"GET services/norvo/course/%@/homework/%@/list",
            {R"([{"id":null,"title":"第一单元生字抄写"}])", R"([{"id":"<null>"}])", R"([{"title":"看图写话"}])"}}},
@@ -324,7 +328,7 @@ TEST_F(HomeworkSendTest, AnswersSentAgainWithAnotherGoWithoutThoseTheServiceHold
     const Json first{{"id", "510101"}, {"success", "1"}, {"answer", "1"}};
     const Json second{{"id", "510102"}, {"success", "1"}, {"answer", "1"}};
     const auto answer = [](Json answers) {
-        return [answers](store_action::Done done) { HomeworkStore::shared().answerTest("5101", answers, false, done); };
+        return [answers](store_action::Done done) { TestAnswers::answerTest("5101", answers, false, done); };
     };
     auto restore = loseTheReply(service(), routes::testAnswer, true, false, routes::testSheet, Fault(Fault::Outcome::ServerError));
     const auto lost = outcomeOf(answer(Json::array({first})));
@@ -355,12 +359,12 @@ TEST_F(HomeworkSendTest, AHandInRecordedAgainGoesOnceTheEarlierSettled) {
     auto restore =
         loseTheReply(service(), routes::homeworkHandIn, true, false, routes::homeworkAnswers, Fault(Fault::Outcome::ServerError));
     const auto lost =
-        outcomeOf([](store_action::Done done) { HomeworkStore::shared().handIn("5002", onePicture("PNG-first"), done); });
+        outcomeOf([](store_action::Done done) { HomeworkStudentActions::handIn("5002", onePicture("PNG-first"), done); });
     restore();
     ASSERT_TRUE(lost);
     ASSERT_EQ(lost->kind, Kind::Unknown);
     const auto again = outcomeOf(
-        [](store_action::Done done) { HomeworkStore::shared().handIn("5002", onePicture("PNG-second-take"), done); });
+        [](store_action::Done done) { HomeworkStudentActions::handIn("5002", onePicture("PNG-second-take"), done); });
     ASSERT_TRUE(again);
     EXPECT_EQ(again->kind, Kind::Done);
     EXPECT_EQ(requestsTo(routes::homeworkHandIn), 2u);
@@ -376,7 +380,7 @@ TEST_F(HomeworkSendTest, AnUnknownPastTheBoundIsOfferedInTheActionsWords) {
     auto restore = loseTheReply(service(), routes::courseHomeworkDelete, false, false, routes::courseHomework,
                                 Fault(Fault::Outcome::ServerError));
     const auto lost = outcomeOf(
-        [](store_action::Done done) { HomeworkStore::shared().deleteCourseHomework(courseHomework("7002"), done); });
+        [](store_action::Done done) { CourseHomeworkActions::deleteCourseHomework(courseHomework("7002"), done); });
     restore();
     ASSERT_TRUE(lost);
     ASSERT_EQ(lost->kind, Kind::Unknown);

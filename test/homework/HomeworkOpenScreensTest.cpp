@@ -5,6 +5,8 @@
 
 #include "homework/HMClassViewController.h"
 #include "homework/HomeworkStore.h"
+#include "homework/CourseHomeworkActions.h"
+#include "homework/HomeworkStudentActions.h"
 #include "homework/MVTHomeworkCell.h"
 #include "homework/MVTHomeworkListViewController.h"
 #include "homework/MVTNHWAddViewController.h"
@@ -113,7 +115,7 @@ protected:
             list.myTable()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
     }
     bool starSettled(const std::string& id) {
-        return pumpUntil([&] { return !HomeworkStore::shared().starring(id); }) && waitForQuiet();
+        return pumpUntil([&] { return !HomeworkStudentActions::starring(id); }) && waitForQuiet();
     }
 };
 
@@ -214,7 +216,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              }));
              driver->settle();
              ASSERT_TRUE(driver->tap(s.composer->submitBtn()));
-             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().handingIn(s.id); }));
+             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStudentActions::handingIn(s.id); }));
          },
          [this](Screens& s) {
              EXPECT_EQ(s.details->downButton()->currentTitle(), "查看作业提交");
@@ -260,7 +262,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              ASSERT_TRUE(driver->tap(assign->mytableview()->cellForRowAtIndexPath(IndexPath::forRow(2, 0))));
              driver->settle();
              ASSERT_TRUE(driver->tap(assign->sendButton()));
-             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().assigning(s.id); }));
+             ASSERT_TRUE(pumpUntil([&] { return !CourseHomeworkActions::assigning(s.id); }));
          },
          [](Screens& s) {
              auto cell = shownCourseCell(*s.courseList, s.id);
@@ -279,7 +281,7 @@ TEST_F(HomeworkOpenScreensTest, AnActionOnOneScreenIsSeenAtOnceOnTheOthersThatSh
              driver->settle();
              ASSERT_TRUE(driver->alert());
              ASSERT_TRUE(driver->tapText("确定"));
-             ASSERT_TRUE(pumpUntil([&] { return !HomeworkStore::shared().deletingCourse(s.id); }));
+             ASSERT_TRUE(pumpUntil([&] { return !CourseHomeworkActions::deletingCourse(s.id); }));
              driver->settle();
          },
          [](Screens& s) {

@@ -3,6 +3,7 @@
 #include "TestsFixture.h"
 
 #include "homework/HomeworkStore.h"
+#include "homework/TestAnswers.h"
 #include "tests/MVTCourseListViewController.h"
 #include "store/NetworkBanner.h"
 #include "shell/myTableView.h"
@@ -172,7 +173,7 @@ TEST_F(AnswerSheetTest, AnswersWhoseSheetWasLeftBeforeTheReplyAreCountedAndTold)
     EXPECT_TRUE(left.expired());
 
     ASSERT_TRUE(waitForReplies());
-    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().answering("77"); }));
+    ASSERT_TRUE(pumpUntil([] { return !TestAnswers::answering("77"); }));
     EXPECT_EQ(requestsTo("courseExam/2001/anwser").size(), 1u);
     // The test list hears of the completed test, and the outcome is told where the user is.
     EXPECT_EQ(reports->counts, std::vector<std::string>{"77"});
@@ -288,7 +289,7 @@ TEST_F(AnswerSheetTest, AnAnswerSentAfterOneNotKnownYetGoesAndTheSheetShowsBoth)
     service().setFault("POST", "services/norvo/courseExam/%@/anwser", sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0, 1));
     service().setFault("GET", "services/norvo/course/exam/%@/%@/new", sample_service::Fault(sample_service::Fault::Outcome::ServerError));
     ASSERT_TRUE(send(*sheet, 1));
-    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().answering("5101"); }));
+    ASSERT_TRUE(pumpUntil([] { return !TestAnswers::answering("5101"); }));
     auto banner = shell::NetworkBanner::shared()->label();
     EXPECT_EQ(banner ? banner->text() : std::string(), "暂时无法确认是否已送达,稍后将自动确认");
     EXPECT_EQ(alertTitle(), "") << "an answer the service took, told as failed";
@@ -300,7 +301,7 @@ TEST_F(AnswerSheetTest, AnAnswerSentAfterOneNotKnownYetGoesAndTheSheetShowsBoth)
     ASSERT_TRUE(cell);
     cell->toSelectBtn(*cell->allBtnArr()[1]);
     ASSERT_TRUE(send(*sheet, 2));
-    ASSERT_TRUE(pumpUntil([] { return !HomeworkStore::shared().answering("5101"); }));
+    ASSERT_TRUE(pumpUntil([] { return !TestAnswers::answering("5101"); }));
     EXPECT_EQ(alertTitle(), "提交成功");
     const auto requests = requestsTo("courseExam/2001/anwser");
     ASSERT_EQ(requests.size(), 2u);

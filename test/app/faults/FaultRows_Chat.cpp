@@ -4,6 +4,7 @@
 
 #include "app/faults/FaultTable.h"
 
+#include "chat/ChatSend.h"
 #include "chat/ChatStore.h"
 #include "chat/MVTChatCell.h"
 #include "chat/MVTChatViewController.h"
@@ -121,6 +122,15 @@ std::size_t listedWith(FaultTable& road, const std::string& text, const std::str
     return n;
 }
 
+// The chat's rows as text and send state, to say what it shows.
+std::string listedRows(FaultTable& road) {
+    auto screen = chat(road);
+    if (!screen) return "no chat";
+    std::string rows;
+    for (const auto& row : screen->dataArray()) rows += row.text + "(" + row.sendState + ")|";
+    return rows;
+}
+
 // Whether the newest message of the chat on screen shows its resend mark.
 bool failedMarkShown(FaultTable& road) {
     auto screen = chat(road);
@@ -138,6 +148,17 @@ bool failedMarkShown(FaultTable& road) {
 // and shown once as not sent, with its resend mark.
 void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     road.answerAlerts();
+    // Deleted by the person once the service had it: gone everywhere, nothing sent again.
+    if (road.deletedMeanwhile()) {
+        EXPECT_EQ(onService(road, talk, text), 0u) << "the service";
+        EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table kept the message deleted";
+        openTalk(road, talk);
+        EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0") + listedWith(road, text, "2"), 0u)
+            << "the chat opened again";
+        EXPECT_FALSE(failedMarkShown(road)) << "the resend mark";
+        leaveTalk(road);
+        return;
+    }
     const bool taken = road.acted() > 0;
     EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
     const auto stored = storedWith(talk, text);
@@ -178,6 +199,16 @@ const Talk kTeacher{"王老师", "1001", ""};
 const Talk kLiMingsParent{"李明家长", "3001", ""};
 const Talk kClassGroupTalk{"三年级一班", "501", "1"};
 
+// Holds the bubble of the sent message showing `text` and chooses 删除.
+void holdAndDelete(FaultTable& road, const std::string& text) {
+    auto bubble = road.driver->find(
+        [&](const View& view) { return view.displayedText() == text && UiDriver::isOnScreen(view); });
+    ASSERT_TRUE(bubble) << road.shownTexts();
+    ASSERT_TRUE(road.driver->longPress(bubble));
+    ASSERT_TRUE(MenuController::shared().isMenuVisible());
+    ASSERT_TRUE(road.driver->tapText("删除"));
+}
+
 void sendRow(faults::Row& row, const Talk& talk, const std::string& text) {
     row.open = [talk](FaultTable& road) { openTalk(road, talk); };
     row.act = [text](FaultTable& road) { typeAndSend(road, text); };
@@ -194,6 +225,18 @@ void sendRow(faults::Row& row, const Talk& talk, const std::string& text) {
     };
     row.leave = leaveTalk;
     row.check = [talk, text](FaultTable& road) { sentOnce(road, talk, text); };
+    // The message the service made while its outcome was not known, deleted in the chat
+    // opened again once it shows there as sent.
+    row.deleteWhatWasMade = [talk, text](FaultTable& road) {
+        ASSERT_NO_FATAL_FAILURE(openTalk(road, talk));
+        ASSERT_TRUE(road.waitFor([&] { return listedWith(road, text, "1") == 1; }))
+            << "the message is not shown as sent: " << listedRows(road);
+        road.driver->settle();
+        ASSERT_NO_FATAL_FAILURE(holdAndDelete(road, text));
+        ASSERT_TRUE(road.settled());
+        ASSERT_TRUE(road.waitFor([&] { return onService(road, talk, text) == 0; })) << "the service kept it";
+        leaveTalk(road);
+    };
 }
 
 // A message of one's own is sent first; the action holds it and chooses 删除.
@@ -203,14 +246,7 @@ void deleteRow(faults::Row& row, const Talk& talk, const std::string& text) {
         typeAndSend(road, text);
         ASSERT_TRUE(road.waitFor([&] { return listedWith(road, text, "1") == 1; }));
     };
-    row.act = [text](FaultTable& road) {
-        auto bubble = road.driver->find(
-            [&](const View& view) { return view.displayedText() == text && UiDriver::isOnScreen(view); });
-        ASSERT_TRUE(bubble) << road.shownTexts();
-        ASSERT_TRUE(road.driver->longPress(bubble));
-        ASSERT_TRUE(MenuController::shared().isMenuVisible());
-        ASSERT_TRUE(road.driver->tapText("删除"));
-    };
+    row.act = [text](FaultTable& road) { holdAndDelete(road, text); };
     row.leave = leaveTalk;
     row.check = [talk, text](FaultTable& road) { deletedEverywhere(road, talk, text); };
 }

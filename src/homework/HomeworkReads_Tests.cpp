@@ -1,7 +1,7 @@
 // The reads of the test screens: the lists they show, read for the signed-in user and handed
 // over as records.
 
-#include "homework/HomeworkStore.h"
+#include "homework/HomeworkReads.h"
 
 #include "core/Routes.h"
 #include "homework/HomeworkScreen.h"
@@ -13,13 +13,13 @@ namespace {
 
 SendOptions testReadOptions() {
     SendOptions options;
-    options.timeout = HomeworkStore::kTestReadTimeout;
+    options.timeout = HomeworkReads::kTestReadTimeout;
     return options;
 }
 
 }  // namespace
 
-ServiceRequest HomeworkStore::readTestPupils(const std::string& examId,
+ServiceRequest HomeworkReads::readTestPupils(const std::string& examId,
                                              std::function<void(const std::optional<std::vector<Person>>& pupils)> told,
                                              std::function<void()> earlier) {
     return sendForSession<std::vector<Person>>(
@@ -36,7 +36,7 @@ ServiceRequest HomeworkStore::readTestPupils(const std::string& examId,
         std::move(earlier));
 }
 
-ServiceRequest HomeworkStore::readFilterOptions(const Route& route, const std::string& owner, bool openLessons,
+ServiceRequest HomeworkReads::readFilterOptions(const Route& route, const std::string& owner, bool openLessons,
                                                 TestTold<FilterOptions> told, std::function<void()> earlier) {
     const auto read = [openLessons](const ServiceReply& reply) { return FilterOptions::read(reply.json(), openLessons); };
     const auto failed = [told](RequestFailure) { told(std::nullopt); };
@@ -47,7 +47,7 @@ ServiceRequest HomeworkStore::readFilterOptions(const Route& route, const std::s
                                                         testReadOptions(), read, told, failed, std::move(earlier));
 }
 
-ServiceRequest HomeworkStore::readExamPage(const ExamQuery& query, TestTold<ExamPage> told,
+ServiceRequest HomeworkReads::readExamPage(const ExamQuery& query, TestTold<ExamPage> told,
                                            std::function<void()> earlier) {
     Json parameters = {{"page", std::to_string(query.page)}, {"limit", std::to_string(kExamGroupsPerPage)}};
     query.filters.addParameters(parameters);
@@ -61,7 +61,7 @@ ServiceRequest HomeworkStore::readExamPage(const ExamQuery& query, TestTold<Exam
         told, [told](RequestFailure) { told(std::nullopt); }, std::move(earlier));
 }
 
-ServiceRequest HomeworkStore::readTestSheet(const std::string& answerer, const std::string& examId,
+ServiceRequest HomeworkReads::readTestSheet(const std::string& answerer, const std::string& examId,
                                             TestTold<std::vector<Question>> told, std::function<void()> earlier) {
     return sendForSession<std::optional<std::vector<Question>>>(
         ActionSession(), routes::testSheet, {answerer, examId}, Json::object(), testReadOptions(),

@@ -1,0 +1,28 @@
+#pragma once
+
+// The actions on a whole conversation of the message centre, each with its lookup: removing
+// it from the centre, and marking it read. The service takes each, then the chat store
+// applies it to the table and the conversation lists.
+
+#include "chat/ChatConversation.h"
+
+#include "store/StoreAction.h"
+
+namespace chat_actions {
+extern const store_action::Action removeConversation;  // a conversation off the message centre
+extern const store_action::Action read;                // a conversation marked read
+}  // namespace chat_actions
+
+class ChatConversationActions {
+public:
+    // Each is told as every action is (ChatSend.h).
+
+    // Removes the message centre's conversation `row` from the list: on the service, then
+    // its cached messages here (the centre hears ConversationRemoved).
+    static void removeConversation(const platform::Json& row, store_action::Done done);
+    // The removal of that conversation is on its way.
+    static bool removing(const platform::Json& row);
+    // Tells the service that the conversation was read; once it says so, the message
+    // centre reloads ("chatReaded") and the tab bar's poll starts over ("reloadTimer").
+    static void markRead(const ChatConversation& conversation, store_action::Done done = {});
+};
