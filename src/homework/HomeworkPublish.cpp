@@ -59,17 +59,15 @@ void coursePublishFound(const store_action::Lookup& lookup, const Json&, std::fu
              .fields);
 }
 
-// A publish whose outcome stayed unknown, in words for the person's choice (nothing when
-// its files cannot be sent again from what the journal keeps), and sent again as the
-// person chose. Its composer closes once it went: a late "not taken" is told.
+// A publish whose outcome stayed unknown, in words for the person's choice, and sent again
+// as the person chose: its pictures and voice are kept beside the journal while its outcome
+// is open. Its composer closes once it went: a late "not taken" is told.
 store_action::Offer publishOffer() {
     return store_action::Offer{
         .describe =
             [](const store_action::Entry& entry) {
-                return store_action::keptPartsOf(entry)
-                           ? store_action::inWords("作业“%@”", "一项作业",
-                                                   visibleTextOf(valueFor(entry.record, "row"), "content"))
-                           : std::string();
+                return store_action::inWords("作业“%@”", "一项作业",
+                                             visibleTextOf(valueFor(entry.record, "row"), "content"));
             },
         .again =
             [](const store_action::Entry& entry, store_action::Done done) {
@@ -78,6 +76,7 @@ store_action::Offer publishOffer() {
                                          static_cast<int>(integerValue(valueFor(row, "stdCount"))),
                                          store_action::keptPartsOf(entry), std::move(done));
             },
+        .keepsFiles = true,
         .tellLateNotTaken = true};
 }
 
@@ -85,10 +84,8 @@ store_action::Offer coursePublishOffer() {
     return store_action::Offer{
         .describe =
             [](const store_action::Entry& entry) {
-                return store_action::keptPartsOf(entry)
-                           ? store_action::inWords("作业“%@”", "一项作业",
-                                                   visibleTextOf(valueFor(entry.record, "expect"), "title"))
-                           : std::string();
+                return store_action::inWords("作业“%@”", "一项作业",
+                                             visibleTextOf(valueFor(entry.record, "expect"), "title"));
             },
         .again =
             [](const store_action::Entry& entry, store_action::Done done) {
@@ -97,6 +94,7 @@ store_action::Offer coursePublishOffer() {
                                                        visibleTextOf(expect, "content"),
                                                        store_action::keptPartsOf(entry), std::move(done));
             },
+        .keepsFiles = true,
         .tellLateNotTaken = true};
 }
 
