@@ -549,7 +549,7 @@ void AlbumStore::uploadEncoded(const AlbumPlace& place, const std::string& album
 
 void AlbumStore::uploadAgain(const store_action::Entry& entry, Done done) {
     auto pictures = store_action::keptFilesOf(entry);
-    if (!pictures || pictures->empty()) return store_action::tellNothingKept(entry, std::move(done));
+    if (!pictures || pictures->empty()) return store_action::cannotSendAgain(entry, std::move(done));
     uploadEncoded(placeOf(entry.record), textOf(entry.record, "album"), textOf(entry.wire(), "description"),
                   std::move(*pictures), std::move(done));
 }

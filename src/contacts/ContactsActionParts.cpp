@@ -3,7 +3,6 @@
 #include "core/Records.h"
 
 #include "platform/JsonText.h"
-#include "platform/RunLoop.h"
 
 using namespace platform;
 
@@ -34,14 +33,6 @@ Json earlierState(Json detail, Json asked, Json before) {
     if (!valueFor(detail, "asked").is_object()) detail["asked"] = std::move(asked);
     if (!valueFor(detail, "before").is_object()) detail["before"] = std::move(before);
     return detail;
-}
-
-void cannotSendAgain(const store_action::Entry& entry, store_action::Done done) {
-    if (done) RunLoop::main().post([done, session = ActionSession(entry.userId)] {
-        StoreOutcome told = store_action::outcome(StoreOutcome::Kind::NotSent, session);
-        told.why = StoreOutcome::Why::NoAddress;
-        done(told);
-    });
 }
 
 }  // namespace contacts

@@ -27,8 +27,5 @@ StoreOutcome doneFor(const ActionSession& session, platform::Json fields = nullp
 // proves its result today: the state asked for and the one before it.
 platform::Json earlierState(platform::Json detail, platform::Json asked, platform::Json before);
 
-// An entry none of whose kept content can be sent again: `done` hears, on a later turn of the
-// run loop, that nothing was sent.
-void cannotSendAgain(const store_action::Entry& entry, store_action::Done done);
 
 }  // namespace contacts

@@ -118,7 +118,7 @@ void friendAgain(const Entry& entry, store_action::Done done) {
             return FriendActions::answerApplication(*application, boolValue(valueFor(record, "agree")), std::move(done));
     }
     // Nothing it kept can be sent again.
-    contacts::cannotSendAgain(entry, std::move(done));
+    store_action::cannotSendAgain(entry, std::move(done));
 }
 
 Offer friendOffer() { return Offer{.describe = &friendInWords, .again = &friendAgain}; }

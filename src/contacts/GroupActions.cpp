@@ -231,7 +231,7 @@ void groupAgain(const Entry& entry, store_action::Done done) {
                                                int(integerValue(valueFor(valueFor(record, "asked"), "set"))),
                                                std::move(done));
     // Nothing it kept can be sent again.
-    contacts::cannotSendAgain(entry, std::move(done));
+    store_action::cannotSendAgain(entry, std::move(done));
 }
 
 Offer groupOffer() { return Offer{.describe = &groupInWords, .again = &groupAgain}; }

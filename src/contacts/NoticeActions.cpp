@@ -114,7 +114,7 @@ void noticeAgain(const Entry& entry, store_action::Done done) {
         return NoticeActions::removeNotice(textOf(record, "groupId"), textOf(record, "fieldId"),
                                            textOf(record, "noticeId"), std::move(done));
     // Nothing it kept can be sent again.
-    contacts::cannotSendAgain(entry, std::move(done));
+    store_action::cannotSendAgain(entry, std::move(done));
 }
 
 Offer noticeOffer() { return Offer{.describe = &noticeInWords, .again = &noticeAgain}; }

@@ -1348,7 +1348,7 @@ std::optional<std::vector<std::string>> keptFilesOf(const Entry& entry) {
     return files;
 }
 
-void tellNothingKept(const Entry& entry, Done done) {
+void cannotSendAgain(const Entry& entry, Done done) {
     if (!done) return;
     StoreOutcome told = notSent(ActionSession(entry.userId), StoreOutcome::Why::NoAddress);
     RunLoop::main().post([done = std::move(done), told] { done(told); });
@@ -1361,7 +1361,7 @@ void sendAgain(const Entry& entry, Done done) {
     offered().erase(entry.key);
     // Files it kept that are no longer there as they went: nothing of it can go.
     if (!action || !action->offer().again || (action->offer().keepsFiles && !keptPartsOf(entry)))
-        return tellNothingKept(entry, std::move(done));
+        return cannotSendAgain(entry, std::move(done));
     action->offer().again(entry, std::move(done));
 }
 

@@ -426,9 +426,9 @@ std::function<void(platform::HttpMultipartForm& form)> keptPartsOf(const Entry& 
 // The bytes of the entry's kept files, in the form's order (none when a part of it is not
 // kept as it went): for a store that sends its files as something else (pictures).
 std::optional<std::vector<std::string>> keptFilesOf(const Entry& entry);
-// Tells `done` (on the next turn) that nothing went: what the entry kept to send again is no
-// longer there as it went.
-void tellNothingKept(const Entry& entry, Done done);
+// Tells `done` (on the next turn) that nothing went: nothing the entry kept can be sent again
+// (what it kept is no longer there as it went, or it never kept what would go).
+void cannotSendAgain(const Entry& entry, Done done);
 // Drops the entry and sends what it kept again, as a new action of its Offer; told as a send.
 void sendAgain(const Entry& entry, Done done);
 // Drops the entry: nothing more is looked up or sent, and the store lets go of what it kept.
