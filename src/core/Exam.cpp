@@ -4,7 +4,7 @@
 
 using namespace platform;
 
-Exam Exam::read(const Json& row) {
+Exam Exam::fromJson(const Json& row) {
     Exam exam;
     if (!row.is_object()) return exam;
     exam.raw = row;
@@ -19,21 +19,21 @@ Exam Exam::read(const Json& row) {
 Exam Exam::withOneMoreCompleted() const {
     Json row = raw;
     row["complete"] = std::to_string(completed.value_or(0) + 1);
-    return read(row);
+    return fromJson(row);
 }
 
-ExamGroup ExamGroup::read(const Json& row) {
+ExamGroup ExamGroup::fromJson(const Json& row) {
     ExamGroup group;
     if (!row.is_object()) return group;
     group.raw = row;
     group.name = visibleTextOf(row, "courseName");
     if (const Json& exams = valueFor(row, "examList"); exams.is_array())
-        for (const auto& exam : exams) group.exams.push_back(Exam::read(exam));
+        for (const auto& exam : exams) group.exams.push_back(Exam::fromJson(exam));
     group.lessons = Lesson::listOf(valueFor(row, "resList"));
     return group;
 }
 
-ExamPage ExamPage::read(const Json& reply, bool lessons, bool firstPage) {
+ExamPage ExamPage::fromJson(const Json& reply, bool lessons, bool firstPage) {
     ExamPage page;
     page.noBody = reply.is_null();
     page.lessons = lessons;
@@ -49,7 +49,7 @@ std::optional<ExamPage::Taken> ExamPage::after(const std::vector<ExamGroup>& lis
     auto page = listmerge::take(rows, raw, ListShape::nested(lessons ? "resList" : "examList"), firstPage);
     if (!page) return std::nullopt;
     Taken taken;
-    for (const auto& row : page->rows) taken.groups.push_back(ExamGroup::read(row));
+    for (const auto& row : page->rows) taken.groups.push_back(ExamGroup::fromJson(row));
     taken.received = page->received;
     return taken;
 }

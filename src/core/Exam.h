@@ -29,7 +29,7 @@ struct Exam {
     platform::Json raw = platform::Json::object();
 
     // A value that is no object is an empty test.
-    static Exam read(const platform::Json& row);
+    static Exam fromJson(const platform::Json& row);
     // The test with one more who completed it (a count that is none counts from 0).
     Exam withOneMoreCompleted() const;
 };
@@ -42,7 +42,7 @@ struct ExamGroup {
     std::vector<Lesson> lessons;
     platform::Json raw = platform::Json::object();
 
-    static ExamGroup read(const platform::Json& row);
+    static ExamGroup fromJson(const platform::Json& row);
 };
 
 // A page of a list of course groups as it came, taken into the groups a list holds when it
@@ -56,7 +56,7 @@ struct ExamPage {
     bool firstPage = false;
     platform::Json raw;
 
-    static ExamPage read(const platform::Json& reply, bool lessons, bool firstPage);
+    static ExamPage fromJson(const platform::Json& reply, bool lessons, bool firstPage);
 
     struct Taken {
         // The list's groups with the page in.

@@ -29,13 +29,13 @@ std::vector<FilterChoice> choicesOf(const Json& lists, const char* key, FilterCh
     const Json& list = valueFor(lists, key);
     if (!list.is_array()) return choices;
     for (const auto& row : list)
-        if (auto choice = FilterChoice::read(kind, row)) choices.push_back(std::move(*choice));
+        if (auto choice = FilterChoice::fromJson(kind, row)) choices.push_back(std::move(*choice));
     return choices;
 }
 
 }  // namespace
 
-std::optional<FilterChoice> FilterChoice::read(Kind kind, const Json& row) {
+std::optional<FilterChoice> FilterChoice::fromJson(Kind kind, const Json& row) {
     if (!row.is_object()) return std::nullopt;
     FilterChoice choice;
     choice.kind = kind;
@@ -51,7 +51,7 @@ bool FilterChoice::sameAs(const FilterChoice& other) const {
     return kind != Kind::Level || integerValue(grade) == integerValue(other.grade);
 }
 
-std::optional<FilterOptions> FilterOptions::read(const Json& reply, bool openLessons) {
+std::optional<FilterOptions> FilterOptions::fromJson(const Json& reply, bool openLessons) {
     Json lists = Json::object();
     if (openLessons) {
         if (!reply.is_object()) return std::nullopt;

@@ -28,7 +28,7 @@ struct FilterChoice {
     platform::Json raw = platform::Json::object();
 
     // Nothing for a value that is no object.
-    static std::optional<FilterChoice> read(Kind kind, const platform::Json& row);
+    static std::optional<FilterChoice> fromJson(Kind kind, const platform::Json& row);
     // The same option: its ids compared as whole numbers (the leading digits of their
     // text, 0 for none), a level by its level and grade.
     bool sameAs(const FilterChoice& other) const;
@@ -43,7 +43,7 @@ struct FilterOptions {
     // The open lessons' options are one record; the others' a list whose first element
     // holds them (an empty list, or a first element that is no record, holds none).
     // Nothing for a reply of another shape. An option that is no record is left out.
-    static std::optional<FilterOptions> read(const platform::Json& reply, bool openLessons);
+    static std::optional<FilterOptions> fromJson(const platform::Json& reply, bool openLessons);
     // Tab 1 the levels, 2 the subjects, 3 the thirds.
     const std::vector<FilterChoice>& ofTab(int tab) const;
 };

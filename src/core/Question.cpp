@@ -35,7 +35,7 @@ std::vector<AnswerPart> AnswerPart::listOf(int kind, const Json& value) {
     return list;
 }
 
-Question Question::read(const Json& value) {
+Question Question::fromJson(const Json& value) {
     // A value that is no record is read as an empty one, a question of kind 0 with nothing in it.
     const Json row = value.is_object() ? value : Json::object();
     Question question;
@@ -68,7 +68,7 @@ Question Question::read(const Json& value) {
 std::optional<std::vector<Question>> Question::listOf(const Json& reply) {
     if (!reply.is_array()) return std::nullopt;
     std::vector<Question> questions;
-    for (const auto& row : reply) questions.push_back(read(row));
+    for (const auto& row : reply) questions.push_back(fromJson(row));
     return questions;
 }
 
@@ -122,5 +122,5 @@ Question TestAnswer::takenInto(const Question& question) const {
     Json row = question.raw.is_object() ? question.raw : Json::object();
     row["success"] = std::to_string(success);
     row["stdAnswer"] = valueJson(answer);
-    return Question::read(row);
+    return Question::fromJson(row);
 }

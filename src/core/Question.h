@@ -74,7 +74,7 @@ struct Question {
     platform::Json raw = platform::Json::object();
 
     // A value that is no object is read as an empty record.
-    static Question read(const platform::Json& row);
+    static Question fromJson(const platform::Json& row);
     // The questions of a sheet's reply (an element that is no record an empty question);
     // nothing for a reply that is no list.
     static std::optional<std::vector<Question>> listOf(const platform::Json& reply);

@@ -38,7 +38,7 @@ ServiceRequest HomeworkReads::readTestPupils(const std::string& examId,
 
 ServiceRequest HomeworkReads::readFilterOptions(const Route& route, const std::string& owner, bool openLessons,
                                                 TestTold<FilterOptions> told, std::function<void()> earlier) {
-    const auto read = [openLessons](const ServiceReply& reply) { return FilterOptions::read(reply.json(), openLessons); };
+    const auto read = [openLessons](const ServiceReply& reply) { return FilterOptions::fromJson(reply.json(), openLessons); };
     const auto failed = [told](RequestFailure) { told(std::nullopt); };
     if (openLessons)
         return sendForSession<std::optional<FilterOptions>>(ActionSession(), route, {}, Json::object(),
@@ -56,7 +56,7 @@ ServiceRequest HomeworkReads::readExamPage(const ExamQuery& query, TestTold<Exam
         ActionSession(), query.lessons ? routes::lessons : routes::tests, {homework::currentUserId()}, parameters,
         testReadOptions(),
         [query](const ServiceReply& reply) {
-            return std::optional<ExamPage>(ExamPage::read(reply.json(), query.lessons, query.page == 1));
+            return std::optional<ExamPage>(ExamPage::fromJson(reply.json(), query.lessons, query.page == 1));
         },
         told, [told](RequestFailure) { told(std::nullopt); }, std::move(earlier));
 }

@@ -16,7 +16,7 @@ namespace {
 using Kind = FilterChoice::Kind;
 
 FilterChoice choice(Kind kind, const Json& row) {
-    auto read = FilterChoice::read(kind, row);
+    auto read = FilterChoice::fromJson(kind, row);
     EXPECT_TRUE(read) << row.dump();
     return read.value_or(FilterChoice{});
 }
@@ -54,7 +54,7 @@ TEST(QuizRecordsTest, ChoicesAreTheSameByTheirNumbers) {
     EXPECT_TRUE(fourth.sameAs(choice(Kind::Level, {{"levelId", "1"}, {"grade", "4"}})));
     EXPECT_FALSE(fourth.sameAs(choice(Kind::Level, {{"levelId", 1}, {"grade", 5}})));
     EXPECT_FALSE(fourth.sameAs(choice(Kind::Subject, {{"subjectId", 1}})));
-    EXPECT_FALSE(FilterChoice::read(Kind::Subject, "数学")) << "a value that is no record is no choice";
+    EXPECT_FALSE(FilterChoice::fromJson(Kind::Subject, "数学")) << "a value that is no record is no choice";
 }
 
 TEST(QuizRecordsTest, OptionsByTheShapeOfTheirReply) {
@@ -79,7 +79,7 @@ TEST(QuizRecordsTest, OptionsByTheShapeOfTheirReply) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto options = FilterOptions::read(c.reply, c.open);
+        const auto options = FilterOptions::fromJson(c.reply, c.open);
         ASSERT_EQ(options.has_value(), c.levels >= 0);
         if (!options) continue;
         EXPECT_EQ(int(options->ofTab(1).size()), c.levels);
@@ -106,7 +106,7 @@ TEST(QuizRecordsTest, AQuestionsPictureIsItsId) {
     };
     for (const auto& c : cases) {
         const Question question =
-            Question::read({{"id", 1}, {"questionType", 0}, {"fileType", c.fileType}, {"resourceModuleId", c.id}});
+            Question::fromJson({{"id", 1}, {"questionType", 0}, {"fileType", c.fileType}, {"resourceModuleId", c.id}});
         EXPECT_EQ(question.pictureId, c.picture) << c.fileType.dump() << " " << c.id.dump();
     }
 }
@@ -125,7 +125,7 @@ TEST(QuizRecordsTest, AnAnswerReadBackIsTheAnswerSent) {
     EXPECT_EQ(records[0], Json({{"id", "11"}, {"success", "1"}, {"answer", "2|0"}}));
     EXPECT_EQ(TestAnswer::listOf(records), sent);
 
-    const Question open = Question::read({{"id", "12"}, {"questionType", 4}, {"answer", Json::array()}});
+    const Question open = Question::fromJson({{"id", "12"}, {"questionType", 4}, {"answer", Json::array()}});
     ASSERT_FALSE(open.studentAnswer);
     EXPECT_FALSE(sent[1].shownBy(open));
     const Question taken = sent[1].takenInto(open);

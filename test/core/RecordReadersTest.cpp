@@ -237,14 +237,14 @@ const std::vector<Reader>& readers() {
          {{"levelId", 1}, {"grade", 4}, {"levelGradeName", "四年级"}},
          lines({"四年级", "4"}),
          [](const Json& j) {
-             const auto choice = FilterChoice::read(FilterChoice::Kind::Level, j);
+             const auto choice = FilterChoice::fromJson(FilterChoice::Kind::Level, j);
              return choice ? lines({choice->name, choice->grade}) : "none";
          }},
         {"test",
          {{"id", 10}, {"examName", "第十"}, {"dateline", 1700000000}, {"complete", "3"}, {"stdCount", 40}},
          lines({"第十", "yes", "3", "40"}),
          [](const Json& j) {
-             const auto exam = Exam::read(j);
+             const auto exam = Exam::fromJson(j);
              return lines({exam.name, flag(exam.published.has_value()), optionalCount(exam.completed),
                            optionalCount(exam.publishedTo)});
          }},
@@ -260,7 +260,7 @@ const std::vector<Reader>& readers() {
           {"analysis", "因为"}},
          lines({"1", "选出", "1", "2", "yes", "1", "1", "因为"}),
          [](const Json& j) {
-             const auto question = Question::read(j);
+             const auto question = Question::fromJson(j);
              return lines({std::to_string(question.kind), question.text, std::to_string(question.options.size()),
                            std::to_string(question.answer.size()), flag(question.hasAnswer),
                            question.studentAnswer ? std::to_string(question.studentAnswer->size()) : "open",

@@ -111,7 +111,7 @@ TEST_F(MicroListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(schoolPath()).back().queryValue("page") == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
-    list->applyFilters(FilterPicks{.subject = FilterChoice::read(FilterChoice::Kind::Subject, math)});
+    list->applyFilters(FilterPicks{.subject = FilterChoice::fromJson(FilterChoice::Kind::Subject, math)});
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
@@ -218,8 +218,8 @@ TEST_F(MicroListTest, OpenListLoadsOnFirstShowOnlyAndSendsRawFields) {
     // A filter while the open segment shows changes only the open list.
     serveOpen(openLessons(14));
     list->getLevel(FilterPicks{
-        .subject = FilterChoice::read(FilterChoice::Kind::Subject, {{"subjectId", "2"}, {"subjectName", "数学"}}),
-        .third = FilterChoice::read(FilterChoice::Kind::Topic, {{"id", "7"}, {"tagName", "古诗词"}})});
+        .subject = FilterChoice::fromJson(FilterChoice::Kind::Subject, {{"subjectId", "2"}, {"subjectName", "数学"}}),
+        .third = FilterChoice::fromJson(FilterChoice::Kind::Topic, {{"id", "7"}, {"tagName", "古诗词"}})});
     advance(microlists::kFilterDelay);
     ASSERT_TRUE(waitForRequests("global/micro/resource/list", 2, open->view()));
     EXPECT_FALSE(list->filters().third);

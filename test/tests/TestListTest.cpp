@@ -109,7 +109,7 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     auto list = listWithPageTwoOnItsWay();
     ASSERT_FALSE(HasFailure());
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
-    list->getLevel(FilterPicks{.subject = FilterChoice::read(FilterChoice::Kind::Subject, math)});
+    list->getLevel(FilterPicks{.subject = FilterChoice::fromJson(FilterChoice::Kind::Subject, math)});
     ASSERT_TRUE(list->mytableview()->tableHeaderView());
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
@@ -131,7 +131,7 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     auto list = openList();
     EXPECT_FALSE(list->selectButton()) << "only students filter";
     auto unpublished = MVTStudentTestCell::make("c");
-    unpublished->reloaddataWith(Exam::read({{"id", "9"}, {"examName", "未发"}, {"complete", "3"}, {"stdCount", "0"}}), false);
+    unpublished->reloaddataWith(Exam::fromJson({{"id", "9"}, {"examName", "未发"}, {"complete", "3"}, {"stdCount", "0"}}), false);
     EXPECT_EQ(unpublished->completeButton()->currentTitle(), "未发布");
     list->showTestCompleteList(*unpublished->completeButton());
     auto alert = platform::AlertView::topAlert();
@@ -140,17 +140,17 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     platform::AlertView::clearVisible();
 
     // The same cell filled again carries the new test's values, nothing of the old one.
-    unpublished->reloaddataWith(Exam::read({{"id", "10"}, {"examName", "第十"}, {"complete", "3"}, {"stdCount", "40"}}), true);
+    unpublished->reloaddataWith(Exam::fromJson({{"id", "10"}, {"examName", "第十"}, {"complete", "3"}, {"stdCount", "40"}}), true);
     EXPECT_EQ(unpublished->completeButton()->currentTitle(), "3个人完成/发布40人");
     EXPECT_EQ(unpublished->completeButton()->accessibilityHint(), "10");
     EXPECT_TRUE(unpublished->bgLine()->isHidden());
-    unpublished->reloaddataWith(Exam::read({{"id", "11"}, {"examName", "第十一"}, {"complete", nullptr}, {"stdCount", "40"}}), true);
+    unpublished->reloaddataWith(Exam::fromJson({{"id", "11"}, {"examName", "第十一"}, {"complete", nullptr}, {"stdCount", "40"}}), true);
     EXPECT_TRUE(unpublished->completeButton()->accessibilityHint().empty());
     list->showTestCompleteList(*unpublished->completeButton());
     EXPECT_TRUE(platform::AlertView::topAlert());
     platform::AlertView::clearVisible();
 
-    unpublished->reloaddataWith(Exam::read({{"id", "5101"}, {"examName", "三年级语文单元测验"}, {"complete", "1"}, {"stdCount", "40"}}),
+    unpublished->reloaddataWith(Exam::fromJson({{"id", "5101"}, {"examName", "三年级语文单元测验"}, {"complete", "1"}, {"stdCount", "40"}}),
                                 true);
     list->showTestCompleteList(*unpublished->completeButton());
     driver->pump();
@@ -225,7 +225,7 @@ TEST_F(TestListTest, ACountOfAnotherKindShowsAsNone) {
         auto cell = MVTStudentTestCell::make("c");
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(role) + " " + c.complete.dump());
-            cell->reloaddataWith(Exam::read({{"id", "10"}, {"examName", "第十"}, {"complete", c.complete}, {"stdCount", "40"}}), false);
+            cell->reloaddataWith(Exam::fromJson({{"id", "10"}, {"examName", "第十"}, {"complete", c.complete}, {"stdCount", "40"}}), false);
             if (std::string(role) == "student") {
                 EXPECT_EQ(cell->countLa()->isHidden(), std::string(c.student).empty());
                 EXPECT_EQ(cell->personLa()->isHidden(), std::string(c.student).empty());
@@ -291,8 +291,8 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     const Json teacher = {{"teacherId", "1001"}, {"authorName", "王老师"}};
     picker->setDelegate(taken);
     picker->setWhereFrom("test");
-    picker->setPicks({.level = FilterChoice::read(FilterChoice::Kind::Level, grade),
-                      .third = FilterChoice::read(FilterChoice::Kind::Teacher, teacher)});
+    picker->setPicks({.level = FilterChoice::fromJson(FilterChoice::Kind::Level, grade),
+                      .third = FilterChoice::fromJson(FilterChoice::Kind::Teacher, teacher)});
     showPushed(picker);
     ASSERT_TRUE(pumpUntil([&] { return picker->mytableview() != nullptr; }));
     ASSERT_EQ(picker->dataArr().size(), 6u);
@@ -318,7 +318,7 @@ TEST_F(TestListTest, PickerMatchesAndHandsBackChoices) {
     auto unknown = std::make_shared<MVTTestSelectViewController>();
     unknown->setWhereFrom("micropen");
     unknown->setDelegate(taken);
-    unknown->setPicks({.level = FilterChoice::read(FilterChoice::Kind::Level, grade)});
+    unknown->setPicks({.level = FilterChoice::fromJson(FilterChoice::Kind::Level, grade)});
     const std::size_t before = service().requestCount();
     showPushed(unknown);
     driver->pump();

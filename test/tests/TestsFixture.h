@@ -43,7 +43,7 @@ protected:
         auto cell = MVTStudentCourseCell::make("studentCourseCell0_" + std::to_string(row));
         cell->setDelegate(sheet);
         cell->setUserRole(role);
-        cell->reloadWith(Question::read(question), row);
+        cell->reloadWith(Question::fromJson(question), row);
         auto host = std::make_shared<platform::ViewController>();
         driver->show(host);
         host->view()->addSubview(cell);
