@@ -38,6 +38,8 @@
 #include <optional>
 #include <string>
 
+struct StoreOutcome;
+
 class myTableView;
 
 namespace platform {
