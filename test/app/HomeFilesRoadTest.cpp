@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -43,13 +44,20 @@ protected:
     }
     void go(const std::string& script) { ASSERT_EQ(run(script), 0) << messages.str(); }
 
-    // Every file of the home, relative to it, but for the test's own photos and pictures.
-    std::set<std::string> homeFiles() const {
+    // Every file of the home, relative to it, once what the app asked for has come and been
+    // written (on a busy machine a page or a picture may still be on its way), but for the
+    // test's own photos and pictures and a file still being written beside its name.
+    std::set<std::string> homeFiles() {
+        EXPECT_TRUE(waitForReplies());
+        BackgroundQueue::shared().waitIdle();
+        driver->settle();
+        static const std::regex beingWritten(R"(\.tmp[0-9]+-[0-9]+$)");
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(AppTest::home_)) {
             if (!entry.is_regular_file()) continue;
             const std::string name = std::filesystem::relative(entry.path(), AppTest::home_).string();
             if (name.rfind("photos/", 0) == 0 || name.rfind("shots/", 0) == 0) continue;
+            if (std::regex_search(name, beingWritten)) continue;
             names.insert(name);
         }
         return names;

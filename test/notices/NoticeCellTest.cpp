@@ -153,9 +153,13 @@ TEST_F(NoticeCellTest, OnePictureIsFetchedBigSeveralMediumAndACachedOneWithoutAR
     ASSERT_TRUE(first);
     EXPECT_EQ(first->queryValue("size"), "big");
     build({{"attachments", Json::array({pictures(3)[1], pictures(3)[2]})}});
-    ASSERT_TRUE(pumpUntil([&] { return notices::cachedThumbnail("881003").has_value(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return notices::cachedThumbnail("881002").has_value() && notices::cachedThumbnail("881003").has_value();
+    }));
     EXPECT_EQ(service().lastRequest("/resource/view/img_thumb/881003")->queryValue("size"), "m");
 
+    // Both came (on a busy machine in either order): nothing of them is on its way any more.
+    ASSERT_TRUE(waitForReplies());
     service().clearRequests();
     auto cell = build({{"attachments", pictures(1)}});
     // Decoded off the main thread, and kept decoded: the next card shows it at once.
