@@ -481,7 +481,8 @@ TEST_F(HttpOperationTest, FilePartIsReadWhenTheRequestIsSentNotWhenItIsBuilt) {
 
     Outcome outcome;
     runJson(request, outcome);
-    ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }, 30));
+    // Twenty-four megabytes each way through the local service: a busy machine takes its time.
+    ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }, 6 * kWaitBound));
     ASSERT_EQ(outcome.successes, 1) << (outcome.error ? outcome.error->message : "");
     auto received = service().lastRequest("video");
     ASSERT_TRUE(received);
