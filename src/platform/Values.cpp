@@ -4,6 +4,7 @@
 #include "platform/JsonText.h"
 #include "platform/Markup.h"
 
+#include <nlohmann/json.hpp>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
