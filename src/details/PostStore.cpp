@@ -165,6 +165,9 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
         held = std::make_shared<const Post>(Post::fromJson(record));
         return true;
     }
+    // A new row's lists of rows of ids and nulls are none either: no empty attachment or
+    // comment shows for them.
+    if (keepingValues) record = listmerge::keepingValues(std::move(record), Json::object());
     held = std::make_shared<const Post>(Post::fromJson(record));
     return false;
 }

@@ -182,6 +182,28 @@ void MalformedRefreshTest::refreshEach(bool square) {
 
 TEST_F(MalformedRefreshTest, TheClassCircleKeepsItsPostsAndCacheWhateverARefreshLacks) { refreshEach(false); }
 
+// A new post whose attachments and comments are rows of ids and nulls shows none of them:
+// no empty link box, no empty comment.
+TEST_F(MalformedRefreshTest, ANewPostsListsOfIdsAndNullsShowNothing) {
+    MVTtirraDataBase::insertDynamicWithArr(listedPosts(), "1001");
+    show();
+    settle();
+    ASSERT_EQ(listOf(false).size(), 2u);
+    Json fresh = post(21, "新的一条");
+    fresh["comments"] = Json::array({{{"id", 901}, {"uid", nullptr}, {"name", "<null>"}, {"content", nullptr}}});
+    fresh["attachments"] = Json::array({{{"id", 71}, {"name", nullptr}, {"resPath", nullptr}}, {{"id", 72}}});
+    queue(false, Json::array({fresh}));
+    refresh(false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(listOf(false).size(), 3u);
+    const Post& shown = listOf(false).at(0);
+    EXPECT_EQ(shown.content, "新的一条");
+    EXPECT_TRUE(shown.commentPreviews().empty());
+    EXPECT_TRUE(shown.files.empty());
+    EXPECT_TRUE(shown.pictures.empty());
+    EXPECT_TRUE(shown.voices.empty());
+}
+
 TEST_F(MalformedRefreshTest, TheSchoolCircleKeepsItsPostsWhateverARefreshLacks) { refreshEach(true); }
 
 }  // namespace
