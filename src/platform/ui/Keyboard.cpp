@@ -383,7 +383,12 @@ bool Keyboard::bringBackByClickAt(Point point) {
     auto window = Window::keyWindowRef();
     if (!window || !window->convertRectFrom(shownFrame(), nullptr).contains(point)) return false;
     // The screens lie under it as with no keyboard: a click on one of their controls, inputs,
-    // rows, taps or long presses is theirs (a scroll's drag takes no click).
+    // rows, taps, long presses or views whose touches are taken for them is theirs (a
+    // scroll's drag takes no click).
+    std::erase_if(touchTakers_, [](const TouchTaker& taker) { return taker.owner.expired(); });
+    const auto takers = touchTakers_;
+    for (const auto& taker : takers)
+        if (!taker.owner.expired() && taker.takes(point)) return false;
     for (auto v = window->viewAtPoint(point); v && !v->asWindow(); v = v->superview()) {
         if (dynamic_cast<Control*>(v.get()) || dynamic_cast<TextInput*>(v.get()) ||
             dynamic_cast<TableViewCell*>(v.get()))
@@ -395,6 +400,10 @@ bool Keyboard::bringBackByClickAt(Point point) {
     }
     bringBack();
     return true;
+}
+
+void Keyboard::addTouchTaker(std::weak_ptr<const void> owner, std::function<bool(Point)> takes) {
+    touchTakers_.push_back({std::move(owner), std::move(takes)});
 }
 
 Keyboard::SwitchGuard::SwitchGuard() { ++Keyboard::shared().switching_; }
@@ -477,7 +486,14 @@ bool moveToNeighbourInput(const std::shared_ptr<View>& current, bool forward) {
     if (it == inputs.end() || inputs.size() < 2) return false;
     const long n = static_cast<long>(inputs.size());
     const long index = ((it - inputs.begin()) + (forward ? 1 : -1) + n) % n;
-    return inputs[size_t(index)]->becomeFirstResponder();
+    const auto& next = inputs[size_t(index)];
+    if (!next->becomeFirstResponder()) return false;
+    // The input left may have had its screen lay its inputs out again as it ended editing
+    // (a list reloaded around them, which takes each input off its row and puts it back):
+    // the input moved to is the one edited once the screen has settled.
+    window->layoutIfNeeded();
+    if (!next->isFirstResponder() && next->window() && showsOnScreen(*next)) return next->becomeFirstResponder();
+    return true;
 }
 }  // namespace
 
@@ -596,6 +612,27 @@ bool Keyboard::paste(const std::string& text) {
     if (!input) return false;
     if (!text.empty()) input->insertText(text);
     return true;
+}
+
+std::shared_ptr<View> Keyboard::inputTakingKeys() {
+    auto responder = View::firstResponder();
+    Window* window = responder && dynamic_cast<TextInput*>(responder.get()) ? responder->window() : nullptr;
+    if (!window) return nullptr;
+    const Rect whole = window->bounds();
+    const auto layers = window->subviews();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const auto& layer = *it;
+        if (responder->isDescendantOf(layer.get())) return responder;
+        if (layer->isHidden() || layer->alpha() <= 0 || !layer->isUserInteractionEnabled()) continue;
+        if (layer == shared().view() || layer == MenuController::shared().menuView() ||
+            layer->className() == "StatusBar")
+            continue;
+        // A strip (a network banner, a toast) covers nothing one types into.
+        const Rect shown = layer->frame().intersection(whole);
+        if (shown.width() * shown.height() < whole.width() * whole.height() / 3) continue;
+        return nullptr;
+    }
+    return nullptr;
 }
 
 void Keyboard::showEditMenu(const std::shared_ptr<View>& view, const Rect& target) {
