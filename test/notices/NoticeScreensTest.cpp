@@ -71,8 +71,10 @@ TEST_F(NoticeScreensTest, TabAndShiftTabMoveBetweenTheComposersTitleAndBodyBothW
     ASSERT_TRUE(title && body);
     ASSERT_TRUE(driver->tap(title));
     ASSERT_TRUE(title->isFirstResponder());
+    // With the drawn keyboard, then with a physical one (the drawn one down).
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        if (round == 1) Keyboard::shared().physicalKeysTyped();
         Keyboard::edit(EditingKey::NextField);
         driver->settle();
         EXPECT_TRUE(body->isFirstResponder()) << "Tab from the title left no input edited";

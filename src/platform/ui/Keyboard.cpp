@@ -486,14 +486,7 @@ bool moveToNeighbourInput(const std::shared_ptr<View>& current, bool forward) {
     if (it == inputs.end() || inputs.size() < 2) return false;
     const long n = static_cast<long>(inputs.size());
     const long index = ((it - inputs.begin()) + (forward ? 1 : -1) + n) % n;
-    const auto& next = inputs[size_t(index)];
-    if (!next->becomeFirstResponder()) return false;
-    // The input left may have had its screen lay its inputs out again as it ended editing
-    // (a list reloaded around them, which takes each input off its row and puts it back):
-    // the input moved to is the one edited once the screen has settled.
-    window->layoutIfNeeded();
-    if (!next->isFirstResponder() && next->window() && showsOnScreen(*next)) return next->becomeFirstResponder();
-    return true;
+    return inputs[size_t(index)]->becomeFirstResponder();
 }
 }  // namespace
 
