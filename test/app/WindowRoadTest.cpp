@@ -2362,6 +2362,39 @@ TEST_F(WindowInputMethodRoadTest, APasswordTypedOnAddAccountAfterLeavingAChatIsT
     typePasswordInPinyinMode(d, password);
 }
 
+// A sheet put over the edited field takes the keys as a desktop's modal dialog does: pinyin
+// typed while it shows composes nothing in the field beneath and shows no candidates; once
+// it is closed the field takes them again.
+TEST_F(WindowInputMethodRoadTest, KeysTypedWhileASheetCoversTheEditedFieldComposeNothingBeneath) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "ibus"; });
+    ASSERT_EQ(styleOf(d), "ibus") << "the app does not speak with ibus on its bus:\n" << logText();
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return editedInput(j) && methodFocused(j); });
+    ASSERT_TRUE(methodFocused(d)) << "editing the user name did not focus the method";
+    clickText(d, "我要注册");
+    d = dumpUntil([&](const json& j) { return byText(j, "请选择角色") != nullptr && !methodFocused(j); });
+    ASSERT_TRUE(byText(d, "请选择角色")) << "the sheet did not show:\n" << logText();
+    ASSERT_TRUE(editedInput(d)) << "the field beneath is no longer edited";
+    EXPECT_FALSE(methodFocused(d)) << "the method stayed focused in the field under the sheet";
+    x("xdotool type --delay 80 ni");
+    EXPECT_FALSE(holdsWithin(3, [&] { return !panelWindows().empty(); })) << "candidates show over the sheet";
+    d = dump();
+    EXPECT_EQ(compositionOf(d), "") << "the keys composed in the field under the sheet";
+    EXPECT_EQ(editedText(d), "") << "the keys typed into the field under the sheet";
+
+    // Closed, the field takes the keys again: they compose there.
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return !byText(j, "请选择角色") && methodFocused(j); });
+    ASSERT_FALSE(byText(d, "请选择角色")) << "Escape did not close the sheet";
+    EXPECT_TRUE(methodFocused(d)) << "the method is not focused in the field again";
+    x("xdotool type --delay 80 ni");
+    d = dumpUntil([&](const json& j) { return !compositionOf(j).empty(); });
+    EXPECT_NE(compositionOf(d), "") << "the field composes nothing once the sheet is gone";
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
 // Keys typed where no field is edited are keys: on 消息 "women" composes nothing (no
 // candidates over the tab bar) and nothing of it lands in the next field opened; in that
 // field the same keys compose, their candidates shown.
