@@ -610,6 +610,41 @@ TEST_F(ComposingFieldTest, AnInputLeftByAnyRoadIsLeftEvenWithNothingInItsPlace) 
     }
 }
 
+// An alert's own field is composed in while it shows; the alert closed by either button or
+// by Return takes the field along, and the method with it, whatever lies beneath.
+TEST_F(ComposingFieldTest, AnAlertsFieldIsLeftWhenTheAlertCloses) {
+    struct Closing {
+        const char* what;
+        std::function<void(AlertView&)> close;
+    };
+    const Closing closings[] = {
+        {"确定", [this](AlertView& alert) { driver->tap(alert.buttons()[1]); }},
+        {"取消", [this](AlertView& alert) { driver->tap(alert.buttons()[0]); }},
+        {"Return", [this](AlertView&) { driver->pressAlertDefaultButton(); }},
+    };
+    auto beneath = addField(100);
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.what);
+        ASSERT_TRUE(driver->tap(beneath));
+        auto alert = AlertView::make("修改群名称", "", {}, "取消", {"确定"});
+        alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+        alert->show();
+        driver->pump();
+        auto field = alert->textFieldAtIndex(0);
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(driver->tap(field));
+        ComposingField composing;
+        ASSERT_EQ(ComposingField::target(), field);
+        composing.hold(ComposingField::target());
+        closing.close(*alert);
+        driver->pump();
+        ASSERT_TRUE(AlertView::visibleAlerts().empty());
+        EXPECT_NE(ComposingField::target(), field);
+        EXPECT_TRUE(composing.isOther(ComposingField::target())) << "the alert's field is still taken for edited";
+        EXPECT_FALSE(composing.takesText()) << "a commit would still be typed";
+    }
+}
+
 // A password is never composed in, whichever input was edited before it; an input that
 // shows read-only text is none either.
 TEST_F(ComposingFieldTest, APasswordOrAReadOnlyTextIsNeverComposedIn) {
