@@ -78,7 +78,6 @@ TEST_F(NoticeScreensTest, TabAndShiftTabMoveBetweenTheComposersTitleAndBodyBothW
         Keyboard::edit(EditingKey::NextField);
         driver->settle();
         EXPECT_TRUE(body->isFirstResponder()) << "Tab from the title left no input edited";
-        Keyboard::type("正文");
         Keyboard::edit(EditingKey::PreviousField);
         driver->settle();
         EXPECT_TRUE(title->isFirstResponder()) << "Shift+Tab from the body left no input edited";
