@@ -134,6 +134,10 @@ bool ChatConversationActions::removing(const Json& row) {
     return store_action::onItsWay(chat_actions::removeConversation, ChatConversation::identityOfRow(row));
 }
 
+bool ChatConversationActions::readNotKnown(const ChatConversation& conversation) {
+    return store_action::entryOf(chat_actions::read, readItemOf(conversation)).has_value();
+}
+
 void ChatConversationActions::markRead(const ChatConversation& conversation, store_action::Done done) {
     const ActionSession session;
     // A conversation the address cannot name is not marked.

@@ -105,7 +105,9 @@ void MVTChatViewController::viewWillAppear(bool animated) {
     ViewViewController::viewWillAppear(animated);
     hideKeyboard();
     NotificationCenter::defaultCenter().postNotification(kGoBackWhenRoleIsParent);
-    if (peer_.unreadCount() > 0) becomeRead();
+    // Opened again after a read mark whose outcome is not known, the mark goes again: the
+    // row shows nothing unread since the first opening, yet the service may count it unread.
+    if (peer_.unreadCount() > 0 || ChatConversationActions::readNotKnown(conversation())) becomeRead();
     if (!refreshTimer_) {
         auto weak = weakAs<MVTChatViewController>();
         refreshTimer_ = RunLoop::main().scheduleTimer(kPollInterval, true, [weak](Timer&) {
