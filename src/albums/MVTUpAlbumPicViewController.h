@@ -91,11 +91,14 @@ private:
     void keyboardWillHide();
     // Stops listening to the keyboard and to new albums (the screen is left).
     void stopObserving();
+    void holdWhatWent();
 
     std::string albumId_, nameStr_, forumId_, fieldId_;
     // The last upload's outcome was told not yet known: a later lookup that finds it done
     // tells it here.
     bool unknownUpload_ = false;
+    // What went with an outcome not yet known is held as it went: the form takes no change.
+    bool held_ = false;
     // The "放弃此次编辑?" asked last, taken away when the photos went up meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<PictureSlots> pictures_;
@@ -108,6 +111,7 @@ private:
     std::shared_ptr<platform::Label> addLabel_;
     std::shared_ptr<platform::Button> faceBtn_;
     std::shared_ptr<platform::Button> doneBtn_;
+    std::shared_ptr<platform::Button> confirmBtn_;
     std::shared_ptr<MVTFacialView> facePanel_;
     platform::ObserverToken newAlbumObserver_, showObserver_, hideObserver_;
     std::shared_ptr<void> albumChanges_;
