@@ -203,7 +203,6 @@ void MVTUpAlbumPicViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->toUpData();
     });
     bar->addSubview(confirm);
-    confirmBtn_ = confirm;
     view()->addSubview(bar);
     (void)height;
 
@@ -361,8 +360,6 @@ void MVTUpAlbumPicViewController::showMindWith(const std::string& title, int tag
 
 void MVTUpAlbumPicViewController::toUpData() {
     textView_->resignFirstResponder();
-    // What went is waited for: nothing of this form goes again.
-    if (held_) return;
     const bool group = isGroupMode();
     if (nameStr_.empty()) {
         showMindWith(localized(group ? "请先选择群组相册" : "请先选择班级相册"));
@@ -389,6 +386,7 @@ void MVTUpAlbumPicViewController::toUpData() {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
         if (self && outcome.unknown()) self->holdWhatWent();
+        else if (self) self->unknownUpload_ = false;
         if (outcome.done() && self) composer_text::closeLeaveQuestion(self->leaveQuestion_);
         // Another account's outcome tells this one nothing.
         if (!outcome.current) return;
@@ -406,8 +404,9 @@ void MVTUpAlbumPicViewController::toUpData() {
 }
 
 // The pictures went, and nothing can tell yet whether the service took them: the form holds
-// them as they went, and takes no change and no second send (a picture added and sent would
-// send the first ones again with it). A late "taken" closes it as an upload told done.
+// them and the caption as they went, and takes no change (a picture added and sent would send
+// the first ones again with it). 确认上传 sends that very upload, which the send path asks
+// the service after before anything goes. A late "taken" closes it as an upload told done.
 void MVTUpAlbumPicViewController::holdWhatWent() {
     unknownUpload_ = true;
     held_ = true;
@@ -416,7 +415,6 @@ void MVTUpAlbumPicViewController::holdWhatWent() {
     if (facePanel_) facePanel_->setHidden(true);
     faceBtn_->setSelected(false);
     scroll_->setUserInteractionEnabled(false);
-    confirmBtn_->setEnabled(false);
 }
 
 void MVTUpAlbumPicViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -97,7 +97,8 @@ private:
     // The last upload's outcome was told not yet known: a later lookup that finds it done
     // tells it here.
     bool unknownUpload_ = false;
-    // What went with an outcome not yet known is held as it went: the form takes no change.
+    // What went with an outcome not yet known is held as it went: the form takes no change
+    // (its 确认上传 sends that same upload, asked after first).
     bool held_ = false;
     // The "放弃此次编辑?" asked last, taken away when the photos went up meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
@@ -111,7 +112,6 @@ private:
     std::shared_ptr<platform::Label> addLabel_;
     std::shared_ptr<platform::Button> faceBtn_;
     std::shared_ptr<platform::Button> doneBtn_;
-    std::shared_ptr<platform::Button> confirmBtn_;
     std::shared_ptr<MVTFacialView> facePanel_;
     platform::ObserverToken newAlbumObserver_, showObserver_, hideObserver_;
     std::shared_ptr<void> albumChanges_;

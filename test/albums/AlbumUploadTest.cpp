@@ -131,8 +131,8 @@ TEST_F(AlbumUploadTest, PicturesTheServiceTakesAfterTheirReplyWasLostAreToldUplo
 
 // The service took the picture but its reply was lost, and nothing can tell yet: the form
 // holds what went. A picture added, a caption changed and 确认上传 would send the first picture
-// again with them; none of it takes, nothing more goes, and once the lists answer the form
-// learns the picture went, once.
+// again with them; neither takes, 确认上传 only asks after what went, and once the lists
+// answer the form learns the picture went, once.
 TEST_F(AlbumUploadTest, AnUploadNotYetKnownHoldsTheFormAsItWent) {
     open("502", "春游");
     addPictures(1);

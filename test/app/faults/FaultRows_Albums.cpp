@@ -149,9 +149,8 @@ void theFormKeptWhatNeverWent(FaultTable& road, const std::string& caption) {
 
 // On the upload form the outcome left open with the photo that went: another photo and `more`
 // for the caption are what the person would send now. The form holds what went (sent with
-// it, the first photo would go twice): no picture joins it, and 确认上传 sends nothing. So
-// the person leaves it, and uploads the other photo with the longer caption from a form
-// opened anew on the album's grid.
+// it, the first photo would go twice): no picture joins it. So the person leaves it, and
+// uploads the other photo with the longer caption from a form opened anew on the album's grid.
 void uploadAnotherPhoto(FaultTable& road, const std::string& caption, const std::string& more) {
     auto form = shown<MVTUpAlbumPicViewController>(road);
     ASSERT_TRUE(form) << "the upload form left with an outcome not yet known: " << road.shownTexts();
@@ -169,10 +168,6 @@ void uploadAnotherPhoto(FaultTable& road, const std::string& caption, const std:
     ImagePickerController::resetSources();
     road.waitFor([&form] { return !form->presentedViewController() && form->pendingPictures() == 0; });
     EXPECT_EQ(form->pictureCount(), 1u) << "a photo joined the one that went, to be sent with it again";
-    // (A control that takes no touch: the tap may not land.)
-    road.driver->tapText("确认上传");
-    ASSERT_TRUE(road.settled());
-    road.answerAlerts();
     // Back to the grid, the form given up, and the other photo from a form of its own.
     ASSERT_TRUE(road.driver->goBack());
     road.waitFor([&road] { return road.driver->alert() || !shown<MVTUpAlbumPicViewController>(road); });
