@@ -168,6 +168,7 @@ TEST_F(PostProofRoad, ASecondCommentAfterAnUnknownFirstIsSentAndShownOnTheDetail
     ASSERT_TRUE(waitFor([&] { return !details->dataArray().empty(); }));
     EXPECT_EQ(textOf(details->dataArray().at(0).raw, "content"), "补充一句") << "shown first on the screen";
     // Both counted at once, the first found taken before the second went.
+    backToTheTabs();
     post_roads::commentsAgree(*this, "40");
     // The first, a comment of its own, is known at the next pull.
     ASSERT_NO_FATAL_FAILURE(pullTheClassCircle());
