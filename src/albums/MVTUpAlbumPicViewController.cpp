@@ -386,7 +386,10 @@ void MVTUpAlbumPicViewController::toUpData() {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
         if (self && outcome.unknown()) self->holdWhatWent();
-        else if (self) self->unknownUpload_ = false;
+        else if (self) {
+            self->unknownUpload_ = false;
+            self->awaitedUpload_.reset();
+        }
         if (outcome.done() && self) composer_text::closeLeaveQuestion(self->leaveQuestion_);
         // Another account's outcome tells this one nothing.
         if (!outcome.current) return;
@@ -410,6 +413,7 @@ void MVTUpAlbumPicViewController::toUpData() {
 void MVTUpAlbumPicViewController::holdWhatWent() {
     unknownUpload_ = true;
     held_ = true;
+    awaitedUpload_ = AlbumStore::shared().awaitUpload(albumId_);
     textView_->resignFirstResponder();
     textView_->setEditable(false);
     if (facePanel_) facePanel_->setHidden(true);

@@ -175,6 +175,33 @@ TEST_F(AlbumUploadTest, AnUploadNotYetKnownHoldsTheFormAsItWent) {
     EXPECT_TRUE(store_action::unknownEntries(&album_actions::classUpload).empty());
 }
 
+// The form whose upload was not yet known is given up; a later lookup finds the picture
+// taken: the person is told it went, wherever they are.
+TEST_F(AlbumUploadTest, AnUploadFoundTakenAfterItsFormWasLeftIsToldUploaded) {
+    open("502", "春游");
+    addPictures(1);
+    const std::string path = "class/1001/album/502/upload/photo";
+    const std::size_t photosBefore = serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size();
+    auto restore = testing_support::loseTheReply(service(), routes::classAlbumUpload, true, false,
+                                                 routes::classAlbumPhotos, sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    ASSERT_TRUE(driver->tapText("确认上传"));
+    ASSERT_TRUE(waitFor(path, 1, upload->view()));
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_EQ(store_action::unknownEntries(&album_actions::classUpload).size(), 1u);
+    restore();
+    EXPECT_FALSE(driver->alert());
+    upload->goback();
+    driver->settle();
+    upload.reset();
+    advance(10 * 60);
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "上传成功");
+    EXPECT_EQ(requestsTo(path).size(), 1u);
+    EXPECT_EQ(serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size(), photosBefore + 1);
+    EXPECT_TRUE(store_action::unknownEntries(&album_actions::classUpload).empty());
+}
+
 TEST_F(AlbumUploadTest, TheGridGrowsByRowsAndTheAddButtonGoesAtNine) {
     open("502", "春游");
     EXPECT_EQ(Upload::gridHeightFor(3), 81);
