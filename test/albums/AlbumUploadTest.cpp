@@ -44,6 +44,20 @@ protected:
         upload->assetsPickerControllerDidFinishPickingAssets(picker, assets);
         ASSERT_TRUE(pumpUntil([&] { return upload->pendingPictures() == 0; }));
     }
+    // 确认上传 on the form open on album 502: the service takes the pictures, its reply is
+    // lost and the lookup after it meets an error page. The service's own routes are back
+    // once the outcome is not known.
+    void sendWhoseOutcomeIsNotKnown() {
+        auto restore = testing_support::loseTheReply(service(), routes::classAlbumUpload, true, false,
+                                                     routes::classAlbumPhotos,
+                                                     sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+        ASSERT_TRUE(driver->tapText("确认上传"));
+        ASSERT_TRUE(waitFor(kUploadPath, 1, upload->view()));
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_EQ(store_action::unknownEntries(&album_actions::classUpload).size(), 1u);
+        restore();
+    }
+    static constexpr const char* kUploadPath = "class/1001/album/502/upload/photo";
     std::shared_ptr<Upload> upload;
 };
 
@@ -137,15 +151,9 @@ TEST_F(AlbumUploadTest, AnUploadNotYetKnownHoldsTheFormAsItWent) {
     open("502", "春游");
     addPictures(1);
     upload->textView()->setText("春游");
-    const std::string path = "class/1001/album/502/upload/photo";
+    const std::string path = kUploadPath;
     const std::size_t photosBefore = serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size();
-    auto restore = testing_support::loseTheReply(service(), routes::classAlbumUpload, true, false,
-                                                 routes::classAlbumPhotos, sample_service::Fault(sample_service::Fault::Outcome::ServerError));
-    ASSERT_TRUE(driver->tapText("确认上传"));
-    ASSERT_TRUE(waitFor(path, 1, upload->view()));
-    ASSERT_TRUE(waitForReplies());
-    ASSERT_EQ(store_action::unknownEntries(&album_actions::classUpload).size(), 1u);
-    restore();
+    ASSERT_NO_FATAL_FAILURE(sendWhoseOutcomeIsNotKnown());
     service().setFault("GET", "services/norvo/class/album/%@/photo/list",
                        sample_service::Fault(sample_service::Fault::Outcome::ServerError));
     // The person tries to add a picture, and to change the caption, then sends.
@@ -180,15 +188,9 @@ TEST_F(AlbumUploadTest, AnUploadNotYetKnownHoldsTheFormAsItWent) {
 TEST_F(AlbumUploadTest, AnUploadFoundTakenAfterItsFormWasLeftIsToldUploaded) {
     open("502", "春游");
     addPictures(1);
-    const std::string path = "class/1001/album/502/upload/photo";
+    const std::string path = kUploadPath;
     const std::size_t photosBefore = serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size();
-    auto restore = testing_support::loseTheReply(service(), routes::classAlbumUpload, true, false,
-                                                 routes::classAlbumPhotos, sample_service::Fault(sample_service::Fault::Outcome::ServerError));
-    ASSERT_TRUE(driver->tapText("确认上传"));
-    ASSERT_TRUE(waitFor(path, 1, upload->view()));
-    ASSERT_TRUE(waitForReplies());
-    ASSERT_EQ(store_action::unknownEntries(&album_actions::classUpload).size(), 1u);
-    restore();
+    ASSERT_NO_FATAL_FAILURE(sendWhoseOutcomeIsNotKnown());
     EXPECT_FALSE(driver->alert());
     upload->goback();
     driver->settle();
