@@ -132,7 +132,11 @@ const store_action::Action send(
     [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
         sendSettledLater(session, entry, outcome);
     },
-    store_action::Offer{.describe = &describeSend, .again = &sendAgain, .letGo = &letGoSend});
+    // Its row shows a late "not taken" with its resend mark.
+    store_action::Offer{.describe = &describeSend,
+                        .again = &sendAgain,
+                        .letGo = &letGoSend,
+                        .inItsPlace = [](const store_action::Entry& e) { return stillPending(e.userId, e.record); }});
 
 }  // namespace chat_actions
 

@@ -372,11 +372,9 @@ void FileStore::uploadFoundLater(const ActionSession& session, const store_actio
     // Another account's upload, or one deleted meanwhile: what the lookup applied is all.
     if (!task || !session.current()) return;
     if (outcome.done()) return task->complete();
-    // Known not taken: one that was waiting for its outcome goes again in its turn.
-    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) {
-        task->retry();
-        MVTDownLoadViewController::shareDownLoadViewController()->startNext();
-    }
+    // Known not taken after its outcome was not known: failed, to go again only at the
+    // person's 重新上传 (never by itself: a lagging read would put it up twice).
+    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) task->reportFailure();
 }
 
 void FileStore::dropped(MVTUpLoadTask& task) {
@@ -441,8 +439,16 @@ void FileStore::resume(const std::string& userId) {
             resumeBegun(task);
             continue;
         }
-        // It waits for its turn; an earlier send of it (the journal holds it) is looked up
-        // before it goes, so that the service never gets it twice.
+        // Its send began and its outcome never came (a quit on the way): it waits for the
+        // journal's lookup ("等待确认"), and goes again only at the person's 重新上传 once it is
+        // seen not taken; never by itself.
+        if (const store_action::Action* action = uploadActionOf(task->upFileUrl());
+            action && store_action::entryOf(*action, task->draftId(), userId)) {
+            task->markUnknown();
+            manager->addTask(task);
+            continue;
+        }
+        // It waits for its turn.
         manager->addTask(task);
     }
 }

@@ -677,9 +677,10 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // say it was not taken until the settle time has passed since it left. The person's
         // time passes until then, and the entry is looked up again.
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
-        // Seen not taken: a queued post goes again, and the service takes it then.
-        timesActed = row.goesAgainByItself ? 1 : 0;
-        requests = 1 + timesActed;
+        // Seen not taken: kept for the person, never sent again by itself (a queued one
+        // included).
+        timesActed = 0;
+        requests = 1;
         break;
     }
     case Moment::LookupFailsAtStart: {
@@ -1158,10 +1159,10 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     if (!taken) {
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
     }
-    // As today's action after a quit: taken, it is found done; not taken, a queued one goes
-    // again by itself, anything else is not sent again.
-    timesActed = taken || row.goesAgainByItself ? 1 : 0;
-    requests = taken ? row.expectedRequests : 1 + timesActed;
+    // As today's action after a quit: taken, it is found done; not taken, nothing is sent
+    // again by itself.
+    timesActed = taken ? 1 : 0;
+    requests = taken ? row.expectedRequests : 1;
 }
 
 void FaultTable::unknownAndLeft(MomentTools& tools) {
