@@ -493,6 +493,30 @@ void FaultTable::pastTheSettleTime() {
     ASSERT_TRUE(settled());
 }
 
+void FaultTable::notTakenTold() {
+    const Json kept = journalEntries();
+    // Nothing of it could go again (a toggle's wish, a screen that told it): settled.
+    if (kept.empty()) return;
+    ASSERT_EQ(kept.size(), 1u) << kept.dump();
+    ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
+    const store_action::Action* action = faults::actionOf(*row_);
+    ASSERT_TRUE(action);
+    const auto entry = store_action::entryOf(*action, textOf(kept[0], "item"), actingUser_);
+    ASSERT_TRUE(entry);
+    if (action->offer().inItsPlace && action->offer().inItsPlace(*entry)) {
+        notTakenInItsPlace_ = true;
+        return;
+    }
+    ASSERT_TRUE(waitFor([] {
+        for (const auto& alert : AlertView::visibleAlerts())
+            if (alert->message().find("没有发出，是否重新发送？") != std::string::npos) return true;
+        return false;
+    })) << "a not-taken told to nobody";
+    answerAlerts();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(journalEntries(), Json::array()) << "不再发送 left the entry";
+}
+
 void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, bool replyHeard) {
     EXPECT_EQ(actionRequests(), std::size_t(requests)) << "the requests of the action that reached the service";
     EXPECT_EQ(gate_ ? gate_->acted.load() : 0, timesActed) << "the service acted that many times";
@@ -503,7 +527,11 @@ void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, boo
         ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing can tell: " << kept.dump();
         EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
     } else {
-        EXPECT_EQ(journalEntries(), Json::array()) << "the journal still holds the action";
+        Json kept = Json::array();
+        // Kept for the person where its place tells it.
+        for (const Json& entry : journalEntries())
+            if (!notTakenInItsPlace_ || textOf(entry, "state") != "notTaken") kept.push_back(entry);
+        EXPECT_EQ(kept, Json::array()) << "the journal still holds the action";
     }
     // Once the route is an action's, every request of it came through the one send path (a
     // second sender of it would be named here).
@@ -677,8 +705,9 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // say it was not taken until the settle time has passed since it left. The person's
         // time passes until then, and the entry is looked up again.
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
-        // Seen not taken: kept for the person, never sent again by itself (a queued one
-        // included).
+        // Seen not taken: kept for the person and told, never sent again by itself (a queued
+        // one included).
+        ASSERT_NO_FATAL_FAILURE(notTakenTold());
         timesActed = 0;
         requests = 1;
         break;
@@ -1160,7 +1189,10 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
     }
     // As today's action after a quit: taken, it is found done; not taken, nothing is sent
-    // again by itself.
+    // again by itself, and the person is told.
+    if (!taken) {
+        ASSERT_NO_FATAL_FAILURE(notTakenTold());
+    }
     timesActed = taken ? 1 : 0;
     requests = taken ? row.expectedRequests : 1;
 }

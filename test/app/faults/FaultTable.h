@@ -367,6 +367,12 @@ private:
     void unknownAndLeft(MomentTools& tools);
     // The moments below, by moment_.
     void momentOfTheProof(MomentTools& tools, int& requests, int& timesActed);
+    // A "not taken" found after an outcome was not known: kept for the person and told, by an
+    // alert naming it (answered 不再发送 here, and what was kept goes), or in its own place
+    // (its entry stays for the person's tap; the row's check reads the place).
+    void notTakenTold();
+    // The moment ended with a not-taken kept in its place for the person.
+    bool notTakenInItsPlace_ = false;
     // Past the bound, the person is asked where the row says (an alert by default) and takes
     // 重新发送 (`again`) or 不再发送.
     void chooseWhenAsked(bool again);
