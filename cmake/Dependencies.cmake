@@ -15,7 +15,7 @@ pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(PHONEPICTURES REQUIRED IMPORTED_TARGET libwebp libheif)
 # The view layer links WebP and loads libheif with the first HEIF picture.
-pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 # The window host draws with Xlib and its shared memory extension.
 pkg_check_modules(X11 IMPORTED_TARGET x11 xext)

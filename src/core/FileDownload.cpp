@@ -120,7 +120,7 @@ Outcome examineBytes(const std::string& head, std::uintmax_t size, const Expect&
             break;
         case Expect::Kind::File:
             // An empty file a library keeps has no bytes to begin with.
-            if (size > 0 && !beginsAsFormat(expect.format, head)) return Outcome::NotTheFile;
+            if (size > 0 && recognisablyNotOfFormat(expect.format, head)) return Outcome::NotTheFile;
             break;
     }
     return Outcome::Stored;

@@ -5,9 +5,11 @@
 // beside the target; only once the reply is seen to be the file is it renamed into place.
 // A reply is judged by facts, never by how its body looks: its status, the length it
 // announced, the size the list gave for the file (when one did: a body longer or shorter
-// is not the file), the service's exact not-found answer, and the signature of the
-// file's format where the format has one (FileSignatures.h: a zip and the Office files on
-// it, a PDF, a RAR, a 7z, a picture, a voice, a movie, an MP3, a WAV). A format without one
+// is not the file), the service's exact not-found answer, and, for a binary format (a zip
+// and the Office files on it, a PDF, a RAR, a 7z, a picture, a voice, a movie, an MP3, a
+// WAV), a body that reads as text without the format's signature (FileSignatures.h): a
+// body of such a format is kept whatever else its first bytes are, since real files come
+// in variants that begin otherwise, and the viewer tells what it cannot show. A format without one
 // (a text, a web page, JSON, the old binary Office files that teachers often save as web
 // pages) is taken as it comes, whatever it looks like. So the target holds the file or
 // nothing: a failed, cancelled or killed download leaves nothing under its name, and what a
@@ -37,7 +39,7 @@ namespace download {
 // What a route answers with, so that a reply can be told from the file.
 struct Expect {
     enum class Kind {
-        File,     // any file: its bytes begin as its format's do, where the format has a signature
+        File,     // any file: no text where its format is a binary one (recognisablyNotOfFormat)
         Voice,    // an AMR voice
         Picture,  // a picture the app reads (PNG, JPEG, GIF, BMP, TIFF, WebP, HEIF)
     };
@@ -95,7 +97,7 @@ Outcome examineBody(const std::string& head, std::uintmax_t size, const std::str
 Outcome examineFile(const std::filesystem::path& body, const std::string& contentLength, const Expect& expect);
 // Whether a usable file is stored at `path`. One that is not (empty, the service's
 // not-found text an earlier version kept, of another size than the list gives the file, or
-// without the signature of its kind or of the format its name gives) is removed, so that it
+// without the signature of its kind, or text where the format its name gives is binary) is removed, so that it
 // counts as missing and is fetched again. A stored document of a format without a
 // signature is never judged by how its bytes look.
 bool storedFileUsable(const std::filesystem::path& path, const Expect& expect);

@@ -95,8 +95,13 @@ struct Format {
     bool (*begins)(std::string_view head);
 };
 
-// Only formats whose every file begins with its signature: a format whose files may begin
-// otherwise (an MPEG program stream, a Targa picture, a text) is taken as it comes.
+// Binary formats and the signature their usual files begin with. The signature tells a file
+// of the format when it is there; when it is not, the body may still be one of the
+// format's variants (an MP3 in a RIFF wrapper or after zero bytes, an Office file
+// encrypted in an OLE2 compound file, an AVIF, JPEG XL or HEIC picture named .jpg, an
+// MPEG transport stream named .mp4, a zip behind a self-extractor): such a body is
+// refused only when it reads as text. A format whose files may be text (a text, a page,
+// a CSV) is taken as it comes.
 const std::array<Format, 19>& formats() {
     static const std::array<Format, 19> table = {{
         {{"zip", "docx", "docm", "dotx", "dotm", "xlsx", "xlsm", "xlsb", "xltx", "xltm", "pptx", "pptm", "ppsx",
@@ -132,6 +137,39 @@ const Format* formatNamed(std::string_view format) {
     return nullptr;
 }
 
+// Whether `head` reads as text: no control byte but those text uses, and whole characters
+// of UTF-8 or GB18030 (the encodings the service's pages and texts come in); the last
+// character may be cut where the head ends.
+bool readsAsText(std::string_view head) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    auto control = [](unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1b) || c == 0x7f; };
+    auto inRange = [&](std::size_t i, unsigned lo, unsigned hi) { return i >= head.size() || (byte(i) >= lo && byte(i) <= hi); };
+    bool utf8 = true, gb = true;
+    for (std::size_t i = 0; i < head.size() && utf8;) {
+        const unsigned char c = byte(i);
+        if (control(c)) return false;
+        std::size_t length = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+        if (length == 0) utf8 = false;
+        for (std::size_t k = 1; k < length && utf8; ++k) utf8 = inRange(i + k, 0x80, 0xbf);
+        i += std::max<std::size_t>(length, 1);
+    }
+    if (utf8) return true;
+    for (std::size_t i = 0; i < head.size() && gb;) {
+        const unsigned char c = byte(i);
+        if (control(c)) return false;
+        if (c < 0x80) {
+            ++i;
+        } else if (c >= 0x81 && c <= 0xfe && inRange(i + 1, 0x30, 0x39)) {
+            gb = inRange(i + 2, 0x81, 0xfe) && inRange(i + 3, 0x30, 0x39);
+            i += 4;
+        } else {
+            gb = c >= 0x81 && c <= 0xfe && inRange(i + 1, 0x40, 0xfe) && (i + 1 >= head.size() || byte(i + 1) != 0x7f);
+            i += 2;
+        }
+    }
+    return gb;
+}
+
 }  // namespace
 
 std::string formatOfName(std::string_view fileName) {
@@ -149,6 +187,11 @@ bool formatHasSignature(std::string_view format) { return formatNamed(format) !=
 bool beginsAsFormat(std::string_view format, std::string_view head) {
     const Format* entry = formatNamed(format);
     return !entry || entry->begins(head);
+}
+
+bool recognisablyNotOfFormat(std::string_view format, std::string_view head) {
+    // A web page, a JSON answer, a proxy's message: text, where the format's files are not.
+    return !beginsAsFormat(format, head) && readsAsText(head);
 }
 
 }  // namespace download

@@ -161,16 +161,12 @@ std::shared_ptr<const GroupProfile> GroupProfile::fromJson(const Json& reply) {
     auto profile = std::make_shared<GroupProfile>();
     profile->name = platform::visibleTextOf(reply, "name");
     profile->total = platform::visibleTextOf(reply, "total");
-    // A rank is a number, or a text that is one; null, "<null>" and other text tell none.
+    // A rank is one of the three the app knows, as a number or a text that is one; null,
+    // "<null>", other text and other numbers tell none.
     const Json& type = platform::valueFor(reply, "memberType");
-    if (type.is_number_integer() || type.is_number_unsigned()) {
-        profile->memberType = std::to_string(platform::intValue(type));
-    } else if (type.is_string()) {
-        const std::string text = platform::trimmed(type.get_ref<const std::string&>());
-        const bool negative = !text.empty() && text[0] == '-';
-        if (platform::countOf(Json(negative ? text.substr(1) : text)))
-            profile->memberType = std::to_string(platform::intValue(Json(text)));
-    }
+    std::optional<long long> rank;
+    if (type.is_number_integer() || type.is_number_unsigned() || type.is_string()) rank = platform::countOf(type);
+    if (rank && *rank <= 2) profile->memberType = std::to_string(*rank);
     const Json& set = platform::valueFor(reply, "set");
     if (set.is_number_integer() || set.is_number_unsigned()) {
         const long long value = platform::integerValue(set);

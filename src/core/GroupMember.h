@@ -75,10 +75,12 @@ struct GroupProfile {
     // The visible name and count ("" when there is none).
     std::string name;
     std::string total;
-    // The viewer's member type as "%d" ("2" creator, "1" administrator, another number an
-    // ordinary member); "" when the reply gives none that reads as a number (missing, null,
-    // "<null>", other text): the viewer's rank is unknown, and nothing that depends on it
-    // (leaving or dismissing the group, renaming it, managing its members) is decided by it.
+    // The viewer's member type as "%d" ("2" creator, "1" administrator, "0" an ordinary
+    // member); "" when the reply gives none of these (missing, null, "<null>", other text,
+    // another number): the viewer's rank is unknown, and nothing that depends on it (leaving
+    // or dismissing the group, renaming it, managing its members) is decided by it. A rank
+    // the app does not know is no ordinary member's: the service may mean its creator, whose
+    // leave request dismisses the group for everybody.
     std::string memberType;
     // The user's message setting, when the profile holds one of 0, 1 or 2.
     std::optional<int> setting;

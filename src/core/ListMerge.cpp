@@ -28,6 +28,20 @@ std::string idText(const Json& row, const std::string& key) {
 
 bool hasValue(const Json& row, const std::string& key) { return !isNoValue(valueFor(row, key)); }
 
+// Whether a field's value is something a screen shows: a value of its own, or a list or
+// dictionary holding one at a field that names nothing (a post's attachments and comments
+// of ids and nulls are none).
+bool holdsContent(const Json& value) {
+    if (isNoValue(value)) return false;
+    if (value.is_array()) return std::any_of(value.begin(), value.end(), [](const Json& item) { return holdsContent(item); });
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items())
+            if (isContentKey(key) && holdsContent(item)) return true;
+        return false;
+    }
+    return true;
+}
+
 // Whether `row` holds a value its screen shows: at one of `shown`, or, none given, at a
 // field that neither names something nor keeps the reply's accounts (and is not
 // `innerKey`, whose rows are judged on their own).
@@ -35,7 +49,7 @@ bool showsAValue(const Json& row, const std::vector<std::string>& shown, const s
     if (!shown.empty())
         return std::any_of(shown.begin(), shown.end(), [&](const std::string& key) { return hasValue(row, key); });
     for (const auto& [key, value] : row.items())
-        if (!isNoValue(value) && key != innerKey && isContentKey(key)) return true;
+        if (key != innerKey && isContentKey(key) && holdsContent(value)) return true;
     return false;
 }
 
@@ -306,6 +320,19 @@ std::optional<ListPage> prepend(const Json& listed, const Json& reply, const Lis
 
 Json keepingValues(Json fresh, const Json& listed) {
     if (!fresh.is_object() || !listed.is_object()) return fresh;
+    // An empty list is a value (the last comment deleted); a list of rows of ids and nulls
+    // is none: the row keeps what it held there, or holds nothing there.
+    for (auto it = fresh.begin(); it != fresh.end();) {
+        const bool blankRows = (it->is_array() || it->is_object()) && !it->empty() && !holdsContent(*it);
+        if (!blankRows) {
+            ++it;
+        } else if (const Json& held = valueFor(listed, it.key()); !isNoValue(held)) {
+            *it = held;
+            ++it;
+        } else {
+            it = fresh.erase(it);
+        }
+    }
     for (const auto& [key, value] : listed.items())
         if (isNoValue(valueFor(fresh, key)) && !isNoValue(value)) fresh[key] = value;
     return fresh;

@@ -59,7 +59,8 @@ SpacePageInfo SpacePageInfo::fromReply(const ServiceReply& reply) {
     if (!read.replied) return read;
     if (json.contains("spaceInfo")) {
         read.refused = json.contains("feedError");
-        read.info = SpaceInfo::fromJson(json["spaceInfo"]);
+        // A null block tells no figures: the counts stay unknown rather than 0.
+        if (json["spaceInfo"].is_object()) read.info = SpaceInfo::fromJson(json["spaceInfo"]);
     }
     read.succeeded = reply.succeeded();
     read.message = platform::visibleTextOf(json, "message");

@@ -154,10 +154,11 @@ bool PostReads::readPraisers(const PostKey& key, std::size_t maxBytes, PraisersR
     const ServiceRequest sent = sendForSession(
         session, "GET", url, nullptr, PostPages::readOptions(0, maxBytes),
         [told](const ServiceReply& reply) {
+            // A row without the praiser's id (null, "<null>") is nobody: no blank row.
             std::vector<Person> praisers;
             if (reply.json().is_array())
                 for (const auto& entry : reply.json())
-                    if (entry.is_object()) praisers.push_back(Person::fromJson(entry));
+                    if (Person praiser = Person::fromJson(entry); !praiser.uid.empty()) praisers.push_back(std::move(praiser));
             (*told)(std::move(praisers));
         },
         [told](RequestFailure) { (*told)(std::nullopt); });

@@ -165,6 +165,9 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
         held = std::make_shared<const Post>(Post::fromJson(record));
         return true;
     }
+    // A new row's lists of rows of ids and nulls are none either: no empty attachment or
+    // comment shows for them.
+    if (keepingValues) record = listmerge::keepingValues(std::move(record), Json::object());
     held = std::make_shared<const Post>(Post::fromJson(record));
     return false;
 }
@@ -187,6 +190,24 @@ PostStore::Taken PostStore::take(PostList& list, const Json& reply, Placement pl
         if (keepRecord(key, std::move(row), true)) changed.push_back(key);
         if (std::find(fresh.begin(), fresh.end(), key) == fresh.end()) fresh.push_back(key);
     }
+    // A row that names a listed post and shows nothing of it (ids and nulls) changes nothing
+    // of that post: a renewed list keeps it in the row's place.
+    auto renewed = [&] {
+        const Json* rows = &reply;
+        for (const auto& key : shape.rowsPath) rows = rows && rows->is_object() ? &valueFor(*rows, key) : nullptr;
+        if (!rows || !rows->is_array()) return fresh;
+        std::vector<PostKey> ordered;
+        for (Json row : *rows) {
+            if (!row.is_object()) continue;
+            if (read) read(row);
+            const PostKey key = keyFor(list, row);
+            if (key.id.empty() || std::find(ordered.begin(), ordered.end(), key) != ordered.end()) continue;
+            if (std::find(fresh.begin(), fresh.end(), key) != fresh.end() || list.contains(key)) ordered.push_back(key);
+        }
+        for (const auto& key : fresh)
+            if (std::find(ordered.begin(), ordered.end(), key) == ordered.end()) ordered.push_back(key);
+        return ordered;
+    };
     const std::size_t before = list.ids_.size();
     switch (placement) {
     case Placement::After:
@@ -200,9 +221,9 @@ PostStore::Taken PostStore::take(PostList& list, const Json& reply, Placement pl
         list.ids_.insert(list.ids_.begin(), above.begin(), above.end());
         break;
     }
-    case Placement::Instead: list.ids_ = fresh; break;
+    case Placement::Instead: list.ids_ = renewed(); break;
     case Placement::Renew:
-        if (page->received != 0) list.ids_ = fresh;
+        if (page->received != 0) list.ids_ = renewed();
         break;
     }
     result.added = list.ids_.size() > before ? list.ids_.size() - before : 0;

@@ -27,9 +27,10 @@ ServiceRequest HomeworkReads::readTestPupils(const std::string& examId,
         [](const ServiceReply& reply) {
             std::vector<Person> pupils;
             const Json& rows = reply.json();
+            // A row without the pupil's id is nobody to show or open.
             if (rows.is_array())
                 for (const auto& row : rows)
-                    if (row.is_object()) pupils.push_back(Person::fromJson(row));
+                    if (Person pupil = Person::fromJson(row); !pupil.uid.empty()) pupils.push_back(std::move(pupil));
             return pupils;
         },
         [told](const std::vector<Person>& pupils) { told(pupils); }, [told](RequestFailure) { told(std::nullopt); },

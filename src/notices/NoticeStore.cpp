@@ -264,7 +264,9 @@ std::shared_ptr<const NoticeReceivers> NoticeStore::takeReceivers(const std::str
     for (const auto& [key, list] : {std::pair{"read", &taken.read}, std::pair{"unread", &taken.unread}})
         if (reply.contains(key) && reply[key].is_array())
             for (const auto& entry : reply[key])
-                if (entry.is_object()) list->push_back(NoticeReceiver::fromJson(entry));
+                // A receiver row without an id is nobody to tick or remind.
+                if (NoticeReceiver receiver = NoticeReceiver::fromJson(entry); !receiver.person.uid.empty())
+                    list->push_back(std::move(receiver));
     std::erase_if(receivers_, [](const auto& held) { return held.second.expired(); });
     // One read status per notice: every screen that holds it sees the fresh one.
     if (auto held = receivers_[noticeId].lock()) {

@@ -18,9 +18,11 @@ namespace platform {
 //
 // Both go through one confined writer, entry by entry as bsdtar unpacks: an entry name is
 // decoded (Info-ZIP's Unicode path when the entry carries one, else UTF-8 when it is valid
-// UTF-8, else GB18030, whatever the archive's flag says), "\" separates folders, and an
-// entry whose name is absolute, carries a drive or climbs with ".." is skipped, as other
-// unpackers skip it, so nothing lands outside the destination while the rest comes out.
+// UTF-8, else GB18030, whatever the archive's flag says), "\" separates folders, an entry
+// whose name is absolute or carries a drive is written inside the destination with that
+// root taken off (as bsdtar and unzip write it), and one that climbs with ".." is skipped,
+// as other unpackers skip it, so nothing lands outside the destination while the rest
+// comes out.
 // Links and devices are never made. An entry that cannot be written (a name longer than
 // the file system takes, a file where a folder with content stands, encrypted, broken
 // data) is skipped and named in the outcome, and the rest comes out; a later entry of a
@@ -33,6 +35,11 @@ namespace platform {
 
 struct ArchiveLimits {
     std::uint64_t maxTotalBytes = 4ull * 1024 * 1024 * 1024;
+    // The bytes are bounded by the archive's own size too: no more than `maxRatio` times it,
+    // though never below `ratioFloor` (a small archive of text may hold much). Deflate packs
+    // zeros a thousand to one: a few megabytes of them never write gigabytes.
+    std::uint64_t maxRatio = 100;
+    std::uint64_t ratioFloor = 256ull * 1024 * 1024;
     std::uint64_t maxEntries = 65536;
     // Told the bytes written so far after each piece (on the unpacking thread).
     std::function<void(std::uint64_t written)> progress;
@@ -80,6 +87,9 @@ ArchiveOutcome extractZipArchive(const std::filesystem::path& archive, const std
                                  const ArchiveLimits& limits = {}, const ArchiveContinue& keepGoing = {});
 ArchiveOutcome extractRarArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                                  const ArchiveLimits& limits = {}, const ArchiveContinue& keepGoing = {});
+// The bytes an extraction of an archive of `archiveSize` bytes may write under `limits`:
+// maxTotalBytes, or less where the ratio to the archive's size bounds it.
+std::uint64_t archiveByteBound(const ArchiveLimits& limits, std::uint64_t archiveSize);
 // Whether the file opens as an archive of the kind (nothing is written).
 bool canOpenZipArchive(const std::filesystem::path& archive);
 bool canOpenRarArchive(const std::filesystem::path& archive);
@@ -98,7 +108,7 @@ public:
 
     // The path below the root for a decoded entry name ("\" already or still in it), the
     // root itself for a name of "." parts only ("./"), or nothing when the name would leave
-    // the root (absolute, a drive, "..") or is empty.
+    // the root ("..") or is empty; an absolute name, or one with a drive, lies inside.
     std::optional<std::filesystem::path> confinedPath(const std::string& name) const;
     // True when the entry is to be skipped because its name would leave the root: it is
     // counted and named among the skipped, and the reader goes on with the next entry.
@@ -165,6 +175,10 @@ private:
 // when it is Extracted; removes it otherwise. Used by both readers.
 ArchiveOutcome unpackBeside(const std::filesystem::path& destination, const ArchiveLimits& limits,
                             const ArchiveContinue& keepGoing,
+                            const std::function<ArchiveOutcome(ArchiveSink& sink)>& unpack);
+// The same with the bytes bounded by the size of `archive` as well (archiveByteBound).
+ArchiveOutcome unpackBeside(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                            const ArchiveLimits& limits, const ArchiveContinue& keepGoing,
                             const std::function<ArchiveOutcome(ArchiveSink& sink)>& unpack);
 
 }  // namespace platform

@@ -260,7 +260,7 @@ ArchiveOutcome extractWithLibarchive(const std::filesystem::path& archive, Libar
     LibarchiveHandle handle(archive, format, corrections);
     if (!handle.opened) return {ArchiveStatus::CannotOpen, "cannot open " + archive.string()};
     auto outcome =
-        unpackBeside(destination, limits, keepGoing, [&](ArchiveSink& sink) { return libarchiveReadInto(handle.reader, sink); });
+        unpackBeside(archive, destination, limits, keepGoing, [&](ArchiveSink& sink) { return libarchiveReadInto(handle.reader, sink); });
     if (outcome.status == ArchiveStatus::CannotOpen) outcome.status = ArchiveStatus::Failed;
     return outcome;
 }

@@ -5,10 +5,12 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -70,11 +72,13 @@ std::optional<std::filesystem::path> ArchiveSink::confinedPath(const std::string
     std::string slashed = name;
     for (char& c : slashed)
         if (c == '\\') c = '/';
-    if (slashed.empty() || slashed.front() == '/') return std::nullopt;
-    // A drive ("C:x", "C:/x") names another root; any other colon is part of a name, as
-    // bsdtar writes it.
-    if (slashed.size() >= 2 && std::isalpha(static_cast<unsigned char>(slashed[0])) && slashed[1] == ':')
-        return std::nullopt;
+    if (slashed.empty()) return std::nullopt;
+    // An absolute name ("/x", a drive's "C:/x" or "C:x") is written inside the folder, its
+    // root taken off, as bsdtar and unzip write it; any other colon is part of a name.
+    std::size_t rootEnds = 0;
+    if (slashed.size() >= 2 && std::isalpha(static_cast<unsigned char>(slashed[0])) && slashed[1] == ':') rootEnds = 2;
+    while (rootEnds < slashed.size() && slashed[rootEnds] == '/') ++rootEnds;
+    slashed.erase(0, rootEnds);
     std::filesystem::path relative;
     std::stringstream parts(slashed);
     for (std::string part; std::getline(parts, part, '/');) {
@@ -239,6 +243,23 @@ ArchiveOutcome ArchiveSink::finished(bool restUnreadable) {
     outcome.tooManyEntries = tooManyEntries_;
     outcome.restUnreadable = restUnreadable;
     return outcome;
+}
+
+std::uint64_t archiveByteBound(const ArchiveLimits& limits, std::uint64_t archiveSize) {
+    if (limits.maxRatio == 0) return limits.maxTotalBytes;
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t byRatio = archiveSize > most / limits.maxRatio ? most : archiveSize * limits.maxRatio;
+    return std::min(limits.maxTotalBytes, std::max(limits.ratioFloor, byRatio));
+}
+
+ArchiveOutcome unpackBeside(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                            const ArchiveLimits& limits, const ArchiveContinue& keepGoing,
+                            const std::function<ArchiveOutcome(ArchiveSink& sink)>& unpack) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(archive, ec);
+    ArchiveLimits bounded = limits;
+    bounded.maxTotalBytes = archiveByteBound(limits, ec ? 0 : size);
+    return unpackBeside(destination, bounded, keepGoing, unpack);
 }
 
 ArchiveOutcome unpackBeside(const std::filesystem::path& destination, const ArchiveLimits& limits,

@@ -329,7 +329,7 @@ ArchiveOutcome extractZipArchive(const std::filesystem::path& archive, const std
     {
         ZipHandle zip(archive);
         if (zip.file && minizipReadsAll(zip.file)) {
-            ArchiveOutcome outcome = unpackBeside(destination, limits, keepGoing,
+            ArchiveOutcome outcome = unpackBeside(archive, destination, limits, keepGoing,
                                                   [&](ArchiveSink& sink) { return unzipInto(zip.file, sink); });
             if (outcome.status != ArchiveStatus::Failed || outcome.error != kLocalHeaderDiffers) return outcome;
         }

@@ -123,8 +123,19 @@ std::optional<double> visibleTimeOf(const Json& value) {
         const bool plainNumber = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
                                  std::count(text.begin(), text.end(), '.') <= 1 && text != ".";
         seconds = plainNumber ? std::optional<double>(std::strtod(text.c_str(), nullptr)) : parseIsoTime(text);
+        // Some services write the date with slashes ("2026/01/08 18:46:40"), otherwise as ISO.
+        if (!seconds && text.size() >= 10 && text[4] == '/' && text[7] == '/') {
+            std::string dashed = text;
+            dashed[4] = dashed[7] = '-';
+            if (dashed.find('/') == std::string::npos) seconds = parseIsoTime(dashed);
+        }
     }
     if (!seconds || !std::isfinite(*seconds) || *seconds <= 0) return std::nullopt;
+    // No second count reaches past the last second of year 9999: a count beyond it is one of
+    // milliseconds, as services that write Java's or JavaScript's time send it.
+    constexpr double kLastSecond = 253402300799.0;
+    if (*seconds > kLastSecond) *seconds /= 1000;
+    if (*seconds > kLastSecond) return std::nullopt;
     return seconds;
 }
 

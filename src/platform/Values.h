@@ -51,10 +51,11 @@ std::optional<long long> countOf(const Json& dict, const std::string& key);
 // that one id compares equal however it came (12, "12", " 12 ", 12.0); nothing for a value
 // that is no such number.
 inline std::optional<long long> idNumberOf(const Json& value) { return countOf(value); }
-// A time as the service gives one: seconds since 1970 (a number, or a text that is one) or
-// a date written the ISO way ("2026-01-05T08:00:00", see parseIsoTime). Nothing for a value
-// that is none, reads as neither or is not after 1970, so that no screen shows 1970 or
-// "01-01" for a time it cannot read.
+// A time as the service gives one: seconds since 1970 (a number, or a text that is one;
+// a count past any real second count is one of milliseconds) or a date written the ISO
+// way ("2026-01-05T08:00:00", see parseIsoTime) or with slashes ("2026/01/05 08:00:00").
+// Nothing for a value that is none, reads as none of these or is not after 1970, so that
+// no screen shows 1970 or "01-01" for a time it cannot read.
 std::optional<double> visibleTimeOf(const Json& value);
 // The text a request carries for a service value: as it came, but never "(null)" or "<null>".
 inline std::string parameterTextOf(const Json& value) { return valueTextOf(value); }

@@ -178,7 +178,8 @@ TEST_F(GroupDetailTest, RepliesThatAreNoGroupDataChangeNothing) {
 }
 
 // The bottom bar leaves or dismisses by the viewer's rank, and the service takes the
-// creator's leave request as a dismissal for every member: while no reply tells the rank,
+// creator's leave request as a dismissal for every member: while no reply tells a rank the
+// app knows (0, 1, 2),
 // neither is offered (nor renaming, adding or managing members); the member list, which
 // names the group's creator, tells it too. A reply without any of the profile's keys is
 // the load's failure.
@@ -214,6 +215,14 @@ TEST_F(GroupDetailTest, NeitherLeavingNorDismissingIsOfferedWhileTheRankIsUnknow
         {"no rank, the list names the viewer its creator", data, creatorList, "解散群组", ""},
         {"a null rank, the list names the viewer a member", withRank(nullptr), memberList, "离开群组", ""},
         {"the rank the reply tells", withRank("1"), othersList, "离开群组", ""},
+        // A rank the app does not know is no rank: the member list tells it, or nothing is
+        // offered.
+        {"a rank it does not know, the list names the viewer its creator", withRank(3), creatorList, "解散群组", ""},
+        {"a rank text it does not know, the list names the viewer its creator", withRank("9"), creatorList, "解散群组",
+         ""},
+        {"a rank it does not know, the list names the viewer a member", withRank(-1), memberList, "离开群组", ""},
+        {"a rank it does not know, the list names another creator", withRank(3), othersList, nullptr, ""},
+        {"a rank it does not know, a list of null ranks", withRank("9"), nullRanks, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -295,12 +295,12 @@ TEST_F(DownloaderTest, AReplyIsJudgedByItsFactsNeverByItsLooks) {
     EXPECT_TRUE(told_.empty());
 }
 
-// A format with a signature is that file only when its body begins with it: a captive
-// portal's page, a JSON answer or a body cut before its signature is no zip, Office file,
-// PDF, RAR, 7z, picture, voice, movie, MP3 or WAV, whatever the name says (in any case).
+// A binary format's file is no text: a captive portal's page, a JSON answer or a proxy's
+// message is no zip, Office file, PDF, RAR, 7z, picture, voice, movie, MP3 or WAV, whatever
+// the name says (in any case).
 // Formats without one (texts, pages, JSON, CSV, the old binary Office files teachers save as
 // web pages, names of no known format) are stored whatever they hold.
-TEST_F(DownloaderTest, AFormatWithASignatureIsThatFileOnlyWhenItsBodyBeginsWithIt) {
+TEST_F(DownloaderTest, TextIsNoFileOfABinaryFormat) {
     using namespace std::string_literals;
     const std::string portal = "<html><head><title>Wi-Fi</title></head><body><a href=\"/login\">登录上网</a></body></html>";
     const std::string json = R"({"code":502,"message":"Bad Gateway"})";
@@ -342,12 +342,76 @@ TEST_F(DownloaderTest, AFormatWithASignatureIsThatFileOnlyWhenItsBodyBeginsWithI
         EXPECT_EQ(outcome(format.name, format.head + filler), Outcome::Stored);
         EXPECT_EQ(outcome(format.name, portal), Outcome::NotTheFile);
         EXPECT_EQ(outcome(format.name, json), Outcome::NotTheFile);
-        EXPECT_EQ(outcome(format.name, format.head.substr(0, 2)), Outcome::NotTheFile);
+        EXPECT_EQ(outcome(format.name, "Service Unavailable\r\n"), Outcome::NotTheFile);
     }
     for (const char* name : unsignedFormats) {
         SCOPED_TRACE(name);
         EXPECT_EQ(outcome(name, portal), Outcome::Stored);
         EXPECT_EQ(outcome(name, json), Outcome::Stored);
+    }
+    EXPECT_TRUE(told_.empty());
+}
+
+// A signature proves what a body is, never what it must be: a file of its listed size whose
+// first bytes are a variant of its format (or another format under its name) is the file,
+// kept for the viewer to open or to say it cannot show. What is recognisably not the file
+// is still refused where a binary format belongs, of the listed size or not: text (a
+// captive portal's page, a message) by recognisablyNotOfFormat, the service's not-found
+// answer by its exact bytes.
+TEST_F(DownloaderTest, AFileOfItsListedSizeIsTheFileWhateverItsFirstBytes) {
+    using namespace std::string_literals;
+    const std::string mpegFrame = "\xff\xfb\x90\x64"s + std::string(413, '\x55');
+    std::string transportStream;
+    for (int packet = 0; packet < 4; ++packet)
+        transportStream += "\x47\x40\x00\x10\x00"s + std::string(183, '\xff');
+    std::string selfExtractor = "MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff"s + std::string(2034, '\0');
+    selfExtractor += "PK\x03\x04\x14\x00\x00\x00\x08\x00"s;
+    const std::string portal = "<html><head><title>Wi-Fi</title></head><body><a href=\"/login\">登录上网</a></body></html>";
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string body;
+        Outcome outcome;
+    } cases[] = {
+        {"an MP3 in a RIFF/WAVE wrapper", "lesson.mp3",
+         "RIFF\x00\x10\x00\x00WAVEfmt \x1e\x00\x00\x00\x55\x00\x01\x00\x44\xac\x00\x00"s + std::string(22, '\0') +
+             "data\xa1\x01\x00\x00"s + mpegFrame,
+         Outcome::Stored},
+        {"an MP3 with zero bytes before its tag", "song.mp3", std::string(32, '\0') + "ID3\x03\x00\x00\x00\x00\x00\x0a"s + mpegFrame,
+         Outcome::Stored},
+        {"a password-protected sheet", "成绩.xlsx", "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"s + std::string(504, '\0'),
+         Outcome::Stored},
+        {"an AVIF named .jpg", "photo.jpg", "\x00\x00\x00\x1c" "ftypavif\x00\x00\x00\x00" "avifmif1miaf"s + std::string(64, '\x11'),
+         Outcome::Stored},
+        {"a JPEG XL named .jpg", "photo.jpg", "\xff\x0a\xfa\x7f\x01\x90\x08\x06\x01\x00\x48"s, Outcome::Stored},
+        {"a JPEG XL container named .jpg", "photo.jpg", "\x00\x00\x00\x0cJXL \x0d\x0a\x87\x0a"s + std::string(40, '\x22'),
+         Outcome::Stored},
+        {"a HEIC named .jpg", "photo.jpg", "\x00\x00\x00\x18" "ftypheic\x00\x00\x00\x00" "mif1heic"s + std::string(64, '\x33'),
+         Outcome::Stored},
+        {"an MPEG transport stream named .mp4", "clip.mp4", transportStream, Outcome::Stored},
+        {"a zip behind a self-extractor", "资料.zip", selfExtractor, Outcome::Stored},
+        {"a captive portal's page named .zip", "资料.zip", portal, Outcome::NotTheFile},
+        {"a captive portal's page named .jpg", "photo.jpg", portal, Outcome::NotTheFile},
+        {"a message in GB18030 named .mp3", "song.mp3", "\xc7\xeb\xb5\xc7\xc2\xbc\xba\xf3\xcf\xc2\xd4\xd8\r\n"s,
+         Outcome::NotTheFile},
+        {"the not-found answer named .mp4", "clip.mp4", "没有找到资源", Outcome::NotFound},
+    };
+    int id = 700;
+    for (const auto& c : cases) {
+        for (const bool listedSize : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (listedSize ? ", of its listed size" : ""));
+            const std::string resource = std::to_string(++id);
+            service().setReply("GET", "/resource/" + resource + "/download", Reply::text(c.body, "application/octet-stream"));
+            Expect expect = Expect::file(true);
+            if (listedSize) expect.listedSize = c.body.size();
+            const fs::path target = home_ / ("variant" + resource) / c.name;
+            EXPECT_EQ(fetch(resourceUrl(resource), target, expect), c.outcome);
+            EXPECT_EQ(platform::readFile(target).value_or("<none>"), c.outcome == Outcome::Stored ? c.body : "<none>");
+            // A kept copy stays kept.
+            if (c.outcome == Outcome::Stored) {
+                EXPECT_TRUE(download::storedFileUsable(target, expect));
+            }
+        }
     }
     EXPECT_TRUE(told_.empty());
 }

@@ -111,4 +111,62 @@ TEST(GroupProfileTest, AProfileReadsWhatThePageShowsAndKeepsItsRow) {
         EXPECT_FALSE(GroupProfile::fromJson(none)) << none.dump();
 }
 
+
+// The fields the group page decides by (the viewer's rank, their message setting) are read
+// against the values the app knows; any other value, like a missing, null or "<null>" one,
+// leaves the decision unmade rather than taking the ordinary member's or the first setting.
+TEST(GroupProfileTest, AFieldThePageDecidesByHoldsOnlyAValueItKnows) {
+    const Json base{{"name", "读书兴趣小组"}, {"total", 3}};
+    const Json missing(Json::value_t::discarded);
+    struct Case {
+        const char* field;
+        Json value;
+        std::string read;  // "" for no decision
+    };
+    const Case cases[] = {
+        {"memberType", 2, "2"},
+        {"memberType", 1, "1"},
+        {"memberType", 0, "0"},
+        {"memberType", "2", "2"},
+        {"memberType", " 1 ", "1"},
+        {"memberType", 3, ""},
+        {"memberType", "9", ""},
+        {"memberType", -1, ""},
+        {"memberType", "-2", ""},
+        {"memberType", 1.5, ""},
+        {"memberType", true, ""},
+        {"memberType", "群主", ""},
+        {"memberType", missing, ""},
+        {"memberType", nullptr, ""},
+        {"memberType", "<null>", ""},
+        {"set", 0, "0"},
+        {"set", 2, "2"},
+        {"set", 3, ""},
+        {"set", -1, ""},
+        {"set", "静音", ""},
+        {"set", missing, ""},
+        {"set", nullptr, ""},
+        {"set", "<null>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + (c.value.is_discarded() ? "missing" : c.value.dump()));
+        Json reply = base;
+        if (!c.value.is_discarded()) reply[c.field] = c.value;
+        const auto profile = GroupProfile::fromJson(reply);
+        ASSERT_TRUE(profile);
+        const std::string read = std::string(c.field) == "memberType"
+                                     ? profile->memberType
+                                     : (profile->setting ? std::to_string(*profile->setting) : "");
+        EXPECT_EQ(read, c.read);
+    }
+    // The member list tells a rank only by the ranks it lists.
+    const auto list = GroupMemberList::fromJson(kUserGroup, true);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->memberTypeOf("1001"), "2");
+    EXPECT_EQ(list->memberTypeOf("2001"), "1");
+    EXPECT_EQ(list->memberTypeOf("3001"), "0");
+    EXPECT_EQ(list->memberTypeOf("9999"), std::nullopt);
+    EXPECT_EQ(list->memberTypeOf(""), std::nullopt);
+}
+
 }  // namespace

@@ -52,6 +52,11 @@ TEST(ListMergeTest, AReplyThatIsNoPageChangesNothing) {
         // A refresh's accounts are no row's content either.
         {"an id and a total", R"j([{"id": "9001", "totalCount": 16, "updateTime": null, "content": null}])j"},
         {"an id and the refresh's accounts", R"j([{"id": 9, "updateTime": "1767600300", "updateData": [], "success": 1}])j"},
+        // Lists and records inside a row that hold only ids and nulls show nothing either.
+        {"a post whose attachments and comments are ids and nulls",
+         R"j([{"id": 40, "uid": 1001, "content": null, "attachments": [{"id": 71, "name": null, "resPath": null},
+              {"id": 72, "type": "<null>"}], "comments": [{"id": 901, "uid": 2001, "content": null}],
+              "author": {"uid": 1001, "name": null}, "praisers": []}])j"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +94,26 @@ TEST(ListMergeTest, ARefreshTakesTheUsableRowsAndKeepsWhatTheyGiveNoValueFor) {
     EXPECT_EQ(two["dateline"], "1765000200");
     // A new row keeps its no-values: there is nothing to keep instead.
     EXPECT_EQ(refreshed->rows[1]["count"], "(null)");
+}
+
+// A listed row keeps its lists where the reply gives lists of ids and nulls for them; an
+// empty list given is the row's new value (its last comment deleted).
+TEST(ListMergeTest, ARowKeepsItsListsWhereTheReplyGivesOnlyIdsAndNulls) {
+    const Json listed = Json::parse(R"j([{"id": 40, "content": "春游通知", "likeCount": 2,
+        "attachments": [{"id": 71, "name": "路线.pdf", "resPath": "/f/71"}],
+        "comments": [{"id": 901, "uid": 2001, "content": "收到"}], "praisers": [{"uid": 2001, "name": "李明"}]}])j");
+    const Json reply = Json::parse(R"j([{"id": 40, "content": "春游通知（改）", "likeCount": null,
+        "attachments": [{"id": 71, "name": null, "resPath": null}, {"id": "<null>"}],
+        "comments": [{"id": 901, "uid": 2001, "content": null}], "praisers": []}])j");
+    auto refreshed = listmerge::refresh(listed, reply, ListShape{});
+    ASSERT_TRUE(refreshed);
+    ASSERT_EQ(refreshed->rows.size(), 1u);
+    const Json& post = refreshed->rows[0];
+    EXPECT_EQ(post["content"], "春游通知（改）");
+    EXPECT_EQ(post["likeCount"], 2);
+    EXPECT_EQ(post["attachments"], listed[0]["attachments"]);
+    EXPECT_EQ(post["comments"], listed[0]["comments"]);
+    EXPECT_EQ(post["praisers"], Json::array());
 }
 
 TEST(ListMergeTest, AFurtherPageAddsNewRowsAfterAndUpdatesListedOnesInPlace) {

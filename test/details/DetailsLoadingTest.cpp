@@ -282,4 +282,22 @@ TEST_F(DetailsLoadingTest, ToolBarButtonsByKindAndAuthor) {
     EXPECT_EQ(buttons, 5);
 }
 
+// A list renewed by a page (a space's first page again) keeps a listed post whose row is
+// only ids and nulls, in that row's place and as it was: such a row is no content.
+TEST_F(DetailsLoadingTest, ARenewedListKeepsAPostWhoseRowIsIdsAndNulls) {
+    auto& store = PostStore::shared();
+    auto list = store.makeList(PostList::Kind::Space, "1001");
+    ASSERT_TRUE(store.take(*list, Json::array({post(3, "三"), post(2, "二"), post(1, "一")}), PostStore::Placement::Instead).taken);
+    const Json blank{{"id", 2},
+                     {"uid", 2001},
+                     {"content", nullptr},
+                     {"comments", Json::array({{{"id", 9}, {"content", nullptr}}})},
+                     {"attachments", Json::array({{{"id", 71}, {"name", nullptr}}})}};
+    ASSERT_TRUE(store.take(*list, Json::array({post(4, "四"), blank, post(1, "一")}), PostStore::Placement::Instead).taken);
+    std::vector<std::string> ids;
+    for (const auto& key : list->ids()) ids.push_back(key.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"4", "2", "1"}));
+    EXPECT_EQ(list->at(1).content, "二");
+}
+
 }  // namespace

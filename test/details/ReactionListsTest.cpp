@@ -388,6 +388,28 @@ TEST_F(ReactionListsTest, PraisersAreListedAndAnEmptyRefreshKeepsThem) {
     EXPECT_EQ(praisers->navigationController()->topViewController()->className(), "MVTTimeSpaceViewController");
 }
 
+// A praiser row without an id (null, "<null>", none at all) is nobody: no blank row shows.
+TEST_F(ReactionListsTest, PraiserRowsWithoutAnIdAreLeftOut) {
+    service().setReply("GET", "/services/norvo/1001/praise/feed/1/users",
+                       sample_service::Reply::json(Json::array({
+                           {{"uid", nullptr}, {"name", nullptr}, {"role", nullptr}},
+                           {{"uid", 2001}, {"name", "李明"}, {"role", "student"}},
+                           {{"uid", "<null>"}, {"name", "<null>"}},
+                           {{"name", "无名"}, {"role", "parent"}},
+                           {{"userId", "2002"}, {"name", "陈小雨"}, {"role", "student"}},
+                       })));
+    auto praisers = std::make_shared<MVTFeedLoveMemberViewController>();
+    praisers->setModule("feed");
+    praisers->setModuleId("1");
+    praisers->setLoveCount("5");
+    driver->show(myNavigationController::withRoot(praisers));
+    settle();
+    ASSERT_EQ(praisers->dataArray().size(), 2u);
+    EXPECT_EQ(praisers->dataArray()[0].name, "李明");
+    EXPECT_EQ(praisers->dataArray()[1].name, "陈小雨");
+    EXPECT_EQ(praisers->mytableview()->numberOfRowsInSection(0), 2);
+}
+
 TEST_F(ReactionListsTest, APraisersRequestThatFailsSaysSoUnderAnOverlayThatGoes) {
     service().setReply("GET", "/services/norvo/1001/praise/feed/1/users", sample_service::Reply::text("", "text/plain", 500));
     auto praisers = std::make_shared<MVTFeedLoveMemberViewController>();

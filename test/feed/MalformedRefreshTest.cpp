@@ -89,6 +89,17 @@ void MalformedRefreshTest::refreshEach(bool square) {
     Json sentAgain = listedPosts()[0];
     for (const char* key : {"commentCount", "likeCount", "love", "likeUsers", "comments"}) sentAgain[key] = nullptr;
     sentAgain["content"] = "post 20";
+    // Lists of rows of ids and nulls are no comments, praisers or attachments.
+    const Json blankComments = Json::array({{{"id", 901}, {"uid", nullptr}, {"name", "<null>"}, {"content", nullptr}}});
+    const Json blankPraisers = Json::array({{{"uid", nullptr}, {"name", nullptr}}, {{"uid", "<null>"}}});
+    const Json blankAttachments = Json::array({{{"id", 71}, {"name", nullptr}, {"resPath", nullptr}}, {{"id", 72}}});
+    Json sentWithBlankLists = listedPosts()[0];
+    sentWithBlankLists["comments"] = blankComments;
+    sentWithBlankLists["likeUsers"] = blankPraisers;
+    sentWithBlankLists["attachments"] = blankAttachments;
+    const Json idsAndNulls{{"id", 20},         {"uid", 1001},           {"classId", "11"},
+                           {"content", nullptr}, {"dateline", "<null>"}, {"comments", blankComments},
+                           {"likeUsers", blankPraisers}, {"attachments", blankAttachments}};
     struct Case {
         const char* name;
         Json reply;
@@ -116,6 +127,8 @@ void MalformedRefreshTest::refreshEach(bool square) {
          {20, 19}},
         {"a new post whose total is <null>", Json::array({newWithoutTotal, {{"id", "<null>"}}}), {21, 20, 19}},
         {"a listed post sent again without counts", Json::array({sentAgain}), {21, 20, 19}},
+        {"a listed post sent again with lists of ids and nulls", Json::array({sentWithBlankLists}), {21, 20, 19}},
+        {"a post of ids and nulls", Json::array({idsAndNulls}), {21, 20, 19}},
     };
     {
         if (square) queue(true, listedPosts());
@@ -141,6 +154,7 @@ void MalformedRefreshTest::refreshEach(bool square) {
                 EXPECT_EQ(textOf(record.raw, "love"), "1");
                 EXPECT_EQ(record.raw["likeUsers"], listedPosts()[0]["likeUsers"]);
                 EXPECT_EQ(record.raw["comments"], listedPosts()[0]["comments"]);
+                EXPECT_EQ(record.raw.value("attachments", Json()), listedPosts()[0].value("attachments", Json()));
             }
             if (!square) {
                 const Json cached = MVTtirraDataBase::selectDynamicData("1001", 0);
@@ -167,6 +181,28 @@ void MalformedRefreshTest::refreshEach(bool square) {
 }
 
 TEST_F(MalformedRefreshTest, TheClassCircleKeepsItsPostsAndCacheWhateverARefreshLacks) { refreshEach(false); }
+
+// A new post whose attachments and comments are rows of ids and nulls shows none of them:
+// no empty link box, no empty comment.
+TEST_F(MalformedRefreshTest, ANewPostsListsOfIdsAndNullsShowNothing) {
+    MVTtirraDataBase::insertDynamicWithArr(listedPosts(), "1001");
+    show();
+    settle();
+    ASSERT_EQ(listOf(false).size(), 2u);
+    Json fresh = post(21, "新的一条");
+    fresh["comments"] = Json::array({{{"id", 901}, {"uid", nullptr}, {"name", "<null>"}, {"content", nullptr}}});
+    fresh["attachments"] = Json::array({{{"id", 71}, {"name", nullptr}, {"resPath", nullptr}}, {{"id", 72}}});
+    queue(false, Json::array({fresh}));
+    refresh(false);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(listOf(false).size(), 3u);
+    const Post& shown = listOf(false).at(0);
+    EXPECT_EQ(shown.content, "新的一条");
+    EXPECT_TRUE(shown.commentPreviews().empty());
+    EXPECT_TRUE(shown.files.empty());
+    EXPECT_TRUE(shown.pictures.empty());
+    EXPECT_TRUE(shown.voices.empty());
+}
 
 TEST_F(MalformedRefreshTest, TheSchoolCircleKeepsItsPostsWhateverARefreshLacks) { refreshEach(true); }
 

@@ -87,8 +87,8 @@ TEST_F(ArchiveTest, NamesAreUtf8WhenValidElseGb18030WhateverTheFlag) {
 }
 
 TEST_F(ArchiveTest, EntriesThatWouldLeaveTheFolderAreSkippedAndTheRestUnpacked) {
-    for (const std::string bad : {"../tirra-escaped", "a/../../tirra-escaped", "/tmp/tirra-escaped",
-                                  "..\\tirra-escaped", "C:\\tirra-escaped", "C:tirra-escaped", "../", "a/../../"}) {
+    for (const std::string bad : {"../tirra-escaped", "a/../../tirra-escaped", "..\\tirra-escaped", "/tmp/../tirra-escaped",
+                                  "C:\\..\\tirra-escaped", "../", "a/../../"}) {
         SCOPED_TRACE(bad);
         std::error_code ec;
         std::filesystem::remove_all(out(), ec);
@@ -102,6 +102,32 @@ TEST_F(ArchiveTest, EntriesThatWouldLeaveTheFolderAreSkippedAndTheRestUnpacked) 
         EXPECT_FALSE(fileExists(home_ / "tirra-escaped"));
         EXPECT_FALSE(fileExists("/tmp/tirra-escaped"));
         EXPECT_EQ(leftovers(), std::vector<std::string>({"Documents", "Library", "bad.zip", "out", "tmp"}));
+    }
+}
+
+// An absolute name, or one with a drive, is written inside the folder with its root taken
+// off, as bsdtar and unzip write it; nothing lands where the name points.
+TEST_F(ArchiveTest, AnAbsoluteEntryIsWrittenInsideTheFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/tmp/tirra-absolute.txt", "tmp/tirra-absolute.txt"},
+        {"//server/share/tirra-absolute.txt", "server/share/tirra-absolute.txt"},
+        {"\\作业\\答案.txt", "作业/答案.txt"},
+        {"C:\\Users\\tirra-absolute.txt", "Users/tirra-absolute.txt"},
+        {"C:/tirra-absolute.txt", "tirra-absolute.txt"},
+        {"C:tirra-absolute.txt", "tirra-absolute.txt"},
+    };
+    for (const auto& [name, inside] : cases) {
+        SCOPED_TRACE(name);
+        std::error_code ec;
+        std::filesystem::remove_all(out(), ec);
+        auto archive = zip({{"good.txt", "ok"}, {name, "absolute"}}, "absolute.zip");
+        auto outcome = extractZipArchive(archive, out());
+        ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+        EXPECT_EQ(outcome.files, 2u);
+        EXPECT_TRUE(outcome.skipped.empty());
+        EXPECT_EQ(readFile(out() / "good.txt"), "ok");
+        EXPECT_EQ(readFile(out() / inside), "absolute");
+        EXPECT_FALSE(fileExists("/tmp/tirra-absolute.txt"));
     }
 }
 
@@ -124,6 +150,47 @@ TEST_F(ArchiveTest, BytesOverTheBoundStopTheExtractionAndLeaveNothing) {
     EXPECT_LE(outcome.bytes, limits.maxTotalBytes);
     EXPECT_EQ(leftovers(), std::vector<std::string>({"Documents", "Library", "a.zip", "tmp"}));
 
+}
+
+// The bytes follow the archive's size: past a ratio of it (above a floor that a small
+// archive of text always has) the extraction fails, before it has written more, and
+// leaves nothing; under it the archive comes out whole.
+TEST_F(ArchiveTest, AnArchiveWritesNoMoreThanARatioOfItsOwnSize) {
+    // 8 MB of zeros deflate to some eight kilobytes.
+    auto archive = zip({{"zeros.bin", std::string(8u * 1000 * 1000, '\0')}});
+    ASSERT_LT(std::filesystem::file_size(archive), 80u * 1000);
+    ArchiveLimits lowFloor;
+    lowFloor.ratioFloor = 1000 * 1000;
+    auto outcome = extractZipArchive(archive, out(), lowFloor);
+    EXPECT_EQ(outcome.status, ArchiveStatus::Failed);
+    EXPECT_LE(outcome.bytes, lowFloor.ratioFloor);
+    EXPECT_EQ(leftovers(), std::vector<std::string>({"Documents", "Library", "a.zip", "tmp"}));
+    outcome = extractZipArchive(archive, out());
+    ASSERT_EQ(outcome.status, ArchiveStatus::Extracted) << outcome.error;
+    EXPECT_EQ(std::filesystem::file_size(out() / "zeros.bin"), 8u * 1000 * 1000);
+
+    // What the bound comes to: a 5 MB zip of zeros (which would unpack to 5 GB) writes no
+    // more than 100 times its size.
+    const std::uint64_t MB = 1024 * 1024;
+    const ArchiveLimits defaults;
+    ArchiveLimits noRatio;
+    noRatio.maxRatio = 0;
+    const struct {
+        ArchiveLimits limits;
+        std::uint64_t archiveSize, bound;
+    } bounds[] = {
+        {defaults, 5 * MB, 500 * MB},
+        {defaults, 1024, 256 * MB},
+        {defaults, 0, 256 * MB},
+        {defaults, 100 * MB, 4096 * MB},
+        {defaults, std::uint64_t(1) << 62, 4096 * MB},
+        {noRatio, 5 * MB, 4096 * MB},
+    };
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(b.archiveSize);
+        EXPECT_EQ(archiveByteBound(b.limits, b.archiveSize), b.bound);
+    }
+    EXPECT_LT(archiveByteBound(defaults, 5 * MB), 4096 * MB);
 }
 
 TEST_F(ArchiveTest, AtTheMostEntriesTheExtractionStopsKeepingWhatCameOut) {

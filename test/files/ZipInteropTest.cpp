@@ -400,7 +400,7 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
     } cases[] = {
         {"long-name.zip", {{std::string(300, 'n') + ".txt", Reason::CannotWrite}}, "after.txt", "after\n"},
         {"file-then-folder.zip", {{"same", Reason::ReplacedByFolder}}, "same/inside.txt", "inside\n"},
-        {"colons.zip", {{"C:drive.txt", Reason::LeavesFolder}}, "ab:c/d.txt", "in a colon folder\n"},
+        {"colons.zip", {}, "ab:c/d.txt", "in a colon folder\n"},
         {"unicode-three.zip", {}, "作业/答案.txt", "answers\n"},
         {"unicode-three-bzip2.zip", {}, "作业/说明.txt", "read me\n"},
         {"unicode-version2.zip", {}, "作业/答案.txt", "answers\n"},
@@ -437,9 +437,7 @@ TEST_F(ZipInteropTest, OddArchivesComeOutEntryByEntryAsBsdtarWritesThemAndTheRes
         auto expected = tree(theirs);
         for (auto it = expected.begin(); it != expected.end();)
             it = it->second == "link" ? expected.erase(it) : std::next(it);
-        // bsdtar takes a drive ("C:x") off a name and writes the rest; ours skips the entry.
-        for (const auto& [name, reason] : c.skipped)
-            if (reason == Reason::LeavesFolder) expected.erase(name.substr(name.find(':') + 1));
+        // bsdtar takes a drive ("C:x") off a name and writes the rest; so does ours.
         EXPECT_EQ(tree(ours), expected);
         std::vector<std::pair<std::string, Reason>> named;
         for (const auto& skipped : outcome.skipped) named.emplace_back(skipped.name, skipped.reason);

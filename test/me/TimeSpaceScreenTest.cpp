@@ -508,6 +508,25 @@ TEST_F(TimeSpaceScreenTest, PullArmsBelowMinus44AndDisarmsWhenTheFingerMovesBack
     EXPECT_EQ(header->userSignLabel()->text(), "这家伙太懒了，什么都没有留下");
 }
 
+// A reply whose block of figures is null tells no figures: the header keeps the ones it
+// showed, never 0.
+TEST_F(TimeSpaceScreenTest, ANullBlockOfFiguresLeavesTheFiguresShown) {
+    auto answer = std::make_shared<Reply>(Reply::json({{"spaceInfo", spaceInfo()}, {"list", posts(5)}}));
+    service().route("GET", "services/norvo/" + listPath, [answer](const RecordedRequest&) { return *answer; });
+    auto space = openSpace("1001");
+    ASSERT_EQ(space->headView()->tuShuoCountLabel()->text(), "42");
+    for (const Json& none : {Json(nullptr), Json("<null>")}) {
+        SCOPED_TRACE(none.dump());
+        *answer = Reply::json({{"spaceInfo", none}, {"list", posts(5)}, {"success", 1}});
+        space->refreshTimeline();
+        ASSERT_TRUE(pumpUntil([&] { return !space->isLoading(); }));
+        EXPECT_EQ(space->headView()->tuShuoCountLabel()->text(), "42");
+        EXPECT_EQ(space->headView()->scanCountLabel()->text(), "7");
+        EXPECT_EQ(space->headView()->userSignLabel()->text(), "认真备课中");
+        EXPECT_EQ(space->essayCount(), "42");
+    }
+}
+
 TEST_F(TimeSpaceScreenTest, BadRepliesLeaveTheShownPostsAndSayWhatHappened) {
     auto answer = std::make_shared<Reply>(Reply::json({{"spaceInfo", spaceInfo()}, {"list", posts(5)}}));
     service().route("GET", "services/norvo/" + listPath, [answer](const RecordedRequest&) { return *answer; });

@@ -319,6 +319,29 @@ TEST_F(NoticeListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedNotices) {
     }
 }
 
+// A receiver row without an id (null, "<null>", none) is nobody: the read status neither
+// lists nor ticks it, and a reminder could not name it.
+TEST_F(NoticeListTest, ReceiverRowsWithoutAnIdAreLeftOutOfTheReadStatus) {
+    service().setReply("GET", "/services/norvo/class/notice/500/read/user/list",
+                       Reply::json({{"read", Json::array({{{"uid", nullptr}, {"name", nullptr}, {"dateline", 1767600000}},
+                                                          {{"uid", "2001"}, {"name", "李明"}, {"dateline", 1767600000}}})},
+                                    {"unread", Json::array({{{"uid", "<null>"}, {"smsType", "mobile"}},
+                                                            {{"name", "无名"}, {"smsType", nullptr}},
+                                                            {{"uid", 2004}, {"name", "陈小雨"}, {"smsType", nullptr}}})}}));
+    signIn("teacher");
+    std::vector<NoticeStore::ReceiversRead> statuses;
+    ASSERT_EQ(NoticeStore::shared().loadReceivers(
+                  "500", [&statuses](const NoticeStore::ReceiversRead& read) { statuses.push_back(read); }),
+              NoticeStore::PageSent::Sent);
+    ASSERT_TRUE(waitForQuiet());
+    ASSERT_EQ(statuses.size(), 1u);
+    ASSERT_NE(statuses[0].receivers, nullptr);
+    ASSERT_EQ(statuses[0].receivers->read.size(), 1u);
+    EXPECT_EQ(statuses[0].receivers->read[0].person.uid, "2001");
+    ASSERT_EQ(statuses[0].receivers->unread.size(), 1u);
+    EXPECT_EQ(statuses[0].receivers->unread[0].person.uid, "2004");
+}
+
 // The store's reads answer the user who asked and nobody else: a page of notices or a read
 // status answered, or failed, after another user signed in is told to nobody and the list
 // keeps its rows; the same answers while that user is still signed in are told.

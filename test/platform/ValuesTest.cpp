@@ -244,8 +244,8 @@ TEST(DatesTest, FormatAndParseInUtcAndLocalTime) {
     setLocalTimeZone("");
 }
 
-// Times as services write them: seconds, or a date the ISO way, in local time unless the
-// text names its zone. A text that only begins with digits is no time, never 1970.
+// Times as services write them: seconds or milliseconds, or a date the ISO way or with
+// slashes, in local time unless the text names its zone. A text that only begins with digits is no time, never 1970.
 TEST(DatesTest, ATimeWrittenTheIsoWayIsReadAndNothingElseIsReadAsOne) {
     setLocalTimeZone("Asia/Shanghai");
     const double t = 1767600000.0;  // 2026-01-05 08:00:00 UTC, 16:00 in Shanghai
@@ -261,7 +261,20 @@ TEST(DatesTest, ATimeWrittenTheIsoWayIsReadAndNothingElseIsReadAsOne) {
         {"1767600000", t},
         {"1767600000.5", t + 0.5},
         {1767600000, t},
+        // Milliseconds: a count no second count reaches.
+        {1767600000000, t},
+        {"1767600000250", t + 0.25},
+        {1767600000250.0, t + 0.25},
+        {253402300799, 253402300799.0},
+        // Slashes between the date's parts.
+        {"2026/01/05 16:00:00", t},
+        {"2026/01/05 08:00:00Z", t},
+        {"2026/01/05", t - 16 * 3600},
         // Not a time.
+        {"2026/1/5 16:00:00", std::nullopt},
+        {"2026/01-05 16:00:00", std::nullopt},
+        {"2026/01/05/16:00:00", std::nullopt},
+        {2534023007990000, std::nullopt},
         {"2026-02-30", std::nullopt},
         {"2026-13-01", std::nullopt},
         {"2026-01-05T24:00:00", std::nullopt},

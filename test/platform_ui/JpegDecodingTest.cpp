@@ -250,6 +250,15 @@ TEST_F(JpegDecodingTest, PhotosAsOtherProgramsAndPhonesWriteThemDecodeUpright) {
          "rgwb"},
         {"photo.webp", ffmpeg("", "-frames:v 1 -c:v libwebp -quality 95"), "rgwb"},
         {"transparent.webp", ffmpeg(whiteClear, "-frames:v 1 -c:v libwebp -lossless 1"), "rgtb"},
+        // An animation shows its first picture, as the GIF does.
+        {"animated.webp",
+         ffmpeg(",drawbox=x=0:y=0:w=64:h=32:color=black:t=fill:enable='eq(n,1)'",
+                "-frames:v 2 -c:v libwebp_anim -lossless 1 -loop 0"),
+         "rgwb"},
+        {"animated-lossy.webp",
+         ffmpeg(",drawbox=x=0:y=0:w=64:h=32:color=black:t=fill:enable='eq(n,1)'",
+                "-frames:v 2 -c:v libwebp_anim -quality 95 -loop 0"),
+         "rgwb"},
         {"phone.heic", heic(1), "rgwb"},
         {"portrait-phone.heic", heic(6), "rgwb"},
     };

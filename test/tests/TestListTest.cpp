@@ -160,13 +160,14 @@ TEST_F(TestListTest, TeacherRowsOpenTheCompletionListOrExplain) {
     EXPECT_EQ(complete->title(), "三年级语文单元测验");
 }
 
-// The completion list shows by name the pupils the service names (rows that are no record
-// are none), and a tap on one opens that pupil's sheet; a list answered once another person
+// The completion list shows by name the pupils the service names (rows that are no record,
+// or name no pupil's id, are none), and a tap on one opens that pupil's sheet; a list answered once another person
 // signed in shows nobody, and its overlay goes.
 TEST_F(TestListTest, TheCompletionListShowsThePupilsNamedAndOpensTheirSheet) {
     const char* path = "/services/norvo/course/examStds/5101";
     const Json rows = Json::array(
-        {{{"uid", "2001"}, {"name", "李明"}}, "2002", nullptr, {{"userId", 2003}, {"name", "张&amp;三"}}});
+        {{{"uid", "2001"}, {"name", "李明"}}, "2002", nullptr, {{"userId", 2003}, {"name", "张&amp;三"}},
+         {{"uid", nullptr}, {"name", "无号"}}, {{"uid", "<null>"}, {"name", nullptr}}, {{"name", "王五"}}});
     for (const bool switched : {false, true}) {
         SCOPED_TRACE(switched ? "answered after another sign-in" : "answered for its user");
         signIn("teacher");
@@ -185,6 +186,7 @@ TEST_F(TestListTest, TheCompletionListShowsThePupilsNamedAndOpensTheirSheet) {
         const bool shown = std::find(texts.begin(), texts.end(), "李明") != texts.end();
         EXPECT_EQ(shown, !switched);
         EXPECT_EQ(std::find(texts.begin(), texts.end(), "张&三") != texts.end(), !switched);
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "无号"), texts.end());
         EXPECT_EQ(complete->completeList()->visibleCells().size(), switched ? 0u : 2u);
         if (!switched) {
             ASSERT_TRUE(driver->tapText("张&三"));

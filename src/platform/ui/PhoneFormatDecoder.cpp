@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <libheif/heif.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,25 @@ cairo_surface_t* decodeWebp(const std::string& bytes) {
     if (!WebPInitDecoderConfig(&config)) return nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (WebPGetFeatures(data, bytes.size(), &config.input) != VP8_STATUS_OK) return nullptr;
+    // An animation shows its first frame, as a GIF does: the frame's own bitstream decodes
+    // as a still picture.
+    if (config.input.has_animation) {
+        const WebPData whole{data, bytes.size()};
+        WebPDemuxer* demuxer = WebPDemux(&whole);
+        if (!demuxer) return nullptr;
+        WebPIterator frame;
+        std::string first;
+        if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
+            first.assign(reinterpret_cast<const char*>(frame.fragment.bytes), frame.fragment.size);
+            WebPDemuxReleaseIterator(&frame);
+        }
+        WebPDemuxDelete(demuxer);
+        WebPBitstreamFeatures features;
+        if (first.empty() || WebPGetFeatures(reinterpret_cast<const uint8_t*>(first.data()), first.size(), &features) != VP8_STATUS_OK ||
+            features.has_animation)
+            return nullptr;
+        return decodeWebp(first);
+    }
     int width = config.input.width, height = config.input.height;
     if (width <= 0 || height <= 0 || long(width) * height > kMaxSourcePixels * 4) return nullptr;
     // Only lossy pixels are scaled as they decode, a few rows at a time. Lossless ones are
