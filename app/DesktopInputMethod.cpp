@@ -78,6 +78,8 @@ public:
         if (handlers_.compose) handlers_.compose({}, 0);
     }
     void windowFocus(bool in) override {
+        // The window lost the keyboard: what was being composed goes, as on leaving the field.
+        if (!in && windowFocused_) reset();
         windowFocused_ = in;
         focusContext();
     }
@@ -321,6 +323,8 @@ public:
         setComposition({}, 0, false);
     }
     void windowFocus(bool in) override {
+        // The window lost the keyboard: what was being composed goes, as on leaving the field.
+        if (!in && windowFocused_) reset();
         windowFocused_ = in;
         focusContext();
     }

@@ -50,7 +50,8 @@ public:
     // paste): what was being composed there is cancelled, as leaving the field does, and the
     // field stays edited.
     virtual void reset() {}
-    // The window took or lost the keyboard's focus.
+    // The window took or lost the keyboard's focus; losing it cancels what was being
+    // composed, as leaving the field does.
     virtual void windowFocus(bool in) { (void)in; }
     // Gives the method the event; true when it took it (a key it composes with, or its own
     // message). Commits and compositions it makes meanwhile go to the handlers.

@@ -1,5 +1,6 @@
 #include "WindowHost.h"
 
+#include "ComposingField.h"
 #include "DisplayCycle.h"
 #include "DesktopInputMethod.h"
 #include "ScriptRunner.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/PixelMemory.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UiDriver.h"
@@ -383,8 +383,13 @@ bool editingKey(KeySym key, bool ctrl, bool shift) {
 // A key of the physical keyboard that types into the text input being edited (not a
 // modifier, a function key or Escape): the drawn keyboard goes down for it.
 bool typesIntoInput(KeySym key) {
-    return dynamic_cast<TextInput*>(View::firstResponder().get()) && key != XK_Escape && !IsModifierKey(key) &&
-           !IsFunctionKey(key);
+    return Keyboard::inputTakingKeys() && key != XK_Escape && !IsModifierKey(key) && !IsFunctionKey(key);
+}
+
+// A text input is being edited under a layer put over it (an alert, a sheet, a screen):
+// the layer takes the keys, as a desktop's modal dialog does, and the input none of them.
+bool inputUnderLayer() {
+    return dynamic_cast<TextInput*>(View::firstResponder().get()) && !Keyboard::inputTakingKeys();
 }
 
 // Text a key typed, as the field takes it: control characters are keys of their own.
@@ -666,7 +671,7 @@ int runInWindow(const HostOptions& options) {
     bool inputMethodOpened = false;
     unsigned long caretFrame = 0;  // the frame the caret's place was last looked at after
     // The text input the method composes in: the one being edited, unless it hides its text.
-    std::weak_ptr<View> composingIn;
+    ComposingField composing;
     // Its selection as the method last left it: moved otherwise (a click, a paste), what
     // is being composed no longer belongs where it shows.
     Range methodSelection;
@@ -757,11 +762,14 @@ int runInWindow(const HostOptions& options) {
             return;
         }
         if (typesIntoInput(symbol)) Keyboard::shared().physicalKeysTyped();
+        const bool underLayer = inputUnderLayer();
         // Return presses the default button of an alert in front, else types.
-        if (symbol == XK_Return || symbol == XK_KP_Enter) driver.pressAlertDefaultButton() || driver.type("\n");
-        else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
+        if (symbol == XK_Return || symbol == XK_KP_Enter)
+            driver.pressAlertDefaultButton() || underLayer || driver.type("\n");
         else if (symbol == XK_Escape) driver.goBack();
         else if (turnDevice(symbol)) return;
+        else if (underLayer) return;
+        else if (symbol == XK_BackSpace && !ctrl) driver.type("\b");
         else if (editingKey(symbol, ctrl, shift)) return;
         // Without a text input the arrows turn the pages of a pager, as a swipe does.
         else if (!ctrl && (symbol == XK_Left || symbol == XK_Right)) driver.page(symbol == XK_Right);
@@ -770,32 +778,27 @@ int runInWindow(const HostOptions& options) {
     // What the input method hands the app: text it typed goes into the field being edited,
     // what it composes shows there, a key it gives back is taken as typed.
     auto methodMovedCaret = [&] {
-        const auto view = composingIn.lock();
+        const auto view = composing.input();
         if (auto* input = dynamic_cast<TextInput*>(view.get())) methodSelection = input->inputSelection();
     };
     DesktopInputMethod::Handlers methodHandlers{
         [&](const std::string& text) {
-            if (isTypedText(text)) driver.type(text);
+            // Into the input it was composed for, and only while that one takes the keys: a
+            // commit that comes after the input went (or under a layer, or with a password
+            // edited by then) is typed nowhere.
+            if (isTypedText(text) && composing.takesText()) driver.type(text);
             methodMovedCaret();
         },
         [&](const std::u16string& text, long caret) {
-            const auto view = composingIn.lock();
+            // Taken back: from the input it showed in, even one no longer edited.
+            if (!text.empty() && !composing.takesText()) return;
+            const auto view = composing.input();
             if (auto* input = dynamic_cast<TextInput*>(view.get())) input->setComposition(text, caret);
         },
         [&](KeySym symbol, unsigned state) {
             keyPressed(symbol, DesktopInputMethod::characterOfKeySym(symbol), state);
             methodMovedCaret();
         }};
-    // The input the method may compose in now: the text input being edited, not one that
-    // hides its text (a password takes keys as they are) nor a text view shown read-only.
-    auto composingTarget = []() -> std::shared_ptr<View> {
-        auto responder = View::firstResponder();
-        auto* input = dynamic_cast<TextInput*>(responder.get());
-        if (!input || input->hidesInput()) return nullptr;
-        if (auto* view = dynamic_cast<TextView*>(responder.get()); view && !view->isEditable()) return nullptr;
-        return responder;
-    };
-
     // Points of an input that the input method's candidates keep off whole (see below).
     constexpr double kWholeInputHeight = 100;
 
@@ -976,13 +979,14 @@ int runInWindow(const HostOptions& options) {
             barsShown = false;
         }
         // The input method is focused while a field that composes is edited, and its
-        // composition goes when that field does.
+        // composition goes when that field does, by whatever road: left for another, let
+        // go, gone with its screen, or covered by a layer.
         if (inputMethodOpened) {
             inputMethod->dispatch();
-            const auto target = composingTarget();
-            if (target != composingIn.lock()) {
+            const auto target = ComposingField::target();
+            if (composing.isOther(target)) {
                 inputMethod->editing(false);
-                composingIn = target;
+                composing.hold(target);
                 if (target) inputMethod->editing(true);
                 methodMovedCaret();
                 caretFrame = 0;

@@ -136,6 +136,8 @@ bool ChatConversationActions::removing(const Json& row) {
 
 void ChatConversationActions::markRead(const ChatConversation& conversation, store_action::Done done) {
     const ActionSession session;
+    // A conversation the address cannot name is not marked.
+    if (routes::conversationRead.url({session.userId(), conversation.target()}).empty()) return;
     store_action::Request request;
     request.item = readItemOf(conversation);
     request.values = {session.userId(), conversation.target()};

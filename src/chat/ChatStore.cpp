@@ -1,5 +1,6 @@
 #include "chat/ChatStore.h"
 
+#include "chat/ChatConversationActions.h"
 #include "chat/ChatMessages.h"
 
 #include "core/MVTAccount.h"
@@ -19,6 +20,9 @@ using namespace platform;
 namespace {
 // A temporary row whose id is taken moves on to the next id, a bounded number of times.
 constexpr int kChatTemporaryIdTries = 1000;
+
+// A row the other side sent.
+bool isReceived(const MVTMessageRow& row) { return std::to_string(row.status).find('0') != std::string::npos; }
 }  // namespace
 
 ChatStore& ChatStore::shared() {
@@ -57,7 +61,7 @@ std::optional<std::string> ChatThread::newerThanIdOf(
     // id (a row still being sent, or failed) is a time, not a service id: never sent.
     // Read from the stored rows: no message becomes a record for this.
     for (std::size_t i = rows.size(); i-- > 0;)
-        if (std::to_string(rows.row(i).status).find('0') != std::string::npos) return std::to_string(rows.row(i).msgid);
+        if (isReceived(rows.row(i))) return std::to_string(rows.row(i).msgid);
     if (receivedBefore)
         if (auto received = receivedBefore()) return std::to_string(*received);
     for (std::size_t i = rows.size(); i-- > 0;)
@@ -142,7 +146,46 @@ std::shared_ptr<ChatThread> ChatStore::openThread(const ChatConversation& conver
     thread->messages().sortBySendTime();
     computeIds(*thread);
     threads_.push_back(thread);
+    // The lists show the conversation read from now on. What they counted unread was taken
+    // off the tab's badge by the tap that opened it.
+    long long counted = 0;
+    ChatChange listed;
+    listed.kind = ChatChange::Kind::Conversations;
+    listed.userId = userId;
+    listed.identities = followChat(*thread, counted);
+    if (!listed.identities.empty()) changes_.publish(listed);
     return thread;
+}
+
+std::vector<std::string> ChatStore::followChat(const ChatThread& thread, long long& unreadRead) {
+    std::vector<std::string> changed;
+    if (!rowsById_) return changed;
+    const std::string identity = ChatConversation::identityOfRow(thread.conversation_.listRow());
+    if (identity.empty()) return changed;
+    const ChatMessages& rows = thread;
+    const Json* newest = rows.empty() ? nullptr : &rows.back().raw;
+    for (auto& [key, record] : *rowsById_) {
+        if (ChatConversation::identityOfRow(record->raw) != identity) continue;
+        Json row = record->raw;
+        if (record->unreadCount() > 0) {
+            unreadRead += record->unreadCount();
+            row["unreadCount"] = row["unreadCount"].is_string() ? Json("0") : Json(0);
+        }
+        // The chat's newest message, unless the row already shows a newer one.
+        const auto shownTime = visibleTimeOf(valueFor(row, "sendTime"));
+        const auto newestTime = newest ? visibleTimeOf(valueFor(*newest, "sendTime")) : std::nullopt;
+        if (newestTime && (!shownTime || *newestTime >= *shownTime)) {
+            for (const char* field : {"msg", "sendTime", "attachments"}) {
+                const Json& value = valueFor(*newest, field);
+                if (value.is_discarded()) row.erase(field);
+                else row[field] = value;
+            }
+        }
+        if (row == record->raw) continue;
+        record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+        changed.push_back(key);
+    }
+    return changed;
 }
 
 std::size_t ChatStore::readOlder(ChatThread& thread) {
@@ -186,6 +229,10 @@ void ChatStore::publishRows(const ActionSession& session) {
     // or changed, per conversation.
     std::map<std::string, std::set<std::int64_t>> changed;
     std::vector<std::string> order;
+    // The threads whose rows changed, and the conversations where a message of the other
+    // side came while the chat shows them: read there and then.
+    std::vector<std::shared_ptr<ChatThread>> followed;
+    std::vector<ChatConversation> readHere;
     auto keysOf = [](const MVTMessageRow& row) { return std::tuple(row.msgid, row.issuccess, row.sendTime, row.status); };
     for (const auto& thread : liveThreads()) {
         if (thread->userId_ != session.userId()) continue;
@@ -195,13 +242,18 @@ void ChatStore::publishRows(const ActionSession& session) {
         const std::string identity = thread->conversation_.identity();
         if (!changed.count(identity)) order.push_back(identity);
         auto& rows = changed[identity];
+        const std::size_t changedBefore = rows.size();
+        bool received = false;
         for (std::size_t i = 0; i < thread->messages().size(); ++i) {
             const MVTMessageRow& row = thread->messages().row(i);
             auto was = before.find(row.nid);
             if (was == before.end() || was->second != keysOf(row)) rows.insert(row.nid);
+            if (was == before.end() && isReceived(row)) received = true;
             if (was != before.end()) before.erase(was);
         }
         for (const auto& [nid, keys] : before) rows.insert(nid);
+        if (rows.size() > changedBefore) followed.push_back(thread);
+        if (received) readHere.push_back(thread->conversation_);
     }
     // A row that changed is made again the next time it is drawn.
     if (records_)
@@ -215,8 +267,16 @@ void ChatStore::publishRows(const ActionSession& session) {
         change.userId = session.userId();
         change.conversation = identity;
         change.rows.assign(rows.begin(), rows.end());
+        // The conversation's rows in the lists follow the chat in the same change.
+        for (const auto& thread : followed)
+            if (thread->conversation_.identity() == identity)
+                for (std::string& key : followChat(*thread, change.unreadRead))
+                    if (std::find(change.identities.begin(), change.identities.end(), key) == change.identities.end())
+                        change.identities.push_back(std::move(key));
         changes_.publish(change);
     }
+    // The service counts them read too, so that its lists and the tab's count agree.
+    for (const ChatConversation& conversation : readHere) ChatConversationActions::markRead(conversation);
 }
 
 std::int64_t ChatStore::storeTemporaryRow(const ActionSession& session, Json& row, std::optional<std::int64_t> replacing) {

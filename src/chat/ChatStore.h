@@ -113,7 +113,8 @@ private:
 // One change of the table or of the conversation list, as every screen showing it hears it.
 struct ChatChange {
     enum class Kind {
-        Rows,                 // rows of the conversation `conversation` changed (a send, a delete, a fetch)
+        Rows,                 // rows of the conversation `conversation` changed (a send, a delete, a fetch);
+                              // the list rows `identities` of that conversation show them
         ConversationRemoved,  // a conversation was removed for `userId`: its rows `identities` left the lists
         Conversations,        // the conversation lists of `userId` changed: `identities` came, went or changed
         Read,                 // the service took the read mark of `conversation`
@@ -127,6 +128,8 @@ struct ChatChange {
     std::vector<std::int64_t> rows;
     // ConversationRemoved and Conversations: the rows of the conversation lists.
     std::vector<std::string> identities;
+    // Rows: the unread messages the lists counted on those rows, read now in the open chat.
+    long long unreadRead = 0;
     // FetchEnded: the thread whose fetch it was (compared, never followed: it may be gone).
     const void* thread = nullptr;
     bool newerStored = false;
@@ -139,7 +142,8 @@ struct ChatChange {
         return rows ? ListChange::all() : ListChange{};
     }
     ListChange in(const ConversationList& list) const {
-        const bool lists = kind == Kind::ConversationRemoved || kind == Kind::Conversations;
+        const bool lists = kind == Kind::ConversationRemoved || kind == Kind::Conversations ||
+                           (kind == Kind::Rows && !identities.empty());
         return lists && userId == list.userId() ? ListChange::all() : ListChange{};
     }
     // The change ends a fetch of that thread.
@@ -247,6 +251,11 @@ private:
     // Lists the thread's rows again from the table (from the oldest one listed on).
     void refill(ChatThread& thread);
     void computeIds(ChatThread& thread);
+    // The list rows of the thread's conversation show the chat as it stands: its newest
+    // message and time (unless a row holds a newer one), and nothing unread, since the open
+    // chat shows it. Answers the keys of the rows that changed and adds the unread counts
+    // they held to `unreadRead`.
+    std::vector<std::string> followChat(const ChatThread& thread, long long& unreadRead);
     // The threads still held.
     std::vector<std::shared_ptr<ChatThread>> liveThreads();
     std::vector<std::shared_ptr<ConversationList>> liveLists();

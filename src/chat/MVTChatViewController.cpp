@@ -183,7 +183,6 @@ void MVTChatViewController::refreshData() {
 void MVTChatViewController::becomeRead() {
     // The store sends the mark: leaving a chat right after opening it must still tell the
     // lists that the conversation was read.
-    if (routes::conversationRead.url({userId(), conversation().target()}).empty()) return;
     ChatConversationActions::markRead(conversation(), [](const StoreOutcome& outcome) {
         // Only a missing network is told: the mark is sent again with the next opening.
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)

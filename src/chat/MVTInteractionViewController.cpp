@@ -105,10 +105,14 @@ void MVTInteractionViewController::viewDidLoad() {
     initmytable();
     netGetData(std::nullopt);
     auto weak = weakAs<MVTInteractionViewController>();
-    // The store's lists changed (a page, a removal here or anywhere, a deleted friend).
+    // The store's lists changed (a page, a removal here or anywhere, a deleted friend, a
+    // chat whose rows changed). Messages read in an open chat leave the tab's count with
+    // the row's, as opening the chat does.
     chatChanges_ = ChatStore::shared().observe([weak](const ChatChange& change) {
         auto self = weak.lock();
-        if (self && change.in(*self->dataArray_).any()) self->initmytable();
+        if (!self || !change.in(*self->dataArray_).any()) return;
+        if (change.unreadRead > 0) self->lowerNewPm(change.unreadRead);
+        self->initmytable();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 
 #include <algorithm>
 
@@ -22,7 +23,20 @@ const Color kLevelColour = Color::rgba(0.255, 0.651, 0.859);
 }  // namespace
 
 std::shared_ptr<PressToTalk> PressToTalk::make(Params params) {
-    return std::shared_ptr<PressToTalk>(new PressToTalk(std::move(params)));
+    auto talk = std::shared_ptr<PressToTalk>(new PressToTalk(std::move(params)));
+    // The screen hands the button's touches here: a click on it is a press, also while the
+    // drawn keyboard is down for a physical one under the text being edited.
+    std::weak_ptr<PressToTalk> weak = talk;
+    Keyboard::shared().addTouchTaker(talk, [weak](Point at) {
+        auto self = weak.lock();
+        auto button = self && self->params_.button ? self->params_.button() : nullptr;
+        if (!button || !button->window()) return false;
+        for (const View* v = button.get(); v; v = v->superview().get())
+            if (v->isHidden() || v->alpha() <= 0) return false;
+        const Point in = button->convertPointFrom(at, nullptr);
+        return Rect(0, 0, button->frame().width(), button->frame().height()).contains(in);
+    });
+    return talk;
 }
 
 PressToTalk::PressToTalk(Params params) : params_(std::move(params)) {}

@@ -7,6 +7,7 @@
 #include "core/Records.h"
 #include "core/InternationalControl.h"
 #include "platform/Markup.h"
+#include "platform/Values.h"
 #include "platform/ui/Color.h"
 
 #include <string>
@@ -27,14 +28,16 @@ inline std::string voiceDuration(const Attachment& attachment) {
     return attachment.seconds.empty() ? std::string(1, '0') : attachment.seconds;
 }
 
-// The line under a conversation's name: its last message's text (a line break in it as a
-// space: the line is one; none at its ends), else what the message carries ("图片",
-// "语音"), else nothing.
+// The line under a conversation's name: its last message's text as the name is shown (the
+// entities the service writes read), a line break in it as a space (the line is one; none
+// at its ends), else what the message carries ("图片", "语音"), else nothing.
 inline std::string lastMessageLine(const ConversationRow& row) {
     const ChatMessage message = row.lastMessage();
     if (message.hasText()) {
+        // The service's line break is read before the entities: "&lt;/br&gt;" is text.
         std::string line = message.text;
         platform::replaceEvery(line, "</br>", " ");
+        line = platform::visibleTextOf(platform::Json(line));
         platform::replaceEvery(line, "\n", " ");
         return platform::trimmed(line);
     }

@@ -6,9 +6,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TextMeasure.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -33,6 +35,7 @@ struct ChatWalk {
     double width = 0;          // W
     double faceEarly = 0;      // points a face breaks early (5 for the height)
     bool keycaps = false;      // group keycaps (drawing only)
+    bool clusters = false;     // whole grapheme clusters (a list row's one line)
     Font font = Font::systemFontOfSize(16);
     double x = 0, y = 0;
     bool broke = false;
@@ -51,7 +54,7 @@ struct ChatWalk {
                 characters(ChatView::characters(piece, false), onCharacter);
                 continue;
             }
-            characters(ChatView::characters(piece, keycaps), onCharacter);
+            characters(clusters ? ChatView::clusters(piece) : ChatView::characters(piece, keycaps), onCharacter);
         }
     }
 
@@ -166,6 +169,19 @@ std::vector<std::string> ChatView::characters(const std::string& text, bool keyc
     return out;
 }
 
+std::vector<std::string> ChatView::clusters(const std::string& text) {
+    std::vector<std::string> out;
+    const auto units = icu::UnicodeString::fromUTF8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !breaks) return characters(text, true);
+    breaks->setText(units);
+    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaks->next())
+        out.push_back(utf8Of(units, start, end - start));
+    return out;
+}
+
 double ChatView::heightOfStrings(const std::vector<std::string>& pieces, int width) {
     ChatWalk walk;
     walk.width = width;
@@ -187,6 +203,7 @@ std::vector<ChatView::Placed> ChatView::layout(int width) const {
     ChatWalk walk;
     walk.width = width;
     walk.keycaps = true;
+    walk.clusters = isFromChatList_;
     double fontSize = isFromChatList_ ? 14 : 16;
     walk.font = Font::systemFontOfSize(fontSize);
     walk.run(

@@ -46,6 +46,10 @@ public:
     // unit (or the next two when the pair is no character), and with `keycaps` a digit or
     // "#" followed by U+20E3 as one.
     static std::vector<std::string> characters(const std::string& text, bool keycaps);
+    // The characters of a text as a person reads them: grapheme clusters, so that an emoji
+    // sequence (joined, with a skin tone) or a flag is one. A list row draws its line so, as
+    // its name is drawn.
+    static std::vector<std::string> clusters(const std::string& text);
 
     // heightOfStrings:width: / widthOfStrings:width: (16-point font).
     static double heightOfStrings(const std::vector<std::string>& pieces, int width);

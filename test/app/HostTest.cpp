@@ -1,3 +1,4 @@
+#include "ComposingField.h"
 #include "DisplayCycle.h"
 #include "FramePacer.h"
 #include "FrameTimes.h"
@@ -8,13 +9,16 @@
 #include "platform/HttpRequestOperation.h"
 #include "platform/UrlRequest.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -24,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 using namespace platform;
@@ -522,6 +527,142 @@ TEST_F(ScriptTest, ScreenshotAndDumpWriteTheirFiles) {
     // A folder that cannot exist: its parent is a plain file.
     ASSERT_TRUE(writeFileAtomically(home_ / "plain", "x"));
     EXPECT_EQ(run("screenshot " + (home_ / "plain" / "y.png").string() + "\n"), 2);
+}
+
+}  // namespace
+
+// The input the desktop's input method composes in, as the window host follows it: the
+// input taking the keys, never a password; left by every road an input leaves the screen,
+// whether or not anything takes its place.
+namespace {
+
+class ComposingFieldTest : public testing_support::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        driver = std::make_unique<UiDriver>();
+        screen = std::make_shared<ViewController>();
+        driver->show(screen);
+    }
+    void TearDown() override {
+        ActionSheet::clearVisible();
+        driver.reset();
+        AppTest::TearDown();
+    }
+    std::shared_ptr<TextField> addField(double y, bool secure = false) {
+        auto field = std::make_shared<TextField>(Rect(20, y, 280, 30));
+        field->setSecureTextEntry(secure);
+        screen->view()->addSubview(field);
+        return field;
+    }
+    std::unique_ptr<UiDriver> driver;
+    std::shared_ptr<ViewController> screen;
+};
+
+// Each road by which an edited input leaves: after it, the input held is another than the
+// target (none), so the method is told the field was left, and nothing it still commits
+// or shows goes anywhere. The input may be gone by then: its screen took it along.
+TEST_F(ComposingFieldTest, AnInputLeftByAnyRoadIsLeftEvenWithNothingInItsPlace) {
+    struct Road {
+        const char* what;
+        std::function<void(std::shared_ptr<TextField>&)> leave;
+    };
+    const Road roads[] = {
+        {"its screen replaced, and the input gone with it",
+         [this](std::shared_ptr<TextField>& field) {
+             driver->show(std::make_shared<ViewController>());
+             screen.reset();
+             field.reset();
+         }},
+        {"taken off the screen and let go",
+         [](std::shared_ptr<TextField>& field) {
+             field->removeFromSuperview();
+             field.reset();
+         }},
+        {"editing ended (a back arrow, Return)",
+         [](std::shared_ptr<TextField>& field) { field->resignFirstResponder(); }},
+        {"a sheet over it",
+         [](std::shared_ptr<TextField>&) {
+             ActionSheet::make("", {}, "取消", "", {"拍照"})->showInView(nullptr);
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        if (!screen) {
+            screen = std::make_shared<ViewController>();
+            driver->show(screen);
+        }
+        ActionSheet::clearVisible();
+        auto field = addField(100);
+        ASSERT_TRUE(driver->tap(field));
+        ComposingField composing;
+        ASSERT_EQ(ComposingField::target(), field);
+        EXPECT_TRUE(composing.isOther(field));
+        composing.hold(ComposingField::target());
+        EXPECT_FALSE(composing.isOther(ComposingField::target()));
+        EXPECT_TRUE(composing.takesText());
+
+        road.leave(field);
+        driver->pump();
+        EXPECT_EQ(ComposingField::target(), nullptr);
+        EXPECT_TRUE(composing.isOther(ComposingField::target())) << "the input left is still taken for edited";
+        EXPECT_FALSE(composing.takesText()) << "a commit would still be typed";
+    }
+}
+
+// An alert's own field is composed in while it shows; the alert closed by either button or
+// by Return takes the field along, and the method with it, whatever lies beneath.
+TEST_F(ComposingFieldTest, AnAlertsFieldIsLeftWhenTheAlertCloses) {
+    struct Closing {
+        const char* what;
+        std::function<void(AlertView&)> close;
+    };
+    const Closing closings[] = {
+        {"确定", [this](AlertView& alert) { driver->tap(alert.buttons()[1]); }},
+        {"取消", [this](AlertView& alert) { driver->tap(alert.buttons()[0]); }},
+        {"Return", [this](AlertView&) { driver->pressAlertDefaultButton(); }},
+    };
+    auto beneath = addField(100);
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.what);
+        ASSERT_TRUE(driver->tap(beneath));
+        auto alert = AlertView::make("修改群名称", "", {}, "取消", {"确定"});
+        alert->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+        alert->show();
+        driver->pump();
+        auto field = alert->textFieldAtIndex(0);
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(driver->tap(field));
+        ComposingField composing;
+        ASSERT_EQ(ComposingField::target(), field);
+        composing.hold(ComposingField::target());
+        closing.close(*alert);
+        driver->pump();
+        ASSERT_TRUE(AlertView::visibleAlerts().empty());
+        EXPECT_NE(ComposingField::target(), field);
+        EXPECT_TRUE(composing.isOther(ComposingField::target())) << "the alert's field is still taken for edited";
+        EXPECT_FALSE(composing.takesText()) << "a commit would still be typed";
+    }
+}
+
+// A password is never composed in, whichever input was edited before it; an input that
+// shows read-only text is none either.
+TEST_F(ComposingFieldTest, APasswordOrAReadOnlyTextIsNeverComposedIn) {
+    auto name = addField(100);
+    auto password = addField(150, true);
+    auto shown = std::make_shared<TextView>(Rect(20, 200, 280, 60));
+    shown->setEditable(false);
+    screen->view()->addSubview(shown);
+    ComposingField composing;
+    ASSERT_TRUE(driver->tap(name));
+    composing.hold(ComposingField::target());
+    ASSERT_TRUE(driver->tap(password));
+    ASSERT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(ComposingField::target(), nullptr);
+    EXPECT_TRUE(composing.isOther(ComposingField::target()));
+    EXPECT_FALSE(composing.takesText()) << "the method's text would go while the password is edited";
+    shown->becomeFirstResponder();
+    EXPECT_EQ(ComposingField::target(), nullptr);
 }
 
 }  // namespace

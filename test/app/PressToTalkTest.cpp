@@ -27,6 +27,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 
@@ -448,6 +449,40 @@ TEST_F(PressToTalkTest, OnlyAPressThatStartsATakeAsksForTheMicrophone) {
         driver->endTouch(finger);
         AudioSession::shared().setRecordPermissionGranted(true);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The record button takes its press while the text beside it is edited on a physical
+// keyboard: the drawn keyboard, down for that keyboard, lies where the button is, and a
+// click there on nothing of the screen's would bring it back; on the button the screen's
+// own touches record. Beside the button, the click still brings the keyboard back.
+TEST_F(PressToTalkTest, TheRecordButtonTakesItsPressWhileTheTextIsEditedOnAPhysicalKeyboard) {
+    auto host = open(2);
+    auto& screen = *static_cast<HomeworkComposer&>(*host).screen;
+    ASSERT_TRUE(screen.contentTextView()->becomeFirstResponder());
+    Keyboard::shared().physicalKeysTyped();
+    driver->settle();
+    ASSERT_TRUE(Keyboard::shared().isLoweredUnderInput());
+    const Point on = driver->centerOf(*host->button());
+    ASSERT_TRUE(Keyboard::shared().shownFrame().contains(on)) << "the button is not where the keyboard would be";
+    EXPECT_FALSE(Keyboard::shared().bringBackByClickAt(on));
+    EXPECT_TRUE(Keyboard::shared().isLoweredUnderInput());
+    const int finger = driver->beginTouch(on);
+    driver->pump();
+    EXPECT_TRUE(recording(*host)) << "the press on the button did not record";
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    driver->endTouch(finger);
+    driver->pump();
+    converted(*host);
+    // Beside the button, on the bar's empty part, nothing takes the click.
+    const Rect bar = host->button()->superview()->convertRectTo(host->button()->superview()->bounds(), nullptr);
+    const Point beside{bar.maxX() - 2, bar.maxY() - 2};
+    ASSERT_TRUE(Keyboard::shared().shownFrame().contains(beside));
+    EXPECT_TRUE(Keyboard::shared().bringBackByClickAt(beside));
+    EXPECT_TRUE(Keyboard::shared().isVisible());
 }
 
 }  // namespace

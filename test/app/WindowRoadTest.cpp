@@ -2231,6 +2231,54 @@ protected:
         EXPECT_TRUE(tabTitle(d, "消息")) << "not signed in with the password typed in pinyin mode:\n" << logText();
         return d;
     }
+
+    // Leaves the chat with 李明 by its back arrow while its input is edited and "ni" is
+    // composed there; answers the dump once 消息 shows again.
+    json leaveAComposingChatByItsBackArrow() {
+        json d = editChatInput(openChat(signInWithPinyinOn(), "李明"));
+        x("xdotool type --delay 80 ni");
+        d = dumpUntil([&](const json& j) { return !compositionOf(j).empty(); });
+        EXPECT_NE(compositionOf(d), "") << "nothing is composed in the chat's input:\n" << logText();
+        const json* back = byLabel(d, "返回");
+        EXPECT_TRUE(back) << "the chat shows no back arrow";
+        if (!back) return d;
+        const PointBox arrow = boxOfFrame((*back)["frame"]);
+        click(arrow.midX(), arrow.midY());
+        d = dumpUntil([&](const json& j) { return tabTitle(j, "我") && !chatInput(j); });
+        EXPECT_TRUE(tabTitle(d, "我") && !chatInput(d)) << "the back arrow did not leave the chat:\n" << logText();
+        EXPECT_FALSE(methodFocused(d)) << "the method stayed focused after the chat was left";
+        return d;
+    }
+    // Opens a row of 我 by its text; answers the dump once `shows` holds.
+    json openFromMe(json d, const std::string& row, const std::function<bool(const json&)>& shows) {
+        const json* me = tabTitle(d, "我");
+        EXPECT_TRUE(me) << "no tab 我";
+        if (!me) return d;
+        click(boxOfFrame((*me)["frame"]).midX(), boxOfFrame((*me)["frame"]).midY());
+        d = dumpUntil([&](const json& j) { return byText(j, row) != nullptr; });
+        clickText(d, row);
+        return dumpUntil(shows);
+    }
+    // Clicks into the password field `field` picks out of a dump, types "mima" and a space in
+    // pinyin mode: the field holds the five letters typed, nothing composed, no candidates.
+    void typePasswordInPinyinMode(const json& shown, const std::function<const json*(const json&)>& field) {
+        const json* password = field(shown);
+        ASSERT_TRUE(password) << "no password field shows:\n" << logText();
+        const PointBox box = boxOfFrame((*password)["frame"]);
+        click(box.midX(), box.midY());
+        auto passwordEdited = [&](const json& j) { return editedInput(j) && editedInput(j) == field(j); };
+        json d = dumpUntil(passwordEdited);
+        ASSERT_TRUE(passwordEdited(d)) << "the click did not edit the password";
+        EXPECT_FALSE(methodFocused(d)) << "the method is focused in the password";
+        x("xdotool type --delay 80 mima");
+        x("xdotool key space");
+        const std::string fiveBullets = "•••••";
+        d = dumpUntil([&](const json& j) { return editedText(j) == fiveBullets; });
+        EXPECT_EQ(editedText(d), fiveBullets) << "the password holds something else than the letters typed";
+        EXPECT_EQ(compositionOf(d), "") << "the method composed in the password";
+        EXPECT_TRUE(panelWindows().empty()) << "candidates show what is typed into the password";
+        EXPECT_TRUE(app_.running()) << logText();
+    }
 };
 
 TEST_F(WindowInputMethodRoadTest, PinyinIsComposedAtTheCaretWithTheDrawnKeyboardDown) {
@@ -2281,6 +2329,69 @@ TEST_F(WindowInputMethodRoadTest, PinyinIsComposedAtTheCaretWithTheDrawnKeyboard
 TEST_F(WindowInputMethodRoadTest, APasswordTypedInPinyinModeIsTheLettersTyped) {
     json d = signInWithPinyinOn();
     ASSERT_TRUE(tabTitle(d, "消息")) << logText();
+    EXPECT_TRUE(app_.running()) << logText();
+}
+
+// A chat left by its back arrow while pinyin was composed in its input takes the method's
+// focus and what it composed along: a password typed next is the letters typed, on the
+// sign-in screen after 更改用户 and on 添加账号 (both password fields of the app).
+TEST_F(WindowInputMethodRoadTest, APasswordTypedAfterLeavingAChatByItsBackArrowIsTheLettersTyped) {
+    json d = openFromMe(leaveAComposingChatByItsBackArrow(), "更改用户",
+                        [&](const json& j) { return byText(j, "密 码") != nullptr; });
+    typePasswordInPinyinMode(d, [](const json& j) { return byText(j, "密 码"); });
+}
+
+TEST_F(WindowInputMethodRoadTest, APasswordTypedOnAddAccountAfterLeavingAChatIsTheLettersTyped) {
+    json d = openFromMe(leaveAComposingChatByItsBackArrow(), "账号管理",
+                        [&](const json& j) { return byText(j, "添加账号") != nullptr; });
+    clickText(d, "添加账号");
+    // The screen's two fields (170 points wide, on its picture), name above password.
+    auto password = [](const json& j) -> const json* {
+        std::vector<const json*> fields;
+        findDumpNode(treeOf(j), [&](const json& n) {
+            if (n.value("class", "") == "TextField" && n.contains("frame") && n["frame"][2].get<double>() == 170)
+                fields.push_back(&n);
+            return false;
+        });
+        return fields.size() == 2 ? (boxOfFrame((*fields[0])["frame"]).y > boxOfFrame((*fields[1])["frame"]).y
+                                         ? fields[0]
+                                         : fields[1])
+                                  : nullptr;
+    };
+    d = dumpUntil([&](const json& j) { return password(j) != nullptr; });
+    typePasswordInPinyinMode(d, password);
+}
+
+// A sheet put over the edited field takes the keys as a desktop's modal dialog does: pinyin
+// typed while it shows composes nothing in the field beneath and shows no candidates; once
+// it is closed the field takes them again.
+TEST_F(WindowInputMethodRoadTest, KeysTypedWhileASheetCoversTheEditedFieldComposeNothingBeneath) {
+    const std::string userField = "用户名/邮箱/手机号";
+    json d = dumpUntil([&](const json& j) { return byText(j, userField) && styleOf(j) == "ibus"; });
+    ASSERT_EQ(styleOf(d), "ibus") << "the app does not speak with ibus on its bus:\n" << logText();
+    readPlacement(d);
+    clickText(d, userField);
+    d = dumpUntil([&](const json& j) { return editedInput(j) && methodFocused(j); });
+    ASSERT_TRUE(methodFocused(d)) << "editing the user name did not focus the method";
+    clickText(d, "我要注册");
+    d = dumpUntil([&](const json& j) { return byText(j, "请选择角色") != nullptr && !methodFocused(j); });
+    ASSERT_TRUE(byText(d, "请选择角色")) << "the sheet did not show:\n" << logText();
+    ASSERT_TRUE(editedInput(d)) << "the field beneath is no longer edited";
+    EXPECT_FALSE(methodFocused(d)) << "the method stayed focused in the field under the sheet";
+    x("xdotool type --delay 80 ni");
+    EXPECT_FALSE(holdsWithin(3, [&] { return !panelWindows().empty(); })) << "candidates show over the sheet";
+    d = dump();
+    EXPECT_EQ(compositionOf(d), "") << "the keys composed in the field under the sheet";
+    EXPECT_EQ(editedText(d), "") << "the keys typed into the field under the sheet";
+
+    // Closed, the field takes the keys again: they compose there.
+    x("xdotool key Escape");
+    d = dumpUntil([&](const json& j) { return !byText(j, "请选择角色") && methodFocused(j); });
+    ASSERT_FALSE(byText(d, "请选择角色")) << "Escape did not close the sheet";
+    EXPECT_TRUE(methodFocused(d)) << "the method is not focused in the field again";
+    x("xdotool type --delay 80 ni");
+    d = dumpUntil([&](const json& j) { return !compositionOf(j).empty(); });
+    EXPECT_NE(compositionOf(d), "") << "the field composes nothing once the sheet is gone";
     EXPECT_TRUE(app_.running()) << logText();
 }
 

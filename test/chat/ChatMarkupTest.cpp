@@ -113,6 +113,25 @@ TEST_F(ChatMarkupTest, ListModeDrawsGreyFourteenPoints) {
     EXPECT_EQ(placed[0].origin.y, 5);  // (24 - 14) / 2
 }
 
+// A list row's one line draws what a person reads as one character whole, as the name
+// above it is drawn: a joined family, a skin tone, a flag, a keycap; the bubble keeps its
+// own count.
+TEST_F(ChatMarkupTest, ListModeDrawsGraphemeClustersWhole) {
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string thumb = "\U0001F44D\U0001F3FD";
+    const std::string flag = "\U0001F1E8\U0001F1F3";
+    const std::string keycap = "1\uFE0F\u20E3";
+    ChatView view;
+    view.initWithFrame({{0, 0}, {300, 24}});
+    view.setIsFromChatList(true);
+    view.setDatas(ChatView::parserMessage(family + thumb + "a" + flag + keycap + "e\u0301"));
+    Pieces drawn;
+    for (const auto& item : view.layout(300)) drawn.push_back(item.text);
+    EXPECT_EQ(drawn, (Pieces{family, thumb, "a", flag, keycap, "e\u0301"}));
+    view.setIsFromChatList(false);
+    EXPECT_GT(view.layout(300).size(), drawn.size());
+}
+
 TEST_F(ChatMarkupTest, HtmlFormOfAChatText) {
     struct Case {
         std::string text, html;

@@ -11,6 +11,7 @@
 #include "notices/AllClassViewController.h"
 #include "notices/MVTNewsCenterViewController.h"
 #include "notices/NotiViewController.h"
+#include "parts/ChatRows.h"
 #include "parts/ChatView.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/MyTabBarController.h"
@@ -284,6 +285,27 @@ TEST_F(MessageCentreTest, RowsShowBadgesAttachmentsAndCourseLines) {
     EXPECT_TRUE(driver->byAccessibilityLabel("有学生提交了测验"));
 }
 
+// The last message's line shows what the name line would: the entities the service writes
+// read once, never shown raw.
+TEST_F(MessageCentreTest, TheLastMessageLineReadsTheEntitiesAsTheNameDoes) {
+    struct Case {
+        const char* msg;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"&lt;b&gt;粗体&lt;/b&gt;", "<b>粗体</b>"},
+        {"AT&amp;amp;T", "AT&amp;T"},
+        {"&#20320;&#x597D;", "你好"},
+        {"第一行</br>&lt;/br&gt;第二行", "第一行 </br>第二行"},
+        {"a &unknown; b", "a &unknown; b"},
+    };
+    for (const auto& c : cases) {
+        Json row = personRow(1, 41, 0);
+        row["msg"] = c.msg;
+        EXPECT_EQ(chat_rows::lastMessageLine(ConversationRow::fromJson(row)), c.line) << c.msg;
+    }
+}
+
 TEST_F(MessageCentreTest, NamesTheServiceLeavesOutShowAsNothing) {
     // A student sees who published a course item; the notice line names who sent it.
     signIn("2002", "student", "11");
@@ -379,6 +401,67 @@ TEST_F(MessageCentreTest, AGroupRowOpensItsChatWithoutTheCourseAndNoticeRows) {
     EXPECT_EQ(chat->myDict().person.uid, "7");
     ASSERT_EQ(chat->forwardRecetArray().size(), 2u);
     EXPECT_EQ(chat->forwardRecetArray().at(0).type, "forum");
+    centre->dismissViewController(false);
+    driver->settle();
+}
+
+// A conversation's row follows its open chat in the store's change that brings the chat's
+// rows: a message the other side sent and the chat showed is its last message and read
+// there (the service is told, and what the row counted leaves the tab's count); a message
+// sent is its last message from the moment it is sent.
+TEST_F(MessageCentreTest, TheRowFollowsItsOpenChatAtOnce) {
+    auto received = [](long long id, long long time, const std::string& text) {
+        return Json{{"id", std::to_string(id)}, {"uid", "2001"}, {"status", "0"},  {"msg", text},
+                    {"sendTime", std::to_string(time)}, {"isReaded", "0"}, {"name", "李明"}, {"role", "student"}};
+    };
+    const std::string list = "/services/norvo/pm/1001/classify/list";
+    const std::string conversation = "/services/norvo/pm/1001/conversation/2001";
+    service().setReply("GET", list, Reply::json(Json::array({personRow(1, 2001, 0)})));
+    service().setReply("GET", conversation, Reply::json(Json::array({received(61, 1767650100, "刚到的消息")})));
+    // The mark is refused: nothing reads the list again after it, and the row shows what
+    // the chat's own change made of it.
+    service().setReply("GET", "/services/norvo/pm/1001/conversation/2001/readed", Reply::json({{"success", false}}));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 1 && !centre->loading(); }));
+    auto line = [&] { return chat_rows::lastMessageLine(centre->dataArray().at(0)); };
+    ASSERT_EQ(line(), "你好");
+    centre->didSelectRowAtIndexPath(*centre->mytableview(), {1, 0});
+    auto stack = centre->presentedViewController() ? centre->presentedViewController()->asNavigationController() : nullptr;
+    ASSERT_TRUE(stack);
+    auto chat = std::dynamic_pointer_cast<MVTChatViewController>(stack->topViewController());
+    ASSERT_TRUE(chat);
+
+    // Read in the chat: the row shows it, and the service hears the conversation was read.
+    ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 1; })) << "the chat shows no message";
+    ASSERT_TRUE(waitFor([&] { return line() == "刚到的消息"; })) << line();
+    EXPECT_EQ(platform::textOf(centre->dataArray().at(0).raw, "sendTime"), "1767650100");
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001/readed").empty(); }));
+
+    // The list read again while the chat is open counts one unread (the service's count of
+    // a message on its way), and so does the tab; the chat shows that message: neither
+    // counts it any more.
+    service().setReply("GET", list, Reply::json(Json::array({personRow(1, 2001, 1)})));
+    centre->updateDataAndTableView();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().at(0).unreadCount() == 1 && !centre->loading(); }));
+    tabs->unreadDic()["newPm"] = "5";
+    service().setReply("GET", conversation, Reply::json(Json::array({received(62, 1767650200, "第二条")})));
+    ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
+    service().clearRequests();
+    chat->refreshData();
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return line() == "第二条"; })) << line();
+    EXPECT_EQ(centre->dataArray().at(0).unreadCount(), 0);
+    EXPECT_EQ(newPm(), "4");
+
+    // Sent: the row shows the message at once, then with the time the service gave it.
+    service().setReply("GET", conversation, Reply::json(Json::array()));
+    service().setReply("POST", "/services/norvo/pm/1001/send/2001",
+                       Reply::json({{"id", 9001}, {"resId", ""}, {"time", "1767650300"}}));
+    chat->messageTextView()->setText("我发的");
+    chat->sendButton();
+    EXPECT_EQ(line(), "我发的");
+    ASSERT_TRUE(waitFor([&] { return platform::textOf(centre->dataArray().at(0).raw, "sendTime") == "1767650300"; }));
+    EXPECT_EQ(line(), "我发的");
     centre->dismissViewController(false);
     driver->settle();
 }

@@ -15,6 +15,7 @@
 #include "platform/Reachability.h"
 #include "platform/BackgroundQueue.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -59,6 +60,30 @@ protected:
         return names;
     }
 };
+
+// Tab and Shift+Tab move between the composer's title and its body both ways, the list
+// laid out again around them as the body is left: the input moved to is the one edited.
+TEST_F(NoticeScreensTest, TabAndShiftTabMoveBetweenTheComposersTitleAndBodyBothWays) {
+    signIn("teacher");
+    auto composer = openComposer();
+    auto title = composer->mytextField();
+    auto body = composer->textView();
+    ASSERT_TRUE(title && body);
+    ASSERT_TRUE(driver->tap(title));
+    ASSERT_TRUE(title->isFirstResponder());
+    // With the drawn keyboard, then with a physical one (the drawn one down).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) Keyboard::shared().physicalKeysTyped();
+        Keyboard::edit(EditingKey::NextField);
+        driver->settle();
+        EXPECT_TRUE(body->isFirstResponder()) << "Tab from the title left no input edited";
+        Keyboard::edit(EditingKey::PreviousField);
+        driver->settle();
+        EXPECT_TRUE(title->isFirstResponder()) << "Shift+Tab from the body left no input edited";
+        EXPECT_TRUE(Keyboard::inputTakingKeys() == title);
+    }
+}
 
 TEST_F(NoticeScreensTest, ATeachersRowsReadLevelAndNameAndTheLastMarkedRowPostsMarkUpsideOnce) {
     signIn("teacher");

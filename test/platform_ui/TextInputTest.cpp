@@ -3,6 +3,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Values.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardFollower.h"
@@ -18,7 +20,9 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -579,6 +583,69 @@ TEST_F(TextEditingTest, TabMovesToTheNextFieldOfTheScreen) {
     Keyboard::edit(EditingKey::PreviousField);
     EXPECT_TRUE(third->isFirstResponder());
     EXPECT_TRUE(Keyboard::shared().isVisible());
+}
+
+// The input edited takes the desktop's keys only while nothing lies over it: a sheet, an
+// alert or a cover put on the window takes them as a modal dialog does, until it goes; the
+// drawn keyboard, the edit menu and a strip such as a banner are no such layer.
+TEST_F(TextInputTest, AnInputTakesTheKeysOnlyWhileNoLayerLiesOverIt) {
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> cover;  // puts the layer up; answers what takes it down
+        bool covers;
+    };
+    const Case cases[] = {
+        {"an action sheet",
+         [] {
+             auto sheet = ActionSheet::make("", {}, "取消", "", {"拍照"});
+             sheet->showInView(nullptr);
+             return [sheet] { sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false); };
+         },
+         true},
+        {"an alert",
+         [] {
+             auto alert = AlertView::make("提示", "消息", {}, "确定");
+             alert->show();
+             return [alert] { alert->dismissWithClickedButtonIndex(0, false); };
+         },
+         true},
+        {"a cover put on the window",
+         [] {
+             auto window = Window::keyWindowRef();
+             auto cover = std::make_shared<View>(window->bounds());
+             window->addSubview(cover);
+             return [cover] { cover->removeFromSuperview(); };
+         },
+         true},
+        {"a banner across the top",
+         [] {
+             auto banner = std::make_shared<View>(Rect(0, 20, 320, 40));
+             Window::keyWindowRef()->addOverlayView(banner);
+             return [banner] { banner->removeFromSuperview(); };
+         },
+         false},
+        {"the edit menu",
+         [this] {
+             Keyboard::showEditMenu(screen_->view(), {20, 100, 280, 30});
+             return [] { MenuController::shared().setMenuVisible(false); };
+         },
+         false},
+    };
+    auto field = addField({20, 100, 280, 30}, "Name");
+    Pasteboard::generalPasteboard().setString("粘贴");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(driver_->tap(field));
+        ASSERT_TRUE(Keyboard::shared().isVisible());
+        EXPECT_EQ(Keyboard::inputTakingKeys(), field);
+        auto takeDown = c.cover();
+        EXPECT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(Keyboard::inputTakingKeys(), c.covers ? nullptr : field);
+        takeDown();
+        EXPECT_EQ(Keyboard::inputTakingKeys(), field);
+    }
+    field->resignFirstResponder();
+    EXPECT_EQ(Keyboard::inputTakingKeys(), nullptr);
 }
 
 // Words are ICU's: Chinese split by its dictionary, punctuation, emoji and full-width signs

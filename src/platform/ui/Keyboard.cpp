@@ -383,7 +383,12 @@ bool Keyboard::bringBackByClickAt(Point point) {
     auto window = Window::keyWindowRef();
     if (!window || !window->convertRectFrom(shownFrame(), nullptr).contains(point)) return false;
     // The screens lie under it as with no keyboard: a click on one of their controls, inputs,
-    // rows, taps or long presses is theirs (a scroll's drag takes no click).
+    // rows, taps, long presses or views whose touches are taken for them is theirs (a
+    // scroll's drag takes no click).
+    std::erase_if(touchTakers_, [](const TouchTaker& taker) { return taker.owner.expired(); });
+    const auto takers = touchTakers_;
+    for (const auto& taker : takers)
+        if (!taker.owner.expired() && taker.takes(point)) return false;
     for (auto v = window->viewAtPoint(point); v && !v->asWindow(); v = v->superview()) {
         if (dynamic_cast<Control*>(v.get()) || dynamic_cast<TextInput*>(v.get()) ||
             dynamic_cast<TableViewCell*>(v.get()))
@@ -395,6 +400,10 @@ bool Keyboard::bringBackByClickAt(Point point) {
     }
     bringBack();
     return true;
+}
+
+void Keyboard::addTouchTaker(std::weak_ptr<const void> owner, std::function<bool(Point)> takes) {
+    touchTakers_.push_back({std::move(owner), std::move(takes)});
 }
 
 Keyboard::SwitchGuard::SwitchGuard() { ++Keyboard::shared().switching_; }
@@ -596,6 +605,27 @@ bool Keyboard::paste(const std::string& text) {
     if (!input) return false;
     if (!text.empty()) input->insertText(text);
     return true;
+}
+
+std::shared_ptr<View> Keyboard::inputTakingKeys() {
+    auto responder = View::firstResponder();
+    Window* window = responder && dynamic_cast<TextInput*>(responder.get()) ? responder->window() : nullptr;
+    if (!window) return nullptr;
+    const Rect whole = window->bounds();
+    const auto layers = window->subviews();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const auto& layer = *it;
+        if (responder->isDescendantOf(layer.get())) return responder;
+        if (layer->isHidden() || layer->alpha() <= 0 || !layer->isUserInteractionEnabled()) continue;
+        if (layer == shared().view() || layer == MenuController::shared().menuView() ||
+            layer->className() == "StatusBar")
+            continue;
+        // A strip (a network banner, a toast) covers nothing one types into.
+        const Rect shown = layer->frame().intersection(whole);
+        if (shown.width() * shown.height() < whole.width() * whole.height() / 3) continue;
+        return nullptr;
+    }
+    return nullptr;
 }
 
 void Keyboard::showEditMenu(const std::shared_ptr<View>& view, const Rect& target) {

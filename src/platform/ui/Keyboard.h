@@ -180,6 +180,12 @@ public:
     // paste does (the desktop's middle click pastes its primary selection so). False when
     // no text input is first responder.
     static bool paste(const std::string& text);
+    // The text input that takes the desktop's keys now: the first responder while nothing
+    // lies over the layer it is in (an alert, a sheet, a screen or a cover put on the window
+    // after it), as a desktop's modal dialog takes the keys from the window under it. The
+    // drawn keyboard, the edit menu, the status bar and strips such as a banner are no such
+    // layer. Null while no input is edited or one lies under another layer.
+    static std::shared_ptr<View> inputTakingKeys();
     // The edit menu of the first responder over `target` (in `view`'s points), as a long
     // press in a text input shows it: 选择 / 全选 / 粘贴, or 剪切 / 复制 / 粘贴 over a
     // selection (in the interface language).
@@ -221,6 +227,11 @@ public:
     // control, input or cell, no tap or long press), it brings the keyboard back. Answers
     // whether it did (the click is spent).
     bool bringBackByClickAt(Point point);
+    // Something that takes the touches at places of a screen itself, with no control or
+    // recognizer there (hold-to-record takes its picture button's through the screen): a
+    // click where `takes` says (window points) is its own, never one that brings the drawn
+    // keyboard back. Asked while `owner` lives.
+    void addTouchTaker(std::weak_ptr<const void> owner, std::function<bool(Point)> takes);
 
     // Down, without notifications, at the default height (tests start clean).
     void reset();
@@ -244,6 +255,11 @@ private:
     bool lowered_ = false;    // down for a physical keyboard
     int switching_ = 0;
     std::shared_ptr<View> view_;
+    struct TouchTaker {
+        std::weak_ptr<const void> owner;
+        std::function<bool(Point)> takes;
+    };
+    std::vector<TouchTaker> touchTakers_;
 };
 
 }  // namespace platform
