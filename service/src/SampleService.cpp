@@ -185,9 +185,33 @@ Reply Reply::text(std::string body, std::string contentType, int status) {
     return reply;
 }
 
+void Hold::release() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    released_.notify_all();
+}
+
+int Hold::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+void Hold::wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    released_.wait(lock, [this] { return open_; });
+    --waiting_;
+}
+
 Reply Reply::silent(double seconds) {
     Reply reply;
     reply.delay = seconds;
+    return reply;
+}
+
+Reply Reply::held(std::shared_ptr<Hold> hold) {
+    Reply reply;
+    reply.hold = std::move(hold);
     return reply;
 }
 
@@ -367,11 +391,14 @@ bool SampleService::start(int port) {
 
 void SampleService::stop() {
     if (!server_) return;
+    std::vector<std::shared_ptr<Hold>> holds;
     {
         std::lock_guard lock(waitMutex_);
         stopping_ = true;
+        holds.swap(holds_);
     }
     waitCondition_.notify_all();
+    for (const auto& hold : holds) hold->release();
     server_->stop();
     dropConnectionsTo(port_);
     if (thread_.joinable()) thread_.join();
@@ -458,6 +485,18 @@ bool SampleService::wait(double seconds) {
     return waitCondition_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
 }
 
+bool SampleService::wait(const std::shared_ptr<Hold>& hold) {
+    {
+        std::lock_guard lock(waitMutex_);
+        if (stopping_) return true;
+        holds_.push_back(hold);
+    }
+    hold->wait();
+    std::lock_guard lock(waitMutex_);
+    if (auto it = std::find(holds_.begin(), holds_.end(), hold); it != holds_.end()) holds_.erase(it);
+    return stopping_;
+}
+
 std::vector<RecordedRequest> SampleService::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -516,6 +555,7 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     using Outcome = Fault::Outcome;
     auto drop = [&] { dropConnection(record.clientPort, port_); };
     if (fault && fault->delay > 0 && wait(fault->delay)) return drop();
+    if (fault && fault->hold && wait(fault->hold)) return drop();
     if (fault && fault->outcome == Outcome::CloseBeforeActing) {
         if (fault->then) fault->then();
         return drop();
@@ -549,6 +589,7 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
     }
 
     if (reply->delay > 0) wait(reply->delay);
+    if (reply->hold && reply->pieces == 0) wait(reply->hold);
     response.status = reply->status;
     for (const auto& [name, value] : reply->headers) response.set_header(name, value);
     if (fault && fault->outcome == Outcome::CutShort) {
@@ -565,9 +606,10 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
         const size_t pieceSize = std::max<size_t>(1, (body->size() + reply->pieces - 1) / reply->pieces);
         response.set_chunked_content_provider(
             reply->contentType,
-            [this, body, pieceSize, interval = reply->interval, pace = reply->pace](size_t offset,
-                                                                                     httplib::DataSink& sink) {
+            [this, body, pieceSize, interval = reply->interval, pace = reply->pace, hold = reply->hold](
+                size_t offset, httplib::DataSink& sink) {
                 const int part = static_cast<int>(offset / pieceSize);
+                if (part == 1 && hold && wait(hold)) return false;
                 if (part > 0) {
                     std::unique_lock lock(waitMutex_);
                     if (waitCondition_.wait_for(lock, std::chrono::duration<double>(interval),

@@ -247,13 +247,13 @@ TEST_F(JoinBySelectTest, AListAnsweredAfterTheScreenWasLeftShowsNothing) {
                                Reply::json({{"error", "busy"}}, 500)}) {
         SCOPED_TRACE(reply.body);
         Reply late = reply;
-        late.delay = 0.2;
+        late.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", kLevelPath, late);
         const size_t before = requestsTo("/1/level/list");
         tapRow(screen_->lvlLabel());
         ASSERT_TRUE(pumpUntil([&] { return requestsTo("/1/level/list") == before + 1; }));
         navigation_->popViewController(false);
-        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, service(),
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, *late.hold,
                                                                   [this](const auto& c) { return pumpUntil(c); }));
         EXPECT_EQ(driver_->alert(), nullptr);
         EXPECT_EQ(navigation_->topViewController(), opener_);

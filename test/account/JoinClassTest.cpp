@@ -331,7 +331,7 @@ TEST_F(JoinClassTest, ALookupAnsweredAfterTheScreenWasClosedShowsNothing) {
         SCOPED_TRACE(reply.body);
         signedInStudent("1", "31");
         Reply late = reply;
-        late.delay = 0.2;
+        late.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", kLookupPath, late);
         service().clearRequests();
         auto join = openFromAlert();
@@ -340,7 +340,7 @@ TEST_F(JoinClassTest, ALookupAnsweredAfterTheScreenWasClosedShowsNothing) {
         join->addToClass();
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kLookupPath) == 1; }));
         join->dismissViewController(false);
-        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(join, *driver_, service(),
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(join, *driver_, *late.hold,
                                                                   [this](const auto& c) { return pumpUntil(c); }));
         EXPECT_EQ(driver_->alert(), nullptr);
         EXPECT_EQ(requestsTo(kJoinPath), 0u);

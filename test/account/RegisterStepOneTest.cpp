@@ -174,14 +174,15 @@ TEST_F(RegisterStepOneTest, TheAccountGoesUnderMobileOrUsernameAsTyped) {
 
 TEST_F(RegisterStepOneTest, AnAcceptedAccountPushesStepTwoWithThePasswordWithoutSpaces) {
     for (Json success : {Json(true), Json(1), Json("1")}) {
-        // Held back a little, so the waiting sign is seen however fast the tap returns.
+        // Held back until the waiting sign is seen, however fast the tap returns.
         Reply accepted = Reply::json({{"success", success}});
-        accepted.delay = 0.2;
+        accepted.hold = std::make_shared<sample_service::Hold>();
         service_->setReply("POST", kValidatePath, accepted);
         auto screen = open("student");
         fill(screen, "li lei", " 1 2 3 4 5 6 ");
         ASSERT_TRUE(driver_->tap(screen->nextButton()));
         EXPECT_TRUE(screen->HUD() && screen->HUD()->isShowing());
+        accepted.hold->release();
         ASSERT_TRUE(pumpUntil([&] { return stepTwo() != nullptr; })) << success.dump();
         EXPECT_FALSE(screen->HUD() && screen->HUD()->isShowing());
         auto next = stepTwo();
@@ -273,7 +274,7 @@ TEST_F(RegisterStepOneTest, ACheckAnsweredAfterTheRegistrationWasClosedLeadsNowh
     for (const Reply& reply : {Reply::json({{"success", 1}}), Reply::json({{"success", 0}, {"message", "已被注册"}})}) {
         SCOPED_TRACE(reply.body);
         Reply late = reply;
-        late.delay = 0.2;
+        late.hold = std::make_shared<sample_service::Hold>();
         service_->setReply("POST", kValidatePath, late);
         const size_t before = validateRequests();
         auto screen = open("teacher");
@@ -283,7 +284,7 @@ TEST_F(RegisterStepOneTest, ACheckAnsweredAfterTheRegistrationWasClosedLeadsNowh
         ASSERT_TRUE(pumpUntil([&] { return validateRequests() == before + 1; }));
         screen->goback();
         stack_.reset();
-        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen, *driver_, *service_,
+        ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen, *driver_, *late.hold,
                                                                   [this](const auto& c) { return pumpUntil(c); }));
         EXPECT_EQ(login_->presentedViewController(), nullptr);
         EXPECT_EQ(driver_->window().rootViewController(), login_);

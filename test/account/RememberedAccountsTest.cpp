@@ -488,7 +488,7 @@ TEST_F(RememberedAccountsTest, LeavingTheAddScreenBeforeTheAnswerRemembersNothin
     signInTeacherWithStudentRemembered();
     sample_service::Reply late = sample_service::Reply::json(
         {{"success", 1}, {"userId", "3001"}, {"name", "李明家长"}, {"role", "parent"}, {"schoolId", "1"}});
-    late.delay = 0.3;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "services/norvo/auth/parent/parent123", late);
     openList();
     auto add = openAddScreen();
@@ -500,7 +500,7 @@ TEST_F(RememberedAccountsTest, LeavingTheAddScreenBeforeTheAnswerRemembersNothin
     ASSERT_TRUE(pumpUntil([&] { return authRequests() == before + 1; }));
     ASSERT_TRUE(add->HUD() && add->HUD()->isShowing());
     add->goback();
-    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(add, *driver_, service(),
+    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(add, *driver_, *late.hold,
                                                               [this](const auto& c) { return pumpUntil(c); }));
     advance(MVTAddAccountViewController::kChangeUserDelay);
     driver_->settle();

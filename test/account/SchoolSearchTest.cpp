@@ -321,13 +321,13 @@ TEST_F(SchoolSearchTest, AFullPageWithARowThatIsNoSchoolStillOffersTheNextPage) 
 TEST_F(SchoolSearchTest, APageAnsweredAfterTheScreenWasLeftShowsNothing) {
     openAsPicker();
     Reply late = Reply::json(Json::array({{{"id", 5}, {"name", "青禾小学"}}}));
-    late.delay = 0.2;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("POST", "services/norvo/school/search", late);
     screen_->searchField()->setText("青禾");
     screen_->textFieldShouldReturn(*screen_->searchField());
     ASSERT_TRUE(pumpUntil([&] { return searches().size() == 1; }));
     navigation_->popViewController(false);
-    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, service(),
+    ASSERT_TRUE(testing_support::letGoUntilEarlierRepliesTold(screen_, *driver_, *late.hold,
                                                               [this](const auto& c) { return pumpUntil(c); }));
     EXPECT_EQ(navigation_->topViewController(), opener_);
     EXPECT_EQ(driver_->alert(), nullptr);

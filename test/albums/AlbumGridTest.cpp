@@ -248,7 +248,8 @@ TEST_F(AlbumGridTest, GroupModeAsksTheGroupPathsAndReloadsFromTheFirstPage) {
 TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
     const std::string path = "forum/1001/31/41/700/photo/list";
     auto uploaded = std::make_shared<bool>(false);
-    service().route("GET", "services/norvo/forum/%@/%@/%@/%@/photo/list", [uploaded](const RecordedRequest& r) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/forum/%@/%@/%@/%@/photo/list", [uploaded, held](const RecordedRequest& r) {
         // Photos 1 to 20; the upload puts photo 100 first.
         Json all = *uploaded ? gridPhotos(1, 100) : Json::array();
         for (const auto& photo : gridPhotos(20, 1)) all.push_back(photo);
@@ -256,7 +257,7 @@ TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
         Json list = Json::array();
         for (std::size_t i = (page - 1) * 15; i < page * 15 && i < all.size(); ++i) list.push_back(all[i]);
         Reply reply = Reply::json({{"list", list}});
-        if (page == 2 && !*uploaded) reply.delay = 1.0;
+        if (page == 2 && !*uploaded) reply.hold = held;
         return reply;
     });
     openGroupAlbum();
@@ -288,6 +289,7 @@ TEST_F(AlbumGridTest, ARefreshWhileTheNextPageLoadsLosesNoPhoto) {
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(path).size() == 2; }));
     *uploaded = true;
     grid->reloadAlbumPicData();
+    held->release();
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
     // The rest comes when a finger asks for it.

@@ -225,14 +225,16 @@ TEST_F(ClassAlbumTest, APullPutsNewPostsFirstAndKeepsFifteenAtMost) {
 // now signed in.
 TEST_F(ClassAlbumTest, APhotoPageThatComesAfterTheUserChangedIsNotListed) {
     auto asked = std::make_shared<int>(0);
-    service().route("GET", "services/norvo/feed/%@/list/%@", [asked](const RecordedRequest&) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/%@", [asked, held](const RecordedRequest&) {
         Reply reply = Reply::json(photoPosts(3, 100));
-        if (++*asked == 1) reply.delay = 1.0;
+        if (++*asked == 1) reply.hold = held;
         return reply;
     });
     open();
     ASSERT_TRUE(pumpUntil([&] { return *asked == 1; }));
     signIn("student");
+    held->release();
     ASSERT_TRUE(pumpUntil([&] { return !screen->waitingOverlay(); }));
     EXPECT_TRUE(screen->picDataArr().empty());
 
@@ -249,15 +251,17 @@ TEST_F(ClassAlbumTest, AnUploadWhileTheFirstPhotoPageLoadsShowsEachPostOnce) {
     posts[0]["name"] = "李明甲";
     posts[1]["name"] = "李明乙";
     auto asked = std::make_shared<int>(0);
-    service().route("GET", "services/norvo/feed/%@/list/%@", [posts, asked](const RecordedRequest&) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/%@", [posts, asked, held](const RecordedRequest&) {
         Reply reply = Reply::json(posts);
-        if (++*asked == 1) reply.delay = 1.5;
+        if (++*asked == 1) reply.hold = held;
         return reply;
     });
     open();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(kPostsPath).size() == 1; }));
     screen->toReloadCurrentPicData();
     driver->advance(ClassAlbumScreen::kReloadAfterUpload);
+    held->release();
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
     ASSERT_TRUE(waitForQuiet());
@@ -424,11 +428,12 @@ TEST_F(ClassAlbumTest, AnAlbumPageThatComesAfterTheUserChangedIsNotListed) {
     open();
     ASSERT_TRUE(waitForPosts(1));
     Reply late = Reply::json(Json::array({{{"id", 901}, {"name", "别人的相册"}}}));
-    late.delay = 1.0;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", servicePath(kAlbumsPath), late);
     chooseAlbums();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(kAlbumsPath).size() == 1; }));
     signIn("student");
+    late.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return !screen->waitingOverlay(); }));
     EXPECT_TRUE(screen->albumDataArr().empty());
 }

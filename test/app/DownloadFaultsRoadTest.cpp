@@ -651,7 +651,11 @@ protected:
         auto earlier = service().handlerFor("GET", "resource/%@/download");
         service().route("GET", "resource/%@/download", [this, bytes, earlier](const sample_service::RecordedRequest& r) {
             if (r.arguments.at(0) != "77001") return earlier(r);
-            return whole_ ? Reply::text(bytes, "application/zip") : Reply::trickle(bytes, 4, 30, "application/zip");
+            if (whole_) return Reply::text(bytes, "application/zip");
+            // A link that stalls after its first part: nothing lets it go.
+            Reply stalls = Reply::trickle(bytes, 4, 0, "application/zip");
+            stalls.hold = std::make_shared<sample_service::Hold>();
+            return stalls;
         });
     }
     std::shared_ptr<MVTFileInfoCell> row() {

@@ -63,12 +63,14 @@ TEST_F(DraftsRoadTest, ARefusedPostTheDatabaseCannotStoreIsShownInTheBoxAndSentA
 
     // The service refuses the first post, late; once it has gone out the disk takes no
     // more writes (the post left with its journal entry written).
-    sample_service::Fault refused(sample_service::Fault::Outcome::Body, 1, 1);
+    sample_service::Fault refused(sample_service::Fault::Outcome::Body, 0, 1);
     refused.body = "0";
+    refused.hold = std::make_shared<sample_service::Hold>();
     service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", refused);
     go("tap 发布\n");
     ASSERT_TRUE(waitFor([this] { return publishes() == 1; })) << messages.str();
     MVTtirraDataBase::simulateDiskFault(MVTDataBaseDiskFault::ReadOnlyFile);
+    refused.hold->release();
 
     // The user is told that the post was not saved, not only that it failed.
     ASSERT_TRUE(waitFor([this] { return driver->byTextContaining("且未能保存到本地") != nullptr; })) << messages.str();

@@ -42,11 +42,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <ctime>
 #include <fstream>
-#include <mutex>
 
 using namespace platform;
 
@@ -642,19 +639,16 @@ protected:
 TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAccountNorFinishedForIt) {
     // The file's requests are held at the service until the test lets them go.
     struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
+        std::shared_ptr<sample_service::Hold> hold = std::make_shared<sample_service::Hold>();
         std::atomic<int> waiting{0}, answered{0};
     };
     auto gate = std::make_shared<Gate>();
     auto served = service().handlerFor("GET", "resource/%@/download");
-    service().route("GET", "resource/%@/download", [gate, served](const sample_service::RecordedRequest& request) {
+    service().route("GET", "resource/%@/download", [this, gate, served](const sample_service::RecordedRequest& request) {
         const bool held = request.arguments.at(0) == "940";
         if (held) {
             ++gate->waiting;
-            std::unique_lock lock(gate->mutex);
-            gate->opened.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; });
+            service().wait(gate->hold);
         }
         auto reply = served(request);
         if (held) ++gate->answered;
@@ -673,11 +667,7 @@ TEST_F(FilesSwitchRoadTest, ADownloadUnderWayAtASwitchIsNeitherShownToTheNextAcc
     EXPECT_EQ(transfers->downloadingTable()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(driver->dump().find("期中复习资料"), std::string::npos) << "the teacher's download on 李明家长's screen";
     // The held reply comes now, while 李明家长 is signed in: nothing of it is kept.
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->open = true;
-    }
-    gate->opened.notify_all();
+    gate->hold->release();
     ASSERT_TRUE(pumpUntil([&] { return gate->answered.load() > 0; }));
     ASSERT_TRUE(waitForReplies());
     driver->settle();
@@ -746,13 +736,16 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     openTheClassFiles();
     uploadThePhoto();
     ASSERT_TRUE(waitFor([] { return FileStore::readFinishedTransfers("1001").size() == 1; })) << messages.str();
-    service().setFault("POST", "services/norvo/user/%@/class/lib/save",
-                       sample_service::Fault(sample_service::Fault::Outcome::CloseBeforeActing, 5, 1));
+    // Held at the service until the app has quit; then the link breaks before it acted.
+    sample_service::Fault broken(sample_service::Fault::Outcome::CloseBeforeActing, 0, 1);
+    broken.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", "services/norvo/user/%@/class/lib/save", broken);
     uploadThePhoto();
     ASSERT_TRUE(waitFor([&] { return saves() == 2; })) << messages.str();
 
     quit();
     service().clearFaults();
+    broken.hold->release();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
     ASSERT_TRUE(waitFor([] {

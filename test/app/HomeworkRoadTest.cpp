@@ -198,12 +198,15 @@ TEST_F(HomeworkRoadTest, TheOpenDetailsFollowAnAnswerHandedInMeanwhile) {
         << messages.str();
 
     // The answer is held up on its way; the finger goes back to the details meanwhile.
-    service().setFault("POST", faultPattern(routes::homeworkHandIn), sample_service::Fault(sample_service::Fault::Outcome::Answer, 1.5));
+    sample_service::Fault late;
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", faultPattern(routes::homeworkHandIn), late);
     ASSERT_EQ(run("tap 完成\n"), 0) << messages.str();
     ASSERT_TRUE(driver->goBack());
     driver->settle();
     ASSERT_TRUE(onPresentedTop<MVTNHWDetailsViewController>());
     ASSERT_NE(driver->dump().find("\"提交作业\""), std::string::npos);
+    late.hold->release();
     ASSERT_TRUE(waitFor([this] {
         auto details = onPresentedTop<MVTNHWDetailsViewController>();
         return details && details->downButton()->currentTitle() == "查看作业提交";
@@ -230,12 +233,15 @@ TEST_F(HomeworkRoadTest, TheListDropsTheDotOfAHomeworkLeftBeforeItsContentCame) 
     ASSERT_TRUE(list) << messages.str();
     const int unread = list->unReadCount();
     ASSERT_GT(redDotPixels(*list, "5002"), 0) << "the unread row shows no dot";
-    service().setFault("GET", faultPattern(routes::homeworkContent), sample_service::Fault(sample_service::Fault::Outcome::Answer, 1.5));
+    sample_service::Fault late;
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("GET", faultPattern(routes::homeworkContent), late);
     ASSERT_TRUE(tapHomework(*list, "5002"));
     ASSERT_TRUE(waitFor([this] { return onPresentedTop<MVTNHWDetailsViewController>() != nullptr; }));
     ASSERT_TRUE(driver->goBack());
     driver->settle();
     ASSERT_EQ(onPresentedTop<MVTNewHWListViewController>(), list);
+    late.hold->release();
     ASSERT_TRUE(waitFor([&] { return list->unReadCount() == unread - 1; })) << messages.str();
     ASSERT_TRUE(waitForReplies());
     driver->settle();

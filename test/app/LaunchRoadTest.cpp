@@ -75,7 +75,7 @@ TEST_F(LaunchRoadTest, WrongPasswordShowsTheServicesMessage) {
 // person sees that something is happening (a spinner under the splash left a still picture).
 TEST_F(LaunchRoadTest, TheSpinnerShowsOverTheSplashWhileTheSignInWaits) {
     auto slow = sample_service::Reply::json({{"success", 0}, {"message", "稍后再试"}});
-    slow.delay = 4;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "services/norvo/auth/teacher/slow", slow);
     start();
     ASSERT_EQ(run("tap 用户名/邮箱/手机号\ntype teacher\ntap 密 码\ntype slow\ntap 登录\n"), 0) << messages.str();
@@ -95,6 +95,7 @@ TEST_F(LaunchRoadTest, TheSpinnerShowsOverTheSplashWhileTheSignInWaits) {
     const Color picture = alone->colorAt(int(middle.x), int(middle.y));
     EXPECT_LT(shown.r + shown.g + shown.b, picture.r + picture.g + picture.b - 1.0)
         << "the spinner's dark box over the splash";
+    slow.hold->release();
     ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
     EXPECT_EQ(app->imageView(), nullptr);
     EXPECT_TRUE(waitFor([this] { return driver->byClass("ProgressHUD") == nullptr; }));

@@ -180,12 +180,13 @@ TEST_F(LessonUploadRoadTest, AfterASwitchOfTeachersEachOnesUploadShowsAndSendsOn
     // The first teacher's upload is refused after he has left its status screen: it waits
     // for his retry or cancel.
     auto refusal = sample_service::Reply::json({{"success", 0}, {"message", "稍后再试"}});
-    refusal.delay = 1;
+    refusal.hold = std::make_shared<sample_service::Hold>();
     service().setReply("POST", "/services/norvo/course/1001/uploadSmallClass", refusal);
     ASSERT_TRUE(openLessons());
     uploadFromTheList("我的微课");
     ASSERT_TRUE(waitFor([this] { return onPresentedTop<MVTSubmitMicroViewController>() != nullptr; }));
     backToTheTabs();
+    refusal.hold->release();
     ASSERT_TRUE(waitFor([] { return LessonStore::shared().microResult() == "上传失败"; }));
     const auto stored = MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "1001");
     ASSERT_EQ(stored.size(), 1u);

@@ -109,7 +109,9 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
         return authors;
     };
     // The first run's upload never gets through: the link holds it until the app has quit.
-    service().setFault("POST", publish, {sample_service::Fault::Outcome::CloseBeforeActing, 30});
+    sample_service::Fault held(sample_service::Fault::Outcome::CloseBeforeActing);
+    held.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", publish, held);
     const auto appHome = home_ / "app";
     const Ending first = runApp(
         "waitfor 用户名/邮箱/手机号\ntap 用户名/邮箱/手机号\ntype student\nkey return\ntype student123\n"
@@ -118,6 +120,7 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
         "tap 文字内容\ntype 春游的照片\ntap 完成\ntap 发布\nwait 2\nquit\n",
         appHome, 60, {"TIRRA_PHOTO_LIBRARY=" + library.string()});
     EXPECT_TRUE(first.exited && first.code == 0) << first.log;
+    held.hold->release();
     ASSERT_TRUE(service().lastRequest("services/norvo/postMessage/essay/2001/publish")) << first.log;
     EXPECT_TRUE(published().empty());
     const auto [files, entries] = queuedFiles(appHome);

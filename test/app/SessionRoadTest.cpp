@@ -33,7 +33,9 @@ protected:
             answered_ = true;
             return reply;
         });
-        service().setFault("GET", kAuth, {sample_service::Fault::Outcome::Answer, 3.0, 1});
+        sample_service::Fault held(sample_service::Fault::Outcome::Answer, 0, 1);
+        held.hold = checkHeld_ = std::make_shared<sample_service::Hold>();
+        service().setFault("GET", kAuth, held);
         service().clearRequests();
         start();
         ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
@@ -45,7 +47,13 @@ protected:
         return std::dynamic_pointer_cast<MVTLoginViewController>(app->window()->rootViewController()) != nullptr;
     }
     void go(const std::string& script) { ASSERT_EQ(run(script), 0) << messages.str(); }
+    // Lets the held re-check go, and waits until it has been answered.
+    bool letTheCheckGo() {
+        checkHeld_->release();
+        return waitFor([this] { return answered_.load(); });
+    }
     std::atomic<bool> answered_{false};
+    std::shared_ptr<sample_service::Hold> checkHeld_;
     bool keepSavedUser_ = false;
 };
 
@@ -54,7 +62,7 @@ TEST_F(SessionRoadTest, ALateReCheckDoesNotSignBackInAUserWhoSignedOut) {
     relaunchWithTheCheckHeldBack();
     go("tap 我\nwait 1\ntap 更改用户\nwait 1\n");
     ASSERT_TRUE(waitFor([this] { return onTheLoginScreen(); })) << messages.str();
-    ASSERT_TRUE(waitFor([this] { return answered_.load(); }));
+    ASSERT_TRUE(letTheCheckGo());
     driver->advance(1);
     driver->settle();
     EXPECT_TRUE(onTheLoginScreen());
@@ -77,7 +85,7 @@ TEST_F(SessionRoadTest, ALateReCheckOfOneAccountLeavesTheNextAccountsRowsItsOwn)
     go("tap 我\nwait 1\ntap 账号管理\nwait 1\ntap student\n");
     ASSERT_TRUE(waitFor([] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>("2001"); }))
         << messages.str();
-    ASSERT_TRUE(waitFor([this] { return answered_.load(); }));
+    ASSERT_TRUE(letTheCheckGo());
     driver->advance(1);
     driver->settle();
     auto& account = MVTAccount::sharedInstance();

@@ -104,12 +104,15 @@ protected:
         auto chat = openChat();
         ASSERT_TRUE(chat);
         service().clearRequests();
-        service().setFault("POST", kSendRoute, Fault(Fault::Outcome::ActThenClose, 1.0, 1));
+        Fault lost(Fault::Outcome::ActThenClose, 0, 1);
+        lost.hold = std::make_shared<sample_service::Hold>();
+        service().setFault("POST", kSendRoute, lost);
         ASSERT_TRUE(driver->tap(chat->messageTextView()));
         ASSERT_TRUE(driver->type(text + "\n"));
         ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/send/2001").size() == 1; }));
         leave();
         service().setFault("GET", "services/norvo/pm/%@/conversation/%@", Fault(Fault::Outcome::ServerError));
+        lost.hold->release();
         ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 0; }));
     }
     // The resend mark of the chat's last row, scrolled into view; none when it shows none.
@@ -160,10 +163,11 @@ struct SendCase {
     Ending ending;
 };
 
+// Held at the service until the test lets it go, once its chat is gone.
 Fault late(Fault::Outcome outcome, std::string body = {}) {
     Fault fault;
     fault.outcome = outcome;
-    fault.delay = 2;
+    fault.hold = std::make_shared<sample_service::Hold>();
     fault.body = std::move(body);
     fault.times = 1;
     return fault;
@@ -216,6 +220,7 @@ TEST_F(ChatActionsRoadTest, ASendEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         ASSERT_TRUE(waitFor([&] { return rowsInState(2) == 1; }));
         leave();
         chat.reset();
+        c.fault.hold->release();
 
         // The reply comes with the chat gone; the table holds no message on its way any more.
         // A reply lost after the service took the message is no failure: the conversation's
@@ -401,6 +406,7 @@ TEST_F(ChatActionsRoadTest, ADeleteEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/remove/" + id).empty(); }));
         leave();
         chat.reset();
+        c.fault.hold->release();
 
         // The reply comes with the chat gone.
         ASSERT_TRUE(waitFor([&] { return c.deletedAtOnce ? storedWith(text).empty() : driver->alert() != nullptr; }));

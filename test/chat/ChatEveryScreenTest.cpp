@@ -43,7 +43,7 @@ protected:
         signIn("1001", "teacher", "11,12");
     }
     // The message centre on its tab, listing the conversation with 李明 (unread 3) and
-    // another; its reload after a read mark is held far longer than any case waits.
+    // another; its reload after a read mark is held, never let go.
     void openCentre() {
         tabs = std::make_shared<MyTabBarController>();
         centre = std::make_shared<MVTInteractionViewController>();
@@ -54,7 +54,7 @@ protected:
         driver->pump();
         ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 2 && !centre->loading(); }));
         Reply later = Reply::json(Json::array());
-        later.delay = 30;
+        later.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", kCentreList, later);
     }
     std::shared_ptr<MVTChatViewController> makeChat() {

@@ -29,9 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 using Json = nlohmann::json;
 using sample_service::RecordedRequest;
@@ -52,26 +50,8 @@ Json message(long long id, const std::string& status, long long time, const std:
             {"sendTime", std::to_string(time)}, {"isReaded", "1"}, {"name", "李明"}, {"role", "student"}};
 }
 
-// A reply the service holds until the test lets it go (or 5 s pass). The route that waits
-// on it shares it: a reply let go as the test ends may still be waking up on it when the
-// test's own handle is gone, and must not find it destroyed.
-class Gate {
-public:
-    void wait() {
-        std::unique_lock lock(mutex_);
-        condition_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        condition_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable condition_;
-    bool open_ = false;
-};
+// A reply the service holds until the test lets it go.
+using Gate = sample_service::Hold;
 
 // A second of silence as the recorder writes it (8 kHz mono 16-bit).
 void writeWav(const std::string& path, double seconds) {
@@ -119,10 +99,9 @@ protected:
     // Answers a route with `reply` once the returned gate opens.
     std::shared_ptr<Gate> holdReply(const char* method, const char* path, const Reply& reply) {
         auto gate = std::make_shared<Gate>();
-        service().route(method, path, [gate, reply](const RecordedRequest&) {
-            gate->wait();
-            return reply;
-        });
+        Reply held = reply;
+        held.hold = gate;
+        service().route(method, path, [held](const RecordedRequest&) { return held; });
         return gate;
     }
     Json stored() const { return MVTtirraDataBase::selectMSGListwith("1001", "2001", std::nullopt, ""); }
@@ -154,7 +133,7 @@ TEST_F(ChatScreenTest, CachedRowsShowBeforeAnyReplyAndTheNewerFetchStartsFromThe
     auto fetch = requestsTo("pm/1001/conversation/2001").front();
     EXPECT_EQ(fetch.queryValue("limit"), "10");
     EXPECT_EQ(fetch.queryValue("minIdNotIncludeSelf"), "13");
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
     EXPECT_EQ(chat->dataArray().size(), 4u);
 }
@@ -171,7 +150,7 @@ TEST_F(ChatScreenTest, TheNewerFetchStartsFromThePeersNewestBeyondTheFirstPageRe
     EXPECT_EQ(chat->minIdNotIncludeSelf(), "70");
     ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty(); }));
     EXPECT_EQ(requestsTo("pm/1001/conversation/2001").front().queryValue("minIdNotIncludeSelf"), "70");
-    gate->open();
+    gate->release();
 }
 
 TEST_F(ChatScreenTest, AnEmptyCacheFetchesTheFirstPageWithoutAnId) {
@@ -211,8 +190,8 @@ TEST_F(ChatScreenTest, ThePollAsksEveryTenSecondsAndSkipsATickWhileAFetchRuns) {
     cache(Json::array({message(41, "0", 1767000000)}));
     auto gate = std::make_shared<Gate>();
     auto fetches = std::make_shared<std::atomic<int>>(0);
-    service().route("GET", kConversation, [gate, fetches](const RecordedRequest&) {
-        if ((*fetches)++ == 1) gate->wait();  // the first tick's fetch hangs
+    service().route("GET", kConversation, [this, gate, fetches](const RecordedRequest&) {
+        if ((*fetches)++ == 1) service().wait(gate);  // the first tick's fetch hangs
         return Reply::json(Json::array());
     });
     open();
@@ -224,7 +203,7 @@ TEST_F(ChatScreenTest, ThePollAsksEveryTenSecondsAndSkipsATickWhileAFetchRuns) {
     driver->advance(10.0);  // overlaps the hanging fetch: nothing sent
     driver->pump();
     EXPECT_EQ(requestsTo("pm/1001/conversation/2001").size(), 2u);
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
     driver->advance(10.0);
     ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 3; }));
@@ -290,7 +269,7 @@ TEST_F(ChatScreenTest, TheReadMarkIsConfirmedEvenWhenTheChatClosedFirst) {
     chat.reset();
     driver->settle();
     ASSERT_TRUE(gone.expired());
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return posts.size() == 2; }));
     EXPECT_EQ(posts, std::vector<std::string>({"chatReaded", "reloadTimer"}));
 }
@@ -308,7 +287,7 @@ TEST_F(ChatScreenTest, ASentTextIsStoredAsBeingSentThenConfirmedByTheReply) {
     EXPECT_EQ(platform::textOf(temporary, "id"), "1767000001");
     EXPECT_EQ(platform::textOf(temporary, "sendTime"), "1767000001");
     EXPECT_EQ(chat->messageTextView()->text(), "");
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "1"; }));
     EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "id"), "9001");
     EXPECT_EQ(platform::textOf(chat->dataArray().back().raw, "sendTime"), "1767000500");
@@ -338,10 +317,10 @@ TEST_F(ChatScreenTest, AConfirmedSendsFetchWaitsForAFetchOnItsWayAndThenGoes) {
     auto fetches = std::make_shared<std::atomic<int>>(0);
     auto firstAnswered = std::make_shared<std::atomic<bool>>(false);
     auto overlapped = std::make_shared<std::atomic<bool>>(false);
-    service().route("GET", kConversation, [gate, fetches, firstAnswered, overlapped, isFetch](const RecordedRequest& request) {
+    service().route("GET", kConversation, [this, gate, fetches, firstAnswered, overlapped, isFetch](const RecordedRequest& request) {
         if (!isFetch(request)) return Reply::json(Json::array());
         if ((*fetches)++ == 0) {
-            gate->wait();  // the opening fetch hangs
+            service().wait(gate);  // the opening fetch hangs
             *firstAnswered = true;
         } else if (!*firstAnswered) {
             *overlapped = true;
@@ -356,7 +335,7 @@ TEST_F(ChatScreenTest, AConfirmedSendsFetchWaitsForAFetchOnItsWayAndThenGoes) {
     type("回来了");
     chat->sendButton();
     ASSERT_TRUE(waitFor([&] { return platform::textOf(chat->dataArray().back().raw, "issuccess") == "1"; }));
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return chatFetches().size() == 2; }));
     EXPECT_FALSE(*overlapped);  // never two fetches at once
     EXPECT_EQ(chatFetches().back().queryValue("minIdNotIncludeSelf"), "51");
@@ -367,7 +346,7 @@ TEST_F(ChatScreenTest, AConfirmedSendsFetchWaitsForAFetchOnItsWayAndThenGoes) {
 
 TEST_F(ChatScreenTest, AnEmptyTextSendsNothingAndAFirstMessageTakesTheClockAsItsId) {
     quietConversation();
-    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    service().setReply("POST", std::string("/") + kSend, Reply::held());
     open();
     chat->sendButton();
     EXPECT_TRUE(chat->dataArray().empty());
@@ -485,7 +464,7 @@ TEST_F(ChatScreenTest, AMessageAPollStoredFirstDropsTheTemporaryRow) {
     Json polled = message(9200, "1", 1767000700, "抢先");
     polled["uid"] = "2001";
     cache(Json::array({polled}));
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return stored().size() == 2 && platform::textOf(stored().back(), "id") == "9200"; }));
     for (const auto& row : stored()) EXPECT_NE(platform::textOf(row, "issuccess"), "2");
 }
@@ -496,7 +475,7 @@ protected:
     // opened, a take recorded (its send never answered) and its AMR bytes read.
     std::string recordedVoice() {
         quietConversation();
-        service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+        service().setReply("POST", std::string("/") + kSend, Reply::held());
         open();
         record(1.2);
         return platform::readFile(MVTPublicMethod::getPathByFileName(chat->vedioPath() + "wavToAmr", "amr"))
@@ -539,7 +518,7 @@ TEST_F(ChatVoiceTest, AConfirmedVoiceTakesTheServicesResourceIdUnlessTheInputLef
         const std::string recording = chat->vedioPath();
         EXPECT_EQ(platform::textOf(chat->dataArray().at(0).raw["attachments"][0], "resModuleId"), recording);
         if (leaveVoiceMode) chat->setMessageType(MVTChatViewController::kTextMessage);
-        gate->open();
+        gate->release();
         ASSERT_TRUE(waitFor([&] { return platform::textOf(stored().back(), "issuccess") == "1"; }));
         const Json attachment = stored().back()["attachments"][0];
         EXPECT_EQ(platform::textOf(attachment, "resModuleId"), leaveVoiceMode ? recording : "880077");
@@ -649,7 +628,7 @@ TEST_F(ChatScreenTest, APageAnsweredAfterADeleteDoesNotBringTheMessageBack) {
     chat->longPressGestureWith(chat->dataArray().recordAt(0), 0);
     chat->deleteMsg();
     ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 1; }));
-    page->open();
+    page->release();
     ASSERT_TRUE(waitForReplies());
     driver->settle();
     ASSERT_EQ(chat->dataArray().size(), 1u);
@@ -736,12 +715,12 @@ TEST_F(ChatScreenTest, AFetchAnsweredAfterTheChatWasLeftStoresItsRowsAndEndsNoLa
     cache(Json::array({message(41, "0", 1767000000)}));
     auto first = std::make_shared<Gate>(), second = std::make_shared<Gate>();
     auto fetches = std::make_shared<std::atomic<int>>(0);
-    service().route("GET", kConversation, [first, second, fetches](const RecordedRequest&) {
+    service().route("GET", kConversation, [this, first, second, fetches](const RecordedRequest&) {
         if ((*fetches)++ == 0) {
-            first->wait();
+            service().wait(first);
             return Reply::json(Json::array({message(42, "0", 1767000100)}));
         }
-        second->wait();
+        service().wait(second);
         return Reply::json(Json::array());
     });
     open();
@@ -751,14 +730,14 @@ TEST_F(ChatScreenTest, AFetchAnsweredAfterTheChatWasLeftStoresItsRowsAndEndsNoLa
     chat->viewWillAppear(false);
     driver->advance(10.0);
     ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 2 && chat->refreshing(); }));
-    first->open();
+    first->release();
     ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == 2u; }));
     EXPECT_EQ(stored().size(), 2u);
     EXPECT_TRUE(chat->refreshing());  // the poll's fetch is still on its way
     driver->advance(10.0);            // so the next tick sends nothing
     driver->pump();
     EXPECT_EQ(requestsTo("pm/1001/conversation/2001").size(), 2u);
-    second->open();
+    second->release();
     ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
 }
 
@@ -771,7 +750,7 @@ TEST_F(ChatScreenTest, AFetchAnsweredAfterAnotherSignInStoresNothingAndStillEnds
     open();
     ASSERT_TRUE(waitFor([&] { return requestsTo("pm/1001/conversation/2001").size() == 1 && chat->refreshing(); }));
     signIn("2001", "student", "11");
-    gate->open();
+    gate->release();
     ASSERT_TRUE(waitFor([&] { return !chat->refreshing(); }));
     driver->pump();
     EXPECT_EQ(stored().size(), 1u);
@@ -812,7 +791,7 @@ TEST_F(ChatScreenTest, TheNewerThanIdIsNeverATemporaryOne) {
 
 TEST_F(ChatScreenTest, ATemporaryRowWhoseIdIsTakenMovesToTheNextFreeOne) {
     quietConversation();
-    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    service().setReply("POST", std::string("/") + kSend, Reply::held());
     // The service's message 1767000101 is older than the newest one, whose time it follows.
     cache(Json::array({message(1767000101, "0", 1767000050), message(1767000102, "0", 1767000100)}));
     open();
@@ -1070,7 +1049,7 @@ TEST_F(ChatScreenTest, TheTextViewGrowsFrom32To76AndTheBarWithIt) {
 
 TEST_F(ChatScreenTest, TheSendKeySendsAndIsNeverTyped) {
     quietConversation();
-    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    service().setReply("POST", std::string("/") + kSend, Reply::held());
     open();
     chat->messageTextView()->becomeFirstResponder();
     chat->messageTextView()->returnKeyPressed();  // nothing typed: nothing sent, nothing inserted
@@ -1113,7 +1092,7 @@ TEST_F(ChatScreenTest, VoiceModeIsRememberedAndThePanelBringsTextBack) {
     EXPECT_FALSE(panel->emojiView()->isHidden());
     EXPECT_TRUE(panel->emojiView()->isFromChatView());
     // A face goes to the end of the text; the panel's send button sends it.
-    service().setReply("POST", std::string("/") + kSend, Reply::silent(3));
+    service().setReply("POST", std::string("/") + kSend, Reply::held());
     type("看");
     panel->selectedFacialView("[em:2:]");
     EXPECT_EQ(chat->messageTextView()->text(), "看[em:2:]");
@@ -1328,7 +1307,7 @@ TEST_F(ChatScreenTest, OnlyAChatOnScreenFollowsTheKeyboard) {
 TEST_F(ChatScreenTest, TappingAVoiceTwiceWhileItDownloadsLeavesOneObservation) {
     quietConversation();
     Reply slow = Reply::text("", "text/plain", 404);
-    slow.delay = 0.3;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/resource/880007/download", slow);
     open();
     auto& center = platform::NotificationCenter::defaultCenter();
@@ -1338,6 +1317,7 @@ TEST_F(ChatScreenTest, TappingAVoiceTwiceWhileItDownloadsLeavesOneObservation) {
     chat->toDownLoadAudioWith(*button);
     chat->toDownLoadAudioWith(*button);
     EXPECT_EQ(center.observerCount("880007"), before + 1);
+    slow.hold->release();
     ASSERT_TRUE(waitFor([&] { return chat->showAlertLabel() && !chat->showAlertLabel()->isHidden(); }));
     EXPECT_EQ(chat->showAlertLabel()->text(), "音频下载失败");
 }

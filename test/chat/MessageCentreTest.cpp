@@ -181,7 +181,7 @@ TEST_F(MessageCentreTest, ARemovalConcernsTheSwipedConversationEvenAfterAReload)
     open();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
     Reply held = Reply::text("true");
-    held.delay = 0.3;
+    held.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/pm/1001/removeSession/5002", held);
     centre->deleteChat(1);  // uid 5002
     // A reload puts a new conversation first while the removal runs.
@@ -190,6 +190,7 @@ TEST_F(MessageCentreTest, ARemovalConcernsTheSwipedConversationEvenAfterAReload)
     service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(reloaded));
     centre->reloadTableViewDataSource();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4; }));
+    held.hold->release();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
     for (const auto& row : centre->dataArray()) EXPECT_NE(row.person.uid, "5002");
 }
@@ -201,13 +202,14 @@ TEST_F(MessageCentreTest, ASecondRemovalWhileTheFirstIsOnItsWaySendsNothing) {
     open();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
     Reply held = Reply::text("true");
-    held.delay = 0.3;
+    held.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/pm/1001/removeSession/5002", held);
     tabs->unreadDic()["newPm"] = "20";
     centre->deleteChat(1);
     const std::string lowered = newPm();
     centre->deleteChat(1);
     EXPECT_EQ(newPm(), lowered);
+    held.hold->release();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 2; }));
     driver->settle();
     EXPECT_EQ(requestsTo("pm/1001/removeSession/5002").size(), 1u);
@@ -562,7 +564,7 @@ TEST_F(MessageCentreTest, ReadMarksWhileALoadRunsStartNoSecondRequest) {
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3 && !centre->loading(); }));
     auto heldPage = [](int count) {
         Reply held = Reply::json(rows(1, count));
-        held.delay = 0.3;
+        held.hold = std::make_shared<sample_service::Hold>();
         return held;
     };
     // One read mark first: every message centre alive asks once (a centre left over from
@@ -572,9 +574,11 @@ TEST_F(MessageCentreTest, ReadMarksWhileALoadRunsStartNoSecondRequest) {
     auto taken = ChatStore::shared().observe(
         [&pagesTaken](const ChatChange& change) { pagesTaken += change.kind == ChatChange::Kind::Conversations; });
     auto allTaken = [&] { return pagesTaken >= int(requestsTo("pm/1001/classify/list").size()); };
-    service().setReply("GET", "/services/norvo/pm/1001/classify/list", heldPage(4));
+    const Reply four = heldPage(4);
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", four);
     service().clearRequests();
     platform::NotificationCenter::defaultCenter().postNotification("chatReaded");
+    four.hold->release();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 4 && !centre->loading() && allTaken(); }));
     const auto once = requestsTo("pm/1001/classify/list").size();
     ASSERT_GE(once, 1u);
@@ -583,10 +587,12 @@ TEST_F(MessageCentreTest, ReadMarksWhileALoadRunsStartNoSecondRequest) {
     EXPECT_FALSE(requestsTo("pm/1001/classify/list")[0].queryValue("minIdNotIncludeSelf"));
 
     // Twenty while the load runs ask no more than one did.
-    service().setReply("GET", "/services/norvo/pm/1001/classify/list", heldPage(5));
+    const Reply five = heldPage(5);
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", five);
     service().clearRequests();
     pagesTaken = 0;
     for (int i = 0; i < 20; ++i) platform::NotificationCenter::defaultCenter().postNotification("chatReaded");
+    five.hold->release();
     ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 5 && !centre->loading(); }));
     EXPECT_EQ(requestsTo("pm/1001/classify/list").size(), once);
 }

@@ -39,7 +39,7 @@ protected:
         app_ = MVTAppDelegate::sharedAppDelegate();
         // The delegate outlives a test: start with an idle queue that holds its posts.
         PostQueue::shared().setUpDynamicArr(nlohmann::json::array());
-        service().setReply("POST", "services/norvo/postMessage/essay/12/publish", sample_service::Reply::silent(30));
+        service().setReply("POST", "services/norvo/postMessage/essay/12/publish", sample_service::Reply::held());
         // The tab bar fetches the mention list ahead; an empty one leaves no cache behind.
         service().setReply("GET", "services/norvo/postMessage/essay/12/recipient",
                            sample_service::Reply::json(nlohmann::json::array()));
@@ -47,7 +47,7 @@ protected:
         pumpUntil([this] { return requestsTo("/services/norvo/postMessage/essay/12/recipient") > 0; });
         driver_->pump();
         service().clearReplies();
-        service().setReply("POST", "services/norvo/postMessage/essay/12/publish", sample_service::Reply::silent(30));
+        service().setReply("POST", "services/norvo/postMessage/essay/12/publish", sample_service::Reply::held());
         service().clearRequests();
         takeDownNetworkBanner();
     }

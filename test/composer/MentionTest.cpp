@@ -155,7 +155,7 @@ TEST_F(MentionTest, BadRepliesAndBrokenFilesLeaveAUsableList) {
 // kept list, and the next picker shows it without asking.
 TEST_F(MentionTest, AReplyAfterThePickerWasLeftIsKeptForTheNextPicker) {
     Reply late = Reply::json(Json::parse(R"([{"name": "Bob", "user": "6"}, {"name": "Amy", "user": "2"}])"));
-    late.delay = 0.3;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", kRecipients, late);
     auto picker = openPicker();
     ASSERT_TRUE(picker);
@@ -164,6 +164,7 @@ TEST_F(MentionTest, AReplyAfterThePickerWasLeftIsKeptForTheNextPicker) {
     driver_->settle();
     EXPECT_EQ(composer_->navigationController()->topViewController(), composer_);
     picker.reset();
+    late.hold->release();
     pumpUntil([&] { return readRecipientCache("12").size() == 2; });
     driver_->pump();
     EXPECT_EQ(alertMessage(), "");
@@ -180,10 +181,9 @@ TEST_F(MentionTest, AReplyAfterThePickerWasLeftIsKeptForTheNextPicker) {
 // and the new person's own list is the one shown.
 TEST_F(MentionTest, AReplyForAnEarlierAccountIsKeptForNobody) {
     Reply early = Reply::json(Json::parse(R"([{"name": "Amy", "user": "2"}])"));
-    early.delay = 0.2;
+    early.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", kRecipients, early);
     Reply own = Reply::json(Json::parse(R"([{"name": "Zoe", "user": "9"}])"));
-    own.delay = 0.6;
     service().setReply("GET", "services/norvo/postMessage/essay/13/recipient", own);
     auto picker = openPicker();
     ASSERT_TRUE(picker);
@@ -192,10 +192,12 @@ TEST_F(MentionTest, AReplyForAnEarlierAccountIsKeptForNobody) {
     picker.reset();
     MVTAccount::sharedInstance().setUserId("13");
 
-    // Sent after the earlier one and answered later, so that the earlier reply is in first.
+    // The new person's list is in first; the earlier reply comes after it.
     auto theirs = openPicker();
     ASSERT_TRUE(theirs);
     pumpUntil([&] { return theirs->view()->isUserInteractionEnabled(); });
+    early.hold->release();
+    ASSERT_TRUE(waitForReplies());
     driver_->pump();
     EXPECT_EQ(sections(*theirs), (std::vector<std::string>{"Z:1"}));
     EXPECT_FALSE(std::filesystem::exists(recipientCachePath("12")));

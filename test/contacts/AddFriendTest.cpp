@@ -173,7 +173,7 @@ TEST_F(AddFriendTest, ASearchAnswerReachesOnlyTheScreenAndTheUserThatAsked) {
         platform::AlertView::clearVisible();
         // An empty list says nobody was found, were it taken.
         Reply answer = Reply::json(Json::array());
-        answer.delay = 0.3;
+        answer.hold = std::make_shared<sample_service::Hold>();
         service().setReply("POST", kSearchPath, answer);
         if (c.moment == Moment::Offline) setOffline();
         const std::size_t before = requestsTo("1001/search/users").size();
@@ -189,6 +189,7 @@ TEST_F(AddFriendTest, ASearchAnswerReachesOnlyTheScreenAndTheUserThatAsked) {
         if (c.moment != Moment::Offline) {
             ASSERT_TRUE(waitFor([&] { return requestsTo("1001/search/users").size() > before; }));
         }
+        answer.hold->release();
         ASSERT_TRUE(waitForReplies());
         driver->pump();
         EXPECT_EQ(requestsTo("1001/search/users").size(), before + (c.moment == Moment::Offline ? 0 : 1));

@@ -329,7 +329,7 @@ TEST_F(ContactListTest, AParentHasNoAddFriendButtonAndNoNewFriendsEntry) {
 // next list shows it from the store without asking again.
 TEST_F(ContactListTest, AListThatComesAfterItsScreenClosedIsStillKept) {
     Reply late = Reply::json(reply());
-    late.delay = 0.3;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/pm/1001/receivers/group/classify", late);
     open();
     ASSERT_TRUE(waitFor([&] { return list->loading(); }));
@@ -337,6 +337,7 @@ TEST_F(ContactListTest, AListThatComesAfterItsScreenClosedIsStillKept) {
     list.reset();
     showRoot(std::make_shared<ViewViewController>());
     ASSERT_TRUE(waitFor([&] { return closed.expired(); }));
+    late.hold->release();
     ASSERT_TRUE(waitFor([&] { return ContactsCacheStore::readObject("1001") == reply(); }));
 
     open();

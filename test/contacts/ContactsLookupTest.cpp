@@ -214,10 +214,14 @@ class ContactsPullTest : public testing_support::ContactsTest {};
 TEST_F(ContactsPullTest, APullLooksUpAnActionWhoseOutcomeIsNotYetKnown) {
     signIn("1001", "teacher", "11,12");
     std::optional<StoreOutcome> told;
-    service().setFault("POST", "services/norvo/forum/%@/user/%@/name/update", Fault(Fault::Outcome::ActThenClose, 0.3, 1));
+    // Held at the service until the lookup's fault is in place.
+    Fault lost(Fault::Outcome::ActThenClose, 0, 1);
+    lost.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", "services/norvo/forum/%@/user/%@/name/update", lost);
     GroupActions::renameGroup("601", "3", "周五读书会", [&](const StoreOutcome& outcome) { told = outcome; });
     ASSERT_TRUE(waitFor([&] { return !requestsTo("forum/601/user/1001/name/update").empty(); }));
     service().setFault("GET", "services/norvo/%@/forum/%@/%@/data", Fault(Fault::Outcome::ServerError));
+    lost.hold->release();
     ASSERT_TRUE(waitFor([&] { return told.has_value(); }));
     ASSERT_EQ(told->kind, StoreOutcome::Kind::Unknown);
     service().clearFaults();

@@ -195,7 +195,7 @@ TEST_F(ContactsTabTest, AYesForAnEarlierUserOrALeftTabOpensNothing) {
         SCOPED_TRACE(signedOut ? "another user signed in" : "the tab was left");
         signInAs("teacher", "teacher123", "1001", "teacher", "11,12");
         Reply allowed = Reply::json({{"role", "teacher"}, {"configs", {{"createForum", true}}}});
-        allowed.delay = 0.3;
+        allowed.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", "/services/norvo/auth/teacher/teacher123", allowed);
         open();
         platform::AlertView::clearVisible();
@@ -210,6 +210,7 @@ TEST_F(ContactsTabTest, AYesForAnEarlierUserOrALeftTabOpensNothing) {
             ASSERT_TRUE(waitFor([&] { return asked.expired(); }));
         }
         ASSERT_TRUE(waitFor([&] { return requestsTo("auth/teacher/teacher123").size() > before; }));
+        allowed.hold->release();
         ASSERT_TRUE(waitForReplies());
         driver->pump();
         EXPECT_FALSE(navigation->presentedViewController());

@@ -195,10 +195,11 @@ TEST_F(GongGaoEditTest, OfflineShowsOnlyTheBannerAndASecondTapWhileSavingDoesNot
     EXPECT_TRUE(composer->sendButton()->isEnabled());
     platform::Reachability::setOverride(platform::ReachabilityState::viaWifi());
     Reply held = Reply::json({{"success", 1}});
-    held.delay = 0.3;
+    held.hold = std::make_shared<sample_service::Hold>();
     service().setReply("POST", kSavePath, held);
     composer->sendBtnClicked(composer->sendButton().get());
     composer->sendBtnClicked(composer->sendButton().get());
+    held.hold->release();
     ASSERT_TRUE(waitFor([&] { return !composer->issending(); }));
     EXPECT_EQ(saves().size(), 1u);
 }

@@ -256,7 +256,7 @@ TEST_F(GongGaoListTest, TheDeletedRowIsFoundByItsIdAfterAReload) {
     replyRows(gongGaoRows(3));
     open();
     Reply held = Reply::json({{"success", 1}});
-    held.delay = 0.3;
+    held.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", kRemovePath, held);
     list->deleteGonggao(1);
     driver->pressAlertButton(1);
@@ -266,6 +266,7 @@ TEST_F(GongGaoListTest, TheDeletedRowIsFoundByItsIdAfterAReload) {
     replyRows(reloaded);
     list->reloadCurrentData();
     ASSERT_TRUE(waitFor([&] { return list->dataArray().size() == 4; }));
+    held.hold->release();
     ASSERT_TRUE(waitForAlert("删除公告成功"));
     ASSERT_EQ(list->dataArray().size(), 3u);
     for (const auto& id : list->dataArray().ids()) EXPECT_NE(id, "101");

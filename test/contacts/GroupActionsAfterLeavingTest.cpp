@@ -118,7 +118,7 @@ TEST_F(GroupActionsAfterLeavingTest, TheActionCompletesOrIsRefusedAfterTheProfil
 
         Fault fault;
         fault.outcome = row.outcome;
-        fault.delay = 1.5;
+        fault.hold = std::make_shared<sample_service::Hold>();
         fault.body = row.body;
         fault.times = 1;
         const std::string route = row.action == Action::Rename ? kRenameRoute : kLeaveRoute;
@@ -141,6 +141,7 @@ TEST_F(GroupActionsAfterLeavingTest, TheActionCompletesOrIsRefusedAfterTheProfil
         EXPECT_EQ(stack->topViewController(), chat);
         EXPECT_TRUE(profileSeen.expired());
 
+        fault.hold->release();
         ASSERT_TRUE(waitForReplies());
         driver->settle();
         std::size_t sent = 0;

@@ -313,12 +313,13 @@ TEST_F(GroupDetailTest, ARenameRetitlesTheChatAndTellsTheListsThenReloads) {
 TEST_F(GroupDetailTest, ASettingChosenDuringALoadIsDropped) {
     open("601", "3");
     Reply slow = Reply::json({{"name", "读书兴趣小组"}, {"total", 3}, {"members", groupMembers(3)}, {"set", 0}, {"memberType", 0}});
-    slow.delay = 0.3;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", dataPath("601", "3"), slow);
     service().clearRequests();
     profile->netGetData();
     profile->tosetNewsGet(2);
     EXPECT_TRUE(profile->HUD());
+    slow.hold->release();
     ASSERT_TRUE(waitFor([&] { return !profile->isLoadIng(); }));
     EXPECT_FALSE(profile->HUD());
     EXPECT_TRUE(requestsTo("1001/forum/601/3/set/update").empty());
@@ -416,7 +417,7 @@ TEST_F(GroupDetailTest, AProfileAnswerReachesTheGroupsPagesOnlyForTheUserThatAsk
         open("601", "3");
         ASSERT_EQ(profile->groupNameLabel()->text(), "读书兴趣小组");
         Reply late = c.reply;
-        late.delay = 0.3;
+        late.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", dataPath("601", "3"), late);
         const std::size_t before = requestsTo("1001/forum/601/3/data").size();
         if (c.moment == Moment::Left) {
@@ -434,6 +435,7 @@ TEST_F(GroupDetailTest, AProfileAnswerReachesTheGroupsPagesOnlyForTheUserThatAsk
         }
         if (c.moment == Moment::SignedOut) signIn("2001", "student");
         ASSERT_TRUE(waitFor([&] { return requestsTo("1001/forum/601/3/data").size() > before; }));
+        late.hold->release();
         ASSERT_TRUE(waitForReplies());
         driver->pump();
         EXPECT_EQ(requestsTo("1001/forum/601/3/data").size(), before + 1);

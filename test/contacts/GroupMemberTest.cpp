@@ -396,7 +396,7 @@ TEST_F(GroupMemberTest, AMemberListAnswerReachesTheGroupsListsOnlyForTheUserThat
         open("system");
         ASSERT_EQ(headers(), all);
         Reply late = c.reply;
-        late.delay = 0.3;
+        late.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", kMembersPath, late);
         const std::size_t before = requestsTo("forum/601/3/member").size();
         if (c.moment == Moment::Left) {
@@ -416,6 +416,7 @@ TEST_F(GroupMemberTest, AMemberListAnswerReachesTheGroupsListsOnlyForTheUserThat
         }
         if (c.moment == Moment::SignedOut) signIn("2001", "student");
         ASSERT_TRUE(waitFor([&] { return requestsTo("forum/601/3/member").size() > before; }));
+        late.hold->release();
         ASSERT_TRUE(waitForReplies());
         driver->pump();
         EXPECT_EQ(requestsTo("forum/601/3/member").size(), before + 1);

@@ -438,7 +438,7 @@ TEST_F(DownloaderTest, ABodyCutShortOrWithoutTheLengthItNeedsIsNoFile) {
 }
 
 TEST_F(DownloaderTest, NothingIsReportedOrLeftAfterCancel) {
-    service().route("GET", "resource/%@/download", [](const RecordedRequest&) { return Reply::silent(30); });
+    service().route("GET", "resource/%@/download", [](const RecordedRequest&) { return Reply::held(); });
     const fs::path target = home_ / "Downloads" / "slow.pdf";
     auto running = start(resourceUrl("5"), target);
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() == 1; }));

@@ -253,29 +253,13 @@ TEST_F(PublicMethodViewsTest, AnAvatarDownloadBegunBeforeANewPictureWasKeptLeave
 }
 
 TEST_F(PublicMethodViewsTest, DeadServerIsGivenUpAfterTheTimeout) {
-    // The service holds the request until the test is done with it: only the timeout can
-    // bring the call back.
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable over;
-        bool done = false;
-    };
-    auto hold = std::make_shared<Hold>();
-    service().route("GET", "account/%@/avatar", [hold](const RecordedRequest&) {
-        std::unique_lock lock(hold->mutex);
-        hold->over.wait_for(lock, std::chrono::minutes(10), [&] { return hold->done; });
-        return Reply::json({{"success", 0}});
-    });
+    // The service holds the request until it stops: only the timeout can bring the call back.
+    service().route("GET", "account/%@/avatar", [](const RecordedRequest&) { return Reply::held(); });
     MVTPublicMethod::setAvatarTimeout(0.3);
     auto view = avatarView("11");
     std::string path = MVTPublicMethod::getPathByFileName("11", "png");
 
     MVTPublicMethod::getFaceImage(view);  // blocks the calling thread until it gives up
-    {
-        std::lock_guard lock(hold->mutex);
-        hold->done = true;
-    }
-    hold->over.notify_all();
     platform::RunLoop::main().pump();
     EXPECT_EQ(view->image(), nullptr);
     EXPECT_FALSE(fs::exists(path));

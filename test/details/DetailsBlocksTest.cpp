@@ -194,7 +194,7 @@ TEST_F(DetailsBlocksTest, AttachmentsAreFetchedOnceAndNothingIsLeftOfAFailure) {
     }
 
     // Cancelled while it runs: no file, and the next tap starts the bar again from 0.01.
-    service().setReply("GET", "/resource/66003/download", sample_service::Reply::silent(2));
+    service().setReply("GET", "/resource/66003/download", sample_service::Reply::held());
     details->toDownLoadAttachWith("66003", "作业", "zip");
     auto overlay = details->attachmentOverlay();
     ASSERT_TRUE(overlay && overlay->downLoadBgView()->superview());

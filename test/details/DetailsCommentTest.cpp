@@ -36,12 +36,13 @@ protected:
         details->sendButton();
         settle();
     }
-    // A comment on post 42 whose reply is lost a moment after it reached the service, and so
+    // A comment on post 42 whose reply is lost after it reached the service, and so
     // is the lookup after it (the newest comment before the send was read first): its outcome
     // is unknown.
     void commentWhoseReplyAndLookupAreLost(const std::string& text) {
-        service().setFault("POST", "services/norvo/user/%@/%@/feedcomment",
-                           sample_service::Fault(sample_service::Fault::Outcome::ActThenClose, 0.5, 1));
+        sample_service::Fault lost(sample_service::Fault::Outcome::ActThenClose, 0, 1);
+        lost.hold = std::make_shared<sample_service::Hold>();
+        service().setFault("POST", "services/norvo/user/%@/%@/feedcomment", lost);
         CommentDraft draft;
         draft.text = text;
         std::optional<StoreOutcome> outcome;
@@ -49,6 +50,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return !requestsTo(kCommentPath).empty(); }));
         service().setFault("GET", "services/norvo/%@/%@/comments/1",
                            sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+        lost.hold->release();
         ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
         ASSERT_TRUE(outcome->unknown());
     }

@@ -24,9 +24,6 @@ namespace {
 
 // The sample posts the home list shows from its cache: the five newest and a vote.
 constexpr long long kListed[] = {42, 41, 40, 39, 38, 9};
-// Real seconds the service takes before its outcome: time enough to leave the screen.
-constexpr double kLate = 1.5;
-
 class DetailsLeftBeforeReplyTest : public DetailsTest {
 protected:
     void showHome() {
@@ -127,11 +124,12 @@ protected:
     }
 };
 
-// A fault for the next request of one route.
+// A fault for the next request of one route, held at the service until the test lets it go:
+// time enough to leave the screen.
 Fault late(Fault::Outcome outcome, const std::string& body = {}) {
     Fault fault;
     fault.outcome = outcome;
-    fault.delay = kLate;
+    fault.hold = std::make_shared<sample_service::Hold>();
     fault.body = body;
     fault.times = 1;
     return fault;
@@ -335,6 +333,7 @@ TEST_F(DetailsLeftBeforeReplyTest, TheActionCompletesWhereverTheUserWent) {
         leave();
         EXPECT_FALSE(home->presentedViewController());
         details.reset();
+        row.fault.hold->release();
         ASSERT_TRUE(answered());
         if (!row.toast.empty()) {
             EXPECT_TRUE(toastOverWindow(row.toast)) << driver->dump();

@@ -121,12 +121,16 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
             const Json cachedAtStart = cachedPost(40);
             ASSERT_TRUE(cachedAtStart.is_object());
             service().clearFaults();
+            // Held at the service until the other user has signed in.
+            auto held = std::make_shared<sample_service::Hold>();
             if (fails) {
-                service().setFault("GET", read.pattern, Fault(Fault::Outcome::ServerError, 0.5));
+                Fault failure(Fault::Outcome::ServerError);
+                failure.hold = held;
+                service().setFault("GET", read.pattern, failure);
             } else {
-                service().route("GET", read.pattern, [reply = read.reply](const sample_service::RecordedRequest&) {
+                service().route("GET", read.pattern, [reply = read.reply, held](const sample_service::RecordedRequest&) {
                     Reply late = Reply::json(reply);
-                    late.delay = 0.5;
+                    late.hold = held;
                     return late;
                 });
             }
@@ -136,6 +140,7 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
             ASSERT_TRUE(read.send(list, told));
             ASSERT_TRUE(pumpUntil([&] { return service().requests().size() > before; }));
             signIn("2002", "张老师", "teacher", "11");
+            held->release();
             settle();
             if (read.endsAsFailed) {
                 EXPECT_EQ(told->times, 1);

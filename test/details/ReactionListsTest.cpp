@@ -200,7 +200,7 @@ TEST_F(ReactionListsTest, APraiseReachesItsPostAfterTheListChangedAndAGonePostTa
         showList();
         ASSERT_EQ(textOf(list->dataArray().at(2).raw, "id"), "7002");
         sample_service::Reply late = sample_service::Reply::json(c.reply);
-        late.delay = 0.5;
+        late.hold = std::make_shared<sample_service::Hold>();
         service().setReply("GET", "/services/norvo/user/1001/feed/9/praise", late);
         // The praise button of the third row, as its row draws it.
         auto button = Button::buttonWithType(ButtonType::Custom);
@@ -213,6 +213,7 @@ TEST_F(ReactionListsTest, APraiseReachesItsPostAfterTheListChangedAndAGonePostTa
         service().setReply("GET", pagePath(1), sample_service::Reply::json(newer));
         list->toReloadRelevantMeData();
         ASSERT_TRUE(pumpUntil([&] { return list->dataArray().size() == 11; }));
+        late.hold->release();
         ASSERT_TRUE(pumpUntil([&] {
             return std::string(c.name) == "praised" ? textOf(cachedPost(9), "likeCount") == "4" : cachedPost(9).is_null();
         }));

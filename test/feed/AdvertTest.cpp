@@ -181,7 +181,7 @@ TEST_F(AdvertTest, TheBannerRowShowsItsPictureWithoutDecodingItAgainEachTimeItIs
 TEST_F(AdvertTest, AdvertsThatComeOnceAnotherUserSignedInShowNothing) {
     Reply late = Reply::json(Json::array({banner("ad640x200", "0"),
                                           {{"picSize", 0}, {"resourceModuleId", "ad480x640"}, {"url", page()}}}));
-    late.delay = 0.5;
+    late.hold = std::make_shared<sample_service::Hold>();
     reply(late);
     show();
     ASSERT_TRUE(pumpUntil([&] {
@@ -190,6 +190,7 @@ TEST_F(AdvertTest, AdvertsThatComeOnceAnotherUserSignedInShowNothing) {
         return false;
     }));
     signIn("2002", "张老师", "teacher", "11");
+    late.hold->release();
     settle();
     EXPECT_EQ(bannerRows(), 0);
     EXPECT_FALSE(home->advert());

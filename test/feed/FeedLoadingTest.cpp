@@ -305,14 +305,15 @@ TEST_F(FeedLoadingTest, AFilteredRefreshMergesPostsByIdAsTheSchoolCircleDoes) {
 // A filter chosen while the class circle's first page is on its way: that page comes
 // late and is dropped, so the list shows the filter's posts only.
 TEST_F(FeedLoadingTest, AFilterChosenWhileAPageLoadsDropsThatPage) {
-    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest& request) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/1", [held](const sample_service::RecordedRequest& request) {
         if (request.queryValue("filter") || request.queryValue("maxIdNotIncludeSelf")) {
             const bool mine = request.queryValue("filter").value_or("") == "user:me";
             if (!mine || request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
             return Reply::json(Json::array({post(48, "mine", "1001")}));
         }
         Reply late = Reply::json(posts(30, 2));
-        late.delay = 0.5;
+        late.hold = held;
         return late;
     });
     show();
@@ -320,6 +321,7 @@ TEST_F(FeedLoadingTest, AFilterChosenWhileAPageLoadsDropsThatPage) {
     home->toChangeSelecet(13);
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return listedIds() == std::vector<long long>{48}; }));
+    held->release();
     settle();
     EXPECT_EQ(listedIds(), (std::vector<long long>{48}));
     EXPECT_EQ(home->myTable()->numberOfRowsInSection(MVTHomeViewController::kPostSection), 2);
@@ -329,14 +331,16 @@ TEST_F(FeedLoadingTest, AFilterChosenWhileAPageLoadsDropsThatPage) {
 // no more than the one who asked: it is neither listed nor kept in either user's cache,
 // and the screen shows no failure for it.
 TEST_F(FeedLoadingTest, APageThatComesOnceAnotherUserSignedInIsNeitherListedNorCached) {
-    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest&) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/1", [held](const sample_service::RecordedRequest&) {
         Reply late = Reply::json(posts(30, 2));
-        late.delay = 0.5;
+        late.hold = held;
         return late;
     });
     show();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == 1; }));
     signIn("2002", "张老师", "teacher", "11");
+    held->release();
     settle();
     EXPECT_TRUE(listedIds().empty());
     EXPECT_TRUE(cached().empty());
@@ -405,10 +409,11 @@ TEST_F(FeedLoadingTest, PostsOfOddShapesAreListedWithoutHarm) {
 
 TEST_F(FeedLoadingTest, AFirstPageOnItsWayIsNotAskedForASecondTime) {
     // The first page comes late; pages below it are empty.
-    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest& request) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/1", [held](const sample_service::RecordedRequest& request) {
         if (request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
         Reply reply = Reply::json(Json::array({Json{{"id", 3}, {"content", "a"}}, Json{{"id", 2}, {"content", "b"}}}));
-        reply.delay = 0.3;
+        reply.hold = held;
         return reply;
     });
     show();
@@ -416,6 +421,7 @@ TEST_F(FeedLoadingTest, AFirstPageOnItsWayIsNotAskedForASecondTime) {
     // What a view change or a pull asks for while the list is still empty.
     home->getNewData();
     home->reloadTableViewDataSource();
+    held->release();
     ASSERT_TRUE(pumpUntil([&] { return listedIds().size() == 2; }));
     settle();
     // The first page once, then the (empty) page below it.
@@ -448,9 +454,9 @@ TEST_F(FeedLoadingTest, TheTabBarsReloadButtonRestsFromEachLoadToTheEndOfItsClos
         Reply reply;
     };
     Reply late = Reply::json(posts(117, 2));
-    late.delay = 0.3;
+    late.hold = std::make_shared<sample_service::Hold>();
     Reply failed = Reply::text("busy", "text/plain", 500);
-    failed.delay = 0.3;
+    failed.hold = std::make_shared<sample_service::Hold>();
     const Case cases[] = {{"new posts", late}, {"a failed refresh", failed}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,6 +464,7 @@ TEST_F(FeedLoadingTest, TheTabBarsReloadButtonRestsFromEachLoadToTheEndOfItsClos
         service().setReply("GET", listPath(), c.reply);
         home->reloadNewData();
         EXPECT_FALSE(reload->isUserInteractionEnabled());
+        c.reply.hold->release();
         // Answered and handled, the closing animation still to run: still resting.
         ASSERT_TRUE(pumpUntil([&] {
             BackgroundQueue::shared().waitIdle();

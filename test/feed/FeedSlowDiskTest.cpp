@@ -1,6 +1,8 @@
 // The feed on a slow disk: the first page shows as soon as its reply is in, while its caching
 // waits for the database writer. The disk is made slow by a small SQLite VFS that hands every
-// call to the system's own and sleeps in each write and each sync, noting which thread wrote.
+// call to the system's own, noting which thread wrote; once the test holds it, each write and
+// each sync off the main thread waits until the test lets the disk go. A write on the main
+// thread is never held (it would stop the test itself); it is counted, and none is expected.
 
 #include "FeedFixture.h"
 
@@ -9,7 +11,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace platform;
@@ -19,9 +22,7 @@ namespace {
 
 class SlowDisk {
 public:
-    SlowDisk(std::chrono::milliseconds writeTime, std::chrono::milliseconds syncTime) {
-        writeTime_ = writeTime;
-        syncTime_ = syncTime;
+    SlowDisk() {
         real_ = sqlite3_vfs_find(nullptr);
         vfs_ = *real_;
         vfs_.zName = "slow-disk";
@@ -41,6 +42,7 @@ public:
         MVTtirraDataBase::close();
     }
     ~SlowDisk() {
+        release();
         MVTtirraDataBase::close();
         sqlite3_vfs_unregister(&vfs_);
     }
@@ -53,6 +55,16 @@ public:
     }
     int mainWrites() const { return mainWrites_; }
     int otherWrites() const { return otherWrites_; }
+    // From now on the writes of other threads wait, until release().
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        released_.notify_all();
+    }
 
 private:
     struct File {
@@ -61,8 +73,13 @@ private:
     };
     static sqlite3_file* realOf(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
     static void noteWrite() {
-        if (std::this_thread::get_id() == mainThread_) ++mainWrites_;
-        else ++otherWrites_;
+        if (std::this_thread::get_id() == mainThread_) {
+            ++mainWrites_;
+            return;
+        }
+        ++otherWrites_;
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [] { return !held_; });
     }
 
     static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
@@ -74,8 +91,9 @@ private:
     }
 
     static inline sqlite3_vfs* real_ = nullptr;
-    static inline std::chrono::milliseconds writeTime_{0};
-    static inline std::chrono::milliseconds syncTime_{0};
+    static inline std::mutex mutex_;
+    static inline std::condition_variable released_;
+    static inline bool held_ = false;
     static inline std::thread::id mainThread_;
     static inline std::atomic<int> mainWrites_{0};
     static inline std::atomic<int> otherWrites_{0};
@@ -91,13 +109,11 @@ private:
         },
         [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
             noteWrite();
-            std::this_thread::sleep_for(writeTime_);
             return realOf(f)->pMethods->xWrite(realOf(f), data, amount, offset);
         },
         [](sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); },
         [](sqlite3_file* f, int flags) {
             noteWrite();
-            std::this_thread::sleep_for(syncTime_);
             return realOf(f)->pMethods->xSync(realOf(f), flags);
         },
         [](sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); },
@@ -129,26 +145,31 @@ private:
 class FeedSlowDiskTest : public testing_support::FeedTest {};
 
 TEST_F(FeedSlowDiskTest, TheFirstPageShowsWithoutWaitingForItsCachingOnASlowDisk) {
-    SlowDisk disk(std::chrono::milliseconds(50), std::chrono::milliseconds(500));
-    // The page comes a little late, so that what the screen did before it is done.
-    service().route("GET", "services/norvo/feed/%@/list/1", [](const sample_service::RecordedRequest& request) {
+    SlowDisk disk;
+    // The page waits at the service until what the screen did before it is done.
+    auto page = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/1", [page](const sample_service::RecordedRequest& request) {
         if (request.queryValue("maxIdNotIncludeSelf")) return Reply::json(Json::array());
         Reply reply = Reply::json(posts(40, 15));
-        reply.delay = 0.3;
+        reply.hold = page;
         return reply;
     });
     show();
-    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(listPath()) == 1 && page->waiting() > 0; }));
+    ASSERT_TRUE(pumpUntil([] { return BackgroundQueue::writer().isIdle(); }));
+    disk.hold();
     disk.resetCounts();
+    page->release();
     ASSERT_TRUE(pumpUntil([&] { return listedIds().size() == 15; }));
     driver->pump();
-    // Shown while the slow writes still run for its caching: the frame did not wait.
+    // Shown while the disk still holds the writes for its caching: the frame did not wait.
     auto first = driver->byTextContaining("post 40");
     ASSERT_TRUE(first && UiDriver::isOnScreen(*first)) << driver->dump();
     EXPECT_EQ(disk.mainWrites(), 0);
     EXPECT_FALSE(BackgroundQueue::writer().isIdle());
 
     // Nothing is lost: a read waits for the queued write and finds the page.
+    disk.release();
     const Json cached = MVTtirraDataBase::selectDynamicData("1001", 0);
     ASSERT_EQ(cached.size(), 15u);
     EXPECT_EQ(textOf(cached[0], "id"), "40");

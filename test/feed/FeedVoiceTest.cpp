@@ -166,7 +166,7 @@ TEST_F(FeedVoiceTest, AttachmentsOpenFromTheCacheOrAreFetchedUnderTheOverlay) {
     AlertView::clearVisible();
 
     // Cancelled while it runs.
-    service().setReply("GET", "/resource/880004/download", Reply::silent(5));
+    service().setReply("GET", "/resource/880004/download", Reply::held());
     home->toDownLoadAttachWith("880004", "寒假作业", "zip");
     ASSERT_TRUE(home->downloadOverlay()->download());
     home->toCancelDownLoad();

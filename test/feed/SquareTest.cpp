@@ -153,11 +153,12 @@ TEST_F(SquareTest, AnEmptyFirstPageShowsNoRowsAndARefreshAsksForTheFirstPageAgai
 // A pull on the empty circle (or the home's page switch) while its first page is on the
 // way asks for nothing more: the page is listed once.
 TEST_F(SquareTest, APullWhileTheFirstPageIsOnItsWayListsItsPostsOnce) {
-    service().route("GET", "services/norvo/feed/%@/list/1", [](const RecordedRequest& request) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/feed/%@/list/1", [held](const RecordedRequest& request) {
         if (request.queryValue("filter").value_or("") != "square:school" || request.queryValue("maxIdNotIncludeSelf"))
             return Reply::json(Json::array());
         Reply reply = Reply::json(posts(30, 2));
-        reply.delay = 0.3;
+        reply.hold = held;
         return reply;
     });
     show();
@@ -166,6 +167,7 @@ TEST_F(SquareTest, APullWhileTheFirstPageIsOnItsWayListsItsPostsOnce) {
     ASSERT_TRUE(pumpUntil([&] { return squareRequests().size() == 1; }));
     square->reloadTableViewDataSource();
     square->getNewData();
+    held->release();
     ASSERT_TRUE(pumpUntil([&] { return !squareIds().empty(); }));
     settle();
     EXPECT_EQ(squareIds(), (std::vector<long long>{30, 29}));

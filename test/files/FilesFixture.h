@@ -19,7 +19,9 @@ protected:
     void SetUp() override {
         HomeworkTest::SetUp();
         MVTDownLoadViewController::resetForTesting();
-        MVTDownloadTask::setIdleTimeout(5);
+        // A download waits for its bytes however busy the machine; the test of the idle
+        // limit sets a short one of its own.
+        MVTDownloadTask::setIdleTimeout(600);
         platform::DocumentInteraction::clearOffers();
     }
     void TearDown() override {

@@ -103,10 +103,10 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
         bool earlierCopy;
         const char* name;  // a name of its own: the other cases' files are on the service
     } cases[] = {
-        {"the service took it", Fault(Fault::Outcome::Answer, 2, 1), true, false, kName},
-        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 5, 1), false, false,
+        {"the service took it", Fault(Fault::Outcome::Answer, 0, 1), true, false, kName},
+        {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 0, 1), false, false,
          "来自iPhone的2照片.png"},
-        {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 5, 1),
+        {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 0, 1),
          false, true, "来自iPhone的3照片.png"},
     };
     for (const auto& c : cases) {
@@ -126,7 +126,10 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
             ++acted;
             return reply;
         });
-        service().setFault("POST", kSavePattern, c.fault);
+        // Held at the service until the app has quit.
+        Fault late = c.fault;
+        late.hold = std::make_shared<sample_service::Hold>();
+        service().setFault("POST", kSavePattern, late);
         queuePhoto(c.name);
         ASSERT_EQ(kept().size(), 1u);
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kClassSave).size() == sent + 1; }));
@@ -134,6 +137,7 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
         ASSERT_EQ(journaled(), 1u);
         quit();
         service().clearFaults();
+        late.hold->release();
         if (c.acted) {
             ASSERT_TRUE(pumpUntil([&] { return acted.load() > 0; }, 30));
         }

@@ -75,7 +75,7 @@ TEST_F(TransferManagerTest, TwoDownloadsRunInTurnAndAreRecordedOldestFirst) {
 }
 
 TEST_F(TransferManagerTest, RefusesAFileAlreadyHereThenAnAddressAlreadyQueued) {
-    serve("6603", Reply::silent(30));
+    serve("6603", Reply::held());
     ASSERT_TRUE(writeFileAtomically(local("6603^有了.doc"), "x"));
     EXPECT_FALSE(manager().downFileUrl(address("6603"), local("6603^有了.doc")));
     ASSERT_TRUE(driver->alert());
@@ -125,10 +125,13 @@ TEST_F(TransferManagerTest, AFailureLeavesNoFileAndTheNextStarts) {
 }
 
 TEST_F(TransferManagerTest, ALinkThatStopsMovingFailsAfterTheIdleLimitNotBefore) {
-    MVTDownloadTask::setIdleTimeout(0.3);
-    // Slow but moving: parts 0.1 s apart finish; parts 2 s apart trip the limit.
-    serve("6607", Reply::trickle(std::string(4000, 'm'), 4, 0.1, "application/octet-stream"));
-    serve("6608", Reply::trickle(std::string(4000, 's'), 3, 2.0, "application/octet-stream"));
+    MVTDownloadTask::setIdleTimeout(2);
+    // Slow but moving: parts a twentieth of the limit apart finish, over longer than the
+    // limit; a link that stalls after its first part trips it.
+    serve("6607", Reply::trickle(std::string(4000, 'm'), 30, 0.1, "application/octet-stream"));
+    Reply stalls = Reply::trickle(std::string(4000, 's'), 3, 0, "application/octet-stream");
+    stalls.hold = std::make_shared<sample_service::Hold>();
+    serve("6608", stalls);
     manager().downFileUrl(address("6607"), local("6607^动.bin"));
     manager().downFileUrl(address("6608"), local("6608^停.bin"));
     ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
@@ -151,7 +154,7 @@ TEST_F(TransferManagerTest, AReplyWithoutLengthCompletesAtTheEndWithoutFailureTe
 }
 
 TEST_F(TransferManagerTest, RemovingTheRunningHeadStopsItDeletesItsFileAndStartsTheNext) {
-    serve("6610", Reply::silent(30));
+    serve("6610", Reply::held());
     serve("6611", Reply::text("next", "application/octet-stream"));
     manager().downFileUrl(address("6610"), local("6610^慢.zip"));
     auto next = manager().downFileUrl(address("6611"), local("6611^下一个.zip"));
@@ -164,7 +167,9 @@ TEST_F(TransferManagerTest, RemovingTheRunningHeadStopsItDeletesItsFileAndStarts
 }
 
 TEST_F(TransferManagerTest, SigningOutStopsEveryTransferAndLeavesNoPartialFile) {
-    serve("6620", Reply::trickle(std::string(4000, 'p'), 4, 2.0, "application/octet-stream"));
+    Reply stalls = Reply::trickle(std::string(4000, 'p'), 4, 0, "application/octet-stream");
+    stalls.hold = std::make_shared<sample_service::Hold>();
+    serve("6620", stalls);
     serve("6621", Reply::text("waiting", "application/octet-stream"));
     manager().downFileUrl(address("6620"), local("6620^半.bin"));
     auto waiting = manager().downFileUrl(address("6621"), local("6621^等.bin"));
@@ -185,7 +190,10 @@ TEST_F(TransferManagerTest, SigningOutStopsEveryTransferAndLeavesNoPartialFile) 
 
 TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfersOfTheOneBefore) {
     const std::string bytes(4000, 's');
-    serve("6630", Reply::trickle(bytes, 4, 0.5, "application/octet-stream"));
+    // The first run stalls after its first part until the teacher is back.
+    Reply slow = Reply::trickle(bytes, 4, 0, "application/octet-stream");
+    slow.hold = std::make_shared<sample_service::Hold>();
+    serve("6630", slow);
     const std::string save = "user/1001/class/lib/save";
     // The teacher's download under way, an upload of his waiting behind it.
     manager().downFileUrl(address("6630"), local("6630^慢.bin"));
@@ -216,6 +224,7 @@ TEST_F(TransferManagerTest, AnotherAccountNeitherSeesNorRunsNorCancelsTheTransfe
 
     // Back to the teacher: his transfers again, the download from its first byte, the upload
     // once, each recorded in his list.
+    slow.hold->release();
     signIn("teacher");
     store_action::signedIn("1001");
     EXPECT_EQ(manager().tasks().size(), 2u);

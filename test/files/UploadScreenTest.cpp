@@ -210,18 +210,22 @@ TEST_F(UploadScreenTest, TheClassListChangesOnlyByAListReplyForItsAskerWhileItIs
 
     // A reply that comes after another user signed in, or after the list was let go (its
     // screen left), changes nothing and tells nobody.
+    // The service holds each until then.
     Reply late = Reply::json(classes);
-    late.delay = 0.3;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", path, late);
     auto other = FileStore::makeUploadClasses();
     {
         ServiceRequest request;
         ASSERT_EQ(store.readUploadClasses(other, [&told] { ++told; }, &request), FileStore::ReadSent::Sent);
         signIn("parent");
+        late.hold->release();
         ASSERT_TRUE(pumpUntil([&] { return !request.isRunning(); }));
         EXPECT_TRUE(other->rows().empty());
         signIn("teacher");
     }
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setReply("GET", path, late);
     {
         ServiceRequest request;
         auto left = FileStore::makeUploadClasses();
@@ -229,6 +233,7 @@ TEST_F(UploadScreenTest, TheClassListChangesOnlyByAListReplyForItsAskerWhileItIs
         ASSERT_EQ(store.readUploadClasses(left, [&told] { ++told; }, &request), FileStore::ReadSent::Sent);
         left.reset();
         ASSERT_TRUE(gone.expired());
+        late.hold->release();
         ASSERT_TRUE(pumpUntil([&] { return !request.isRunning(); }));
     }
     EXPECT_EQ(told, 1);

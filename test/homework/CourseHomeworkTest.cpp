@@ -88,16 +88,18 @@ protected:
         });
     }
     // Course 3's pages of ten: the first (rows from 100) at once, the second (rows from 200)
-    // 0.3 s late.
-    void serveALateSecondPage() {
-        service().route("GET", "services/norvo/course/3/homework/%@/list", [](const RecordedRequest& request) {
+    // once the returned hold is released.
+    std::shared_ptr<sample_service::Hold> serveALateSecondPage() {
+        auto held = std::make_shared<sample_service::Hold>();
+        service().route("GET", "services/norvo/course/3/homework/%@/list", [held](const RecordedRequest& request) {
             if (request.queryValue("pageNum").value_or("") == "2") {
                 Reply late = Reply::json(courseRows(10, 200));
-                late.delay = 0.3;
+                late.hold = held;
                 return late;
             }
             return Reply::json(courseRows(10, 100));
         });
+        return held;
     }
     std::shared_ptr<MVTHomeworkCell> cellAt(MVTHomeworkListViewController& list, int row) {
         // The row as the list fills it, whether or not it is on screen.
@@ -259,12 +261,13 @@ TEST_F(CourseHomeworkTest, ARefreshReplacesTheRowsOnlyWhenItsFirstRowIsNew) {
 }
 
 TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
-    serveALateSecondPage();
+    auto late = serveALateSecondPage();
     auto list = openList("student");
     ASSERT_TRUE(firstPage(*list));
     list->getListData();
     ASSERT_TRUE(waitForListRequests(2));
     ASSERT_TRUE(refreshed(*list));
+    late->release();
     // Page 2 arrives after the refresh began: its rows are not appended.
     ASSERT_TRUE(pumpUntil([&] { return !list->isMoring(); }));
     for (const auto& row : list->dataArray().rows()) EXPECT_NE(textOf(row, "id").substr(0, 1), "2");
@@ -274,13 +277,14 @@ TEST_F(CourseHomeworkTest, APageReplyFromBeforeARefreshIsDropped) {
 // A page read for one user and answered after another signed in belongs to nobody: the
 // list keeps its rows and its page, and asks the same page again for the one signed in now.
 TEST_F(CourseHomeworkTest, APageReplyAfterAnotherSignInIsNotListed) {
-    serveALateSecondPage();
+    auto late = serveALateSecondPage();
     auto list = openList("student");
     ASSERT_TRUE(firstPage(*list));
     const int redraws = list->redraws();
     list->getListData();
     ASSERT_TRUE(waitForListRequests(2));
     signIn("parent");
+    late->release();
     ASSERT_TRUE(pumpUntil([&] { return list->redraws() > redraws; }));
     ASSERT_EQ(list->dataArray().size(), 10u);
     for (const auto& row : list->dataArray().rows()) EXPECT_EQ(textOf(row, "id").substr(0, 1), "1");

@@ -63,7 +63,7 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
         ASSERT_TRUE(composer);
         composer->contentTextView()->setText(content);
         composer->didSelectStudentsWith("11", "", 30, {}, {});
-        answerNextLate("POST", kPublishRoute, row.outcome, row.body);
+        auto late = answerNextLate("POST", kPublishRoute, row.outcome, row.body);
         service().clearRequests();
         ASSERT_TRUE(driver->tap(composer->submitBtn()));
         ASSERT_TRUE(pumpUntil([&] { return composer->isSubmiting(); }));
@@ -75,6 +75,7 @@ TEST_F(HomeworkActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheComp
         composer.reset();
         EXPECT_TRUE(left.expired());
 
+        late->release();
         ASSERT_TRUE(waitForReplies());
         driver->settle();
         if (row.unknownFirst) {

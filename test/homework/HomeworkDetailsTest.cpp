@@ -21,9 +21,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextMeasure.h"
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -80,13 +78,14 @@ TEST_F(HomeworkDetailsTest, ATeachersStatisticsButtonComesFromTheCountOrFromTheR
     EXPECT_TRUE(details->statisticsButton()->isEnabled());
     EXPECT_EQ(details->subCount(), std::optional<std::string>("3"));
 
-    // The reply held back a moment, so the button is seen before it comes.
+    // The reply held back, so the button is seen before it comes.
     Reply held = Reply::json({{"content", "背诵"}, {"stdCount", 3}});
-    held.delay = 0.5;
+    held.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/homework/1001/content/7", held);
     open("7", "", std::string("3"));
     ASSERT_NE(details->statisticsButton(), nullptr);
     EXPECT_FALSE(details->statisticsButton()->isEnabled());
+    held.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return details->statisticsButton()->isEnabled(); }));
     EXPECT_EQ(details->title(), "作业详情");
 
@@ -150,18 +149,15 @@ TEST_F(HomeworkDetailsTest, RepliesOfAnyOtherKindLeaveTheScreenEmptyAndUsable) {
 TEST_F(HomeworkDetailsTest, AContentAnsweredAfterAnotherSignInIsNotTaken) {
     signIn("student");
     // The content leaves the service only once the teacher has signed in, however slow the
-    // machine (bounded, so that a failed test still lets the service stop).
-    auto signedInAgain = std::make_shared<std::promise<void>>();
-    std::shared_future<void> gate = signedInAgain->get_future().share();
-    service().route("GET", "services/norvo/homework/2001/content/77", [gate](const sample_service::RecordedRequest&) {
-        gate.wait_for(std::chrono::seconds(60));
-        return Reply::json({{"content", "背诵课文"}, {"isAnswered", 0}, {"resList", Json::array()}});
-    });
+    // machine.
+    Reply content = Reply::json({{"content", "背诵课文"}, {"isAnswered", 0}, {"resList", Json::array()}});
+    content.hold = std::make_shared<sample_service::Hold>();
+    service().setReply("GET", "services/norvo/homework/2001/content/77", content);
     open("77", "one un read");
     EXPECT_TRUE(details->HUD() && details->HUD()->isShowing());
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(contentPath("77")).size() == 1; }));
     signIn("teacher");
-    signedInAgain->set_value();
+    content.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return !(details->HUD() && details->HUD()->isShowing()); }));
     EXPECT_TRUE(spy->calls.empty());
     EXPECT_EQ(details->descriptionLabel(), nullptr);
@@ -271,12 +267,13 @@ TEST_F(HomeworkDetailsTest, AStarChangeIsToldOnlyWhenTheServiceTookIt) {
     ASSERT_TRUE(waitForContent("5002"));
     auto star = details->starButton();
     ASSERT_FALSE(star->isSelected());
-    // The refusal is held back a moment, so the tap is seen while the request is out.
+    // The refusal is held back, so the tap is seen while the request is out.
     Reply refused = Reply::json({{"success", 0}});
-    refused.delay = 0.3;
+    refused.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/homework/2001/fav/5002/star", refused);
     ASSERT_TRUE(driver->tap(star));
     EXPECT_FALSE(star->isUserInteractionEnabled());
+    refused.hold->release();
     ASSERT_TRUE(waitForRequests("homework/2001/fav/5002/star", 1, details->view()));
     EXPECT_TRUE(star->isUserInteractionEnabled());
     EXPECT_FALSE(star->isSelected());

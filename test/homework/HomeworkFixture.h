@@ -30,10 +30,10 @@
 
 namespace testing_support {
 
-// A reply the service holds back for half a minute: a download still running.
+// A reply the service holds until it stops: a download still running.
 inline sample_service::Reply delayedReply(const std::string& contentType, const std::string& body) {
     sample_service::Reply reply = sample_service::Reply::text(body, contentType);
-    reply.delay = 30;
+    reply.hold = std::make_shared<sample_service::Hold>();
     return reply;
 }
 
@@ -118,26 +118,30 @@ protected:
         });
     }
 
-    // The list at `pattern` (a route of the sample service) answers its page `page` half
-    // a second late, so that a later load overtakes it.
-    void answerPageLate(const std::string& pattern, const std::string& page) {
+    // The list at `pattern` (a route of the sample service) holds its page `page` until the
+    // returned hold is released, so that a later load overtakes it.
+    std::shared_ptr<sample_service::Hold> answerPageLate(const std::string& pattern, const std::string& page) {
         auto plain = service().handlerFor("GET", pattern);
-        service().route("GET", pattern, [plain, page](const sample_service::RecordedRequest& r) {
+        auto held = std::make_shared<sample_service::Hold>();
+        service().route("GET", pattern, [plain, page, held](const sample_service::RecordedRequest& r) {
             sample_service::Reply reply = plain(r);
-            if (r.queryValue("page") == page) reply.delay = 0.5;
+            if (r.queryValue("page") == page) reply.hold = held;
             return reply;
         });
+        return held;
     }
-    // The next request to `route` meets `outcome` (its `body` for a given body) 1.5 s of
-    // real time late: long enough for a person to leave the screen that sent it.
-    void answerNextLate(const std::string& method, const std::string& route, sample_service::Fault::Outcome outcome,
-                        const std::string& body = "") {
+    // The next request to `route` meets `outcome` (its `body` for a given body) once the
+    // returned hold is released: after the person left the screen that sent it.
+    std::shared_ptr<sample_service::Hold> answerNextLate(const std::string& method, const std::string& route,
+                                                         sample_service::Fault::Outcome outcome,
+                                                         const std::string& body = "") {
         sample_service::Fault fault;
         fault.outcome = outcome;
-        fault.delay = 1.5;
+        fault.hold = std::make_shared<sample_service::Hold>();
         fault.body = body;
         fault.times = 1;
         service().setFault(method, route, fault);
+        return fault.hold;
     }
     // Waits until every exchange in flight was answered and its reply handled.
     bool waitForQuiet() {

@@ -19,6 +19,7 @@
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -579,10 +580,17 @@ TEST_F(HomeworkListTest, RowsWithoutAnIdNeitherReplaceNorJoinTheListedHomework) 
 // as they were; the screen shows its overlay while its own page is on its way.
 TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken) {
     signIn("teacher");
-    service().route("GET", servicePath(kListTeacherPath).substr(1), [](const RecordedRequest& request) {
+    // The first two asks for page 2 are held, each until the test lets it go.
+    const std::vector<std::shared_ptr<sample_service::Hold>> held = {std::make_shared<sample_service::Hold>(),
+                                                                      std::make_shared<sample_service::Hold>()};
+    auto lateAsks = std::make_shared<std::atomic<std::size_t>>(0);
+    service().route("GET", servicePath(kListTeacherPath).substr(1), [held, lateAsks](const RecordedRequest& request) {
         const bool late = request.queryValue("page") == std::optional<std::string>("2");
         Reply reply = Reply::json(listRows(20, late ? 200 : 100));
-        if (late) reply.delay = 0.5;
+        if (late) {
+            const std::size_t ask = (*lateAsks)++;
+            if (ask < held.size()) reply.hold = held[ask];
+        }
         return reply;
     });
     auto& store = HomeworkStore::shared();
@@ -595,6 +603,8 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
     first.firstPage = true;
     ASSERT_TRUE(HomeworkReads::loadPage(rows, second, tell));
     ASSERT_TRUE(HomeworkReads::loadPage(rows, first, tell));
+    ASSERT_TRUE(pumpUntil([&] { return told.size() == 1; }));
+    held[0]->release();
     ASSERT_TRUE(pumpUntil([&] { return told.size() == 2; }));
     EXPECT_TRUE(told[0].taken);
     EXPECT_EQ(told[0].received, 20u);
@@ -612,6 +622,7 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
     told.clear();
     ASSERT_TRUE(HomeworkReads::loadPage(rows, second, tell));
     signIn("student");
+    held[1]->release();
     ASSERT_TRUE(pumpUntil([&] { return told.size() == 1; }));
     EXPECT_TRUE(told[0].overtaken);
     EXPECT_EQ(rows->size(), 20u);

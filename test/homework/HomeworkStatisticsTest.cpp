@@ -258,9 +258,10 @@ TEST_F(HomeworkAnswerTest, OwnModeShowsTheFilesOfEitherReplyShape) {
 // The hand-ins are read by the homework store for the user who asked: a page answered after
 // another user signed in is not listed, and the footer offers the page again.
 TEST_F(HomeworkStatisticsTest, APageAnsweredAfterAnotherSignInIsNotListed) {
-    service().route("GET", "services/norvo/homework/1001/answers/80/get", [](const RecordedRequest& request) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/homework/1001/answers/80/get", [held](const RecordedRequest& request) {
         Reply reply = Reply::json(submissionRows(20, request.queryValue("page") == "1" ? 2100 : 2200, 1));
-        if (request.queryValue("page") == "2") reply.delay = 0.3;
+        if (request.queryValue("page") == "2") reply.hold = held;
         return reply;
     });
     open("80", "40");
@@ -270,6 +271,7 @@ TEST_F(HomeworkStatisticsTest, APageAnsweredAfterAnotherSignInIsNotListed) {
     EXPECT_TRUE(statistics->HUD() && statistics->HUD()->isShowing());
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(path("80")).size() == 2; }));
     signIn("student");
+    held->release();
     ASSERT_TRUE(pumpUntil([&] { return !(statistics->HUD() && statistics->HUD()->isShowing()); }));
     EXPECT_EQ(statistics->dataArray().size(), 20u);
     EXPECT_EQ(statistics->receivedRows(), 20u);

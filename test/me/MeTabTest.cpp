@@ -218,7 +218,7 @@ TEST_F(MeTabTest, AnAvatarFromTheLibraryIsUploadedCachedAndShown) {
 // menu under it takes a finger (another account may sign in), and the avatar offers no
 // second change until the first has its outcome.
 TEST_F(MeTabTest, WhileTheAvatarUploadsTheMenuTakesAFingerAndTheAvatarWaits) {
-    service().setReply("POST", "services/norvo/user/2001/avatar/upload", Reply::silent(30));
+    service().setReply("POST", "services/norvo/user/2001/avatar/upload", Reply::held());
     auto me = openMe();
     pickAvatar(*me);
     ASSERT_TRUE(pumpUntil([&] { return countTo("user/2001/avatar/upload") == 1 && hudShowing(me->view()); }));

@@ -269,7 +269,7 @@ TEST_F(SettingsTest, AVersionAnsweredAfterThePageWasClosedShowsNothing) {
     MVTAppDelegate::setBundleShortVersionString("2.0");
     auto page = present<MVTAboutTirraViewController>();
     Reply late = Reply::json({{"version", "2.1"}, {"url", "http://d"}});
-    late.delay = 0.2;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "services/norvo/config/iphone-version", late);
     AlertView::clearVisible();
     const std::size_t before = countTo("config/iphone-version");
@@ -281,10 +281,10 @@ TEST_F(SettingsTest, AVersionAnsweredAfterThePageWasClosedShowsNothing) {
     page.reset();
     driver->pump();
     EXPECT_TRUE(left.expired());
-    // A second check, held back longer, is told after the first.
-    Reply later = Reply::json({{"version", "1.0"}});
-    later.delay = 0.5;
-    service().setReply("GET", "services/norvo/config/iphone-version", later);
+    late.hold->release();
+    ASSERT_TRUE(waitForReplies());
+    // A later check still tells its own caller.
+    service().setReply("GET", "services/norvo/config/iphone-version", Reply::json({{"version", "1.0"}}));
     bool told = false;
     ASSERT_TRUE(SettingsStore::shared().checkNewestVersion("2.0", [&told](const auto& check) {
         told = true;

@@ -183,10 +183,10 @@ TEST_F(SpaceMediaTest, AVoteAnswerFindsItsPostByIdAfterAPullBroughtANewerPost) {
     answered["count"] = 1;
     answered["answerList"][1]["count"] = 1;
     Reply answer = Reply::json({{"success", 1}, {"vote", answered}});
-    answer.delay = 1.5;
+    answer.hold = std::make_shared<sample_service::Hold>();
     service().setReply("POST", "services/norvo/user/2001/save/vote/7101/answer", answer);
     Reply page = Reply::json({{"spaceInfo", {{"essayCount", 2}, {"viewCount", 1}}}, {"list", after}});
-    page.delay = 0.3;
+    page.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "services/norvo/user/2001/space/1001/feed/list", page);
 
     // Pull well past the refresh mark and let go.
@@ -197,7 +197,9 @@ TEST_F(SpaceMediaTest, AVoteAnswerFindsItsPostByIdAfterAPullBroughtANewerPost) {
         << "the pull asked for nothing";
     ASSERT_TRUE(driver->tap(cell->selectVoteArr()[1]));
     ASSERT_TRUE(driver->tap(cell->voteBtn()));
+    page.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return space->dataArray().size() == after.size(); }));
+    answer.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return countTo("user/2001/save/vote/7101/answer") == 1 && !space->isLoading() &&
                                        textOf(valueFor(space->dataArray().at(1).raw, "vote"), "showResult") == "1"; }));
     driver->settle();

@@ -28,9 +28,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -331,14 +328,12 @@ TEST_F(TimeSpaceScreenTest, PreviewBlocksTheScreenAndBackReturnsToTheChooser) {
 // sent another one: the chosen cover stays on screen, on disk and as the kept version.
 TEST_F(TimeSpaceScreenTest, ACoverFetchThatLandsAfterAChosenCoverLeavesTheChosenOne) {
     signIn("1001");
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
-    auto served = std::make_shared<std::atomic<bool>>(false);
+    auto held = std::make_shared<sample_service::Hold>();
     const std::string oldCover = Image::imageWithColor(Color::rgb255(200, 0, 0), {64, 48})->pngData();
-    service().route("GET", "space/1001/frontcover", [released, served, oldCover](const RecordedRequest&) {
-        released.wait_for(std::chrono::seconds(20));
-        *served = true;
-        return Reply::text(oldCover, "image/png");
+    service().route("GET", "space/1001/frontcover", [held, oldCover](const RecordedRequest&) {
+        Reply cover = Reply::text(oldCover, "image/png");
+        cover.hold = held;
+        return cover;
     });
     auto space = openSpace("1001");
     // The fetch of the service's cover is on its way and held there.
@@ -357,13 +352,10 @@ TEST_F(TimeSpaceScreenTest, ACoverFetchThatLandsAfterAChosenCoverLeavesTheChosen
     const auto chosen = readFile(SettingsStore::coverFile("1001"));
     ASSERT_TRUE(chosen);
     const auto shown = space->headView()->img_banner()->image();
-    release->set_value();
-    ASSERT_TRUE(pumpUntil([&] { return served->load(); }));
-    // Give the late cover every chance to land.
-    for (int i = 0; i < 30; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        driver->pump();
-    }
+    // The late cover lands, and everything it started is done.
+    held->release();
+    ASSERT_TRUE(waitForReplies());
+    driver->pump();
     EXPECT_EQ(UserDefaults::standard().stringForKey("1001_spaceBGDateLine").value_or(""), "1767000100");
     EXPECT_TRUE(readFile(SettingsStore::coverFile("1001")) == chosen) << "the late cover replaced the file";
     EXPECT_TRUE(space->headView()->img_banner()->image() == shown) << "the late cover replaced the header";
@@ -555,19 +547,14 @@ TEST_F(TimeSpaceScreenTest, BadRepliesLeaveTheShownPostsAndSayWhatHappened) {
 // the list again from the pull's page 1 (newer posts), and the page asked for the list
 // before never lands under it: the next page asked is page 2 of the new list.
 TEST_F(TimeSpaceScreenTest, APullWhileTheNextPageLoadsKeepsThatPageOutOfTheNewList) {
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
+    auto held = std::make_shared<sample_service::Hold>();
     auto firstPages = std::make_shared<std::atomic<int>>(0);
-    service().route("GET", "services/norvo/" + listPath, [released, firstPages](const RecordedRequest& request) {
+    service().route("GET", "services/norvo/" + listPath, [held, firstPages](const RecordedRequest& request) {
         const int page = std::stoi(request.queryValue("page").value_or("1"));
-        Json list;
-        if (page == 1) {
-            list = ++*firstPages == 1 ? posts(20) : posts(20, 101);
-        } else {
-            released.wait_for(std::chrono::seconds(20));
-            list = posts(20, 20 * (page - 1) + 1);
-        }
-        return Reply::json({{"spaceInfo", spaceInfo()}, {"list", list}, {"success", 1}});
+        const Json list = page != 1 ? posts(20, 20 * (page - 1) + 1) : ++*firstPages == 1 ? posts(20) : posts(20, 101);
+        Reply reply = Reply::json({{"spaceInfo", spaceInfo()}, {"list", list}, {"success", 1}});
+        if (page != 1) reply.hold = held;
+        return reply;
     });
     auto space = openSpace("1001");
     driver->settle();
@@ -588,7 +575,7 @@ TEST_F(TimeSpaceScreenTest, APullWhileTheNextPageLoadsKeepsThatPageOutOfTheNewLi
         testing_support::strokeList(*driver, table, std::min(300.0, table->contentOffset().y - table->minimumContentOffset().y));
     testing_support::pullDown(*driver, table);
     ASSERT_TRUE(pumpUntil([&] { return firstPages->load() >= 2 && !space->isLoading(); }));
-    release->set_value();
+    held->release();
     ASSERT_TRUE(pumpUntil([&] { return !space->isMoring(); }));
     driver->settle();
     EXPECT_EQ(table->numberOfRowsInSection(0), 20);

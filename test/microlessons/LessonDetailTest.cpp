@@ -41,7 +41,7 @@ protected:
         HomeworkTest::SetUp();
         platform::Device::current().reset();
         // No stream in these tests: the player starts and waits.
-        service().setReply("GET", "/micro/play", sample_service::Reply::silent(30));
+        service().setReply("GET", "/micro/play", sample_service::Reply::held());
     }
     void TearDown() override {
         if (auto detail = std::dynamic_pointer_cast<Detail>(top()); detail && detail->player())
@@ -93,9 +93,10 @@ protected:
 TEST_F(LessonDetailTest, NewsCentreLessonLoadsByIdOnEveryAppearanceAndPlaysItsStream) {
     signIn("student");
     const Json record = lesson("501", "881001", "认识分数");
-    service().route("GET", "services/norvo/coursemicro/info/%@/%@", [record](const sample_service::RecordedRequest&) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service().route("GET", "services/norvo/coursemicro/info/%@/%@", [record, held](const sample_service::RecordedRequest&) {
         auto reply = sample_service::Reply::json(record);
-        reply.delay = 0.5;
+        reply.hold = held;
         return reply;
     });
     auto detail = std::make_shared<Detail>();
@@ -105,6 +106,7 @@ TEST_F(LessonDetailTest, NewsCentreLessonLoadsByIdOnEveryAppearanceAndPlaysItsSt
     // Nothing shows until the record comes.
     EXPECT_EQ(detail->title(), "");
     EXPECT_FALSE(detail->player());
+    held->release();
     ASSERT_TRUE(waitForRequests("coursemicro/info/" + user() + "/501", 1, detail->view()));
     EXPECT_EQ(detail->title(), "认识分数");
     ASSERT_TRUE(detail->player());

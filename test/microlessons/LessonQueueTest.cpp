@@ -204,8 +204,9 @@ TEST_F(LessonQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAnd
     const Case cases[] = {
         {"reply lost after acting", sample_service::Fault(Outcome::ActThenClose, 0, 1), false, false, true},
         {"refused", sample_service::Fault(Outcome::Answer, 0, 0), true, false, false},
-        {"quit while late, the service acting", sample_service::Fault(Outcome::Answer, 1.5, 1), false, true, true},
-        {"quit while late, the service never acting", sample_service::Fault(Outcome::CloseBeforeActing, 1.5, 1), false,
+        // Late: the service holds the upload until the app has quit.
+        {"quit while late, the service acting", sample_service::Fault(Outcome::Answer, 0, 1), false, true, true},
+        {"quit while late, the service never acting", sample_service::Fault(Outcome::CloseBeforeActing, 0, 1), false,
          true, false},
     };
     const std::string pattern = "services/norvo/course/%@/uploadSmallClass";
@@ -229,11 +230,14 @@ TEST_F(LessonQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAnd
         app->setSelectedCourseId("9101");
         app->setMicroDetailsStr(description);
         if (c.refused) service().setReply("POST", kUploadPath, sample_service::Reply::json({{"success", 0}}));
-        else service().setFault("POST", pattern, c.fault);
+        sample_service::Fault fault = c.fault;
+        if (c.quit) fault.hold = std::make_shared<sample_service::Hold>();
+        if (!c.refused) service().setFault("POST", pattern, fault);
         app->GetUpMicroAssetWith(pickedFile("lesson" + std::to_string(n) + ".mp4", "lesson bytes").string());
         if (c.quit) {
             ASSERT_TRUE(pumpUntil([this] { return uploads() > 0; }, 20));
             restart();
+            fault.hold->release();
             if (c.serviceActs) {
                 ASSERT_TRUE(pumpUntil([acted] { return *acted > 0; }, 20));
             }
@@ -517,12 +521,13 @@ TEST_F(LessonQueueTest, AnotherAccountNeitherSeesNorSendsNorCancelsTheFirstAccou
     // it is shown there, and the lesson is done for its author.
     service().clearReplies();
     auto late = sample_service::Reply::json({{"success", 1}});
-    late.delay = 1;
+    late.hold = std::make_shared<sample_service::Hold>();
     service().setReply("POST", kUploadPath, late);
     app->startUpMicroWith(app->MP4Path());
     ASSERT_TRUE(pumpUntil([this] { return uploads() == 1; }));
     MVTAccount::sharedInstance().setUserId(std::string("88"));
     states.clear();
+    late.hold->release();
     ASSERT_TRUE(waitForReplies());
     EXPECT_TRUE(states.empty()) << states.back();
     EXPECT_FALSE(fs::exists(file));

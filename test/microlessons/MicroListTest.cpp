@@ -107,7 +107,7 @@ TEST_F(MicroListTest, SchoolPagesOfFifteenCoursesThenTheEnd) {
 TEST_F(MicroListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     auto list = openList();
     ASSERT_EQ(list->dataArr().size(), 15u);
-    answerPageLate("services/norvo/courseMicro/%@/list", "2");
+    auto late = answerPageLate("services/norvo/courseMicro/%@/list", "2");
     list->toGetMoreCourseData();
     ASSERT_TRUE(pumpUntil([&] { return requestsTo(schoolPath()).back().queryValue("page") == "2"; }));
     const Json math = {{"subjectId", "2"}, {"subjectName", "数学"}};
@@ -116,6 +116,7 @@ TEST_F(MicroListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
     // The late page comes and is handled.
+    late->release();
     ASSERT_TRUE(waitForQuiet());
     ASSERT_EQ(list->dataArr().size(), 6u);
     for (const auto& course : list->dataArr().rows()) EXPECT_NE(platform::textOf(course, "courseName").find("数学"), std::string::npos);

@@ -227,7 +227,7 @@ TEST_F(MoviePlayerTest, StreamPlaysOverHttpWithTheControlsCountingDown) {
 }
 
 TEST_F(MoviePlayerTest, StreamThatNeverAnswersTimesOutAfterTwentySeconds) {
-    service().setReply("GET", "/micro/play", sample_service::Reply::silent(30));
+    service().setReply("GET", "/micro/play", sample_service::Reply::held());
     auto delegate = std::make_shared<TimeoutDelegate>();
     makePlayer(baseUrl() + "micro/play?id=5&token=T");
     player->setDelegate(delegate);

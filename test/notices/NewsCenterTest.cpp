@@ -150,13 +150,14 @@ TEST_F(NewsCenterTest, APullWhilePageTwoIsOnItsWayIsDroppedAndThePageIsAppended)
     signIn("student");
     open();
     Reply slow = Reply::json(Json::array({{{"type", "course_quiz"}, {"id", 7}, {"name", "王老师"}}}));
-    slow.delay = 0.5;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/" + userId() + "/course/notification/list", slow);
     showLastRow();
     ASSERT_TRUE(centre->isLoading());
     centre->reloadTableViewDataSource();
     EXPECT_FALSE(centre->reloading());
     EXPECT_EQ(centre->currentPage(), 2);
+    slow.hold->release();
     ASSERT_TRUE(settled());
     // The late page counts as page 2, not as a new page 1 that would replace the rows.
     EXPECT_EQ(centre->dataArray().size(), 11u);
@@ -313,7 +314,7 @@ TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered
     // The rows are refreshed while the removal runs: the removed event is found by its id.
     service().clearReplies();
     Reply slow = Reply::json({{"success", 1}});
-    slow.delay = 1;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/1001/remove/notification", slow);
     centre->commitEditingStyle(*centre->mytableview(), TableViewCellEditingStyle::Delete, {0, 0});
     ASSERT_TRUE(pumpUntil([&] { return requestsTo("1001/remove/notification").size() == 2; }));
@@ -323,6 +324,7 @@ TEST_F(NewsCenterTest, RemovingSendsTheIdAndTheRowGoesOnlyWhenTheServiceAnswered
     serveList([](int) { return Reply::json(Json::array({{{"type", "course_quiz"}, {"id", 1}}, {{"type", "course_homework"}, {"id", 5001}}})); });
     centre->reloadTableViewDataSource();
     ASSERT_TRUE(pumpUntil([&] { return centre->dataArray().size() == 2; }));
+    slow.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return centre->dataArray().size() == 1; }));
     EXPECT_EQ(centre->dataArray().idAt(0), "1");
     EXPECT_EQ(requestsTo("1001/remove/notification").back().queryValue("ids"), first);

@@ -211,12 +211,13 @@ TEST_F(NewsChannelsTest, EveryOutcomeOfAPullEndsItAndAPullDuringALoadIsDropped) 
     Reachability::setOverride(ReachabilityState::viaWifi());
     service().clearReplies();
     Reply slow = Reply::json(Json::array({{{"name", "慢"}, {"id", 9}}}));
-    slow.delay = 0.5;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/rss/1001/list", slow);
     channels->initDataArray();
     ASSERT_TRUE(channels->requestInFlight());
     channels->reloadTableViewDataSource();
     EXPECT_FALSE(channels->reloading());
+    slow.hold->release();
     ASSERT_TRUE(settled(channels, "rss/1001/list", asked + 1));
     EXPECT_EQ(channels->dataArr().size(), 1u);
     EXPECT_EQ(requestsTo("rss/1001/list").size(), asked + 1);
@@ -350,13 +351,14 @@ TEST_F(NewsChannelsTest, BadThreadRepliesShowTheFailureBannerAndKeepRowsAndPage)
 TEST_F(NewsChannelsTest, APullWhileAPageIsOnItsWayIsDropped) {
     openThreads("teacherChannel");
     Reply slow = Reply::json(Json::array({{{"tid", 1}, {"subject", "慢"}}}));
-    slow.delay = 0.5;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/services/norvo/1001/bbs/thread/list", slow);
     showLastThread(false);
     ASSERT_TRUE(threads->isLoading());
     threads->reloadTableViewDataSource();
     EXPECT_FALSE(threads->reloading());
     EXPECT_EQ(threads->currentPage(), 2);
+    slow.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return !threads->isLoading(); }));
     // The late page is appended as page 2, not taken for a new page 1.
     EXPECT_EQ(threads->dataArr().size(), 21u);

@@ -78,7 +78,7 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
         auto composer = composeFrom(*picker, title, "下周一考试");
         ASSERT_TRUE(composer);
         auto presented = picker->presentedViewController();
-        answerNextLate("POST", kPublishRoute, row.outcome, row.body);
+        auto late = answerNextLate("POST", kPublishRoute, row.outcome, row.body);
         service().clearRequests();
         ASSERT_TRUE(driver->tapText("发布"));
         ASSERT_TRUE(pumpUntil([&] { return composer->issending; }));
@@ -93,6 +93,7 @@ TEST_F(NoticeActionsAfterLeavingTest, APublishCompletesOrIsRefusedAfterTheCompos
         presented.reset();
         EXPECT_TRUE(left.expired());
 
+        late->release();
         ASSERT_TRUE(waitForReplies());
         driver->settle();
         if (row.unknownFirst) {
@@ -156,13 +157,14 @@ TEST_F(NoticeActionsAfterLeavingTest, APublicationTakesTheLeaveQuestionAwayWithT
         ASSERT_TRUE(waitForQuiet());
         auto composer = composeFrom(*picker, "运动会" + std::to_string(++number), "周五开运动会");
         ASSERT_TRUE(composer);
-        answerNextLate("POST", kPublishRoute, row.outcome, row.body);
+        auto late = answerNextLate("POST", kPublishRoute, row.outcome, row.body);
         ASSERT_TRUE(driver->tapText("发布"));
         ASSERT_TRUE(pumpUntil([&] { return composer->issending; }));
         ASSERT_TRUE(driver->goBack());
         ASSERT_TRUE(driver->alert());
         ASSERT_EQ(driver->alert()->message(), "放弃此次编辑?");
 
+        late->release();
         ASSERT_TRUE(waitForReplies());
         ASSERT_TRUE(pumpUntil([&] { return !composer->issending; }));
         driver->settle();

@@ -188,7 +188,7 @@ TEST_F(HttpOperationTest, ServiceRoutesWithoutCredentialsAreRefused) {
 }
 
 TEST_F(HttpOperationTest, RouteThatNeverAnswersFailsAfterTheRequestTimeoutOnTheMainThread) {
-    service().setReply("GET", "slow", Reply::silent(30));
+    service().setReply("GET", "slow", Reply::held());
     UrlRequest request = get(baseUrl() + "slow");
     request.setTimeoutInterval(0.3);
     Outcome outcome;
@@ -204,7 +204,7 @@ TEST_F(HttpOperationTest, RouteThatNeverAnswersFailsAfterTheRequestTimeoutOnTheM
 }
 
 TEST_F(HttpOperationTest, CancelledOperationCallsNoHandler) {
-    service().setReply("GET", "slow", Reply::silent(30));
+    service().setReply("GET", "slow", Reply::held());
     Outcome outcome;
     auto operation = runJson(get(baseUrl() + "slow"), outcome);
     ASSERT_TRUE(pumpUntil([&] { return service().requestCount() == 1; }));
@@ -220,7 +220,7 @@ TEST_F(HttpOperationTest, CancelAfterTheReplyCameButBeforeItWasHandledCallsNoHan
     Outcome outcome;
     auto operation = runPlain(get(baseUrl() + "fast"), outcome);
     // Wait, without turning the loop, until the reply is queued for the main thread.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitBound);
     while (!RunLoop::main().hasPendingTasks() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ASSERT_TRUE(RunLoop::main().hasPendingTasks());
@@ -429,22 +429,27 @@ TEST_F(HttpOperationTest, SynchronousFetchFromABackgroundThread) {
 // ---- Idle limits, streamed uploads, replies written to files -----------------------------
 
 TEST_F(HttpOperationTest, TimeoutLimitsIdleTimeNotTheWholeTransfer) {
-    // A 1 s timeout: one reply keeps trickling for more than three times as long, the other
-    // stops after its first part. Both run at once to keep the test short.
-    const std::string steady = "0123456789ab";
-    service().setReply("GET", "steady", Reply::trickle(steady, 12, 0.3));
-    service().setReply("GET", "stalled", Reply::trickle("ab", 2, 30));
+    // A 2 s timeout: one reply keeps trickling for longer than that, a part every tenth of a
+    // second (a busy machine would have to stall twenty times as long to seem idle); the
+    // other stops after its first part and is never let go. Both run at once.
+    std::string steady;
+    for (int i = 0; i < 30; ++i) steady += static_cast<char>('a' + i % 26);
+    service().setReply("GET", "steady", Reply::trickle(steady, 30, 0.1));
+    Reply stalls = Reply::trickle("ab", 2, 0);
+    stalls.hold = std::make_shared<sample_service::Hold>();
+    service().setReply("GET", "stalled", stalls);
     UrlRequest steadyRequest = get(baseUrl() + "steady"), stalledRequest = get(baseUrl() + "stalled");
-    steadyRequest.setTimeoutInterval(1);
-    stalledRequest.setTimeoutInterval(1);
+    steadyRequest.setTimeoutInterval(2);
+    stalledRequest.setTimeoutInterval(2);
 
     Outcome trickled, stalled;
+    const auto started = std::chrono::steady_clock::now();
     runPlain(steadyRequest, trickled);
     runPlain(stalledRequest, stalled);
-    // The stalled one ends with a time-out while the service still holds it (its 30 s are
-    // longer than any wait here); the steady one, never idle for a second, comes whole over
-    // more than three times its timeout.
+    // The stalled one ends with a time-out while the service still holds it; the steady one,
+    // never idle for its timeout, comes whole over longer than it.
     ASSERT_TRUE(pumpUntil([&] { return trickled.done() && stalled.done(); }));
+    EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 
     EXPECT_EQ(trickled.successes, 1) << (trickled.error ? trickled.error->message : "");
     EXPECT_EQ(trickled.body, steady);
@@ -476,7 +481,8 @@ TEST_F(HttpOperationTest, FilePartIsReadWhenTheRequestIsSentNotWhenItIsBuilt) {
 
     Outcome outcome;
     runJson(request, outcome);
-    ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }, 30));
+    // Twenty-four megabytes each way through the local service: a busy machine takes its time.
+    ASSERT_TRUE(pumpUntil([&] { return outcome.done(); }, 6 * kWaitBound));
     ASSERT_EQ(outcome.successes, 1) << (outcome.error ? outcome.error->message : "");
     auto received = service().lastRequest("video");
     ASSERT_TRUE(received);
@@ -511,16 +517,24 @@ TEST_F(HttpOperationTest, ReplyWrittenToAFileIsNotBoundByTheMemoryLimitAndAFailu
     unannounced.chunked = true;
     service().setReply("GET", "big", unannounced);
     service().setReply("GET", "gone", Reply::text("<html>gone</html>", "text/html", 404));
-    service().setReply("GET", "stalled", Reply::trickle(big, 2, 30, "application/octet-stream"));
+    // Stalls after its first part: nothing lets it go.
+    Reply stalled = Reply::trickle(big, 2, 0, "application/octet-stream");
+    stalled.hold = std::make_shared<sample_service::Hold>();
+    service().setReply("GET", "stalled", stalled);
 
+    // Only the stalled reply has a short time-out: the others keep the usual one, which a
+    // busy machine does not reach while it writes them.
     struct Case {
         const char* path;
         std::optional<HttpError::Kind> error;
-    } cases[] = {{"big", std::nullopt}, {"gone", HttpError::Kind::HttpStatus}, {"stalled", HttpError::Kind::Timeout}};
+        double timeout;
+    } cases[] = {{"big", std::nullopt, UrlRequest::kDefaultTimeout},
+                 {"gone", HttpError::Kind::HttpStatus, UrlRequest::kDefaultTimeout},
+                 {"stalled", HttpError::Kind::Timeout, 0.5}};
     std::vector<Outcome> outcomes(std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         UrlRequest request = get(baseUrl() + cases[i].path);
-        request.setTimeoutInterval(0.5);
+        request.setTimeoutInterval(cases[i].timeout);
         auto operation = HttpRequestOperation::operationWithRequest(
             request, [&outcome = outcomes[i]](HttpRequestOperation&, const std::string& body) {
                 ++outcome.successes;
@@ -560,8 +574,11 @@ namespace {
 // cancelled it and removed what it made: not when the cancel comes while the transfer is
 // still queued, nor while the network thread takes it in, connects or receives its body.
 TEST_F(HttpOperationTest, ADownloadCancelledAtAnyMomentOfItsStartLeavesNoFile) {
-    // Pieces larger than the file buffer, so that the first one reaches the disk at once.
-    service().setReply("GET", "slow", Reply::trickle(std::string(4 << 16, 'd'), 4, 0.5, "application/octet-stream"));
+    // Pieces larger than the file buffer, so that the first one reaches the disk at once; the
+    // rest never comes.
+    Reply slow = Reply::trickle(std::string(4 << 16, 'd'), 4, 0, "application/octet-stream");
+    slow.hold = std::make_shared<sample_service::Hold>();
+    service().setReply("GET", "slow", slow);
     const auto file = home_ / "下载" / "慢.zip";
     std::filesystem::create_directories(file.parent_path());
     // A quick reply for the moments around the take-in, which keeps no service thread busy

@@ -186,14 +186,29 @@ TEST_F(HttpSampleServiceTest, FaultsDelayCloseOrReplaceWhatARouteAnswers) {
         SCOPED_TRACE(c.fault);
         acted = 0;
         service().clearRequests();
-        ASSERT_TRUE(service().setFaults(std::string("POST services/norvo/thing/%@=") + c.fault));
+        const std::string entry = std::string("POST services/norvo/thing/%@=") + c.fault;
+        // A delayed one is also held past its delay until the checks below are done, so that
+        // a busy machine cannot see its delay run out first.
+        auto past = std::make_shared<sample_service::Hold>();
+        if (c.held) {
+            auto parsed = Fault::parse(entry);
+            ASSERT_TRUE(parsed);
+            parsed->fault.hold = past;
+            service().setFault(parsed->method, parsed->pattern, parsed->fault);
+        } else {
+            ASSERT_TRUE(service().setFaults(entry));
+        }
         auto pending = std::async(std::launch::async, [&] { return fetch("POST", serviceUrl("thing/1")); });
+        // Let go however this case ends: the pending fetch is waited for as it goes.
+        const std::unique_ptr<sample_service::Hold, void (*)(sample_service::Hold*)> letGo(
+            past.get(), [](sample_service::Hold* hold) { hold->release(); });
         if (c.held) {
             // Once it is in, a read sent after it comes back while it is still held, not acted on.
             ASSERT_TRUE(pumpUntil([&] { return service().lastRequest("/services/norvo/thing/1").has_value(); }));
             EXPECT_EQ(fetch("GET", serviceUrl("config/iphone-version")).statusCode, 200);
             EXPECT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "not held";
             EXPECT_EQ(acted.load(), 0);
+            past->release();
         }
         HttpResponse response = pending.get();
         EXPECT_EQ(acted.load(), c.acted);

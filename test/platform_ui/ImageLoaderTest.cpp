@@ -36,13 +36,14 @@ protected:
 
 TEST_F(ImageLoaderTest, TwoViewsOfOneAddressShareOneFetchAndALaterViewIsServedFromTheCache) {
     Reply slow = Reply::text(picture, "image/png");
-    slow.delay = 0.2;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/pictures/a.png", slow);
     auto first = std::make_shared<ImageView>(Rect(0, 0, 80, 80));
     auto second = std::make_shared<ImageView>(Rect(0, 0, 80, 80));
     ImageLoader::setImageWithURL(first, baseUrl() + "pictures/a.png", placeholder);
     EXPECT_EQ(first->image(), placeholder);
     ImageLoader::setImageWithURL(second, baseUrl() + "pictures/a.png", placeholder);
+    slow.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return showsPicture(*first) && showsPicture(*second); }));
     EXPECT_EQ(requestsTo("/pictures/a.png"), 1u);
 
@@ -90,12 +91,15 @@ TEST_F(ImageLoaderTest, WhatIsNoPictureOrNoWebAddressLeavesThePlaceholder) {
 
 TEST_F(ImageLoaderTest, AViewAskedForAnotherAddressMeanwhileKeepsTheLaterPicture) {
     Reply slow = Reply::text(Image::imageWithColor(Color::blue(), {3, 3})->pngData(), "image/png");
-    slow.delay = 0.3;
+    slow.hold = std::make_shared<sample_service::Hold>();
     service().setReply("GET", "/pictures/old.png", slow);
     service().setReply("GET", "/pictures/new.png", Reply::text(picture, "image/png"));
     auto view = std::make_shared<ImageView>(Rect(0, 0, 80, 80));
     ImageLoader::setImageWithURL(view, baseUrl() + "pictures/old.png", placeholder);
     ImageLoader::setImageWithURL(view, baseUrl() + "pictures/new.png", placeholder);
+    // The earlier address answers after the later one.
+    ASSERT_TRUE(pumpUntil([&] { return showsPicture(*view); }));
+    slow.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return ImageLoader::cachedImage(baseUrl() + "pictures/old.png") != nullptr; }));
     EXPECT_TRUE(showsPicture(*view));
 }

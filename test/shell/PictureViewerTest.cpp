@@ -51,7 +51,7 @@ protected:
         // The service's large pictures and the file server answer with pictures per id.
         service().route("GET", "resource/view/img_thumb/%@", [this](const RecordedRequest& request) {
             Reply reply = pictureReply(serviceLarge_, request.arguments.at(0));
-            reply.delay = serviceDelay_;
+            reply.hold = serviceHold_.load();
             return reply;
         });
         service().route("GET", "vfs/%@/transpic/%@", [this](const RecordedRequest& request) {
@@ -143,9 +143,9 @@ protected:
     std::unique_ptr<UiDriver> driver_;
     std::shared_ptr<ViewViewController> screen_;
     std::map<std::string, std::string> serviceLarge_;  // by "id"
-    // Real seconds the service holds its large pictures back (a test that looks at the
-    // loading state must not race the reply).
-    std::atomic<double> serviceDelay_{0};
+    // When set, the service holds its large pictures back until the test lets them go (a
+    // test that looks at the loading state must not race the reply).
+    std::atomic<std::shared_ptr<sample_service::Hold>> serviceHold_;
     std::map<std::string, std::string> fileServer_;    // by file name
 };
 
@@ -187,12 +187,14 @@ TEST_F(PictureViewerTest, AStaleLargePictureIsFetchedAgainAndReplaced) {
     std::string fresh = png(Color::rgba(0, 1, 0, 1));
     writeCache("og_90", old, /*stale=*/true);
     serviceLarge_["9"] = fresh;
-    serviceDelay_ = 0.3;
+    auto held = std::make_shared<sample_service::Hold>();
+    serviceHold_.store(held);
     open(Json::array({serviceEntry("9", "90")}));
     auto view = picture(0);
     // The placeholder stands in while it loads; the old picture is not shown.
     EXPECT_FALSE(shows(*view, old));
     EXPECT_TRUE(loading(*view));
+    held->release();
     ASSERT_TRUE(pumpUntil([&] { return shows(*view, fresh); }));
     BackgroundQueue::shared().waitIdle();
     EXPECT_EQ(readFile(MVTPublicMethod::getPathByFileName("og_90", "png")), fresh);
@@ -406,7 +408,7 @@ TEST_F(PictureViewerTest, ASaveThatCannotBeWrittenSaysSoInsteadOfSuccess) {
 
 TEST_F(PictureViewerTest, ALongPressOnTheSpinnerOrCancellingSavesNothing) {
     // No reply while the test runs: the spinner stays.
-    service().route("GET", "resource/view/img_thumb/%@", [](const RecordedRequest&) { return Reply::silent(5); });
+    service().route("GET", "resource/view/img_thumb/%@", [](const RecordedRequest&) { return Reply::held(); });
     open(Json::array({serviceEntry("3", "31")}));
     ASSERT_TRUE(loading(*picture(0)));
     driver_->longPress(picture(0), 0.5);

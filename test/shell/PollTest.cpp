@@ -275,17 +275,19 @@ TEST_F(PollTest, SelectingMeTwiceAsksForTheLevelOnceAndSavesIt) {
     account.setRole("student");
     account.setUserName("liming");
     account.setPassword("pw");
-    // The level reply held back a moment: the second ask comes while the first is running.
+    // The level reply held back: the second ask comes while the first is running.
     auto info = service_->handlerFor("GET", "services/norvo/user/%@/space/%@/info");
     ASSERT_TRUE(info);
-    service_->route("GET", "services/norvo/user/%@/space/%@/info", [info](const sample_service::RecordedRequest& r) {
+    auto held = std::make_shared<sample_service::Hold>();
+    service_->route("GET", "services/norvo/user/%@/space/%@/info", [info, held](const sample_service::RecordedRequest& r) {
         auto reply = info(r);
-        reply.delay = 0.5;
+        reply.hold = held;
         return reply;
     });
     build();
     ASSERT_TRUE(driver_->tap(tabs_->mineBtn()));
     tabs_->reloadUserLvl();
+    held->release();
     const std::string path = "/services/norvo/user/2001/space/2001/info";
     ASSERT_TRUE(pumpUntil([&] { return meHeaderText(MVTUserSettingViewController::kLevelLabelTag) == "LV3(5分)"; }));
     EXPECT_EQ(requestsTo(path), 1u);

@@ -478,11 +478,15 @@ TEST_F(PostQueueTest, AnUnsavedPostForgottenTakesItsQueueEntryWithIt) {
 // A teacher hands over two posts and another person signs in while they wait: each goes
 // out under the one who wrote it, never under whoever is signed in by its turn.
 TEST_F(PostQueueTest, EachWaitingPostGoesOutUnderItsAuthorAfterASwitch) {
-    service().setFaults("POST services/norvo/postMessage/essay/%@/publish=delay:0.5");
+    // The service holds the sends until both are handed over and the last person signed in.
+    sample_service::Fault late;
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", late);
     PostQueue::shared().getOneDynamicWith(post("1", "the teacher's"));
     MVTAccount::sharedInstance().setUserId("13");
     PostQueue::shared().getOneDynamicWith(post("2", "the student's"));
     MVTAccount::sharedInstance().setUserId("14");
+    late.hold->release();
     ASSERT_TRUE(waitForEnds(1));
     advance(1.0);
     ASSERT_TRUE(waitForEnds(2));

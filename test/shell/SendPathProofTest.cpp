@@ -520,7 +520,10 @@ TEST_F(SendPathProofTest, OtherContentOnAPendingItemIsANewActionSentOnceTheEarli
 // Other words while the earlier is still on its way: the new one waits for the earlier's
 // outcome, then goes with its own.
 TEST_F(SendPathProofTest, OtherContentWhileTheEarlierIsOnItsWayWaitsForItsOutcome) {
-    ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::Answer, 0.5, 1));
+    // The first is held at the service until the second was asked for.
+    Fault late(Fault::Outcome::Answer, 0, 1);
+    late.hold = std::make_shared<sample_service::Hold>();
+    ServiceTest::service().setFault("GET", kNote, late);
     auto first = std::make_shared<std::optional<StoreOutcome>>(), second = std::make_shared<std::optional<StoreOutcome>>();
     // Counted as the first's outcome is told: a count taken later, once the run loop's turn
     // is over, may already hold the second, which rightly goes right after it.
@@ -529,6 +532,7 @@ TEST_F(SendPathProofTest, OtherContentWhileTheEarlierIsOnItsWayWaitsForItsOutcom
              [this, sentWhenTheFirstEnded] { *sentWhenTheFirstEnded = requestsTo(kNote).size(); });
     ASSERT_TRUE(pumpUntil([this] { return !requestsTo(kNote).empty(); }));
     sendNote("draft", "改成这句", second);
+    late.hold->release();
     ASSERT_TRUE(pumpUntil([&] { return first->has_value() && second->has_value(); }));
     EXPECT_EQ(*sentWhenTheFirstEnded, 1u) << "the second went before the first's outcome";
     EXPECT_TRUE((*first)->done());
@@ -549,12 +553,12 @@ TEST_F(SendPathProofTest, AToggleTappedWhileTheEarlierIsPendingEndsAsThePersonLa
         int endsAs;
     };
     const Case cases[] = {
-        {"the same wish while the first is on its way", 1, 1, Fault(Fault::Outcome::Answer, 0.4, 1), Kind::Done, 1, 1},
-        {"the other wish while the first is on its way", 1, 0, Fault(Fault::Outcome::Answer, 0.4, 1), Kind::Done, 2, 0},
+        {"the same wish while the first is on its way", 1, 1, Fault(Fault::Outcome::Answer, 0, 1), Kind::Done, 1, 1},
+        {"the other wish while the first is on its way", 1, 0, Fault(Fault::Outcome::Answer, 0, 1), Kind::Done, 2, 0},
         {"the same wish after the first's reply was lost, the service having acted", 1, 1,
-         Fault(Fault::Outcome::ActThenClose, 0.4, 1), Kind::Done, 1, 1},
+         Fault(Fault::Outcome::ActThenClose, 0, 1), Kind::Done, 1, 1},
         {"the same wish after the first never reached the service", 1, 1,
-         Fault(Fault::Outcome::CloseBeforeActing, 0.4, 1), Kind::Unknown, 0, 0},
+         Fault(Fault::Outcome::CloseBeforeActing, 0, 1), Kind::Unknown, 0, 0},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -566,11 +570,15 @@ TEST_F(SendPathProofTest, AToggleTappedWhileTheEarlierIsPendingEndsAsThePersonLa
             std::lock_guard lock(held().mutex);
             before = held().heartRequests;
         }
-        ServiceTest::service().setFault("GET", kHeart, c.firstFault);
+        // The first is held at the service until the second tap.
+        Fault firstFault = c.firstFault;
+        firstFault.hold = std::make_shared<sample_service::Hold>();
+        ServiceTest::service().setFault("GET", kHeart, firstFault);
         auto first = std::make_shared<std::optional<StoreOutcome>>(), second = std::make_shared<std::optional<StoreOutcome>>();
         tapHeart(item, c.firstAsks, first);
         ASSERT_TRUE(pumpUntil([&] { return requestsTo(kHeart).size() > sent || first->has_value(); }));
         tapHeart(item, c.secondAsks, second);
+        firstFault.hold->release();
         ASSERT_TRUE(pumpUntil([&] { return first->has_value() && second->has_value(); }));
         ASSERT_TRUE(waitForReplies());
         ServiceTest::service().clearFaults();
@@ -627,7 +635,9 @@ TEST_F(SendPathProofTest, ALookupDecidesOnlyOnAWholeRead) {
         const std::string item = "n" + std::to_string(sent++);
         const std::size_t kept = store_action::unknownEntries(&note).size();
         // The lookup's fault goes on while the service holds the note.
-        ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0.3, 1));
+        Fault lost(Fault::Outcome::ActThenClose, 0, 1);
+        lost.hold = std::make_shared<sample_service::Hold>();
+        ServiceTest::service().setFault("GET", kNote, lost);
         {
             std::lock_guard lock(held().mutex);
             held().othersAboveTheNote = c.othersAbove;
@@ -638,6 +648,7 @@ TEST_F(SendPathProofTest, ALookupDecidesOnlyOnAWholeRead) {
         // The baseline is read as the service answers; the lookup meets the fault.
         ASSERT_TRUE(pumpUntil([this, sent] { return requestsTo(kNote).size() >= sent; }));
         if (c.lookup) ServiceTest::service().setFault("GET", kNotes, *c.lookup);
+        lost.hold->release();
         ASSERT_TRUE(pumpUntil([told] { return told->has_value(); }));
         ASSERT_TRUE(waitForReplies());
         ServiceTest::service().clearFaults();

@@ -272,7 +272,10 @@ TEST_F(SendPathTest, ALaterLookupThatANewerActionOvertookAppliesNothing) {
 }
 
 TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJournalCannotBeWritten) {
-    service().setFault("GET", kPokePattern, Fault(Fault::Outcome::Answer, 1, 1));
+    // The first is held at the service until the second was refused.
+    Fault late(Fault::Outcome::Answer, 0, 1);
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("GET", kPokePattern, late);
     auto first = std::make_shared<std::optional<StoreOutcome>>();
     store_action::Request request;
     request.item = "7";
@@ -285,6 +288,7 @@ TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJo
     const StoreOutcome second = sendPoke("7");
     EXPECT_EQ(second.kind, StoreOutcome::Kind::NotSent);
     EXPECT_EQ(second.why, StoreOutcome::Why::OnItsWay);
+    late.hold->release();
     ASSERT_TRUE(pumpUntil([first] { return first->has_value(); }));
     EXPECT_TRUE((*first)->done());
     EXPECT_EQ(pokesOnTheWire(), 1u);

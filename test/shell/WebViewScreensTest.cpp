@@ -26,8 +26,6 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiDriver.h"
 
-#include <chrono>
-#include <future>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -361,10 +359,11 @@ TEST_F(WebViewScreensTest, AnAdvertCollectsItsPicturesAndATapOnOneOpensTheViewer
     // The page is held at the service until the overlay was looked at: on a warm connection
     // it could otherwise come within the first turn, the overlay come and gone unseen.
     auto page = service().handlerFor("GET", "pages/advert");
-    auto letGo = std::make_shared<std::promise<void>>();
-    service().route("GET", "pages/advert", [page, held = letGo->get_future().share()](const RecordedRequest& request) {
-        held.wait_for(std::chrono::seconds(60));
-        return page(request);
+    auto letGo = std::make_shared<sample_service::Hold>();
+    service().route("GET", "pages/advert", [page, letGo](const RecordedRequest& request) {
+        Reply reply = page(request);
+        reply.hold = letGo;
+        return reply;
     });
     auto advert = std::make_shared<MVTExplainViewController>();
     advert->setATag(1);
@@ -379,7 +378,7 @@ TEST_F(WebViewScreensTest, AnAdvertCollectsItsPicturesAndATapOnOneOpensTheViewer
     driver->pump();
     // The overlay shows while the page loads.
     EXPECT_TRUE(advert->contentView()->superview());
-    letGo->set_value();
+    letGo->release();
     ASSERT_TRUE(waitForLoad(advert->web()));
     EXPECT_FALSE(advert->contentView()->superview());
     EXPECT_EQ(advert->imageSrcArr(),

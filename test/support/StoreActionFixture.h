@@ -139,8 +139,8 @@ protected:
     }
 
     // A read that the teacher sends (`send`) and whose route answers `reply` (or fails, as
-    // `late` says) a moment late, while the teacher or another user is signed in. Returns once
-    // the answer came and was handled.
+    // `late` says) late: held at the service until the teacher or another user is signed
+    // in. Returns once the answer came and was handled.
     void readAnsweredLate(const Route& route, const platform::Json& reply, const LateRead& late,
                           const std::function<void()>& send) {
         using sample_service::Fault;
@@ -148,12 +148,14 @@ protected:
         const std::string method(route.method), pattern = servicePattern(route);
         service().route(method, pattern,
                         [reply](const sample_service::RecordedRequest&) { return sample_service::Reply::json(reply); });
-        service().setFault(method, pattern,
-                           Fault(late.fails ? Fault::Outcome::ServerError : Fault::Outcome::Answer, 0.3));
+        Fault held(late.fails ? Fault::Outcome::ServerError : Fault::Outcome::Answer);
+        held.hold = std::make_shared<sample_service::Hold>();
+        service().setFault(method, pattern, held);
         const std::size_t before = requestsTo(route);
         send();
         if (late.anotherSignedIn) signedInAs("2001", "student", "student123");
         EXPECT_TRUE(pumpUntil([&] { return requestsTo(route) > before; }));
+        held.hold->release();
         EXPECT_TRUE(waitForReplies());
     }
 

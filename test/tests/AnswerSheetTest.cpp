@@ -155,8 +155,9 @@ TEST_F(AnswerSheetTest, AnswersWhoseSheetWasLeftBeforeTheReplyAreCountedAndTold)
     service().setReply("GET", kSheetPath, sample_service::Reply::json(fiveQuestions()));
     auto sheet = open(1);
     for (int row = 0; row < 5; ++row) answerTrue(*sheet, row);
-    service().setFault("POST", "services/norvo/courseExam/%@/anwser",
-                       sample_service::Fault(sample_service::Fault::Outcome::Answer, 1.5, 1));
+    sample_service::Fault late(sample_service::Fault::Outcome::Answer, 0, 1);
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", "services/norvo/courseExam/%@/anwser", late);
     sheet->toSubmit();
     ASSERT_EQ(alertTitle(), "已答完所有题目，是否提交？");
     platform::AlertView::topAlert()->clickButtonAtIndex(1);
@@ -172,6 +173,7 @@ TEST_F(AnswerSheetTest, AnswersWhoseSheetWasLeftBeforeTheReplyAreCountedAndTold)
     sheet.reset();
     EXPECT_TRUE(left.expired());
 
+    late.hold->release();
     ASSERT_TRUE(waitForReplies());
     ASSERT_TRUE(pumpUntil([] { return !TestAnswers::answering("77"); }));
     EXPECT_EQ(requestsTo("courseExam/2001/anwser").size(), 1u);

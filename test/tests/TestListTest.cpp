@@ -32,16 +32,18 @@ protected:
         driver->pump();
         return list;
     }
-    // A student's list of 15 groups whose page 2 is asked for and answered late.
+    // A student's list of 15 groups whose page 2 is asked for and held until pageTwo_ is
+    // released.
     std::shared_ptr<MVTTestCourseViewController> listWithPageTwoOnItsWay() {
         signIn("student");
         auto list = openList();
         EXPECT_EQ(list->dataArr().size(), 15u);
-        answerPageLate("services/norvo/courseExam/%@/list", "2");
+        pageTwo_ = answerPageLate("services/norvo/courseExam/%@/list", "2");
         list->toGetMoreCourseData();
         EXPECT_TRUE(pumpUntil([&] { return service().requestCount() > 0 && lastPage() == "2"; }));
         return list;
     }
+    std::shared_ptr<sample_service::Hold> pageTwo_;
     std::string listPathFor() const {
         return "courseExam/" + MVTAccount::sharedInstance().userId().value_or("") + "/list";
     }
@@ -114,6 +116,7 @@ TEST_F(TestListTest, AFilterChangeDropsTheReplyOfTheLoadBefore) {
     advance(0.1);
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 6; }));
     // The late page comes and is handled.
+    pageTwo_->release();
     ASSERT_TRUE(waitForQuiet());
     ASSERT_EQ(list->dataArr().size(), 6u);
     for (const auto& group : list->dataArr()) EXPECT_NE(group.name.find("数学"), std::string::npos);
@@ -172,13 +175,15 @@ TEST_F(TestListTest, TheCompletionListShowsThePupilsNamedAndOpensTheirSheet) {
         SCOPED_TRACE(switched ? "answered after another sign-in" : "answered for its user");
         signIn("teacher");
         service().setReply("GET", path, sample_service::Reply::json(rows));
-        service().setFault("GET", "services/norvo/course/examStds/%@",
-                           sample_service::Fault(sample_service::Fault::Outcome::Answer, 0.3, 1));
+        sample_service::Fault late(sample_service::Fault::Outcome::Answer, 0, 1);
+        late.hold = std::make_shared<sample_service::Hold>();
+        service().setFault("GET", "services/norvo/course/examStds/%@", late);
         auto complete = std::make_shared<MVTTestCompleteViewController>();
         complete->setExamId("5101");
         complete->setTitleStr("三年级语文单元测验");
         showPushed(complete);
         if (switched) signIn("student");
+        late.hold->release();
         ASSERT_TRUE(waitForRequests("course/examStds/5101", 1, complete->view()));
         ASSERT_TRUE(waitForReplies());
         driver->pump();
@@ -276,6 +281,7 @@ TEST_F(TestListTest, ACountGrownWhileAPageLoadsStaysOnceThePageIsIn) {
     ASSERT_FALSE(HasFailure());
     const Exam counted = list->dataArr()[0].exams[1];
     list->updateCompletePerson(counted.id);
+    pageTwo_->release();
     ASSERT_TRUE(pumpUntil([&] { return list->dataArr().size() == 18; }));
     EXPECT_EQ(list->dataArr()[0].exams[1].id, counted.id);
     EXPECT_EQ(list->dataArr()[0].exams[1].completed, counted.completed.value_or(0) + 1);

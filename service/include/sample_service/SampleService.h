@@ -61,6 +61,24 @@ struct RecordedRequest {
     bool hasServiceCredentials() const;
 };
 
+// Holds the replies (and faults) that name it until the test lets them go: no clock decides
+// when they go, however slow the machine. Stopping the service lets every one go.
+class Hold {
+public:
+    // Lets every reply held on it go, now and later.
+    void release();
+    // How many requests wait on it now.
+    int waiting() const;
+    // The service's side: waits until released.
+    void wait();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool open_ = false;
+    int waiting_ = 0;
+};
+
 // What a route answers. `delay` (real seconds) holds the answer back; stopping the
 // service ends the wait at once.
 struct Reply {
@@ -79,11 +97,17 @@ struct Reply {
     int pieces = 0;
     double interval = 0;
     std::function<void(int part)> pace;
+    // When set, the answer waits (after `delay`) until the test releases it; a reply in
+    // pieces sends its first piece and then waits: a link that stalls until let go.
+    std::shared_ptr<Hold> hold;
 
     static Reply json(const nlohmann::json& value, int status = 200);
     static Reply text(std::string body, std::string contentType = "text/plain; charset=utf-8", int status = 200);
-    // Holds the answer back for `seconds` (a route that "never answers" within a test).
+    // Holds the answer back for `seconds`.
     static Reply silent(double seconds);
+    // An empty answer held until `hold` is released; by default one that nothing releases
+    // but the service's stop: a route that never answers within a test.
+    static Reply held(std::shared_ptr<Hold> hold = std::make_shared<Hold>());
     // The text in `pieces` parts, `interval` seconds apart: data that keeps moving slowly,
     // or, with a long interval, a link that stalls after the first part.
     static Reply trickle(std::string body, int pieces, double interval,
@@ -122,6 +146,8 @@ struct Fault {
     Outcome outcome;
     // Real seconds before the outcome (stopping the service ends the wait).
     double delay;
+    // When set, the outcome waits (after `delay`) until the test releases it.
+    std::shared_ptr<Hold> hold;
     // How many requests it serves before the route is itself again; -1: every one.
     int times;
     std::string body;
@@ -208,6 +234,10 @@ public:
     void setWithoutValues(bool on) { withoutValues_ = on; }
     bool withoutValues() const { return withoutValues_; }
 
+    // Waits on the calling thread (a route's, holding its request inside the handler) until
+    // `hold` is released or the service stops; true when it stopped.
+    bool wait(const std::shared_ptr<Hold>& hold);
+
     std::vector<RecordedRequest> requests() const;
     // The last request to `path` (any method), if any.
     std::optional<RecordedRequest> lastRequest(const std::string& path) const;
@@ -247,6 +277,7 @@ private:
     std::mutex waitMutex_;
     std::condition_variable waitCondition_;
     bool stopping_ = false;
+    std::vector<std::shared_ptr<Hold>> holds_;  // what requests wait on now: let go on stop
 };
 
 // Adds the routes of every area over the data in options().dataDirectory (called by the

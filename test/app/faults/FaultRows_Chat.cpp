@@ -409,7 +409,9 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     openTalk(*this, talk);
     ASSERT_TRUE(settled());
     service().clearRequests();
-    service().setFault("POST", pattern, Fault(Fault::Outcome::CloseBeforeActing, 2.0, 1));
+    Fault lost(Fault::Outcome::CloseBeforeActing, 0, 1);
+    lost.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", pattern, lost);
     typeAndSend(*this, text);
     auto sends = [this] {
         std::size_t n = 0;
@@ -419,6 +421,7 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     ASSERT_TRUE(pumpUntil([&] { return sends() > 0; }));
     // The program ends with the reply still to come; the service then closes without acting.
     quit();
+    lost.hold->release();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
     ASSERT_TRUE(settled());

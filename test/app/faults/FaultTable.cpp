@@ -28,8 +28,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <memory>
@@ -241,8 +239,8 @@ namespace faults {
 // unanswered.
 struct Gate {
     std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
+    // Let go by let(), or by the service's stop when a test fails before letting go.
+    std::shared_ptr<sample_service::Hold> hold = std::make_shared<sample_service::Hold>();
     std::atomic<int> waiting{0};
     std::atomic<int> acted{0};
     std::atomic<int> dropped{0};
@@ -252,13 +250,7 @@ struct Gate {
     std::optional<Fault> afterDropping;
     bool late = false;
     std::optional<sample_service::RecordedRequest> lateRequest;
-    void let() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        opened.notify_all();
-    }
+    void let() { hold->release(); }
 };
 
 const store_action::Action* actionOf(const Row& row) {
@@ -573,11 +565,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     sample_service::SampleService* onService = &service();
     service().route(method, pattern, [handler, gate, onService](const sample_service::RecordedRequest& request) {
         ++gate->waiting;
-        {
-            std::unique_lock lock(gate->mutex);
-            // Bounded: a test that fails before letting go does not hold the service's stop.
-            gate->opened.wait_for(lock, std::chrono::seconds(20), [&gate] { return gate->open; });
-        }
+        onService->wait(gate->hold);
         if (gate->drop > 0) {
             // Dropped before the service took it: nothing is acted on, nobody waits for this.
             --gate->drop;

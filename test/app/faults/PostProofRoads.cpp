@@ -372,7 +372,9 @@ TEST_F(PostProofRoad, ALookAlikePostLeavesTheFirstToBeFound) {
 TEST_F(PostProofRoad, ASlowServicePublishesOnceAndLeavesNothingInTheBox) {
     signInAs("teacher");
     post_roads::onTheClassCircle(*this);
-    service().setFault("POST", kPublish, Fault(Fault::Outcome::Answer, 2, 1));
+    Fault slow(Fault::Outcome::Answer, 0, 1);
+    slow.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", kPublish, slow);
     clearBanner();
     const std::size_t before = service().requests().size();
     publishText("慢一点也行");
@@ -391,6 +393,7 @@ TEST_F(PostProofRoad, ASlowServicePublishesOnceAndLeavesNothingInTheBox) {
     EXPECT_EQ(box->standings()[0], PostQueue::Standing::NotKnownYet) << "drawn as unsent";
     EXPECT_TRUE(shows(kNotYetKnown));
     // The service publishes it, late.
+    slow.hold->release();
     ASSERT_TRUE(pumpUntil([this] { return post_roads::publishedOnService(*this, "慢一点也行", false) == 1; }));
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
     EXPECT_EQ(post_roads::keptUnsent("慢一点也行", false), 0) << "kept to go again";
