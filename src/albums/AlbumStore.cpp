@@ -2,6 +2,7 @@
 
 #include "albums/AlbumCommon.h"
 
+#include "core/InternationalControl.h"
 #include "core/ListMerge.h"
 #include "core/MVTPublicMethod.h"
 #include "store/ServiceRequest.h"
@@ -11,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlEncoding.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 
 #include <algorithm>
@@ -243,6 +245,11 @@ Check uploadCheck() {
                  }};
 }
 
+// An upload's outcome found by a later lookup.
+void uploadLater(const ActionSession&, const Entry& entry, const StoreOutcome& outcome) {
+    AlbumStore::shared().uploadSettledLater(entry, outcome);
+}
+
 // The pictures are kept beside the journal while the upload's outcome is open: past the bound
 // they can go again as they went.
 Offer uploadOffer() {
@@ -288,14 +295,14 @@ using store_action::Action;
 const Action classCreate("albums", "class create", routes::classAlbumAdd, Proof::NewRow, createCheck(), {},
                          createOffer());
 const Action classEdit("albums", "class edit", routes::classAlbumEdit, Proof::State, editCheck(), {}, editOffer());
-const Action classUpload("albums", "class upload", routes::classAlbumUpload, Proof::NewRow, uploadCheck(), {},
+const Action classUpload("albums", "class upload", routes::classAlbumUpload, Proof::NewRow, uploadCheck(), uploadLater,
                          uploadOffer());
 const Action classDelete("albums", "class delete", routes::classAlbumPhotoDelete, Proof::Gone, deleteCheck(), {},
                          deleteOffer());
 const Action groupCreate("albums", "group create", routes::groupAlbumSave, Proof::NewRow, createCheck(), {},
                          createOffer());
 const Action groupEdit("albums", "group edit", routes::groupAlbumSave, Proof::State, editCheck(), {}, editOffer());
-const Action groupUpload("albums", "group upload", routes::groupAlbumSave, Proof::NewRow, uploadCheck(), {},
+const Action groupUpload("albums", "group upload", routes::groupAlbumSave, Proof::NewRow, uploadCheck(), uploadLater,
                          uploadOffer());
 const Action groupDelete("albums", "group delete", routes::groupAlbumPhotoRemove, Proof::Gone, deleteCheck(), {},
                          deleteOffer());
@@ -545,6 +552,21 @@ void AlbumStore::uploadEncoded(const AlbumPlace& place, const std::string& album
             finish(std::move(told));
         },
         std::move(done));
+}
+
+std::shared_ptr<void> AlbumStore::awaitUpload(const std::string& albumId) {
+    auto token = std::make_shared<int>(0);
+    awaitedUploads_.emplace(albumId, token);
+    return token;
+}
+
+void AlbumStore::uploadSettledLater(const store_action::Entry& entry, const StoreOutcome& outcome) {
+    // Taken, and since deleted by the person: nothing to tell.
+    if (!outcome.done() || !outcome.current || valueFor(outcome.fields, "removed").is_object()) return;
+    std::erase_if(awaitedUploads_, [](const auto& each) { return each.second.expired(); });
+    const std::string albumId = textOf(entry.record, "album");
+    if (awaitedUploads_.count(albumId)) return;
+    platform::AlertView::make(localized("上传成功"), "", {}, localized("知道了"))->show();
 }
 
 void AlbumStore::uploadAgain(const store_action::Entry& entry, Done done) {

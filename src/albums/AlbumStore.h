@@ -115,6 +115,11 @@ public:
     // on its way (whatever its content). A class album is removed by its post's delete.
     bool uploading(const AlbumPlace& place, const std::string& albumId) const;
     bool removing(const AlbumPlace& place, const std::string& albumId) const;
+    // An upload form that holds what went to album `albumId` tells its late outcome itself
+    // while the token lives; otherwise an upload a later lookup finds taken is told here
+    // ("上传成功", as the form tells it).
+    [[nodiscard]] std::shared_ptr<void> awaitUpload(const std::string& albumId);
+    void uploadSettledLater(const store_action::Entry& entry, const StoreOutcome& outcome);
 
     // An action a lookup found done (after a lost reply, at the next start, sign-in and
     // pull): its effects applied for the lookup's session, and what changed.
@@ -183,6 +188,8 @@ public:
     static constexpr int kPhotoPage = 15;
 
 private:
+    // The albums whose upload an open form awaits, each while its token lives.
+    std::multimap<std::string, std::weak_ptr<void>> awaitedUploads_;
     void uploadEncoded(const AlbumPlace& place, const std::string& albumId, const std::string& caption,
                        std::vector<std::string> pictures, Done done);
     // The albums of the lists, by id.

@@ -253,19 +253,21 @@ void MVTUpAlbumPicViewController::layoutGrid() {
 }
 
 void MVTUpAlbumPicViewController::toAddPic() {
-    if (pictures_->room() == 0) return;
+    if (held_ || pictures_->room() == 0) return;
     openAlbumPicker(*this, weakAs<AssetsPickerControllerDelegate>(), pictures_->room());
 }
 
 void MVTUpAlbumPicViewController::assetsPickerControllerDidFinishPickingAssets(AssetsPickerController&,
                                                                                const std::vector<PickedAsset>& assets) {
-    if (assets.empty()) return;
+    if (assets.empty() || held_) return;
     showHUDWithBool(true);
     pictures_->addAssets(assets, *picView_);
     layoutGrid();
 }
 
-void MVTUpAlbumPicViewController::toRemovePic(int index) { pictures_->remove(index); }
+void MVTUpAlbumPicViewController::toRemovePic(int index) {
+    if (!held_) pictures_->remove(index);
+}
 
 void MVTUpAlbumPicViewController::captionEditing(bool editing) {
     if (!editing) textView_->setContentOffset({0, 0});
@@ -322,6 +324,7 @@ void MVTUpAlbumPicViewController::toChangeFaceBoard() {
 }
 
 void MVTUpAlbumPicViewController::selectedFacialView(const std::string& token) {
+    if (held_) return;
     textView_->setText(textView_->text() + token);
     placeholder_->setHidden(true);
 }
@@ -382,7 +385,11 @@ void MVTUpAlbumPicViewController::toUpData() {
     auto ended = [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showWaitingOverlay(false);
-        if (self) self->unknownUpload_ = outcome.unknown();
+        if (self && outcome.unknown()) self->holdWhatWent();
+        else if (self) {
+            self->unknownUpload_ = false;
+            self->awaitedUpload_.reset();
+        }
         if (outcome.done() && self) composer_text::closeLeaveQuestion(self->leaveQuestion_);
         // Another account's outcome tells this one nothing.
         if (!outcome.current) return;
@@ -397,6 +404,21 @@ void MVTUpAlbumPicViewController::toUpData() {
     };
     showWaitingOverlay(true);
     AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, ended);
+}
+
+// The pictures went, and nothing can tell yet whether the service took them: the form holds
+// them and the caption as they went, and takes no change (a picture added and sent would send
+// the first ones again with it). 确认上传 sends that very upload, which the send path asks
+// the service after before anything goes. A late "taken" closes it as an upload told done.
+void MVTUpAlbumPicViewController::holdWhatWent() {
+    unknownUpload_ = true;
+    held_ = true;
+    awaitedUpload_ = AlbumStore::shared().awaitUpload(albumId_);
+    textView_->resignFirstResponder();
+    textView_->setEditable(false);
+    if (facePanel_) facePanel_->setHidden(true);
+    faceBtn_->setSelected(false);
+    scroll_->setUserInteractionEnabled(false);
 }
 
 void MVTUpAlbumPicViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -91,11 +91,17 @@ private:
     void keyboardWillHide();
     // Stops listening to the keyboard and to new albums (the screen is left).
     void stopObserving();
+    void holdWhatWent();
 
     std::string albumId_, nameStr_, forumId_, fieldId_;
     // The last upload's outcome was told not yet known: a later lookup that finds it done
     // tells it here.
     bool unknownUpload_ = false;
+    // What went with an outcome not yet known is held as it went: the form takes no change
+    // (its 确认上传 sends that same upload, asked after first).
+    bool held_ = false;
+    // While it waits for that outcome: the store leaves telling it to this form.
+    std::shared_ptr<void> awaitedUpload_;
     // The "放弃此次编辑?" asked last, taken away when the photos went up meanwhile.
     std::weak_ptr<platform::AlertView> leaveQuestion_;
     std::shared_ptr<PictureSlots> pictures_;

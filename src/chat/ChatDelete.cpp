@@ -1,11 +1,18 @@
 #include "chat/ChatDelete.h"
 
 #include "chat/ChatLookups.h"
+#include "chat/ChatSend.h"
 #include "chat/ChatStore.h"
 
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
 #include "core/ServiceId.h"
+
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+
+#include <optional>
+#include <set>
 
 using namespace platform;
 using store_action::Finish;
@@ -54,7 +61,7 @@ const store_action::Action remove(
 }  // namespace chat_actions
 
 void ChatDelete::removeMessage(const ChatConversation& conversation, const std::string& messageId,
-                               store_action::Done done) {
+                               store_action::Done done, const Json& listed) {
     const ActionSession session;
     store_action::Request request;
     request.item = messageId;
@@ -62,8 +69,12 @@ void ChatDelete::removeMessage(const ChatConversation& conversation, const std::
     request.options.timeout = kChatRemoveTimeout;
     request.options.plainReply = true;
     request.record = {{"conversation", conversation.toJson()}, {"message", messageId}};
-    // The message as the table holds it: a send of unknown outcome that made it is settled
-    // by its removal.
+    // The message as the table holds it (or as the service listed it): a send of unknown
+    // outcome that made it is settled by its removal.
+    if (listed.is_object()) {
+        request.removed = listed;
+        request.record["text"] = valueFor(listed, "msg");
+    }
     for (const Json& row : MVTtirraDataBase::selectMSGListwith(session.userId(), conversation.key,
                                                                conversation.forum(), conversation.fieldId))
         if (textOf(row, "id") == messageId) {
@@ -85,4 +96,63 @@ void ChatDelete::removeMessage(const ChatConversation& conversation, const std::
 
 bool ChatDelete::removingMessage(const std::string& messageId) {
     return store_action::onItsWay(chat_actions::remove, messageId);
+}
+
+namespace {
+
+// The rows whose send is being asked after before they are deleted.
+std::set<std::int64_t>& askedBeforeDeleting() {
+    static std::set<std::int64_t> rows;
+    return rows;
+}
+
+void tellLater(const store_action::Done& done, StoreOutcome told) {
+    if (done) RunLoop::main().post([done, told] { done(told); });
+}
+
+}  // namespace
+
+void ChatDelete::removeUnsent(const ChatConversation& conversation, std::int64_t rowId, store_action::Done done) {
+    const ActionSession session;
+    std::optional<store_action::Entry> unknownSend;
+    for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
+        if (integerValue(valueFor(entry.record, "rowId")) == rowId) unknownSend = entry;
+    if (!unknownSend) {
+        // Failed, refused or never sent: the service never had it.
+        ChatStore::shared().deleteRow(rowId, session);
+        return tellLater(done, store_action::outcome(StoreOutcome::Kind::Done, session));
+    }
+    StoreOutcome cannotTell = store_action::outcome(StoreOutcome::Kind::NotSent, session);
+    cannotTell.why = StoreOutcome::Why::NoBaseline;
+    // Its send is on its way again, or this row is already being asked after: its own outcome
+    // tells first.
+    if (store_action::onItsWay(chat_actions::send, unknownSend->item) || !askedBeforeDeleting().insert(rowId).second) {
+        cannotTell.why = StoreOutcome::Why::OnItsWay;
+        return tellLater(done, cannotTell);
+    }
+    const store_action::Action& send = chat_actions::send;
+    const store_action::Lookup lookup{session, *unknownSend, [] { return false; }};
+    send.check().read(lookup, [lookup, conversation, rowId, done, cannotTell](store_action::Read read) {
+        askedBeforeDeleting().erase(rowId);
+        const store_action::Action& send = chat_actions::send;
+        const store_action::Entry& entry = lookup.entry;
+        // The conversation's messages that are other sends' results are no result of this one.
+        std::set<std::string> others;
+        for (const Json& result : MVTtirraDataBase::selectActionResults(entry.userId, send.check().list(entry)))
+            if (textOf(result, "key") != entry.key) others.insert(textOf(result, "id"));
+        const bool settled = platform::Clock::current()->now() >= entry.settledAt();
+        const auto verdict = store_action::judge(*send.proof(), send.check().project, entry, read, settled, others);
+        if (!lookup.session.current()) return tellLater(done, cannotTell);
+        switch (verdict.kind) {
+        case StoreOutcome::Kind::Done:
+            // Its removal settles the send as done, and its row goes with it.
+            return ChatDelete::removeMessage(conversation, textOf(verdict.found, "id"), done, verdict.found);
+        case StoreOutcome::Kind::NotSent:
+            // Never the service's: nothing of it is looked up or offered again, and its row goes
+            // (the send's letting go takes it).
+            store_action::letGo(entry);
+            return tellLater(done, store_action::outcome(StoreOutcome::Kind::Done, lookup.session));
+        default: return tellLater(done, cannotTell);
+        }
+    });
 }

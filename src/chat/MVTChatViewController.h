@@ -243,6 +243,9 @@ private:
     void didDownloadAudio(const std::string& resourceId, const std::string& outcome, bool storageFaultTold = false);
     void showJoinClassAlert();
     void toDeleteSelectChat();
+    void toDeleteUnsent();
+    // How a delete this chat asked for ended (the chat may have gone: null).
+    static void deleteEnded(MVTChatViewController* self, const StoreOutcome& outcome);
     void deleteSuccess();
 
     ConversationRow peer_;

@@ -176,10 +176,35 @@ void MVTChatViewController::forwardMsg() {
 void MVTChatViewController::deleteMsg() {
     if (!selectChatDic_) return;
     if (selectChatDic_->sendStateNumber() == 0) {
-        deleteSuccess();
+        toDeleteUnsent();
         return;
     }
     toDeleteSelectChat();
+}
+
+void MVTChatViewController::toDeleteUnsent() {
+    const std::int64_t rowId = selectChatDic_ ? selectChatDic_->rowId : 0;
+    if (rowId <= 0) return;
+    hud_ = ProgressHUD::showHUDAddedTo(view(), true);
+    auto weak = weakAs<MVTChatViewController>();
+    // A message whose send may have reached the service is asked after first: deleted there
+    // when it is there, here when it never went, and kept when nothing can tell yet.
+    ChatDelete::removeUnsent(conversation(), rowId,
+                             [weak](const StoreOutcome& outcome) { deleteEnded(weak.lock().get(), outcome); });
+}
+
+void MVTChatViewController::deleteEnded(MVTChatViewController* self, const StoreOutcome& outcome) {
+    if (!outcome.current) return;
+    if (outcome.done()) {
+        if (self) self->deleteSuccess();
+        return;
+    }
+    if (self && self->hud_) self->hud_->hide(true);
+    // No network, or not yet known: the banner says so; otherwise the message stays (and
+    // one nothing could tell the service has or not stays too).
+    if (outcome.kind == StoreOutcome::Kind::Refused || outcome.why == StoreOutcome::Why::NoBaseline ||
+        !store_action::tellNotDone(outcome))
+        showDeleteFailed();
 }
 
 void MVTChatViewController::toDeleteSelectChat() {
@@ -190,25 +215,14 @@ void MVTChatViewController::toDeleteSelectChat() {
     auto weak = weakAs<MVTChatViewController>();
     // What the service did is applied to the table wherever the user has gone; this chat
     // only takes its overlay down, or tells that the message stays.
-    ChatDelete::removeMessage(conversation(), messageId, [weak](const StoreOutcome& outcome) {
-        if (!outcome.current) return;
-        auto self = weak.lock();
-        if (outcome.done()) {
-            if (self) self->deleteSuccess();
-            return;
-        }
-        if (self && self->hud_) self->hud_->hide(true);
-        // No network, or not yet known: the banner says so; otherwise the message stays.
-        if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) showDeleteFailed();
-    });
+    ChatDelete::removeMessage(conversation(), messageId,
+                              [weak](const StoreOutcome& outcome) { deleteEnded(weak.lock().get(), outcome); });
 }
 
 void MVTChatViewController::deleteSuccess() {
     if (hud_) hud_->hide(true);
-    // A failed message was never the service's: it goes here only. A deleted one left the
-    // store with the service's answer, and every list with it.
-    if (selectChatDic_ && selectChatDic_->sendStateNumber() == 0 && selectChatDic_->rowId > 0)
-        ChatStore::shared().deleteRow(selectChatDic_->rowId);
+    // The store took the row out with the outcome (here, or with the service's answer), and
+    // every list with it.
 }
 
 void MVTChatViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

@@ -15,6 +15,9 @@ using store_action::Action;
 using store_action::Check;
 using store_action::Proof;
 
+// The service's answer to an action on an item it no longer holds.
+inline constexpr const char* kGoneMessage = "该内容已被删除";
+
 // The item an action on `itemId` of `module` is on, in the journal and in flight.
 inline std::string itemKey(const std::string& module, const std::string& itemId) { return module + "/" + itemId; }
 

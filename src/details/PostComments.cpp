@@ -85,6 +85,17 @@ Json commentStored(const ActionSession& session, const PostKey& key, const Json&
     return PostStore::shared().commentAdded(session, key, shown, row, serviceCount);
 }
 
+// The item's counts a comment the service took (or deleted) changes: the store's as they are
+// once it settled (an earlier comment found taken meanwhile is counted), else those shown at
+// the tap.
+Json countsNow(const ActionSession& session, const PostKey& key, const Json& atTheTap) {
+    auto& store = PostStore::shared();
+    const bool held = session.current() && (store.record(key) || store.record(PostKey{key.module, key.id, true}));
+    if (!held && key.module != "feed") return atTheTap;
+    const Json now = shownCounts(store.shown(session, key));
+    return now.contains("commentCount") ? now : atTheTap;
+}
+
 // Asks the service for the post's praise and comment counts.
 void lookUpState(const ActionSession& session, const std::string& postId,
                  std::function<void(const std::optional<Json>& state)> told) {
@@ -101,7 +112,7 @@ void commentFound(const Lookup& lookup, const Json& found, std::function<void(Js
     const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
     const Json shown = valueFor(record, "shown");
     keepRecordedVoice(visibleTextOf(record, "recording"), found);
-    if (key.module != "feed") return told(commentStored(session, key, shown, found, true));
+    if (key.module != "feed") return told(commentStored(session, key, countsNow(session, key, shown), found, true));
     // The comment was stored while nobody heard of it: a refresh of the post since may
     // already count it, so its count is the service's, asked now (the count before plus one
     // when it cannot be read).
@@ -109,7 +120,7 @@ void commentFound(const Lookup& lookup, const Json& found, std::function<void(Js
         std::optional<long long> serviceCount;
         if (state && !isNoValue(valueFor(*state, "commentCount")))
             serviceCount = std::max<long long>(1, integerValue(valueFor(*state, "commentCount")));
-        told(commentStored(session, key, shown, found, true, "", serviceCount));
+        told(commentStored(session, key, countsNow(session, key, shown), found, true, "", serviceCount));
     });
 }
 
@@ -140,8 +151,8 @@ void commentAgain(const Entry& entry, store_action::Done done) {
 void commentDeleteFound(const Lookup& lookup, std::function<void(Json fields)> told) {
     const Json& record = lookup.entry.record;
     const PostKey key{textOf(record, "module"), textOf(record, "itemId")};
-    told(PostStore::shared().commentRemoved(lookup.session, key, valueFor(record, "shown"), lookup.entry.item,
-                                            valueFor(record, "loaded")));
+    told(PostStore::shared().commentRemoved(lookup.session, key, countsNow(lookup.session, key, valueFor(record, "shown")),
+                                            lookup.entry.item, valueFor(record, "loaded")));
 }
 
 }  // namespace
@@ -258,8 +269,9 @@ void PostComments::send(const std::string& module, const std::string& itemId, co
             return finish(std::move(outcome));
         }
         keepRecordedVoice(recording, comment);
-        StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session,
-                                                     commentStored(session, key, shown, comment, false, replyName));
+        StoreOutcome outcome = store_action::outcome(
+            StoreOutcome::Kind::Done, session,
+            commentStored(session, key, countsNow(session, key, shown), comment, false, replyName));
         outcome.result = records::textOrEmpty(valueFor(comment, "id"));
         finish(std::move(outcome));
     };
@@ -287,8 +299,9 @@ void PostComments::remove(const std::string& module, const std::string& itemId, 
     auto answered = [key, record, commentId, next](const ActionSession& session, const ServiceReply& reply,
                                                   store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
-        finish(store_action::outcome(StoreOutcome::Kind::Done, session,
-                                     PostStore::shared().commentRemoved(session, key, record, commentId, next)));
+        finish(store_action::outcome(
+            StoreOutcome::Kind::Done, session,
+            PostStore::shared().commentRemoved(session, key, countsNow(session, key, shownCounts(record)), commentId, next)));
     };
     store_action::send(post_actions::removeComment, std::move(request), answered, done);
 }

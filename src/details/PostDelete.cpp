@@ -54,9 +54,17 @@ void PostDelete::remove(const std::string& postId, store_action::Done done) {
     request.removed = record;
     auto answered = [postId, record](const ActionSession& session, const ServiceReply& reply,
                                      store_action::Finish finish) {
-        if (!reply.succeeded()) return finish(store_action::refusal(session, reply));
+        StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::Done, session);
+        if (!reply.succeeded()) {
+            outcome = store_action::refusal(session, reply);
+            // The service no longer holds the post (an earlier delete of it went through, or
+            // another device deleted it): what the person asked for is so.
+            if (outcome.message != post_actions::kGoneMessage) return finish(std::move(outcome));
+            outcome.kind = StoreOutcome::Kind::Done;
+            outcome.already = true;
+        }
         PostStore::shared().postDeleted(session, postId, record);
-        finish(store_action::outcome(StoreOutcome::Kind::Done, session));
+        finish(std::move(outcome));
     };
     store_action::send(post_actions::remove, std::move(request), answered, done);
 }

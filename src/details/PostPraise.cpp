@@ -12,7 +12,6 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kGoneMessage = "该内容已被删除";
 constexpr const char* kAlreadyPraisedMessage = "已经赞过了，不能再赞了";
 
 using store_action::Lookup;
@@ -91,7 +90,7 @@ void PostPraise::praise(const std::string& module, const std::string& itemId, st
         auto& store = PostStore::shared();
         if (!reply.succeeded()) {
             StoreOutcome outcome = store_action::refusal(session, reply);
-            if (outcome.message == kGoneMessage) {
+            if (outcome.message == post_actions::kGoneMessage) {
                 outcome.gone = true;
                 store.postGone(session, key.module, key.id);
             } else if (outcome.message == kAlreadyPraisedMessage) {

@@ -357,8 +357,16 @@ void FileStore::uploadAgain(const store_action::Entry& entry, Done done) {
 }
 
 void FileStore::letUploadGo(const store_action::Entry& entry) {
-    // It no longer waits for its outcome: failed, and offered again or deleted as one.
-    if (auto task = queuedUpload(entry.userId, entry.item); task && task->isUnknown()) task->reportFailure();
+    // Not to be sent again: it leaves the transfers, and nothing of it is kept. Left there as
+    // failed, its 重新上传 would put up a second copy of a file the service may hold, and its
+    // row would hold every download after it.
+    auto task = queuedUpload(entry.userId, entry.item);
+    if (!task) return;
+    auto manager = MVTDownLoadViewController::shareDownLoadViewController();
+    const auto& shown = manager->tasks();
+    for (std::size_t at = 0; at < shown.size(); ++at)
+        if (shown[at] == task) return manager->removeTask(static_cast<int>(at));
+    dropped(*task);
 }
 
 void FileStore::uploadFoundLater(const ActionSession& session, const store_action::Entry& entry,

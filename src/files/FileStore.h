@@ -129,7 +129,7 @@ public:
     // An upload's outcome found by a later lookup: the queue takes it up.
     void uploadFoundLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
     // The person's choice for an upload whose outcome stayed unknown: sent again (its kept
-    // content, its task queued again), or let go (it shows failed).
+    // content, its task queued again), or let go (it leaves the transfers, nothing of it kept).
     void uploadAgain(const store_action::Entry& entry, Done done);
     void letUploadGo(const store_action::Entry& entry);
 

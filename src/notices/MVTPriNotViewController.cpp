@@ -390,7 +390,7 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
         if (self) self->showHUDWithBool(false);
         if (!outcome.current) return;
         if (outcome.done())
-            AlertView::make(localized("提示"), localized("发送成功"), {}, localized("确定"))->show();
+            NoticeStore::tellReminded();
         else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
             shell::showNetworkMessage(shell::NetworkMessageFailed);
     });

@@ -9,6 +9,7 @@
 
 #include "platform/JsonText.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 
 #include <algorithm>
 #include <set>
@@ -349,6 +350,10 @@ void NoticeStore::remind(const std::string& noticeId, const std::string& kind, c
         std::move(done));
 }
 
+void NoticeStore::tellReminded() {
+    platform::AlertView::make(localized("提示"), localized("发送成功"), {}, localized("确定"))->show();
+}
+
 void NoticeStore::remindFound(const Lookup& lookup, std::function<void(Json)> told) {
     const Json& wire = lookup.entry.wire();
     const Json fields{{"kind", textOf(wire, "kind")}, {"uids", idList(textOf(wire, "uids"))}};
@@ -477,6 +482,7 @@ void NoticeStore::settledLater(const ActionSession& session, const store_action:
     // What the service took was applied as the lookup found it; the screen that sent it
     // and is still open hears how it ended.
     if (outcome.unknown()) return;
+    if (outcome.done() && outcome.current && entry.action == notice_actions::remind.name()) tellReminded();
     NoticeChange settled{NoticeChange::Kind::Settled, entry.item};
     settled.done = outcome.done();
     publishChange(session, std::move(settled));

@@ -120,6 +120,8 @@ public:
     // Reminds the unread receivers `uids` ("2004,2005", as ticked) of notice `noticeId` by
     // private letter ("pm") or SMS ("mobile"). Any answer of the service is a reminder sent.
     void remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done);
+    // Tells the person, wherever they are, that a reminder went ("发送成功").
+    static void tellReminded();
     // Publishes a notice: an action on the user's notice being written (kNoticeItem), whose
     // content is what it sends. The same notice sent again after a failure is looked up
     // before it goes; another goes once the earlier has settled. Done: the lists of notices
@@ -228,7 +230,9 @@ public:
     void remindFound(const store_action::Lookup& lookup, Found told);
     void publishFound(const store_action::Lookup& lookup, Found told);
     void removeFound(const store_action::Lookup& lookup, Found told);
-    // An outcome a later lookup found: the screens still open hear it (NoticeChange::Settled).
+    // An outcome a later lookup found: the screens still open hear it (NoticeChange::Settled);
+    // a reminder found sent is told as its screen tells one (that screen heard "not yet
+    // known" and tells nothing more).
     void settledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
     // An action whose outcome stayed unknown, in words for the person's choice ("" when what it
     // sent cannot be sent again), and sent again as the person chose.

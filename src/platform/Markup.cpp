@@ -89,7 +89,7 @@ std::string escapeTypedText(const std::string& text) { return escaped(text, fals
 
 std::string shownMarkup(const std::string& markup) {
     if (markup.size() <= kShownTextLimit) return markup;
-    std::string cut = shownText(markup, kShownTextLimit);
+    std::string cut = laidOutText(markup);
     cut.resize(cut.size() - std::string("\u2026").size());
     // A tag or an entity left open at the cut is left out whole.
     const std::size_t tag = cut.rfind('<'), entity = cut.rfind('&');

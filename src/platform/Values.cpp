@@ -4,6 +4,8 @@
 #include "platform/JsonText.h"
 #include "platform/Markup.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 namespace platform {
 
@@ -243,12 +246,42 @@ std::optional<bool> serviceBoolean(const Json& value) {
     return integerValue(text) != 0;
 }
 
-std::string shownText(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t cut = limit;
+std::string laidOutText(const std::string& text) {
+    if (text.size() <= kShownTextLimit) return text;
+    std::size_t cut = kShownTextLimit;
     // Back to the first byte of a character.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     return text.substr(0, cut) + "\u2026";
+}
+
+std::string shownText(const std::string& text, std::size_t limit) {
+    // No character is shorter than a byte.
+    if (text.size() <= limit) return text;
+    // What a reader takes for one character (a letter with its accents, a flag, an emoji
+    // joined of several) is one grapheme cluster; the iterator reads the UTF-8 in place, so
+    // its boundaries are byte offsets.
+    thread_local std::unique_ptr<icu::BreakIterator> characters = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8 = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (!characters || U_FAILURE(status)) {
+        utext_close(utf8);
+        return laidOutText(text);
+    }
+    characters->setText(utf8, status);
+    int32_t cut = characters->first();
+    for (std::size_t counted = 0; U_SUCCESS(status) && counted < limit; ++counted) {
+        const int32_t next = characters->next();
+        if (next == icu::BreakIterator::DONE) break;
+        cut = next;
+    }
+    utext_close(utf8);
+    if (U_FAILURE(status)) return laidOutText(text);
+    if (static_cast<std::size_t>(cut) >= text.size()) return text;
+    return text.substr(0, static_cast<std::size_t>(cut)) + "\u2026";
 }
 
 bool replyRefuses(const std::string& body) {

@@ -95,8 +95,13 @@ bool replyRefuses(const std::string& body);
 // seconds. What lies beyond is cut at a character and ended with "…"; the text itself (the
 // stored record, the view's own text) keeps every byte.
 inline constexpr std::size_t kShownTextLimit = 16 * 1024;
-// `text` when it is within the limit; else its first part, cut at a character, and "…".
-std::string shownText(const std::string& text, std::size_t limit = kShownTextLimit);
+// `text` when it is within kShownTextLimit bytes; else its first part, cut at a character,
+// and "…".
+std::string laidOutText(const std::string& text);
+// `text` when it has at most `limit` characters as a reader counts them (grapheme clusters:
+// "一", "é" written as e and its accent, a flag); else its first `limit` of them, each
+// whole, and "…". For the words of an item named in a message ("评论“…”").
+std::string shownText(const std::string& text, std::size_t limit);
 
 // The text without the ASCII white space (space, tab, line breaks) at either end.
 std::string trimmed(std::string_view text);

@@ -6,6 +6,8 @@
 #include "albums/AlbumStore.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
+#include "core/Routes.h"
+#include "support/StoreActionFixture.h"
 
 #include "platform/Files.h"
 #include "platform/UrlEncoding.h"
@@ -42,6 +44,20 @@ protected:
         upload->assetsPickerControllerDidFinishPickingAssets(picker, assets);
         ASSERT_TRUE(pumpUntil([&] { return upload->pendingPictures() == 0; }));
     }
+    // 确认上传 on the form open on album 502: the service takes the pictures, its reply is
+    // lost and the lookup after it meets an error page. The service's own routes are back
+    // once the outcome is not known.
+    void sendWhoseOutcomeIsNotKnown() {
+        auto restore = testing_support::loseTheReply(service(), routes::classAlbumUpload, true, false,
+                                                     routes::classAlbumPhotos,
+                                                     sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+        ASSERT_TRUE(driver->tapText("确认上传"));
+        ASSERT_TRUE(waitFor(kUploadPath, 1, upload->view()));
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_EQ(store_action::unknownEntries(&album_actions::classUpload).size(), 1u);
+        restore();
+    }
+    static constexpr const char* kUploadPath = "class/1001/album/502/upload/photo";
     std::shared_ptr<Upload> upload;
 };
 
@@ -124,6 +140,67 @@ TEST_F(AlbumUploadTest, PicturesTheServiceTakesAfterTheirReplyWasLostAreToldUplo
     EXPECT_EQ(driver->alert()->title(), "上传成功");
     EXPECT_EQ(requestsTo(path).size(), 1u);
     EXPECT_EQ(serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size(), photosBefore + 2);
+    EXPECT_TRUE(store_action::unknownEntries(&album_actions::classUpload).empty());
+}
+
+// The service took the picture but its reply was lost, and nothing can tell yet: the form
+// holds what went. A picture added, a caption changed and 确认上传 would send the first picture
+// again with them; neither takes, 确认上传 only asks after what went, and once the lists
+// answer the form learns the picture went, once.
+TEST_F(AlbumUploadTest, AnUploadNotYetKnownHoldsTheFormAsItWent) {
+    open("502", "春游");
+    addPictures(1);
+    upload->textView()->setText("春游");
+    const std::string path = kUploadPath;
+    const std::size_t photosBefore = serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size();
+    ASSERT_NO_FATAL_FAILURE(sendWhoseOutcomeIsNotKnown());
+    service().setFault("GET", "services/norvo/class/album/%@/photo/list",
+                       sample_service::Fault(sample_service::Fault::Outcome::ServerError));
+    // The person tries to add a picture, and to change the caption, then sends.
+    driver->tap(upload->addButton());
+    driver->settle();
+    EXPECT_FALSE(upload->presentedViewController()) << "the picker opened over a form whose pictures went";
+    AssetsPickerController picker;
+    const auto another = home_ / "another.png";
+    ASSERT_TRUE(writeFileAtomically(another, MVTPublicMethod::imageData(Image::imageWithColor(Color::rgb255(200, 40, 40), {40, 30}))));
+    upload->assetsPickerControllerDidFinishPickingAssets(picker, {PickedAsset{another}});
+    driver->settle();
+    EXPECT_EQ(upload->pictureCount(), 1u) << "a picture joined what went";
+    driver->tap(upload->textView());
+    driver->type("（二）");
+    EXPECT_EQ(upload->textView()->text(), "春游");
+    driver->tapText("确认上传");
+    ASSERT_TRUE(waitForReplies());
+    EXPECT_EQ(requestsTo(path).size(), 1u) << "sent again while the first was not yet known";
+    // The lists answer again: the picture went, once.
+    service().clearFaults();
+    advance(10 * 60);
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "上传成功");
+    EXPECT_EQ(requestsTo(path).size(), 1u);
+    EXPECT_EQ(serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size(), photosBefore + 1);
+    EXPECT_TRUE(store_action::unknownEntries(&album_actions::classUpload).empty());
+}
+
+// The form whose upload was not yet known is given up; a later lookup finds the picture
+// taken: the person is told it went, wherever they are.
+TEST_F(AlbumUploadTest, AnUploadFoundTakenAfterItsFormWasLeftIsToldUploaded) {
+    open("502", "春游");
+    addPictures(1);
+    const std::string path = kUploadPath;
+    const std::size_t photosBefore = serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size();
+    ASSERT_NO_FATAL_FAILURE(sendWhoseOutcomeIsNotKnown());
+    EXPECT_FALSE(driver->alert());
+    upload->goback();
+    driver->settle();
+    upload.reset();
+    advance(10 * 60);
+    store_action::lookUpAgain("1001");
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "上传成功");
+    EXPECT_EQ(requestsTo(path).size(), 1u);
+    EXPECT_EQ(serviceGet("class/album/502/photo/list", {{"limit", "50"}}).size(), photosBefore + 1);
     EXPECT_TRUE(store_action::unknownEntries(&album_actions::classUpload).empty());
 }
 

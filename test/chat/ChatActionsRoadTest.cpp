@@ -12,6 +12,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "shell/MyTabBarController.h"
 #include "shell/myTableView.h"
+#include "store/StoreAction.h"
 #include "support/StoreLookupTable.h"
 
 #include "platform/AudioRecorder.h"
@@ -142,6 +143,17 @@ protected:
             const Json& attachments = platform::valueFor(message, "attachments");
             return attachments.is_array() && !attachments.empty() && platform::textOf(attachments[0], "type") == type;
         }));
+    }
+    // The message showing `text` held, then "删除" in its menu.
+    void deleteFromItsMenu(const std::string& text) {
+        driver->settle();
+        auto bubble = driver->find([&](const platform::View& view) {
+            return view.displayedText() == text && platform::UiDriver::isOnScreen(view);
+        });
+        ASSERT_TRUE(bubble) << driver->dump();
+        ASSERT_TRUE(driver->longPress(bubble));
+        ASSERT_TRUE(platform::MenuController::shared().isMenuVisible());
+        ASSERT_TRUE(driver->tapText("删除"));
     }
     // Shuts the alert the outcome showed, over whichever screen.
     void dismissAlert() {
@@ -338,6 +350,38 @@ TEST_F(ChatActionsRoadTest, AMessageWhoseOutcomeIsNotKnownIsLookedUpBeforeItsRes
     leave();
 }
 
+// A message whose send's outcome is not known, deleted by the person from its menu: the
+// service is asked first. While nothing can tell, nothing is deleted and the person hears so;
+// once the service answers, the message it holds is deleted there (the receiver's copy too),
+// and its row goes.
+TEST_F(ChatActionsRoadTest, DeletingAMessageWhoseOutcomeIsNotKnownAsksTheServiceFirst) {
+    const std::string text = "发出去了吗";
+    sendWhoseOutcomeIsUnknown(text);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(onService(text), 1u);
+    ASSERT_EQ(store_action::unknownEntries().size(), 1u);
+    auto chat = openChat();
+    ASSERT_TRUE(chat);
+    ASSERT_NO_FATAL_FAILURE(deleteFromItsMenu(text));
+    ASSERT_TRUE(waitFor([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "删除失败,请重新删除");
+    dismissAlert();
+    EXPECT_EQ(storedWith(text).size(), 1u) << "deleted on a guess";
+    EXPECT_EQ(onService(text), 1u);
+    EXPECT_EQ(store_action::unknownEntries().size(), 1u);
+
+    service().clearFaults();
+    ASSERT_NO_FATAL_FAILURE(deleteFromItsMenu(text));
+    ASSERT_TRUE(waitFor([&] { return storedWith(text).empty(); }));
+    EXPECT_EQ(onService(text), 0u) << "the receiver still has it";
+    EXPECT_TRUE(store_action::unknownEntries().empty());
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u);
+    EXPECT_EQ(driver->alert(), nullptr);
+    driver->settle();
+    EXPECT_EQ(shown(text), 0u);
+    leave();
+}
+
 TEST_F(ChatActionsRoadTest, AResendAskedForWhileAFetchFindsTheMessageSendsNothing) {
     const std::string text = "问的时候已经到了";
     sendWhoseOutcomeIsUnknown(text);
@@ -394,15 +438,7 @@ TEST_F(ChatActionsRoadTest, ADeleteEndsTheSameWhetherOrNotItsChatIsStillOpen) {
         service().clearRequests();
         service().setFault("GET", kRemoveRoute, c.fault);
 
-        // Held, then "删除" in its menu.
-        driver->settle();
-        auto bubble = driver->find([&](const platform::View& view) {
-            return view.displayedText() == text && platform::UiDriver::isOnScreen(view);
-        });
-        ASSERT_TRUE(bubble) << driver->dump();
-        ASSERT_TRUE(driver->longPress(bubble));
-        ASSERT_TRUE(platform::MenuController::shared().isMenuVisible());
-        ASSERT_TRUE(driver->tapText("删除"));
+        ASSERT_NO_FATAL_FAILURE(deleteFromItsMenu(text));
         ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/remove/" + id).empty(); }));
         leave();
         chat.reset();

@@ -6,6 +6,7 @@
 
 #include "details/PostReport.h"
 #include "details/PostStore.h"
+#include "store/StoreAction.h"
 
 #include "shell/MVTReportViewController.h"
 #include "shell/ViewViewController.h"
@@ -372,6 +373,35 @@ TEST_F(DetailsActionsTest, DeletingThePostTellsTheListsOnceWithThePostAndConfirm
     EXPECT_EQ(done->tag(), MVTDetailsViewController::kDeletedPostAlertTag);
     // The lists hear of it from the posts' store, once.
     EXPECT_EQ(opener->deleted, std::vector<std::string>{id});
+}
+
+// The service no longer holds the post the person deletes (an earlier delete of it went
+// through unheard, or another device deleted it): the delete is done, and the post leaves the
+// cache and every list.
+TEST_F(DetailsActionsTest, DeletingAPostTheServiceAlreadyDeletedIsDone) {
+    open(ownPost(), "0");
+    ASSERT_TRUE(cachedPost(kOwnPost).is_object());
+    std::vector<std::string> heard;
+    auto token = PostStore::shared().observe([&](const PostChange& change) {
+        if (change.kind == PostChange::Kind::Deleted && change.record) heard.push_back(textOf(change.record->raw, "id"));
+    });
+    const std::string id = std::to_string(kOwnPost);
+    service().setReply("GET", "/services/norvo/user/1001/feed/" + id + "/message/delete",
+                       sample_service::Reply::json({{"success", 0}, {"message", "该内容已被删除"}}));
+    details->toDeleteDetailsCell();
+    auto confirm = AlertView::topAlert();
+    ASSERT_TRUE(confirm);
+    confirm->clickButtonAtIndex(0);
+    AlertView::clearVisible();
+    settle();
+    EXPECT_NE(toast(), "删除失败,请重新删除");
+    EXPECT_EQ(heard, std::vector<std::string>{id});
+    EXPECT_TRUE(cachedPost(kOwnPost).is_null()) << "the deleted post stays cached";
+    EXPECT_EQ(opener->deleted, std::vector<std::string>{id});
+    auto done = AlertView::topAlert();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->message(), "删除成功");
+    EXPECT_TRUE(store_action::unknownEntries().empty());
 }
 
 TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsRoute) {

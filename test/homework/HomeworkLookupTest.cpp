@@ -394,7 +394,7 @@ TEST_F(HomeworkSendTest, AnUnknownPastTheBoundIsOfferedInTheActionsWords) {
     service().clearFaults();
     auto alert = AlertView::topAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), "删除作业“第一单元生字…”可能已经发出，是否重新发送？");
+    EXPECT_EQ(alert->message(), "删除作业“第一单元生字抄写”可能已经发出，是否重新发送？");
     alert->clickButtonAtIndex(1);
     ASSERT_TRUE(pumpUntil([this] { return requestsTo(routes::courseHomeworkDelete) == 2; }));
     ASSERT_TRUE(waitForReplies());

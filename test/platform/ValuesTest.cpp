@@ -157,11 +157,36 @@ TEST(ValuesTest, AnIdComparesEqualHoweverItCameAndNothingElseReadsAsOne) {
 }
 
 TEST(ValuesTest, AShownTextIsCutAtACharacterWithAnEllipsis) {
-    EXPECT_EQ(shownText("abc", 3), "abc");
-    EXPECT_EQ(shownText("abcd", 3), "abc\u2026");
+    // The limit counts characters as a reader sees them, never bytes or code points.
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+    } cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc\u2026"},
+        {"一二三", 4, "一二三"},
+        {"一二三", 3, "一二三"},
+        {"一二三四", 3, "一二三\u2026"},
+        {"春游照片春游照片春游照片春游照片春游照片春游", 20, "春游照片春游照片春游照片春游照片春游照片\u2026"},
+        // An accent written after its letter, a flag and a family emoji are one character each.
+        {"e\u0301e\u0301e\u0301", 2, "e\u0301e\u0301\u2026"},
+        {"\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3", 1, "\U0001F1E8\U0001F1F3\u2026"},
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467ab", 1, "\U0001F468\u200D\U0001F469\u200D\U0001F467\u2026"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(shownText(c.text, c.limit), c.shown);
+    }
+}
+
+TEST(ValuesTest, ALaidOutTextIsCutAtItsByteLimitWithAnEllipsis) {
+    EXPECT_EQ(laidOutText("一二三"), "一二三");
+    EXPECT_EQ(laidOutText(std::string(kShownTextLimit + 10, 'x')).size(), kShownTextLimit + std::string("\u2026").size());
     // Never inside a character: "一" is three bytes.
-    EXPECT_EQ(shownText("一二三", 4), "一\u2026");
-    EXPECT_EQ(shownText(std::string(kShownTextLimit + 10, 'x')).size(), kShownTextLimit + std::string("\u2026").size());
+    const std::string chinese = std::string(kShownTextLimit - 1, 'x') + "一二";
+    EXPECT_EQ(laidOutText(chinese), std::string(kShownTextLimit - 1, 'x') + "\u2026");
     const std::string markup = std::string(kShownTextLimit - 3, 'a') + "<img src=\"x\">" + std::string(100, 'b');
     EXPECT_EQ(shownMarkup(markup), std::string(kShownTextLimit - 3, 'a') + "\u2026");
     const std::string entity = std::string(kShownTextLimit - 2, 'a') + "&amp;" + std::string(100, 'b');

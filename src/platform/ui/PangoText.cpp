@@ -145,7 +145,7 @@ void configure(PangoLayout* layout, const std::string& text, const PangoFontDesc
     // Callers pass huge numbers (a float's maximum) for "no limit"; pango takes ints.
     if (!(width < kNoLimit)) width = 0;
     if (!(maxHeight < kNoLimit)) maxHeight = 0;
-    const std::string& bounded = text.size() > kShownTextLimit ? shownText(text) : text;
+    const std::string& bounded = text.size() > kShownTextLimit ? laidOutText(text) : text;
     if (breakLongRuns) {
         const std::string shown = breakingLongRuns(bounded);
         pango_layout_set_text(layout, shown.c_str(), int(shown.size()));
@@ -215,7 +215,7 @@ Extent visibleExtent(PangoLayout* layout, int numberOfLines, double maxHeight) {
 std::string layoutKey(const std::string& text, const Font& font, double width, LineBreakMode mode, int numberOfLines,
                       TextAlignment alignment, double maxHeight) {
     // Only the part of a long text that is laid out is keyed by.
-    const std::string bounded = text.size() > kShownTextLimit ? shownText(text) : std::string();
+    const std::string bounded = text.size() > kShownTextLimit ? laidOutText(text) : std::string();
     const std::string& shown = bounded.empty() ? text : bounded;
     std::string key;
     key.reserve(shown.size() + font.fontName().size() + 48);

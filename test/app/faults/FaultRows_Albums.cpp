@@ -84,16 +84,18 @@ std::set<std::string> idsOf(const Json& records, const char* key = "id") {
     return ids;
 }
 
-// A picture in the photo library, offered to the picker.
-void offerAPhoto() {
-    const auto file = Paths::temporaryDirectory() / "fault-row-photo.png";
-    ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(Color::rgb255(40, 120, 200), {12, 9})->pngData()));
+// A picture in the photo library, offered to the picker (`other`: another picture than the
+// first).
+void offerAPhoto(bool other = false) {
+    const auto file = Paths::temporaryDirectory() / (other ? "fault-row-other-photo.png" : "fault-row-photo.png");
+    const Color color = other ? Color::rgb255(200, 90, 40) : Color::rgb255(40, 120, 200);
+    ASSERT_TRUE(writeFileAtomically(file, Image::imageWithColor(color, {12, 9})->pngData()));
     ImagePickerController::setSourceFiles(ImagePickerSourceType::PhotoLibrary, {file});
 }
 
-// The upload form filled by touch: the library's photo and a caption.
-void fillTheUploadForm(FaultTable& road, const std::string& caption) {
-    offerAPhoto();
+// The upload form filled by touch: the library's photo (or the other one) and a caption.
+void fillTheUploadForm(FaultTable& road, const std::string& caption, bool otherPhoto = false) {
+    offerAPhoto(otherPhoto);
     auto form = shown<MVTUpAlbumPicViewController>(road);
     ASSERT_TRUE(form);
     ASSERT_TRUE(road.driver->tap(form->addButton()));
@@ -145,16 +147,36 @@ void theFormKeptWhatNeverWent(FaultTable& road, const std::string& caption) {
     leaveTheUploadForm(road);
 }
 
-// On the upload form the outcome left open with the photo picked: `more` added to the
-// caption, and 确认上传 again.
-void uploadWithAnotherCaption(FaultTable& road, const std::string& more) {
+// On the upload form the outcome left open with the photo that went: another photo and `more`
+// for the caption are what the person would send now. The form holds what went (sent with
+// it, the first photo would go twice): no picture joins it. So the person leaves it, and
+// uploads the other photo with the longer caption from a form opened anew on the album's grid.
+void uploadAnotherPhoto(FaultTable& road, const std::string& caption, const std::string& more) {
     auto form = shown<MVTUpAlbumPicViewController>(road);
     ASSERT_TRUE(form) << "the upload form left with an outcome not yet known: " << road.shownTexts();
     ASSERT_EQ(form->pictureCount(), 1u) << "the photo picked";
-    ASSERT_TRUE(road.driver->tap(form->textView()));
-    ASSERT_TRUE(road.driver->type(more));
-    form->textView()->resignFirstResponder();
+    offerAPhoto(true);
+    road.driver->tap(form->addButton());
+    road.go("wait 1\n");
+    if (auto picker = std::dynamic_pointer_cast<AssetsPickerController>(form->presentedViewController())) {
+        if (auto tile = picker->view()->viewWithTag(1)) road.driver->tap(tile);
+        for (const auto& sub : picker->view()->subviews())
+            if (auto button = std::dynamic_pointer_cast<Button>(sub); button && button->currentTitle() == "完成")
+                road.driver->tap(button);
+        road.go("wait 1\n");
+    }
+    ImagePickerController::resetSources();
+    road.waitFor([&form] { return !form->presentedViewController() && form->pendingPictures() == 0; });
+    EXPECT_EQ(form->pictureCount(), 1u) << "a photo joined the one that went, to be sent with it again";
+    // Back to the grid, the form given up, and the other photo from a form of its own.
+    ASSERT_TRUE(road.driver->goBack());
+    road.waitFor([&road] { return road.driver->alert() || !shown<MVTUpAlbumPicViewController>(road); });
+    if (road.driver->alert()) road.driver->pressAlertButton(1);
     road.driver->settle();
+    ASSERT_TRUE(road.waitFor([&road] { return shown<MVTAlbumDetalsViewController>(road) != nullptr; })) << road.shownTexts();
+    road.go("tap 管理\nwait 1\ntap 上传照片\nwait 1\n");
+    ASSERT_TRUE(road.waitFor([&road] { return shown<MVTUpAlbumPicViewController>(road) != nullptr; }));
+    fillTheUploadForm(road, caption + more, true);
     road.go("tap 确认上传\n");
 }
 
@@ -383,8 +405,8 @@ void classAlbumUpload(faults::Row& row, const std::string& caption) {
         ASSERT_TRUE(onTheClassAlbumGrid(road, "运动会"));
         deleteTheNewestPhoto(road);
     };
-    // The same photo with a longer caption: each caption's post once.
-    row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
+    // Another photo with a longer caption: each caption's post once.
+    row.changedAct = [caption](FaultTable& road) { uploadAnotherPhoto(road, caption, "（二）"); };
     row.changedCheck = [caption](FaultTable& road) {
         photosAgree(road, [&road] { road.backToTheTabs(); return onTheClassAlbumGrid(road, "运动会"); }, false, "504");
         std::map<std::string, int> posts;
@@ -522,10 +544,10 @@ void groupAlbumUpload(faults::Row& row, const std::string& album, const std::str
         *before = servicePhotos(road, true, groupAlbumId(road, album)).size();
         open(road);
     };
-    row.changedAct = [](FaultTable& road) { uploadWithAnotherCaption(road, "（二）"); };
+    row.changedAct = [caption](FaultTable& road) { uploadAnotherPhoto(road, caption, "（二）"); };
     row.changedCheck = [album, before](FaultTable& road) {
         const std::string id = groupAlbumId(road, album);
-        EXPECT_EQ(servicePhotos(road, true, id).size(), *before + 2) << "each upload's photo once";
+        EXPECT_EQ(servicePhotos(road, true, id).size(), *before + 2) << "the first photo and the other once each";
         photosAgree(road, [&road, album] { road.backToTheTabs(); return onTheGroupAlbumGrid(road, album); }, true, id);
     };
 }

@@ -124,17 +124,17 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     // The file the person deleted meanwhile is gone from the service.
     EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "uploaded as often as the service took it";
     const Json queued = MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me());
-    if (road.moment() == faults::Moment::BaselineFails || road.letGo()) {
-        // It never went (or the person let it go): kept as failed, for the person to send
-        // again, not to go by itself.
+    if (road.moment() == faults::Moment::BaselineFails) {
+        // It never went: kept as failed, for the person to send again, not to go by itself.
         ASSERT_EQ(queued.size(), 1u) << "the upload that did not go is not kept: " << queued.dump();
         EXPECT_EQ(valueFor(valueFor(queued[0], "entry"), "failed"), true) << queued.dump();
     } else {
         EXPECT_TRUE(queued.empty()) << "kept to go again";
     }
     const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
-    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails ||
-        road.letGo()) {
+    // Let go by the person (不再发送), it is not offered again either: nothing of it stays
+    // among the transfers to put up a second copy of what the service may hold.
+    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails) {
         // Nothing went, and the transfers say so: the upload failed, offered again.
         ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
         EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";

@@ -226,9 +226,10 @@ FAULT_ROW(RemindTheUnreadBySmsOnTheReadStatus, routes::noticeRemind, "teacher") 
     row.act = [](FaultTable& road) { road.go("tap 短信通知\n"); };
     row.checkOpen = [](FaultTable& road) {
         const auto service = remindedKinds(road.serviceGet("class/notice/7101/read/user/list"));
-        // The service reminded them: the user is told so wherever the screen went.
+        // The service reminded them: the user is told so wherever the screen went, and when
+        // a lookup found it late.
         if (road.moment() == FaultTable::Moment::LeftBeforeTheReply ||
-            road.moment() == FaultTable::Moment::ReplyLostAfterActing) {
+            road.moment() == FaultTable::Moment::ReplyLostAfterActing || road.moment() == FaultTable::Moment::LateService) {
             EXPECT_NE(road.alertTexts().find("发送成功"), std::string::npos) << road.alertTexts();
         }
         if (auto status = road.onTabPresentedTop<MVTPriNotViewController>()) {

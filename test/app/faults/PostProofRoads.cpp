@@ -167,6 +167,9 @@ TEST_F(PostProofRoad, ASecondCommentAfterAnUnknownFirstIsSentAndShownOnTheDetail
     EXPECT_EQ(commentsOnService("40", "第一句"), 1) << "the first, once";
     ASSERT_TRUE(waitFor([&] { return !details->dataArray().empty(); }));
     EXPECT_EQ(textOf(details->dataArray().at(0).raw, "content"), "补充一句") << "shown first on the screen";
+    // Both counted at once, the first found taken before the second went.
+    backToTheTabs();
+    post_roads::commentsAgree(*this, "40");
     // The first, a comment of its own, is known at the next pull.
     ASSERT_NO_FATAL_FAILURE(pullTheClassCircle());
     EXPECT_EQ(journalOfMe(), Json::array());
@@ -208,6 +211,7 @@ TEST_F(PostProofRoad, ASecondCommentAfterAnUnknownFirstIsSentFromTheRowsCommentB
     const Json& newest = valueFor(*row, "comments");
     ASSERT_TRUE(newest.is_array() && !newest.empty());
     EXPECT_EQ(textOf(newest[0], "content"), "补充一句") << "the row shows it";
+    post_roads::commentsAgree(*this, "42");
     ASSERT_NO_FATAL_FAILURE(pullTheClassCircle());
     EXPECT_EQ(journalOfMe(), Json::array());
     post_roads::commentsAgree(*this, "42");
