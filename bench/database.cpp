@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 using Json = nlohmann::json;

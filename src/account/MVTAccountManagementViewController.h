@@ -4,7 +4,7 @@
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>

@@ -1,5 +1,7 @@
 #include "chat/ChatConversation.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace platform;
 
 Json ChatConversation::listRow() const {

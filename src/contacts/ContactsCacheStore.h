@@ -14,7 +14,7 @@
 //
 // Safe on any thread. Nothing here posts notifications: the callers do.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "core/RecordList.h"
 #include "core/Records.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 struct Album {

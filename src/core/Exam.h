@@ -11,6 +11,7 @@
 #include "platform/Values.h"
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

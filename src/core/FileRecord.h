@@ -8,6 +8,7 @@
 #include "platform/Values.h"
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -6,6 +6,7 @@
 #include "platform/Values.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>

@@ -9,6 +9,7 @@
 #include "core/Records.h"
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

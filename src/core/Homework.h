@@ -8,6 +8,7 @@
 #include "core/FileRecord.h"
 #include "core/Records.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "core/FileDownload.h"
 
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 // Downloads one resource into a file (through download::FileDownload) and announces the

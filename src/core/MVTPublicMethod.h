@@ -10,7 +10,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <functional>

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Values.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <sys/stat.h>
 

@@ -27,7 +27,7 @@
 
 #include "core/MVTDataBaseDisk.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <functional>

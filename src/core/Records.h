@@ -8,6 +8,7 @@
 #include "platform/Values.h"
 
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

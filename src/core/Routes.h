@@ -8,7 +8,7 @@
 // method, so a reply lost on a reused connection never makes the client send the action a
 // second time.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <initializer_list>
 #include <optional>

@@ -3,6 +3,8 @@
 #include "platform/UrlEncoding.h"
 #include "platform/Values.h"
 
+#include <nlohmann/json.hpp>
+
 bool isPlainServiceId(std::string_view id) {
     if (id.empty() || id.size() > 128) return false;
     for (char c : id) {

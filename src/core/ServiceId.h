@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Routes.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <initializer_list>
 #include <optional>

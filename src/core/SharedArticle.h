@@ -4,6 +4,7 @@
 
 #include "platform/Values.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 

@@ -6,6 +6,7 @@
 
 #include "platform/Values.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 // with an optional comment and, for teachers, a choice of who may see it. The post shows
 // read-only at the top. On success it tells its opener once and closes itself.
 
+#include "core/Post.h"
 #include "store/StoreAction.h"
 #include "shell/ViewViewController.h"
 

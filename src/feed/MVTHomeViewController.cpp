@@ -17,6 +17,7 @@
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
+#include "core/InternationalControl.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 

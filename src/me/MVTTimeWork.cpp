@@ -4,8 +4,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Dates.h"
+#include "platform/Values.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 using namespace platform;

@@ -10,7 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>

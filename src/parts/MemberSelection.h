@@ -10,7 +10,7 @@
 
 #include "core/ListChoice.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "platform/JsonText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace platform {
 
 bool nestsDeeperThan(std::string_view text, std::size_t limit) {

@@ -4,6 +4,7 @@
 #include "platform/JsonText.h"
 #include "platform/Markup.h"
 
+#include <nlohmann/json.hpp>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 #include <unicode/ustring.h>

@@ -9,7 +9,7 @@
 
 #include "platform/UrlRequest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "platform/Timer.h"
 #include "platform/ui/TabBarController.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 // The times the screens show: when something was posted, and how long a voice lasts.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <string>

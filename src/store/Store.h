@@ -9,7 +9,7 @@
 #include "core/MVTAccount.h"
 #include "store/ServiceRequest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <algorithm>
 #include <functional>

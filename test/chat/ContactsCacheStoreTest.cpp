@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "support/AppTest.h"
 
+#include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 

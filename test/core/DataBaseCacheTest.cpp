@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "support/AppTest.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <string>

@@ -9,6 +9,7 @@
 #include "support/AppTest.h"
 #include "support/OtherProgramsLock.h"
 
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <unistd.h>

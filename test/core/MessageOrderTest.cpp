@@ -9,6 +9,7 @@
 #include "support/AppTest.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <optional>

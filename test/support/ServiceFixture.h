@@ -4,7 +4,7 @@
 
 #include "sample_service/SampleService.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>

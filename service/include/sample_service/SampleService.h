@@ -2,7 +2,7 @@
 
 #include "sample_service/SampleData.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
 #include <condition_variable>

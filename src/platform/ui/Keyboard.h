@@ -2,7 +2,7 @@
 
 #include "platform/ui/Geometry.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <algorithm>
 #include <functional>
