@@ -86,10 +86,11 @@ Schedule drawSchedule(const Row& row, std::uint64_t seed) {
     schedule.steps.push_back(reply);
     schedule.steps.push_back(kLookups[pick(std::size(kLookups))]);
     // On the screen as the outcome left it: the person sends again, or other content.
-    const bool canResend = row.noResend.empty() && !row.waitsForTheReply;
+    // (Only an outcome not known leaves something to send again.)
+    const bool canResend = row.noResend.empty() && !row.waitsForTheReply && reply != "reply-heard";
     const int onScreen = int(pick(4));
     if (onScreen == 1 && canResend) schedule.steps.push_back("resend");
-    if (onScreen == 2 && row.changedAct) schedule.steps.push_back("changed");
+    if (onScreen == 2 && row.changedAct && reply != "reply-heard") schedule.steps.push_back("changed");
     schedule.steps.push_back("leave");
     const std::size_t after = pick(4);
     for (std::size_t i = 0; i < after; ++i) {
@@ -215,6 +216,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     for (std::size_t i = 2; i < steps.size(); ++i) {
         const std::string& now = steps[i];
         SCOPED_TRACE("at " + now);
+        // Settled meanwhile (a late reply, a lookup), nothing is left to send again.
+        if ((now == "resend" || now == "changed") && journalEntries().empty()) continue;
         if (now == "resend") {
             if (faults::toldNotSent(toldInSchedule_)) ++allowed;
             ++sentByThePerson;
@@ -250,6 +253,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             quit();
             ASSERT_NO_FATAL_FAILURE(startAgain());
         } else if (now == "switch") {
+            // The other account signs in: the service answers for it.
+            service().clearFaults();
+            service().setLagging(false);
             const std::string mine = me();
             go("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + otherUser() + "\ntap " + otherUser() + "\n");
             ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId().value_or(mine) != mine; }));
@@ -344,7 +350,15 @@ namespace {
 
 // Schedules the simulation found failing once: they run for ever after.
 const char* const kFoundSchedules[] = {
-    "",
+    // A late vote read back from a lagging copy: ended without a word, then shown as not voted
+    // though the service holds it.
+    "AnswerAVoteOnItsDetailAsAStudent seed=4: late lookups-stale leave past-settle choose-again",
+    // Never taken, then proved so: ended without telling the person.
+    "ApplyForAFriendFoundBySearch seed=5: never-taken lookups-answer leave past-settle choose-again",
+    "ChangePrivacyAsAStudent seed=10: never-taken lookups-blank leave past-settle choose-again",
+    "ChangeTheCoverToAnOwnPictureAsTheAdministrator seed=19: never-taken lookups-stale leave past-bound past-settle "
+    "heal choose-again",
+    "ChangeTheSignatureAsAParent seed=21: never-taken down-3 leave past-bound past-settle choose-again",
 };
 
 std::vector<std::uint64_t> seedsToRun() {
@@ -386,10 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FaultSimulation, testing::ValuesIn(seedsToRun())
 
 class FaultSimulationFound : public FaultTable, public testing::WithParamInterface<const char*> {};
 
-TEST_P(FaultSimulationFound, Schedule) {
-    if (!*GetParam()) GTEST_SKIP() << "no schedule has failed yet";
-    runScheduleText(*this, GetParam());
-}
+TEST_P(FaultSimulationFound, Schedule) { runScheduleText(*this, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Found, FaultSimulationFound, testing::ValuesIn(kFoundSchedules));
 

@@ -1321,7 +1321,10 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         timesActed = 1;
         return;
     }
-    // Never taken: now proved so, told, and let go by the person.
+    // Never taken: now proved so, kept, told, and let go by the person.
+    const Json kept = journalEntries();
+    ASSERT_EQ(kept.size(), 1u) << "found not taken, what was sent is not kept to go again";
+    ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
     letGo_ = true;
     ASSERT_TRUE(chooseWhenToldNotSent(false)) << "not told that it did not go: alerts " << alertTexts();
     requests = 1;
@@ -1361,7 +1364,7 @@ void FaultTable::notTakenLate(MomentTools& tools, int& requests, int& timesActed
     EXPECT_EQ(actionRequests(), 1u) << "found not taken, it went again without the person";
     const Json kept = journalEntries();
     ASSERT_EQ(kept.size(), 1u) << "found not taken, what was sent is not kept to go again";
-    EXPECT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
+    ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
     const std::string told = alertTexts() + shownTexts();
     EXPECT_EQ(told.find("成功"), std::string::npos) << "told done of what the service never took: " << told;
     requests = 1;
