@@ -1393,13 +1393,16 @@ void FaultTable::deleteWhileUnknown(MomentTools& tools, int& requests, int& time
     row.act(*this);
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
-    // Still unknown, the person deletes it where the app shows it.
+    // Still unknown, the person leaves its screen and deletes it where the app shows it.
     answerAlerts();
     if (row.leave) row.leave(*this);
     else driver->goBack();
     driver->settle();
     answerAlerts();
     backToTheTabs();
+    // The screens that show it read the service as they open: it answers again only now, no
+    // lookup of the app's having been due since.
+    service().clearFaults();
     ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
     ASSERT_TRUE(settled());
     // Either the delete is carried to the service, or the person is told that it could not be.
