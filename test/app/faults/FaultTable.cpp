@@ -397,7 +397,8 @@ std::string whyNotOfTheProof(const faults::Row& row, faults::Moment moment) {
         if (action->proof() != store_action::Proof::NewRow) return "the action makes nothing new";
         const bool chatOrUpload = action->store() == "chat" || action->name().find("upload") != std::string::npos;
         if (!chatOrUpload) return "only a chat message or an upload is deleted while its outcome is unknown";
-        return row.deleteWhatWasMade ? "" : "no delete of what the action makes is on this row's road";
+        return row.deleteWhatWasMade || row.deleteWhileUnknown ? ""
+                                                                : "no delete of what the action makes is on this row's road";
     }
     default: return "";
     }
@@ -1393,18 +1394,24 @@ void FaultTable::deleteWhileUnknown(MomentTools& tools, int& requests, int& time
     row.act(*this);
     ASSERT_TRUE(settled());
     ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
-    // Still unknown, the person leaves its screen and deletes it where the app shows it.
-    answerAlerts();
-    if (row.leave) row.leave(*this);
-    else driver->goBack();
-    driver->settle();
-    answerAlerts();
-    backToTheTabs();
-    // The screens that show it read the service as they open: it answers again only now, no
-    // lookup of the app's having been due since.
-    service().clearFaults();
-    ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
-    ASSERT_TRUE(settled());
+    if (row.deleteWhileUnknown) {
+        // Still unknown, and the lookups still failing, the person deletes it on its screen.
+        ASSERT_NO_FATAL_FAILURE(row.deleteWhileUnknown(*this));
+        ASSERT_TRUE(settled());
+    } else {
+        // Still unknown, the person leaves its screen and deletes it where the app shows it.
+        answerAlerts();
+        if (row.leave) row.leave(*this);
+        else driver->goBack();
+        driver->settle();
+        answerAlerts();
+        backToTheTabs();
+        // The screens that show it read the service as they open: it answers again only now,
+        // no lookup of the app's having been due since.
+        service().clearFaults();
+        ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
+        ASSERT_TRUE(settled());
+    }
     // Either the delete is carried to the service, or the person is told that it could not be.
     const bool told = driver->alert() != nullptr;
     const std::string alerts = alertTexts();

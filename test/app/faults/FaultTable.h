@@ -205,6 +205,10 @@ struct Row {
     // The person deletes what the action made, as the service lists it, from where the app
     // shows it. None: no delete of it is on this row's road.
     std::function<void(FaultTable&)> deleteWhatWasMade;
+    // The person deletes what the action sent while its outcome is not known, on the screen
+    // the outcome left (a chat message that still shows its resend mark). None: the delete
+    // of what was made, from where the app shows it.
+    std::function<void(FaultTable&)> deleteWhileUnknown;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
