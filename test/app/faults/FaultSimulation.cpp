@@ -129,11 +129,8 @@ int FaultTable::answerAsThePerson(bool again, bool& letGoChosen) {
         auto alert = driver->alert();
         const std::string text = alert->title() + "|" + alert->message();
         toldInSchedule_ += text + "|";
-        long button = 0, resend = -1, letGo = -1;
-        for (long b = 0; b < alert->numberOfButtons(); ++b) {
-            if (alert->buttonTitleAtIndex(b) == "重新发送") resend = b;
-            if (alert->buttonTitleAtIndex(b) == "不再发送") letGo = b;
-        }
+        long button = 0;
+        const long resend = faults::buttonTitled(*alert, "重新发送"), letGo = faults::buttonTitled(*alert, "不再发送");
         if (again && resend >= 0) {
             button = resend;
             if (faults::toldNotSent(text)) ++resentWhenToldNotSent;

@@ -234,6 +234,12 @@ std::string FaultTable::otherUser() const { return user_ == "teacher" ? "student
 
 namespace faults {
 
+long buttonTitled(const platform::AlertView& alert, const std::string& title) {
+    for (long i = 0; i < alert.numberOfButtons(); ++i)
+        if (alert.buttonTitleAtIndex(i) == title) return i;
+    return -1;
+}
+
 const store_action::Action* actionOf(const Row& row) {
     if (row.action) return row.action;
     const store_action::Action* found = nullptr;
@@ -1033,11 +1039,8 @@ void FaultTable::chooseWhenAsked(bool again) {
             return alert && alert->message().find(maybeSent) != std::string::npos;
         })) << "the person was not asked: alerts " << alertTexts() << " shown " << shownTexts() << " journal "
             << journalEntries().dump();
-        auto alert = driver->alert();
         const std::string choice = again ? "重新发送" : "不再发送";
-        long button = -1;
-        for (long i = 0; i < alert->numberOfButtons(); ++i)
-            if (alert->buttonTitleAtIndex(i) == choice) button = i;
+        const long button = faults::buttonTitled(*driver->alert(), choice);
         ASSERT_GE(button, 0) << "no " << choice << " on the alert " << alertTexts();
         ASSERT_TRUE(driver->pressAlertButton(button));
     }
@@ -1058,6 +1061,13 @@ void FaultTable::loseTheReplyAndItsLookups(MomentTools& tools, bool acted) {
         gate_->drop = 1;
         gate_->afterDropping = Fault(Fault::Outcome::ServerError);
     }
+}
+
+void FaultTable::unknownAfterItsLookups(MomentTools& tools, bool acted) {
+    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, acted));
+    row_->act(*this);
+    ASSERT_TRUE(settled());
+    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
 }
 
 void FaultTable::baselineFails(MomentTools&, int& requests, int& timesActed) {
@@ -1098,10 +1108,7 @@ void FaultTable::theBound(MomentTools& tools, int& requests, int& timesActed, bo
     const Row& row = *row_;
     // The request is lost before the service took it (or, `taken`, after it acted), and so is
     // every lookup after it.
-    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, taken));
-    row.act(*this);
-    ASSERT_TRUE(settled());
-    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    ASSERT_NO_FATAL_FAILURE(unknownAfterItsLookups(tools, taken));
     constexpr const char* kMaybeSent = "可能已经发出";
     // Start after start the lookups fail, while the person's day passes (the app is not
     // running meanwhile: its clock only moves).
@@ -1188,10 +1195,7 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
 
 void FaultTable::unknownAndLeft(MomentTools& tools) {
     // The reply is lost after the service acted, and so is every lookup after it.
-    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
-    row_->act(*this);
-    ASSERT_TRUE(settled());
-    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    ASSERT_NO_FATAL_FAILURE(unknownAfterItsLookups(tools, true));
     // The service answers again; the person leaves the screen, back to the tabs.
     service().clearFaults();
     answerAlerts();
@@ -1339,11 +1343,8 @@ bool FaultTable::chooseWhenToldNotSent(bool again) {
         return alert && (alert->title() + alert->message()).find(kNotSent) != std::string::npos;
     });
     if (!told) return false;
-    auto alert = driver->alert();
     const std::string choice = again ? "重新发送" : "不再发送";
-    long button = -1;
-    for (long i = 0; i < alert->numberOfButtons(); ++i)
-        if (alert->buttonTitleAtIndex(i) == choice) button = i;
+    const long button = faults::buttonTitled(*driver->alert(), choice);
     EXPECT_GE(button, 0) << "no " << choice << " on the alert " << alertTexts();
     if (button < 0) return false;
     driver->pressAlertButton(button);
@@ -1354,10 +1355,7 @@ bool FaultTable::chooseWhenToldNotSent(bool again) {
 void FaultTable::notTakenLate(MomentTools& tools, int& requests, int& timesActed) {
     const Row& row = *row_;
     // The request is lost before the service took it, and so is every lookup after it.
-    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, false));
-    row.act(*this);
-    ASSERT_TRUE(settled());
-    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    ASSERT_NO_FATAL_FAILURE(unknownAfterItsLookups(tools, false));
     // The service answers again while the app runs; once it can no longer be acting, a lookup
     // proves the request not taken.
     service().clearFaults();
@@ -1390,10 +1388,7 @@ void FaultTable::notTakenLate(MomentTools& tools, int& requests, int& timesActed
 void FaultTable::deleteWhileUnknown(MomentTools& tools, int& requests, int& timesActed) {
     const Row& row = *row_;
     // The reply is lost after the service acted, and every lookup fails.
-    ASSERT_NO_FATAL_FAILURE(loseTheReplyAndItsLookups(tools, true));
-    row.act(*this);
-    ASSERT_TRUE(settled());
-    ASSERT_NO_FATAL_FAILURE(tools.notYetKnown());
+    ASSERT_NO_FATAL_FAILURE(unknownAfterItsLookups(tools, true));
     if (row.deleteWhileUnknown) {
         // Still unknown, and the lookups still failing, the person deletes it on its screen.
         ASSERT_NO_FATAL_FAILURE(row.deleteWhileUnknown(*this));

@@ -91,6 +91,7 @@
 #include "store/StoreAction.h"
 
 #include "platform/Values.h"
+#include "platform/ui/AlertView.h"
 
 #include <cstdint>
 #include <functional>
@@ -271,6 +272,9 @@ const store_action::Action* actionOf(const Row& row);
 // The row of that name.
 const Row& rowNamed(const std::string& name);
 
+// The index of the alert's button of that title, or -1.
+long buttonTitled(const platform::AlertView& alert, const std::string& title);
+
 }  // namespace faults
 
 // A road for one row and one moment: the real app, headless, against the sample service
@@ -436,6 +440,8 @@ private:
     // The action's reply is lost, the service having acted (`acted`) or never taken it, and
     // so is every lookup after it.
     void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
+    // The action taken so: its outcome is not known, and the app says only that.
+    void unknownAfterItsLookups(MomentTools& tools, bool acted);
     // Something new whose reply and lookups are lost (its outcome not known); then the
     // service answers again and the person leaves its screen for the tabs.
     void unknownAndLeft(MomentTools& tools);
