@@ -356,6 +356,18 @@ const char* const kFoundSchedules[] = {
     "ChangeTheCoverToAnOwnPictureAsTheAdministrator seed=19: never-taken lookups-stale leave past-bound past-settle "
     "heal choose-again",
     "ChangeTheSignatureAsAParent seed=21: never-taken down-3 leave past-bound past-settle choose-again",
+    "CommentFromThePostsRowInTheClassCircleAsAParent seed=26: never-taken down-3 leave past-bound choose-let-go",
+    "GroupManagerDeletesGroupAlbumPhotos seed=62: never-taken lookups-blank leave switch past-settle past-settle "
+    "choose-let-go",
+    "PublishAnAnnouncementAsAnAdministrator seed=95: never-taken lookups-blank leave heal past-settle quit choose-let-go",
+    "RegisterAsAParent seed=97: never-taken lookups-refused leave choose-let-go",
+    "RemindTheUnreadBySmsOnTheReadStatus seed=98: never-taken down-8 leave past-settle choose-let-go",
+    "RemoveAConversationFromTheMessageCentreAsAParent seed=100: never-taken lookups-empty leave heal choose-let-go",
+    "RemoveACourseEventAsTheStudent seed=102: never-taken down-1 resend leave heal past-bound heal choose-again",
+    "RemoveAMemberFromTheGroup seed=106: never-taken lookups-answer leave choose-let-go",
+    // A queued post the service never took went again by itself.
+    "PublishAPictureAloneAfterAnotherAsAParent seed=87: never-taken down-1 leave choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=89: never-taken down-3 leave quit past-bound past-bound choose-let-go",
 };
 
 std::vector<std::uint64_t> seedsToRun() {
