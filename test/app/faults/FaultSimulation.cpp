@@ -207,7 +207,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     if (reply != "reply-lost") faultLookups();
     if (reply == "never-taken" && lagging) service().setLagging(true);
     const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen); };
-    step();
+    // The person sends again on the screen as the outcome left it, alerts and all.
+    if (steps[2] == "resend" || steps[2] == "changed") toldInSchedule_ += bannerText() + "|" + alertTexts();
+    else step();
 
     bool changed = false;
     for (std::size_t i = 2; i < steps.size(); ++i) {
@@ -365,6 +367,9 @@ const char* const kFoundSchedules[] = {
     "RemoveAConversationFromTheMessageCentreAsAParent seed=100: never-taken lookups-empty leave heal choose-let-go",
     "RemoveACourseEventAsTheStudent seed=102: never-taken down-1 resend leave heal past-bound heal choose-again",
     "RemoveAMemberFromTheGroup seed=106: never-taken lookups-answer leave choose-let-go",
+    "PraiseAClassNoticeFromTheMentions seed=209: never-taken lookups-stale leave choose-let-go",
+    // Starts whose every read is answered blank: the home never loads (once, the program crashed).
+    "PraiseAClassNoticeFromTheMentionsAsAStudent seed=211: late lookups-blank leave past-settle past-bound choose-again",
     // A queued post the service never took went again by itself.
     "PublishAPictureAloneAfterAnotherAsAParent seed=87: never-taken down-1 leave choose-let-go",
     "PublishAPostFromTheComposerAsAParent seed=89: never-taken down-3 leave quit past-bound past-bound choose-let-go",
