@@ -116,9 +116,29 @@ Entry entryOfJson(const Json& stored) {
     return entry;
 }
 
+// Entries whose outcome is known but whose row the journal could not drop as they settled
+// (a read-only or failing disk): in this run they are settled, whatever the table still says,
+// and dropped once it takes writes again.
+std::set<std::string>& settledNotDropped() {
+    static std::set<std::string> keys;
+    return keys;
+}
+
+void dropJournalEntry(const std::string& key) {
+    if (MVTtirraDataBase::deleteJournalEntry(key)) settledNotDropped().erase(key);
+    else settledNotDropped().insert(key);
+}
+
 std::vector<Entry> journalOf(const std::string& userId) {
     std::vector<Entry> entries;
-    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) entries.push_back(entryOfJson(stored));
+    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) {
+        Entry entry = entryOfJson(stored);
+        if (settledNotDropped().count(entry.key)) {
+            dropJournalEntry(entry.key);
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
     return entries;
 }
 
@@ -257,7 +277,7 @@ void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool f
         if (timer->second) timer->second->invalidate();
         settleTimers().erase(timer);
     }
-    MVTtirraDataBase::deleteJournalEntry(entry.key);
+    dropJournalEntry(entry.key);
     wakeWishes(entry, told);
     if (!action || told.kind != StoreOutcome::Kind::Done) return;
     keepResult(*action, entry, told.result);
@@ -1491,6 +1511,7 @@ void forgetForTests() {
         if (timer) timer->invalidate();
     settleTimers().clear();
     offered().clear();
+    settledNotDropped().clear();
     awaiters().clear();
 }
 

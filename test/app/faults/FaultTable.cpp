@@ -498,13 +498,7 @@ void FaultTable::notTakenTold() {
         notTakenInItsPlace_ = true;
         return;
     }
-    ASSERT_TRUE(waitFor([] {
-        for (const auto& alert : AlertView::visibleAlerts())
-            if (alert->message().find("没有发出，是否重新发送？") != std::string::npos) return true;
-        return false;
-    })) << "a not-taken told to nobody";
-    answerAlerts();
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(chooseWhenToldNotSent(false)) << "a not-taken told to nobody: alerts " << alertTexts();
     EXPECT_EQ(journalEntries(), Json::array()) << "不再发送 left the entry";
 }
 
@@ -1328,9 +1322,13 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         if (taken && kept.empty()) return;
         ASSERT_EQ(kept.size(), 1u) << "the read ended what it could not prove: " << kept.dump();
         // A lagging copy cannot be told from not taken: kept either way, never ended.
+        // A state read outside any list (an item's record) still proves it not taken: kept
+        // for the person, and told.
+        const store_action::Action* action = faults::actionOf(row);
+        const bool stateRead = action && action->proof() == store_action::Proof::State;
         if (lagging) {
             EXPECT_NE(textOf(kept[0], "state"), "sending") << kept.dump();
-        } else {
+        } else if (!(stateRead && !taken && textOf(kept[0], "state") == "notTaken")) {
             EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
         }
     };
