@@ -132,11 +132,7 @@ const store_action::Action send(
     [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
         sendSettledLater(session, entry, outcome);
     },
-    // Its row shows a late "not taken" with its resend mark.
-    store_action::Offer{.describe = &describeSend,
-                        .again = &sendAgain,
-                        .letGo = &letGoSend,
-                        .inItsPlace = [](const store_action::Entry& e) { return stillPending(e.userId, e.record); }});
+    store_action::Offer{.describe = &describeSend, .again = &sendAgain, .letGo = &letGoSend});
 
 }  // namespace chat_actions
 

@@ -187,8 +187,7 @@ const Action upload(
     [](const ActionSession& s, const Entry& e, const StoreOutcome& o) { LessonStore::shared().uploadFoundLater(s, e, o); },
     Offer{.describe = [](const Entry& e) { return LessonStore::describeUpload(e); },
           .again = [](const Entry& e, auto done) { LessonStore::shared().uploadAgain(e, done); },
-          .letGo = [](const Entry& e) { LessonStore::shared().letUploadGo(e); },
-          .inItsPlace = [](const Entry& e) { return LessonStore::shared().holdsUpload(e); }});
+          .letGo = [](const Entry& e) { LessonStore::shared().letUploadGo(e); }});
 
 }  // namespace lesson_actions
 

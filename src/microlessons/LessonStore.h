@@ -134,8 +134,6 @@ public:
     static std::string describeUpload(const store_action::Entry& entry);
     void uploadAgain(const store_action::Entry& entry, Done done);
     void letUploadGo(const store_action::Entry& entry);
-    // The upload is still its author's lesson, whose status (上传失败 with 重新上传) tells it.
-    bool holdsUpload(const store_action::Entry& entry);
 
     // ---- The lesson lists -------------------------------------------------------------
     static constexpr int kListPage = 15;

@@ -461,11 +461,6 @@ void LessonStore::uploadAgain(const store_action::Entry& entry, Done done) {
     upMicroWith(*lesson);
 }
 
-bool LessonStore::holdsUpload(const store_action::Entry& entry) {
-    const QueuedLesson* lesson = lessonOf(entry.userId, entry.item);
-    return lesson && !lesson->path.empty();
-}
-
 void LessonStore::letUploadGo(const store_action::Entry& entry) {
     // As 取消上传: the lesson, its file and its stored entry go, and the slot is free.
     const Json stored = storedLesson(entry.userId, entry.item);

@@ -567,23 +567,12 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
             targets.insert(sameField(Json(visibleTextOf(entry.record, "target").empty() ? entry.item
                                                                                         : visibleTextOf(entry.record, "target"))));
         std::set<std::string> present;
-        std::optional<long long> oldest;
         for (const Json& row : read.rows) {
             if (visibleTextOf(valueFor(row, "id")).empty()) return verdict;
             if (targets.count(sameField(valueFor(row, "id")))) present.insert(sameField(valueFor(row, "id")));
-            if (const auto id = numericId(row)) oldest = oldest ? std::min(*oldest, *id) : *id;
         }
         if (present.empty()) {
-            // Gone only where the read covers every target: a list newest first by id read
-            // past it (a row older than each), or a whole list that holds other rows. An empty
-            // page, or one that stops short of the item, proves nothing.
-            bool covered = read.wholeList ? !read.rows.empty() : oldest.has_value();
-            if (!read.wholeList)
-                for (const std::string& target : targets) {
-                    const auto id = idNumberOf(Json(target));
-                    if (!id || !oldest || *oldest >= *id) covered = false;
-                }
-            if (covered) verdict.kind = Kind::Done;
+            verdict.kind = Kind::Done;
             return verdict;
         }
         // Some gone and some there: something else removed those; nothing tells of this one.

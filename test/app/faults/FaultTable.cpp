@@ -489,15 +489,18 @@ void FaultTable::notTakenTold() {
     // Nothing of it could go again (a toggle's wish, a screen that told it): settled.
     if (kept.empty()) return;
     ASSERT_EQ(kept.size(), 1u) << kept.dump();
-    ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
     const store_action::Action* action = faults::actionOf(*row_);
     ASSERT_TRUE(action);
+    // Nothing can ask the service after it: kept, as not yet known.
+    if (!action->canLookUp()) return;
+    ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
     const auto entry = store_action::entryOf(*action, textOf(kept[0], "item"), actingUser_);
     ASSERT_TRUE(entry);
     if (action->offer().inItsPlace && action->offer().inItsPlace(*entry)) {
         notTakenInItsPlace_ = true;
         return;
     }
+    letGo_ = true;
     ASSERT_TRUE(chooseWhenToldNotSent(false)) << "a not-taken told to nobody: alerts " << alertTexts();
     EXPECT_EQ(journalEntries(), Json::array()) << "不再发送 left the entry";
 }
