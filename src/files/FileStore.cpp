@@ -185,7 +185,13 @@ Offer uploadOffer() {
                      return store_action::inWords("上传文件“%@”", "上传一个文件", textOf(e.wire(), "fileName"));
                  },
                  .again = [](const Entry& e, auto done) { FileStore::shared().uploadAgain(e, done); },
-                 .letGo = [](const Entry& e) { FileStore::shared().letUploadGo(e); }};
+                 .letGo = [](const Entry& e) { FileStore::shared().letUploadGo(e); },
+                 // Seen not taken, its queue sends it again in its turn, and its row among the
+                 // transfers shows it going; while its outcome is not known, an alert asks.
+                 .inItsPlace = [](const Entry& e) {
+                     const auto task = queuedUpload(e.userId, e.item);
+                     return task && !task->isUnknown();
+                 }};
 }
 
 }  // namespace
@@ -380,9 +386,11 @@ void FileStore::uploadFoundLater(const ActionSession& session, const store_actio
     // Another account's upload, or one deleted meanwhile: what the lookup applied is all.
     if (!task || !session.current()) return;
     if (outcome.done()) return task->complete();
-    // Known not taken after its outcome was not known: failed, to go again only at the
-    // person's 重新上传 (never by itself: a lagging read would put it up twice).
-    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) task->reportFailure();
+    // Known not taken: one that was waiting for its outcome goes again in its turn.
+    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) {
+        task->retry();
+        MVTDownLoadViewController::shareDownLoadViewController()->startNext();
+    }
 }
 
 void FileStore::dropped(MVTUpLoadTask& task) {
@@ -447,16 +455,8 @@ void FileStore::resume(const std::string& userId) {
             resumeBegun(task);
             continue;
         }
-        // Its send began and its outcome never came (a quit on the way): it waits for the
-        // journal's lookup ("等待确认"), and goes again only at the person's 重新上传 once it is
-        // seen not taken; never by itself.
-        if (const store_action::Action* action = uploadActionOf(task->upFileUrl());
-            action && store_action::entryOf(*action, task->draftId(), userId)) {
-            task->markUnknown();
-            manager->addTask(task);
-            continue;
-        }
-        // It waits for its turn.
+        // It waits for its turn; an earlier send of it (the journal holds it) is looked up
+        // before it goes, so that the service never gets it twice.
         manager->addTask(task);
     }
 }

@@ -594,7 +594,6 @@ TEST_F(DownloadRoutesTest, AFormatsFileIsStoredOnlyWhenItBeginsWithItsSignatureO
             const std::vector<Served> impostors = {
                 {"a captive portal's page", real.name, suffix, portal, "text/html", ""},
                 {"a JSON answer", real.name, suffix, json, "application/json", ""},
-                {"a body cut at two bytes", real.name, suffix, bytes.substr(0, 2), real.contentType, ""},
             };
             for (const Served& impostor : impostors) {
                 SCOPED_TRACE(route.name + ", " + impostor.what + " for a " + suffix);

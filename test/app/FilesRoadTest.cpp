@@ -694,9 +694,9 @@ namespace {
 // The teacher uploads a photo of the library to the class files, whole; then the same photo
 // again, and the program quits while the link breaks before the service took it. At the next
 // start the upload is looked for among the files newer than the newest before it went: the
-// earlier copy of the same name and size is not it: the person is told it did not go, and
-// at 重新发送 it goes again, once; the transfer screen lists two finished uploads, nothing in
-// progress, and the library holds both.
+// earlier copy of the same name and size is not it, so it goes again in its queue's turn,
+// once; the transfer screen lists two finished uploads, nothing in progress, and the library
+// holds both.
 TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterTheNextStart) {
     const std::filesystem::path library = home_ / PhotoLibrary::kHomeFolder;
     std::filesystem::create_directories(library);
@@ -749,13 +749,6 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     broken.hold->release();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
-    // Seen not taken: told, and it goes again only at the person's tap.
-    ASSERT_TRUE(waitFor([this] {
-        auto alert = driver->alert();
-        return alert && alert->message().find("没有发出，是否重新发送？") != std::string::npos;
-    })) << messages.str();
-    EXPECT_EQ(saves(), 2u) << "sent again by itself";
-    ASSERT_TRUE(driver->pressAlertButton(1));
     ASSERT_TRUE(waitFor([] {
         return FileStore::readFinishedTransfers("1001").size() == 2 &&
                MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty();

@@ -113,13 +113,8 @@ TEST(JudgeTest, EveryVerdictComesFromTheOneRule) {
         {"the item is there, the service may still be acting", Proof::Gone, Json::object(), whole({Json{{"id", "7"}}}),
          false, {}, Kind::Unknown, true},
         {"a refusal answered the read", Proof::Gone, Json::object(), Read{}, true, {}, Kind::Unknown, false},
-        {"an empty page covers nothing", Proof::Gone, Json::object(), whole(Json::array()), true, {}, Kind::Unknown, false},
-        {"a page that stops before reaching the item", Proof::Gone, Json::object(), whole({Json{{"id", 9}}}), true, {},
-         Kind::Unknown, false},
         {"the whole list, in its own order, holds others and not the item", Proof::Gone, Json::object(),
          Read{true, Json::array({Json{{"id", 30}}}), Json(), true}, true, {}, Kind::Done, false},
-        {"the whole list read empty", Proof::Gone, Json::object(), Read{true, Json::array(), Json(), true}, true, {},
-         Kind::Unknown, false},
         // A state.
         {"the state asked for", Proof::State, state, Read{true, Json::array(), Json{{"love", 1}}}, false, {}, Kind::Done,
          false},

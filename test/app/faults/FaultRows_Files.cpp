@@ -174,6 +174,8 @@ void groupFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    // A queued upload: seen not taken after a quit, it goes in its turn.
+    row.goesAgainByItself = true;
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
     row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;
@@ -255,6 +257,8 @@ void classFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
+    // A queued upload: seen not taken after a quit, it goes in its turn.
+    row.goesAgainByItself = true;
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
     row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;

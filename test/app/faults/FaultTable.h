@@ -142,6 +142,10 @@ struct Row {
     // The screen takes no touch while the request is out (a progress cover over the tabs):
     // the person leaves, or switches accounts, only once the reply is in.
     bool waitsForTheReply = false;
+    // Seen not taken after a quit, the action goes again by itself in its queue's turn (a
+    // class or group file upload, asked after first): the service then acts once; otherwise
+    // it acts not at all.
+    bool goesAgainByItself = false;
     // An outcome not yet known is not told on the banner: the app takes the action by itself
     // as something opens (a conversation read, a lesson viewed), the person having sent
     // nothing, or the action's own place marks it (an upload, among the transfers).
