@@ -311,10 +311,11 @@ void PostQueue::resumeFor(const std::string& userId) {
         if (queued || unsaved) continue;
         const Json entry = stored["entry"];
         // An earlier version marked a send that began; its journal knew nothing of it. It is
-        // looked up before it goes again (with no baseline, only a service that holds no
-        // such post at all says it was not taken).
+        // looked up (with no baseline, only a service that holds no such post at all says it
+        // was not taken).
         const std::string dynamicId = textOf(entry, "dynamicId");
-        if (entry.contains(kSendBegan) && !store_action::entryOf(composer_actions::publish, dynamicId)) {
+        const bool began = store_action::entryOf(composer_actions::publish, dynamicId, userId).has_value();
+        if (entry.contains(kSendBegan) && !began) {
             store_action::Request request = publishRequest(entry, userId);
             MVTtirraDataBase::insertJournalEntry({{"key", "posts publish " + dynamicId + " " + userId},
                                                   {"user", userId},
@@ -324,6 +325,15 @@ void PostQueue::resumeFor(const std::string& userId) {
                                                   {"state", "sending"},
                                                   {"record", request.record},
                                                   {"began", 0}});
+        }
+        // Its send began and its outcome never came (a quit on the way): it waits in the box
+        // of unsent posts while the service is asked, and never goes again by itself.
+        if (began || entry.contains(kSendBegan)) {
+            if (storeUnsentPost(entry, userId)) {
+                MVTtirraDataBase::deleteUploadQueueEntry(rowId);
+                NotificationCenter::defaultCenter().postNotification(kUnsentPostsChanged);
+                continue;
+            }
         }
         waiting_.push_back(asComposed(entry));
         queued_.push_back({userId, rowId});
@@ -424,24 +434,10 @@ void PostQueue::laterOutcome(const ActionSession& session, const store_action::E
     const std::string dynamicId = entry.item;
     // One the queue is sending now is the queue's to end.
     if (!waiting_.empty() && textOf(waiting_.front(), "dynamicId") == dynamicId && sending_) return;
+    // Seen not taken after its outcome was not known: it stays in the box of unsent posts,
+    // to go again only at the person's tap (a post deleted elsewhere meanwhile, or a lagging
+    // read, must not publish it twice).
     if (outcome.notSent() && outcome.why == StoreOutcome::Why::NotTaken) {
-        // It waited in the box only because nothing could tell: the person had sent it, so it
-        // goes again, through the queue.
-        if (!post.is_object() || textOf(post, "dynamicId").empty()) return;
-        const Json box = MVTtirraDataBase::selectSaveDynamicData(session.userId());
-        const bool inTheBox = box.is_array() && std::any_of(box.begin(), box.end(), [&dynamicId](const Json& kept) {
-            return textOf(kept, "dynamicId") == dynamicId;
-        });
-        const bool queued = std::any_of(waiting_.begin(), waiting_.end(),
-                                        [&dynamicId](const Json& each) { return textOf(each, "dynamicId") == dynamicId; });
-        if (!session.current() || queued || (!inTheBox && !unsavedPost(session.userId(), dynamicId))) return;
-        const std::int64_t rowId =
-            MVTtirraDataBase::insertUploadQueueEntry(kQueuedPost, session.userId(), post, postFiles(post));
-        MVTtirraDataBase::deleteSaveDynamicWith(session.userId(), dynamicId);
-        forgetUnsavedPost(session.userId(), dynamicId);
-        waiting_.push_back(post);
-        queued_.push_back({session.userId(), rowId});
-        if (waiting_.size() == 1) willToUpOneDynamic();
         NotificationCenter::defaultCenter().postNotification(kUnsentPostsChanged);
         return;
     }

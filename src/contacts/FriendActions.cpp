@@ -58,6 +58,7 @@ void readApplications(const store_action::Lookup& lookup, std::function<void(Rea
             read.rows.push_back(std::move(listed));
         }
         read.whole = true;
+        read.wholeList = true;
         told(std::move(read));
     });
 }

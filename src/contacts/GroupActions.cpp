@@ -93,7 +93,8 @@ void readGroups(const store_action::Lookup& lookup, bool members, std::function<
         for (const auto& row : *list)
             if (!row.is_object() || !store_action::numericId(row)) return told(Read{});
         auto rows = std::make_shared<Json>(*list);
-        if (!members) return told(Read{true, *rows, Json()});
+        // The route lists them all at once: an absence covers what it was.
+        if (!members) return told(Read{true, *rows, Json(), true});
         if (!baseline) return told(Read{});
         withMembers(userId, rows, 0, *baseline, [rows, told](bool read) {
             told(read ? Read{true, *rows, Json()} : Read{});

@@ -124,10 +124,10 @@ void commentFound(const Lookup& lookup, const Json& found, std::function<void(Js
     });
 }
 
-// Past the bound, the comment as the person is offered it again; a voice comment cannot be
-// sent again from what the journal keeps: none is offered.
+// The comment as the person is offered it again (past the bound, or found not taken); a
+// voice comment goes again with its recording as the journal kept it.
 std::string describeComment(const Entry& entry) {
-    if (valueFor(valueFor(entry.record, "wire"), "voice") == true) return "";
+    if (valueFor(valueFor(entry.record, "wire"), "voice") == true) return store_action::inWords("", "一段语音", "");
     return store_action::inWords("评论“%@”", "一条评论", visibleTextOf(entry.record, "typed"));
 }
 
@@ -137,6 +137,13 @@ void commentAgain(const Entry& entry, store_action::Done done) {
     draft.text = visibleTextOf(record, "typed");
     draft.replyId = visibleTextOf(valueFor(record, "wire"), "replyId");
     draft.replyName = visibleTextOf(record, "replyName");
+    if (valueFor(valueFor(record, "wire"), "voice") == true) {
+        auto kept = store_action::keptFilesOf(entry);
+        if (!kept || kept->size() != 1 || kept->front().empty()) return store_action::cannotSendAgain(entry, std::move(done));
+        draft.voice = std::move(kept->front());
+        draft.duration = static_cast<int>(integerValue(valueFor(valueFor(record, "wire"), "duration")));
+        draft.recording = visibleTextOf(record, "recording");
+    }
     PostComments::send(textOf(record, "module"), textOf(record, "itemId"), draft, std::move(done));
 }
 
@@ -169,12 +176,14 @@ Check commentCheck() {
                  .list = [](const Entry& e) { return commentsListOf(e.record); },
                  .applied = &commentFound};
 }
-store_action::Offer commentOffer() {
-    return store_action::Offer{.describe = &describeComment, .again = &commentAgain};
+// A comment on a post goes as a form (its voice a file of it, kept while its outcome is open);
+// one on another item as parameters.
+store_action::Offer commentOffer(bool form) {
+    return store_action::Offer{.describe = &describeComment, .again = &commentAgain, .keepsFiles = form};
 }
-const Action comment("posts", "comment", routes::postComment, Proof::NewRow, commentCheck(), {}, commentOffer());
+const Action comment("posts", "comment", routes::postComment, Proof::NewRow, commentCheck(), {}, commentOffer(true));
 const Action commentItem("posts", "comment item", routes::itemComment, Proof::NewRow, commentCheck(), {},
-                         commentOffer());
+                         commentOffer(false));
 // A comment's delete: the item's comments, read back past it, no longer list it.
 const Action removeComment(
     "posts", "delete comment", routes::commentDelete, Proof::Gone,

@@ -185,7 +185,13 @@ Offer uploadOffer() {
                      return store_action::inWords("上传文件“%@”", "上传一个文件", textOf(e.wire(), "fileName"));
                  },
                  .again = [](const Entry& e, auto done) { FileStore::shared().uploadAgain(e, done); },
-                 .letGo = [](const Entry& e) { FileStore::shared().letUploadGo(e); }};
+                 .letGo = [](const Entry& e) { FileStore::shared().letUploadGo(e); },
+                 // Seen not taken, its queue sends it again in its turn, and its row among the
+                 // transfers shows it going; while its outcome is not known, an alert asks.
+                 .inItsPlace = [](const Entry& e) {
+                     const auto task = queuedUpload(e.userId, e.item);
+                     return task && !task->isUnknown();
+                 }};
 }
 
 }  // namespace

@@ -94,8 +94,7 @@ store_action::Offer assignOffer() {
                 CourseHomeworkActions::assignCourseHomework(CourseHomework::fromJson(valueFor(record, "homework")),
                                                             textOf(wire, "abolishIds"), textOf(wire, "publishIds"),
                                                             classes, std::move(done));
-            },
-        .tellLateNotTaken = true};
+            }};
 }
 
 store_action::Offer deleteOffer() {

@@ -76,8 +76,7 @@ store_action::Offer publishOffer() {
                                          static_cast<int>(integerValue(valueFor(row, "stdCount"))),
                                          store_action::keptPartsOf(entry), std::move(done));
             },
-        .keepsFiles = true,
-        .tellLateNotTaken = true};
+        .keepsFiles = true};
 }
 
 store_action::Offer coursePublishOffer() {
@@ -94,8 +93,7 @@ store_action::Offer coursePublishOffer() {
                                                        visibleTextOf(expect, "content"),
                                                        store_action::keptPartsOf(entry), std::move(done));
             },
-        .keepsFiles = true,
-        .tellLateNotTaken = true};
+        .keepsFiles = true};
 }
 
 }  // namespace

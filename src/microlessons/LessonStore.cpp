@@ -39,6 +39,7 @@ void readCommentRows(const Json& record, std::function<void(store_action::Read r
                        LessonStore::commentsQuery(valueFor(record, "openLesson") == true), [told](const Json* reply) {
                            store_action::Read read;
                            read.whole = reply && reply->is_array();
+                           read.wholeList = read.whole;
                            if (read.whole)
                                for (const auto& comment : *reply) {
                                    if (!comment.is_object() || !store_action::numericId(comment)) read.whole = false;

@@ -188,15 +188,14 @@ using store_action::Proof;
 namespace {
 
 // A late outcome goes to the store and its screens; an unknown past the bound is offered in
-// the store's words. A composer closes once its send went (`offer(true)`): a late "not taken"
-// is told when no composer waits for it any more.
+// the store's words, as a late "not taken" is when no screen waits for it any more.
 constexpr auto later = &store_action::storeLater<NoticeStore>;
-Offer offer(bool screenCloses = false) { return store_action::storeOffer<NoticeStore>(screenCloses); }
+Offer offer() { return store_action::storeOffer<NoticeStore>(); }
 
 // A notice's voice is kept beside the journal while its outcome is open: past the bound it
 // can go again as it went.
 Offer publishOffer() {
-    Offer kept = offer(true);
+    Offer kept = offer();
     kept.keepsFiles = true;
     return kept;
 }

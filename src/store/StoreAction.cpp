@@ -97,7 +97,7 @@ Json entryJson(const Entry& entry) {
             {"store", entry.store},
             {"action", entry.action},
             {"item", entry.item},
-            {"state", entry.unknown ? "unknown" : "sending"},
+            {"state", entry.unknown ? "unknown" : entry.notTaken ? "notTaken" : "sending"},
             {"record", entry.record},
             {"began", left.is_number() ? static_cast<long long>(left.get<double>()) : 0LL}};
 }
@@ -110,14 +110,35 @@ Entry entryOfJson(const Json& stored) {
     entry.action = textOf(stored, "action");
     entry.item = textOf(stored, "item");
     entry.unknown = textOf(stored, "state") == "unknown";
+    entry.notTaken = textOf(stored, "state") == "notTaken";
     const Json& record = valueFor(stored, "record");
     entry.record = record.is_object() ? record : Json::object();
     return entry;
 }
 
+// Entries whose outcome is known but whose row the journal could not drop as they settled
+// (a read-only or failing disk): in this run they are settled, whatever the table still says,
+// and dropped once it takes writes again.
+std::set<std::string>& settledNotDropped() {
+    static std::set<std::string> keys;
+    return keys;
+}
+
+void dropJournalEntry(const std::string& key) {
+    if (MVTtirraDataBase::deleteJournalEntry(key)) settledNotDropped().erase(key);
+    else settledNotDropped().insert(key);
+}
+
 std::vector<Entry> journalOf(const std::string& userId) {
     std::vector<Entry> entries;
-    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) entries.push_back(entryOfJson(stored));
+    for (const Json& stored : MVTtirraDataBase::selectJournalEntries(userId)) {
+        Entry entry = entryOfJson(stored);
+        if (settledNotDropped().count(entry.key)) {
+            dropJournalEntry(entry.key);
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
     return entries;
 }
 
@@ -220,7 +241,12 @@ void keepResult(const Action& action, const Entry& entry, const std::string& ids
 
 // ---- Settling entries -----------------------------------------------------------------------
 
-void lookUpWhenSettled(const Entry& entry);
+}  // namespace
+struct Sending;
+namespace {
+std::shared_ptr<Sending> sendOf(const std::string& key);
+
+void lookUpWhileRunning(const Entry& entry, bool forNow);
 void settleRemoved(const Action& removal, const Entry& removed);
 void wakeWishes(const Entry& entry, const StoreOutcome& told);
 
@@ -244,14 +270,14 @@ void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool f
         entry.record["nextLook"] = now() + pauseAfter(lookups);
         if (!MVTtirraDataBase::updateJournalEntry(entry.key, "unknown", entry.record))
             logText("journal: the unknown outcome of " + entry.key + " could not be noted");
-        if (forNow) lookUpWhenSettled(entry);
+        lookUpWhileRunning(entry, forNow);
         return;
     }
     if (auto timer = settleTimers().find(entry.key); timer != settleTimers().end()) {
         if (timer->second) timer->second->invalidate();
         settleTimers().erase(timer);
     }
-    MVTtirraDataBase::deleteJournalEntry(entry.key);
+    dropJournalEntry(entry.key);
     wakeWishes(entry, told);
     if (!action || told.kind != StoreOutcome::Kind::Done) return;
     keepResult(*action, entry, told.result);
@@ -262,11 +288,12 @@ void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool f
 
 class Choice : public AlertViewDelegate {
 public:
-    explicit Choice(Entry entry) : entry_(std::move(entry)) {}
+    Choice(Entry entry, bool askFirst) : entry_(std::move(entry)), askFirst_(askFirst) {}
     void alertViewClickedButtonAtIndex(AlertView&, long index) override {
         const Entry entry = entry_;
+        const bool askFirst = askFirst_;
         // 0: let it go; 1: send again.
-        if (index == 1) sendAgain(entry, [](const StoreOutcome& outcome) { tellNotDone(outcome); });
+        if (index == 1) sendAgain(entry, [](const StoreOutcome& outcome) { tellNotDone(outcome); }, askFirst);
         else letGo(entry);
         std::erase_if(choices(), [this](const std::shared_ptr<Choice>& held) { return held.get() == this; });
     }
@@ -277,6 +304,7 @@ public:
 
 private:
     Entry entry_;
+    bool askFirst_;
 };
 
 // The items whose late outcome a screen tells (awaitLate), each while its token lives.
@@ -292,8 +320,9 @@ bool awaitedByAScreen(const std::string& item) {
 }
 
 // The choice between sending again and letting go, in `format`'s words ("%@" the action's).
-void showChoice(const Entry& entry, const std::string& described, const char* format) {
-    auto choice = std::make_shared<Choice>(entry);
+// `askFirst`: sending again asks the service first (the person was not told it may go twice).
+void showChoice(const Entry& entry, const std::string& described, const char* format, bool askFirst = true) {
+    auto choice = std::make_shared<Choice>(entry, askFirst);
     Choice::choices().push_back(choice);
     std::string text = localized(format);
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, described);
@@ -306,12 +335,33 @@ bool canGoAgain(const Offer& offer, const Entry& entry) {
     return offer.describe && offer.again && (!offer.keepsFiles || keptPartsOf(entry));
 }
 
-// A late "not taken" of an action whose screen is gone (`awaited`: a screen waited for it as
-// the verdict came, and tells it): the person hears that it never went.
-void tellLateNotTaken(const Action& action, const Entry& entry, const StoreOutcome& outcome, bool awaited) {
+// A "not taken" found by a later lookup that no screen waits to tell (`awaited`): the entry
+// stays, with what it kept, marked so, for the person to send again or let go; never looked
+// up or sent by itself. False when its action cannot go again (a toggle's wish, nothing kept):
+// it settles as any outcome does.
+bool keepNotTaken(const Action& action, Entry& entry, const StoreOutcome& outcome, bool awaited) {
+    if (!outcome.notSent() || outcome.why != StoreOutcome::Why::NotTaken || awaited || action.toggle()) return false;
     const Offer& offer = action.offer();
-    if (!offer.tellLateNotTaken || outcome.kind != StoreOutcome::Kind::NotSent || !outcome.current) return;
-    if (!canGoAgain(offer, entry) || awaited) return;
+    // Kept only where it can be told: in its place, or in words.
+    if (!canGoAgain(offer, entry) || (!(offer.inItsPlace && offer.inItsPlace(entry)) && offer.describe(entry).empty()))
+        return false;
+    entry.unknown = false;
+    entry.notTaken = true;
+    if (!MVTtirraDataBase::updateJournalEntry(entry.key, "notTaken", entry.record)) return false;
+    if (auto timer = settleTimers().find(entry.key); timer != settleTimers().end()) {
+        if (timer->second) timer->second->invalidate();
+        settleTimers().erase(timer);
+    }
+    wakeWishes(entry, outcome);
+    return true;
+}
+
+// A kept "not taken" told where the person will see it: in its place (the store's Later
+// marks it there), or in an alert with the choice, once in a run, while its user is signed in.
+void tellNotTaken(const Action& action, const Entry& entry) {
+    const Offer& offer = action.offer();
+    if ((offer.inItsPlace && offer.inItsPlace(entry)) || entry.userId != signedInUserId()) return;
+    if (!offered().insert(entry.key).second) return;
     const std::string described = offer.describe(entry);
     if (!described.empty()) showChoice(entry, described, "%@没有发出，是否重新发送？");
 }
@@ -342,11 +392,13 @@ std::optional<long long> Entry::baseline() const { return idNumberOf(valueFor(re
 std::string Entry::fingerprint() const { return visibleTextOf(record, "fingerprint"); }
 
 double Entry::settledAt() const {
-    const double left = std::max(number(record, "left"), number(record, "ended"));
-    if (left <= 0) return 0;
+    const double left = number(record, "left"), ended = number(record, "ended");
+    if (left <= 0 && ended <= 0) return 0;
     // The service answered it: it is no longer acting on it.
-    if (valueFor(record, "answered") == true) return left;
-    return left + number(record, "settle");
+    if (valueFor(record, "answered") == true) return std::max(left, ended);
+    // Its time-out counted once, from when it left; a request still sending when it failed
+    // (a long upload) may reach the service only then: the margin from its end.
+    return std::max(left + number(record, "settle"), ended + kSettleMargin);
 }
 
 bool Entry::pastTheBound() const {
@@ -467,6 +519,13 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
         // Without a baseline (an entry of an earlier version) the whole list was read: none
         // there is not taken, but one there may be an earlier look-alike.
         const auto baseline = entry.baseline();
+        // What the read covers: a list that held nothing before (a baseline of 0) read to its
+        // end, or the rows reach back to the baseline (its row, or an older one). Short of it
+        // (an empty page, a page that stops before the baseline) the read shows only part of
+        // what is newer, and proves nothing. Without a baseline (an entry of an earlier
+        // version) the read went to the list's end: it covers what it holds, when it holds
+        // anything at all.
+        bool covered = baseline ? *baseline == 0 : !read.rows.empty();
         const Json& expect = valueFor(entry.record, "expect");
         // An action that makes several rows at once (pictures uploaded together) is done by as
         // many; fewer or more than that tells nothing.
@@ -476,7 +535,11 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
         for (const Json& row : read.rows) {
             const auto id = numericId(row);
             if (!id) return verdict;
-            if ((baseline && *id <= *baseline) || others.count(visibleTextOf(valueFor(row, "id")))) continue;
+            if (baseline && *id <= *baseline) {
+                covered = true;
+                continue;
+            }
+            if (others.count(visibleTextOf(valueFor(row, "id")))) continue;
             switch (compare(project(row), expect)) {
             case Match::Yes: matches.push_back(&row); break;
             case Match::Undecided: undecided = true; break;
@@ -491,7 +554,8 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
             for (const Json* row : matches) verdict.rows.push_back(*row);
             return verdict;
         }
-        if (!matches.empty()) return verdict;
+        // None: not taken only where the read covers everything newer than the baseline.
+        if (!matches.empty() || !covered) return verdict;
         return notTaken();
     }
     case Proof::Gone: {
@@ -603,12 +667,13 @@ void lookUpLater(const Action& action, Entry entry) {
         if (overtaken() || !beingLookedUp().count(entry.key)) return;
         beingLookedUp().erase(entry.key);
         looked.outcome.current = session.current();
-        settle(held, entry, looked.outcome, looked.forNow);
         // Asked before the store's screens hear it: the screen that waited lets go as it tells.
         const bool awaited = awaitedByAScreen(entry.item);
+        const bool kept = keepNotTaken(*held, entry, looked.outcome, awaited);
+        if (!kept) settle(held, entry, looked.outcome, looked.forNow);
         Looking::later(*held, session, entry, looked.outcome);
         if (looked.outcome.unknown()) offerChoice(*held, entry);
-        tellLateNotTaken(*held, entry, looked.outcome, awaited);
+        if (kept) tellNotTaken(*held, entry);
     });
 }
 
@@ -616,16 +681,22 @@ void lookUpLater(const Action& action, Entry entry) {
 
 namespace {
 
-void lookUpWhenSettled(const Entry& entry) {
-    const double at = entry.settledAt();
-    if (at <= 0) return;
+void lookUpWhileRunning(const Entry& entry, bool forNow) {
+    const Action* action = Action::named(entry.store, entry.action);
+    if (!action || !action->canLookUp()) return;
+    // Once the service can no longer be acting on it (only that, when nothing else kept it
+    // unknown), and after its pause, which grows with each lookup that could not tell.
+    double at = entry.settledAt();
+    if (!forNow) at = std::max(at, now() + std::max(kFirstPause, pauseAfter(static_cast<int>(number(entry.record, "lookups")))));
     auto& timers = settleTimers();
-    if (auto found = timers.find(entry.key); found != timers.end() && found->second && found->second->isValid()) return;
+    if (auto found = timers.find(entry.key); found != timers.end() && found->second) found->second->invalidate();
     const std::string key = entry.key, userId = entry.userId;
     timers[key] = RunLoop::main().performAfter(std::max(0.0, at - now()) + 0.001, [key, userId] {
         settleTimers().erase(key);
+        // Another account signed in meanwhile: its own sign-in looks it up when it is back.
+        if (!userId.empty() && userId != signedInUserId()) return;
         auto stored = journalEntry(key, userId);
-        if (!stored || beingLookedUp().count(key)) return;
+        if (!stored || !stored->unknown || sendOf(key) || beingLookedUp().count(key)) return;
         const Action* action = Action::named(stored->store, stored->action);
         if (action && action->canLookUp()) lookUpLater(*action, *stored);
     });
@@ -782,14 +853,17 @@ struct Sending : std::enable_shared_from_this<Sending> {
                         looked.outcome.current = self->session.current();
                         // Another send took the lookup over: that one settles the entry.
                         if (!overtaken()) {
-                            settle(&self->action, held, looked.outcome, looked.forNow);
+                            // The same content's outcome is this send's to tell; another's goes
+                            // to its action's Later (and one not taken is kept for the person).
+                            const bool other = held.key != self->entry.key && !held.fingerprint().empty();
+                            const bool kept =
+                                other && keepNotTaken(self->action, held, looked.outcome, awaitedByAScreen(held.item));
+                            if (!kept) settle(&self->action, held, looked.outcome, looked.forNow);
                             // Looked up before a send rather than at a start, it is past the
                             // bound all the same: the person chooses.
                             if (looked.outcome.unknown()) offerChoice(self->action, held);
-                            // The same content's outcome is this send's to tell; another's goes
-                            // to its action's Later.
-                            if (held.key != self->entry.key && !held.fingerprint().empty())
-                                Looking::later(self->action, self->session, held, looked.outcome);
+                            if (other) Looking::later(self->action, self->session, held, looked.outcome);
+                            if (kept) tellNotTaken(self->action, held);
                         }
                         results->push_back({held, looked.outcome});
                         self->lookUpEach(earlier, at + 1, results, then);
@@ -1152,6 +1226,11 @@ void lookUpEntries(const std::string& userId, bool start) {
         if (sendOf(entry.key) || beingLookedUp().count(entry.key)) continue;
         const Action* action = Action::named(entry.store, entry.action);
         if (!action) continue;
+        // Seen not taken: the person's to send again or let go, told again at a start.
+        if (entry.notTaken) {
+            if (start) tellNotTaken(*action, entry);
+            continue;
+        }
         if (!action->canLookUp()) {
             // Nothing can ask the service about it: one left on its way by an earlier run is
             // what a lost reply leaves, an outcome not known (kept, and never sent again).
@@ -1160,7 +1239,7 @@ void lookUpEntries(const std::string& userId, bool start) {
         }
         // A pull asks after an unknown entry once its pause has passed.
         if (!start && entry.unknown && number(entry.record, "nextLook") > now()) {
-            if (entry.settledAt() > now()) lookUpWhenSettled(entry);
+            if (!settleTimers().count(entry.key)) lookUpWhileRunning(entry, false);
             continue;
         }
         lookUpLater(*action, std::move(entry));
@@ -1354,7 +1433,10 @@ void cannotSendAgain(const Entry& entry, Done done) {
     RunLoop::main().post([done = std::move(done), told] { done(told); });
 }
 
-void sendAgain(const Entry& entry, Done done) {
+namespace {
+
+// Drops the entry and sends what it kept again, as a new action of its Offer.
+void goAgain(const Entry& entry, Done done) {
     const Action* action = Action::named(entry.store, entry.action);
     overtake(entry.key);
     MVTtirraDataBase::deleteJournalEntry(entry.key);
@@ -1363,6 +1445,42 @@ void sendAgain(const Entry& entry, Done done) {
     if (!action || !action->offer().again || (action->offer().keepsFiles && !keptPartsOf(entry)))
         return cannotSendAgain(entry, std::move(done));
     action->offer().again(entry, std::move(done));
+}
+
+}  // namespace
+
+void sendAgain(const Entry& entry, Done done, bool askFirst) {
+    const Action* action = Action::named(entry.store, entry.action);
+    if (!askFirst || !action || !action->canLookUp() || sendOf(entry.key)) return goAgain(entry, std::move(done));
+    // The service is asked first: what it holds is never sent twice by a tap that did not
+    // know it might be.
+    overtake(entry.key);
+    beingLookedUp().erase(entry.key);
+    auto overtaken = overtakenAfter(entry.key);
+    const ActionSession session(entry.userId);
+    lookUpEntry(*action, entry, session, overtaken, [action, session, entry, overtaken, done](LookedUp looked) mutable {
+        // Another send of it took over: that one tells.
+        if (overtaken()) {
+            if (done) done(notSent(session, StoreOutcome::Why::OnItsWay));
+            return;
+        }
+        looked.outcome.current = session.current();
+        if (looked.outcome.notSent()) return goAgain(entry, std::move(done));
+        // Done: told as the send it was. Refused or not known: kept as it is, and the person
+        // chooses again, now told that it may already have been sent.
+        Entry held = entry;
+        settle(action, held, looked.outcome.done() ? looked.outcome : store_action::unknown(session));
+        if (looked.outcome.done()) {
+            Looking::later(*action, session, held, looked.outcome);
+            if (done) done(looked.outcome);
+            return;
+        }
+        if (done) done(store_action::unknown(session));
+        const std::string described = action->offer().describe ? action->offer().describe(held) : std::string();
+        if (described.empty() || held.userId != signedInUserId() || !canGoAgain(action->offer(), held)) return;
+        offered().insert(held.key);
+        showChoice(held, described, "%@可能已经发出，是否重新发送？", false);
+    });
 }
 
 void letGo(const Entry& entry) {
@@ -1382,6 +1500,7 @@ void forgetForTests() {
         if (timer) timer->invalidate();
     settleTimers().clear();
     offered().clear();
+    settledNotDropped().clear();
     awaiters().clear();
 }
 
@@ -1492,7 +1611,10 @@ void readCovering(const ListQuery& query, const std::string& id, std::function<v
 }
 
 void readToItsEnd(const ListQuery& query, std::function<void(Read read)> told) {
-    readBack(query, [](long long) { return false; }, std::move(told));
+    readBack(query, [](long long) { return false; }, [told = std::move(told)](Read read) {
+        read.wholeList = read.whole;
+        told(std::move(read));
+    });
 }
 
 void readItem(const Route& route, std::vector<Json> values, const Json& param, std::function<void(Read read)> told) {

@@ -31,15 +31,19 @@
 // service's reason), not sent (and why), or unknown.
 //
 // Know, never guess. A reply that never came (lost, timed out, a quit on the way) is answered
-// by a lookup, never by sending again. A lookup only reads (a Reader hands back what it read
+// by a lookup, never by sending again: after an unknown, nothing goes again without the
+// person's tap. A lookup only reads (a Reader hands back what it read
 // and whether the read was whole); one rule here decides, by the action's kind of proof (see
 // judge):
 //   - a new row: done is exactly one row newer than the baseline that shows every recorded
 //     field and is no other entry's result (as many as the action makes, for one that makes
-//     several: Request::rows); not taken is a whole read back to the baseline with none;
-//     anything else (two, a row missing a compared field, ...) is unknown;
-//   - gone: done is a whole read that covers the item (every item, for a removal of several:
-//     Request::targets) and lacks it; not taken is every one of them present in a whole read;
+//     several: Request::rows); not taken is a whole read that reaches back to the baseline
+//     (holds its row or an older one) with none; anything else (two, a row missing a compared
+//     field, an empty page, a page that stops short of the baseline) is unknown;
+//   - gone: done is a whole read that covers the item (a row older than it read, or the whole
+//     list holding other rows: Read::wholeList; every item, for a removal of several:
+//     Request::targets) and lacks it; an empty page covers nothing; not taken is every one of
+//     them present in a whole read;
 //     a refusal of any wording proves nothing;
 //   - a state: done is the state read equal to the one asked for; not taken is the state
 //     before (a state whose before was never known is never not taken); anything else (a
@@ -50,13 +54,18 @@
 // the service keeps them (sameField). Not taken is only concluded once the service can no
 // longer be acting on the request: until the settle time has passed since it left (its
 // time-out plus kSettleMargin, on the app's clock) without any answer, such a verdict is
-// unknown for now: the entry is kept and looked up again once that time has passed (a
-// timer, and at starts, sign-ins and pulls).
+// unknown for now: the entry is kept and looked up again once that time has passed (its
+// time-out counted once, from when it left).
 //
-// An unknown entry is kept and looked up again, with growing pauses, at starts, sign-ins and
-// pulls; once it has stayed unknown through kBoundStarts starts and kBoundSeconds since it
+// An unknown entry is kept and looked up again while the app runs (a timer, first once the
+// service can no longer be acting on it, then with growing pauses), and at starts, sign-ins
+// and pulls; once it has stayed unknown through kBoundStarts starts and kBoundSeconds since it
 // was sent, the person is told, in the action's own words (Offer), that it may already have
-// been sent, and chooses: send it again, or let it go. An entry that ends done keeps its
+// been sent, and chooses: send it again, or let it go. Sending again asks the service first:
+// done is told as done, a proven "not taken" goes, and when nothing can tell the person is
+// asked once more, knowing it may go twice. A "not taken" found later, with no screen waiting
+// to tell it, keeps the entry (and the files it kept) for the person: told in its place (the
+// row's mark, the box of unsent posts) or in an alert, and never sent or looked up by itself. An entry that ends done keeps its
 // result's id for a while (a table beside the journal), so that other lookups leave it out;
 // a delete by the person of an item that is an unknown entry's result settles that entry as
 // done.
@@ -156,6 +165,10 @@ struct Entry {
     // store needs.
     platform::Json record = platform::Json::object();
     bool unknown = false;  // its reply was lost and no lookup could tell yet
+    // A later lookup proved the service never took it, after its outcome was not known (a
+    // lost reply, a quit): kept, with what it carried, until the person sends it again or lets
+    // it go. Never looked up or sent again by itself.
+    bool notTaken = false;
 
     const platform::Json& wire() const;
     // The recorded newest id before the send; nothing when none was read.
@@ -192,14 +205,20 @@ enum class Proof {
 // What a reader read for a lookup.
 struct Read {
     // Every page answered as the route answers (a list of records where a list belongs, the
-    // item's record where one belongs), every row with an id, and the read reached what the
-    // proof needs (back to the baseline or past the item, or the list's end). False for a
+    // item's record where one belongs), every row with an id, and the read went as far as it
+    // set out to (back to the baseline or past the item, or the list's end). False for a
     // refusal of any wording, an error page, a cut or malformed body, a read stopped early.
+    // Whole is not yet proof: what the rows cover decides (see judge).
     bool whole = false;
     // The rows read, newest first, as the route's record reader reads them (with their "id").
     platform::Json rows = platform::Json::array();
     // State: the item's record as read.
     platform::Json item;
+    // The rows are the whole list, read to its end, in an order that is not its ids' (a list
+    // the route gives at once, or walked to its end): an item's absence from such a read that
+    // holds other rows covers it. False: a list newest first by id, which covers only what is
+    // newer than its oldest row read.
+    bool wholeList = false;
 };
 
 // Reads the route(s) an entry's result shows on and tells what it read, once. It decides
@@ -241,9 +260,9 @@ struct Check {
 
 struct Offer;
 // The Offer of a store that describes an entry with `Store::describe` and sends it again with
-// `Store::shared().sendAgain`; `screenCloses`: Offer::tellLateNotTaken.
+// `Store::shared().sendAgain`.
 template <class Store>
-Offer storeOffer(bool screenCloses = false);
+Offer storeOffer();
 
 // What the person is offered for an entry past the bound.
 struct Offer {
@@ -260,19 +279,14 @@ struct Offer {
     // lasts, so that `again` can send them as they went (keptPartsOf). Without it only a form
     // of text parts can go again. Not for large documents: each is copied once more.
     bool keepsFiles = false;
-    // Its screen closes once it is sent (a composer): a "not taken" found by a later lookup,
-    // when no screen waits for it any more (awaitLate), is told in these words with the
-    // choice to send it again; otherwise nobody would hear that it never went.
-    bool tellLateNotTaken = false;
 };
 
 template <class Store>
-Offer storeOffer(bool screenCloses) {
+Offer storeOffer() {
     return Offer{.describe = [](const Entry& e) { return Store::describe(e); },
                  .again = [](const Entry& e, std::function<void(const StoreOutcome&)> done) {
                      Store::shared().sendAgain(e, std::move(done));
-                 },
-                 .tellLateNotTaken = screenCloses};
+                 }};
 }
 
 // The Later of a store whose `settledLater` brings it and its screens to a late verdict.
@@ -429,8 +443,11 @@ std::optional<std::vector<std::string>> keptFilesOf(const Entry& entry);
 // Tells `done` (on the next turn) that nothing went: nothing the entry kept can be sent again
 // (what it kept is no longer there as it went, or it never kept what would go).
 void cannotSendAgain(const Entry& entry, Done done);
-// Drops the entry and sends what it kept again, as a new action of its Offer; told as a send.
-void sendAgain(const Entry& entry, Done done);
+// Sends what the entry kept again, as a new action of its Offer, told as a send: once the
+// service is seen not to hold it (`askFirst`), or at once when the person chose so knowing it
+// may go twice. Seen to hold it: settled done and told so. Nothing can tell: kept, and the
+// person chooses again.
+void sendAgain(const Entry& entry, Done done, bool askFirst = true);
 // Drops the entry: nothing more is looked up or sent, and the store lets go of what it kept.
 void letGo(const Entry& entry);
 // A screen that tells the late outcome of its send of `item` itself (it was told unknown and

@@ -56,6 +56,21 @@ protected:
         UserDefaults::standard().synchronize();
     }
     static Json journal() { return MVTtirraDataBase::selectJournalEntries("1001"); }
+    // The journal ends empty: what was seen not taken is told to the person, who lets it go
+    // (不再发送); `told` counts those alerts.
+    bool endsEmpty(int* told = nullptr) {
+        const std::string format = localized("%@没有发出，是否重新发送？");
+        const std::string words = format.substr(format.find("%@") + 2);
+        return pumpUntil([told, words] {
+            for (const auto& alert : AlertView::visibleAlerts())
+                if (alert->message().find(words) != std::string::npos) {
+                    if (told) ++*told;
+                    alert->clickButtonAtIndex(0);
+                    return false;
+                }
+            return journal().empty();
+        });
+    }
     static Json rowWithKey(const std::string& key) {
         for (const auto& row : journal())
             if (textOf(row, "key") == key) return row;
@@ -244,7 +259,10 @@ TEST_F(EarlierJournalTest, AnEarlierDeleteOrPraiseIsLookedUpAndSettledAsTheServi
         service().clearRequests();
 
         store_action::signedIn("1001");
-        EXPECT_TRUE(pumpUntil([] { return journal().empty(); })) << journal().dump(1);
+        int told = 0;
+        EXPECT_TRUE(endsEmpty(&told)) << journal().dump(1);
+        // A delete the service never took is told; a praise is a wish, settled as it stands.
+        EXPECT_EQ(told, c.action == "delete" && !c.acted ? 1 : 0);
         EXPECT_TRUE(waitForReplies());
         const Json cached = MVTtirraDataBase::selectDynamicWithId("1001", c.postId);
         const Json held = serviceGet("user/1001/feed/" + c.postId + "/stateCount");
@@ -280,7 +298,9 @@ TEST_F(EarlierJournalTest, AnEarlierPhotoDeletionTheServiceNeverTookIsNotTakenNo
     service().clearRequests();
 
     store_action::signedIn("1001");
-    EXPECT_TRUE(pumpUntil([] { return journal().empty(); })) << journal().dump(1);
+    int told = 0;
+    EXPECT_TRUE(endsEmpty(&told)) << journal().dump(1);
+    EXPECT_EQ(told, 1) << "a deletion never made, told to nobody";
     EXPECT_TRUE(waitForReplies());
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), AlbumChange::Kind::PhotosDeleted) == seen.end())
         << "told deleted though the service still lists the photo";

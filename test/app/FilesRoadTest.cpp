@@ -694,8 +694,9 @@ namespace {
 // The teacher uploads a photo of the library to the class files, whole; then the same photo
 // again, and the program quits while the link breaks before the service took it. At the next
 // start the upload is looked for among the files newer than the newest before it went: the
-// earlier copy of the same name and size is not it, so it goes again, once; the transfer
-// screen lists two finished uploads, nothing in progress, and the library holds both.
+// earlier copy of the same name and size is not it, so it goes again in its queue's turn,
+// once; the transfer screen lists two finished uploads, nothing in progress, and the library
+// holds both.
 TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterTheNextStart) {
     const std::filesystem::path library = home_ / PhotoLibrary::kHomeFolder;
     std::filesystem::create_directories(library);

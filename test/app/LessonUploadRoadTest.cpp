@@ -148,11 +148,13 @@ TEST_F(LessonUploadRoadTest, AnUploadWhoseReplyAndLookupWereLostIsNotYetKnownAnd
         if (!serviceActs) {
             // Right after the lost reply the service may still be acting on it: nothing goes
             // again. Once it can no longer be, the lesson is seen not there: the failure shows,
-            // and 重新上传 sends it.
+            // the person is told it did not go, and 重新发送 sends it (asking first).
             ASSERT_TRUE(statusShowing("上传失败"));
             EXPECT_EQ(uploadsOf("1001"), 0u) << "sent again before the service could no longer be acting";
             EXPECT_TRUE(shows("重新上传"));
-            ASSERT_EQ(run("tap 重新上传\n"), 0) << messages.str();
+            ASSERT_TRUE(waitFor([this] { return driver->alert() != nullptr; })) << messages.str();
+            EXPECT_NE(driver->alert()->message().find("没有发出"), std::string::npos) << driver->alert()->message();
+            ASSERT_TRUE(driver->pressAlertButton(1));
         }
         ASSERT_TRUE(statusShowing("上传成功"));
         EXPECT_EQ(uploadsOf("1001"), serviceActs ? 0u : 1u) << "looked up before anything went again";

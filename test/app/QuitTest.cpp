@@ -1,10 +1,14 @@
 // Quitting the app itself (the program, run headless by its script) while a lesson plays:
 // whatever moment the quit comes at, the program ends with exit code 0 and OpenAL has no
 // device left open to complain about. And a quit in the middle of a post's upload: the
-// post goes at the next start, once, under its author, and leaves nothing behind.
+// post waits in 草稿箱 at the next start, goes from there once, under its author, and
+// leaves nothing behind.
 
 #include "support/AppProcess.h"
 #include "support/ServiceFixture.h"
+
+#include "composer/PostQueue.h"
+#include "store/StoreAction.h"
 
 #include "platform/Files.h"
 #include "platform/ui/Image.h"
@@ -133,12 +137,17 @@ TEST_F(QuitTest, APostCutShortByAQuitGoesOnceUnderItsAuthorAtTheNextStart) {
     const auto listed = homeListing(appHome);
     EXPECT_EQ(composersOwn(listed), queued);
 
-    // The next start signs 李明 in again and the post goes on: once, as his. Not at once: the
-    // service may still be acting on the first run's request until its time-out and the send
-    // path's margin have passed since it left (real time for a process on the system clock).
+    // The next start signs 李明 in again; the post waits in 草稿箱 and never goes by itself
+    // (its outcome was not known). Once the service can no longer be acting on the first
+    // run's request (its time-out and the send path's margin since it left, real time for a
+    // process on the system clock), 发送 asks the service first and the post goes: once, as
+    // his.
     service().clearFaults();
     const Ending second = runApp(
-        "waitreply services/norvo/postMessage/essay/%@/publish\nwaitfor 春游的照片\nquit\n", appHome, 200);
+        "waitfor 消息\ntap 我\nwait 1\ntap 草稿箱\nwaitfor 春游的照片\nwait " +
+            std::to_string(static_cast<int>(PostQueue::kPostUploadTimeout + store_action::kSettleMargin) + 5) +
+            "\ntap 发送\nwaitreply services/norvo/postMessage/essay/%@/publish\nwait 2\nquit\n",
+        appHome, 300);
     EXPECT_TRUE(second.exited && second.code == 0) << second.log;
     EXPECT_EQ(published(), std::vector<std::string>{"2001"}) << second.log;
     const auto [left, waiting] = queuedFiles(appHome);

@@ -210,11 +210,16 @@ TEST_F(FileLookupTest, AGroupFileRemovalIsTheFileGoneFromTheGroupsList) {
         EXPECT_TRUE(pumpUntil([&] { return told.has_value(); }));
         return told.value_or(StoreOutcome{});
     };
+    // The removals of the file each case sends (earlier cases' entries settle meanwhile).
     int removals = 0;
-    auto token = FileStore::shared().observe([&removals](const FileChange&) { ++removals; });
+    std::string current;
+    auto token = FileStore::shared().observe([&removals, &current](const FileChange& change) {
+        if (change.resourceId == current) ++removals;
+    });
     for (const auto& c : cases(false)) {
         SCOPED_TRACE(c.what);
         const std::string file = fresh();
+        current = file;
         serve("GET", remove, list, c.acts, c.lookupFault);
         removals = 0;
         const StoreOutcome outcome = sent(file);
@@ -235,6 +240,7 @@ TEST_F(FileLookupTest, AGroupFileRemovalIsTheFileGoneFromTheGroupsList) {
     for (int acts : {1, 0}) {
         SCOPED_TRACE(acts ? "the service had it" : "the service never had it");
         const std::string file = fresh();
+        current = file;
         *hits_ = 0;
         serve("GET", remove, list, acts, Fault(Fault::Outcome::ServerError));
         ASSERT_TRUE(sent(file).unknown());

@@ -80,10 +80,17 @@ TEST(JudgeTest, EveryVerdictComesFromTheOneRule) {
         {"the service trimmed it and wrote its line ends its own way", Proof::NewRow,
          Json{{"baseline", 10}, {"expect", {{"uid", "1001"}, {"content", "第一行\n第二行"}}}},
          whole({{{"id", 11}, {"uid", "1001"}, {"content", "  第一行\r\n第二行 \u3000"}}}), true, {}, Kind::Done, false},
-        {"none newer, read whole, the service done acting", Proof::NewRow, newRow, whole({other}), true, {},
-         Kind::NotSent, false},
-        {"none newer, the service may still be acting", Proof::NewRow, newRow, whole({other}), false, {}, Kind::Unknown,
-         true},
+        {"none newer, read back to the baseline, the service done acting", Proof::NewRow, newRow,
+         whole({other, Json{{"id", 10}, {"uid", "2001"}}}), true, {}, Kind::NotSent, false},
+        {"none newer, read past the baseline (its row gone)", Proof::NewRow, newRow,
+         whole({other, Json{{"id", 8}, {"uid", "2001"}}}), true, {}, Kind::NotSent, false},
+        {"none newer, the service may still be acting", Proof::NewRow, newRow,
+         whole({other, Json{{"id", 9}, {"uid", "2001"}}}), false, {}, Kind::Unknown, true},
+        // A read proves only what it covers.
+        {"an empty page", Proof::NewRow, newRow, whole(Json::array()), true, {}, Kind::Unknown, false},
+        {"a page that ends before the baseline", Proof::NewRow, newRow, whole({other}), true, {}, Kind::Unknown, false},
+        {"an empty list that was empty before the send", Proof::NewRow,
+         Json{{"baseline", 0}, {"expect", expect}}, whole(Json::array()), true, {}, Kind::NotSent, false},
         {"the match is at the baseline: an earlier one", Proof::NewRow, newRow,
          whole({Json{{"id", 10}, {"uid", "1001"}, {"content", "明天 8:00 集合 & 出发"}}}), true, {}, Kind::NotSent, false},
         {"two match", Proof::NewRow, newRow,
@@ -106,6 +113,8 @@ TEST(JudgeTest, EveryVerdictComesFromTheOneRule) {
         {"the item is there, the service may still be acting", Proof::Gone, Json::object(), whole({Json{{"id", "7"}}}),
          false, {}, Kind::Unknown, true},
         {"a refusal answered the read", Proof::Gone, Json::object(), Read{}, true, {}, Kind::Unknown, false},
+        {"the whole list, in its own order, holds others and not the item", Proof::Gone, Json::object(),
+         Read{true, Json::array({Json{{"id", 30}}}), Json(), true}, true, {}, Kind::Done, false},
         // A state.
         {"the state asked for", Proof::State, state, Read{true, Json::array(), Json{{"love", 1}}}, false, {}, Kind::Done,
          false},
@@ -672,7 +681,14 @@ TEST_F(SendPathProofTest, ALookupRightAfterALostReplyNeverConcludesNotTaken) {
         pastTheSettleTime();
         ASSERT_TRUE(pumpUntil([] { return !laterHeard().empty() && !laterHeard().back().second.unknown(); }));
         EXPECT_EQ(laterHeard().back().second.kind, actsLate ? Kind::Done : Kind::NotSent);
-        EXPECT_TRUE(journal().empty());
+        // Not taken: kept for the person, who is told (no screen waits for it).
+        ASSERT_EQ(journal().size(), actsLate ? 0u : 1u);
+        if (!actsLate) {
+            EXPECT_EQ(textOf(journal()[0], "state"), "notTaken");
+            auto alert = AlertView::topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), "评论“迟到的回复”没有发出，是否重新发送？");
+        }
         EXPECT_EQ(noteTexts().size(), actsLate ? 1u : 0u) << "never sent again by itself";
     }
 }
@@ -765,7 +781,11 @@ TEST_F(SendPathProofTest, ALookAlikeMadeAfterIsLeftOutOfTheEarliersLookup) {
             EXPECT_NE(outcome.result, second.result);
             EXPECT_EQ(outcome.result, "100");
         }
-        EXPECT_TRUE(journal().empty());
+        // Not taken: kept for the person, and told.
+        ASSERT_EQ(journal().size(), firstActed ? 0u : 1u);
+        if (!firstActed) {
+            EXPECT_EQ(textOf(journal()[0], "state"), "notTaken");
+        }
     }
 }
 
@@ -842,6 +862,121 @@ TEST_F(SendPathProofTest, AnUnknownPastTheBoundIsTheChoiceOfThePerson) {
         ASSERT_TRUE(waitForReplies());
         EXPECT_FALSE(AlertView::topAlert());
     }
+}
+
+// Past the bound the person chooses 重新发送; the service is asked first. What it took is
+// told as sent and never goes twice; when it still cannot tell, the person is asked again,
+// now knowing it may go twice, and that choice goes at once.
+TEST_F(SendPathProofTest, SendingAgainPastTheBoundAsksTheServiceFirst) {
+    for (const bool tells : {true, false}) {
+        SCOPED_TRACE(tells ? "the lookup tells: it was taken" : "the lookup still cannot tell");
+        if (!tells) afresh();
+        ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        readsFailAfterTheBaseline();
+        ASSERT_TRUE(noteOutcome("bound", "带上水杯").unknown());
+        for (int start = 0; start < store_action::kBoundStarts; ++start) {
+            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            store_action::signedIn("1001");
+            ASSERT_TRUE(waitForReplies());
+            RunLoop::main().pump();
+        }
+        auto alert = AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "评论“带上水杯”可能已经发出，是否重新发送？");
+        if (tells) readsAnswer();
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        if (tells) {
+            ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+            ASSERT_FALSE(laterHeard().empty());
+            EXPECT_EQ(laterHeard().back().second.kind, Kind::Done);
+            EXPECT_EQ(noteTexts().size(), 1u) << "sent twice";
+            EXPECT_FALSE(AlertView::topAlert());
+            continue;
+        }
+        ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+        alert = AlertView::topAlert();
+        EXPECT_EQ(alert->message(), "评论“带上水杯”可能已经发出，是否重新发送？");
+        EXPECT_EQ(noteTexts().size(), 1u) << "sent before the person chose knowing it may go twice";
+        readsAnswer();
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return noteTexts().size() == 2u; })) << "the person's choice went";
+    }
+}
+
+// A "not taken" found by a later lookup with no screen waiting: the entry and the files it
+// kept stay for the person, who is told; nothing looks it up or sends it by itself (starts
+// included) until the person chooses. 不再发送 lets the files go.
+TEST_F(SendPathProofTest, ANotTakenFoundLaterIsToldAndKeptForThePerson) {
+    const auto keptFiles = [] {
+        std::size_t count = 0;
+        std::error_code error;
+        for (const auto& file : std::filesystem::directory_iterator(Paths::documentsDirectory() / "JournalFiles", error))
+            count += file.is_regular_file();
+        return count;
+    };
+    for (const bool again : {true, false}) {
+        SCOPED_TRACE(again ? "sent again" : "let go");
+        afresh();
+        ServiceTest::service().setFault("POST", kPhoto, Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+        auto told = std::make_shared<std::optional<StoreOutcome>>();
+        sendPhoto("trip", "秋游", [](HttpMultipartForm& form) {
+            form.appendPart("description", "秋游");
+            form.appendPart("image", "秋游.png", "application/octet-stream", std::string("\x89PNG picture"));
+        }, [told](const StoreOutcome& outcome) { *told = outcome; });
+        ASSERT_TRUE(pumpUntil([told] { return told->has_value(); }));
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE((*told)->unknown());
+        // No pull, no start: the app asks once the service can no longer be acting.
+        pastTheSettleTime();
+        ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+        auto alert = AlertView::topAlert();
+        EXPECT_EQ(alert->message(), "上传照片“秋游”没有发出，是否重新发送？");
+        ASSERT_EQ(journal().size(), 1u);
+        EXPECT_EQ(textOf(journal()[0], "state"), "notTaken");
+        // A sign-in keeps its files and asks nothing of the service about it; the choice
+        // stays the person's, asked once.
+        const std::size_t readsBefore = requestsTo(kNotes).size();
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        RunLoop::main().pump();
+        EXPECT_EQ(requestsTo(kNotes).size(), readsBefore);
+        EXPECT_EQ(keptFiles(), 1u);
+        ASSERT_EQ(journal().size(), 1u);
+        EXPECT_EQ(textOf(journal()[0], "state"), "notTaken");
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+        alert->clickButtonAtIndex(again ? 1 : 0);
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+        {
+            std::lock_guard lock(held().mutex);
+            EXPECT_EQ(held().noteRequests, again ? 1 : 0);
+        }
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_EQ(keptFiles(), 0u);
+        EXPECT_FALSE(AlertView::topAlert());
+    }
+}
+
+// A lookup that cannot tell is followed by others while the app runs, each after a longer
+// pause, with no pull or start: the outcome comes as soon as the service answers.
+TEST_F(SendPathProofTest, LookupsGoOnWhileTheAppRuns) {
+    ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    readsFailAfterTheBaseline();
+    ASSERT_TRUE(noteOutcome("running", "午饭见").unknown());
+    const std::size_t reads = requestsTo(kNotes).size();
+    pastTheSettleTime();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kNotes).size() > reads; }));
+    ASSERT_TRUE(waitForReplies());
+    RunLoop::main().pump();
+    ASSERT_EQ(journal().size(), 1u);
+    readsAnswer();
+    advance(60);
+    ASSERT_TRUE(pumpUntil([] { return !laterHeard().empty() && laterHeard().back().second.done(); }));
+    EXPECT_TRUE(journal().empty());
+    EXPECT_EQ(noteTexts().size(), 1u);
 }
 
 // A photo and a recording uploaded, the reply and every lookup lost: past the bound the person

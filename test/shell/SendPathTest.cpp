@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -204,15 +205,19 @@ TEST_F(SendPathTest, ALostReplyIsDecidedByTheLookupAndAnUnknownOneIsKept) {
         EXPECT_EQ(entries, c.kept);
     }
     // Once the service can no longer be acting, the one not there is looked up again and
-    // seen not taken; what nothing can tell stays.
+    // seen not taken (and so is the other, now that the lookups answer, as they go on while
+    // the app runs).
     const int later = held().later;
     held().lookup = StoreOutcome::Kind::NotSent;
     advance(10 * 60);
     ASSERT_TRUE(pumpUntil([later] { return held().later > later; }));
     ASSERT_TRUE(held().laterOutcome);
     EXPECT_EQ(held().laterOutcome->why, StoreOutcome::Why::NotTaken);
-    ASSERT_EQ(journal().size(), 1u);
-    EXPECT_EQ(textOf(journal()[0], "item"), "nothing can tell");
+    std::map<std::string, std::string> states;
+    for (const auto& entry : journal()) states[textOf(entry, "item")] = textOf(entry, "state");
+    // Seen not taken: ended (an action nothing can send again keeps nothing for the person).
+    EXPECT_EQ(states.count("the service does not"), 0u) << states["the service does not"];
+    for (const auto& [item, state] : states) EXPECT_NE(state, "sending") << item;
 }
 
 TEST_F(SendPathTest, AnUnknownEntryIsLookedUpAgainAndASecondSendLooksItUpBeforeItGoes) {

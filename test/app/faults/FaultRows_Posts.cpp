@@ -799,7 +799,6 @@ void openUnsentBox(FaultTable& road) {
 
 void publishRow(faults::Row& row, const std::string& userId, const std::string& text, Earlier earlier = Earlier::None) {
     const bool picture = text.empty();
-    row.goesAgainByItself = true;
     if (earlier != Earlier::None)
         row.before = [userId, text, earlier](FaultTable& road) {
             publishedEarlier(road, userId, earlier == Earlier::SameText ? text : std::string(), earlier == Earlier::PictureOnly);

@@ -485,6 +485,34 @@ void FaultTable::pastTheSettleTime() {
     ASSERT_TRUE(settled());
 }
 
+void FaultTable::notTakenTold() {
+    const Json kept = journalEntries();
+    // Nothing of it could go again (a toggle's wish, a screen that told it): settled.
+    if (kept.empty()) return;
+    ASSERT_EQ(kept.size(), 1u) << kept.dump();
+    const store_action::Action* action = faults::actionOf(*row_);
+    ASSERT_TRUE(action);
+    // Nothing can ask the service after it: kept, as not yet known.
+    if (!action->canLookUp()) return;
+    ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
+    const auto entry = store_action::entryOf(*action, textOf(kept[0], "item"), actingUser_);
+    ASSERT_TRUE(entry);
+    if (action->offer().inItsPlace && action->offer().inItsPlace(*entry)) {
+        notTakenInItsPlace_ = true;
+        return;
+    }
+    ASSERT_TRUE(waitFor([] {
+        for (const auto& alert : AlertView::visibleAlerts())
+            if (alert->message().find("没有发出，是否重新发送？") != std::string::npos) return true;
+        return false;
+    })) << "a not-taken told to nobody: alerts " << alertTexts();
+    // 不再发送.
+    letGo_ = true;
+    answerAlerts();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(journalEntries(), Json::array()) << "不再发送 left the entry";
+}
+
 void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, bool replyHeard) {
     EXPECT_EQ(actionRequests(), std::size_t(requests)) << "the requests of the action that reached the service";
     EXPECT_EQ(gate_ ? gate_->acted.load() : 0, timesActed) << "the service acted that many times";
@@ -495,7 +523,11 @@ void FaultTable::expectTheServiceAndTheJournal(int requests, int timesActed, boo
         ASSERT_EQ(kept.size(), 1u) << "the journal dropped an outcome nothing can tell: " << kept.dump();
         EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
     } else {
-        EXPECT_EQ(journalEntries(), Json::array()) << "the journal still holds the action";
+        Json kept = Json::array();
+        // Kept for the person where its place tells it.
+        for (const Json& entry : journalEntries())
+            if (!notTakenInItsPlace_ || textOf(entry, "state") != "notTaken") kept.push_back(entry);
+        EXPECT_EQ(kept, Json::array()) << "the journal still holds the action";
     }
     // Once the route is an action's, every request of it came through the one send path (a
     // second sender of it would be named here).
@@ -665,7 +697,11 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // say it was not taken until the settle time has passed since it left. The person's
         // time passes until then, and the entry is looked up again.
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
-        // Seen not taken: a queued post goes again, and the service takes it then.
+        // Seen not taken: kept for the person and told, never sent again by itself, but for
+        // an upload in its queue's turn.
+        if (!row.goesAgainByItself) {
+            ASSERT_NO_FATAL_FAILURE(notTakenTold());
+        }
         timesActed = row.goesAgainByItself ? 1 : 0;
         requests = 1 + timesActed;
         break;
@@ -1146,8 +1182,11 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     if (!taken) {
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
     }
-    // As today's action after a quit: taken, it is found done; not taken, a queued one goes
-    // again by itself, anything else is not sent again.
+    // As today's action after a quit: taken, it is found done; not taken, nothing is sent
+    // again by itself, and the person is told.
+    if (!taken && !row.goesAgainByItself) {
+        ASSERT_NO_FATAL_FAILURE(notTakenTold());
+    }
     timesActed = taken || row.goesAgainByItself ? 1 : 0;
     requests = taken ? row.expectedRequests : 1 + timesActed;
 }

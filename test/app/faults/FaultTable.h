@@ -142,8 +142,9 @@ struct Row {
     // The screen takes no touch while the request is out (a progress cover over the tabs):
     // the person leaves, or switches accounts, only once the reply is in.
     bool waitsForTheReply = false;
-    // Seen not taken after a quit, the action goes again by itself (a queued post): the
-    // service then acts once; otherwise it acts not at all.
+    // Seen not taken after a quit, the action goes again by itself in its queue's turn (a
+    // class or group file upload, asked after first): the service then acts once; otherwise
+    // it acts not at all.
     bool goesAgainByItself = false;
     // An outcome not yet known is not told on the banner: the app takes the action by itself
     // as something opens (a conversation read, a lesson viewed), the person having sent
@@ -370,6 +371,12 @@ private:
     void unknownAndLeft(MomentTools& tools);
     // The moments below, by moment_.
     void momentOfTheProof(MomentTools& tools, int& requests, int& timesActed);
+    // A "not taken" found after an outcome was not known: kept for the person and told, by an
+    // alert naming it (answered 不再发送 here, and what was kept goes), or in its own place
+    // (its entry stays for the person's tap; the row's check reads the place).
+    void notTakenTold();
+    // The moment ended with a not-taken kept in its place for the person.
+    bool notTakenInItsPlace_ = false;
     // Past the bound, the person is asked where the row says (an alert by default) and takes
     // 重新发送 (`again`) or 不再发送.
     void chooseWhenAsked(bool again);
