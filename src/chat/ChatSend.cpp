@@ -132,7 +132,8 @@ const store_action::Action send(
     [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
         sendSettledLater(session, entry, outcome);
     },
-    store_action::Offer{.describe = &describeSend, .again = &sendAgain, .letGo = &letGoSend});
+    // Not taken, found later: the row shows its resend mark, and the person is told it failed.
+    store_action::Offer{.describe = &describeSend, .again = &sendAgain, .letGo = &letGoSend, .storeKeepsNotTaken = true});
 
 }  // namespace chat_actions
 

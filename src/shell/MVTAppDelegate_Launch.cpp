@@ -189,7 +189,7 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     LessonStore::shared().emptyQueue();
     // What an earlier run sent while nobody was signed in (a registration) is asked after
     // whether or not anybody signs in now.
-    store_action::lookUpAgain("");
+    store_action::started();
     autoLogin();
 
     // Posts that could not be stored live as long as the run that had them.

@@ -342,6 +342,7 @@ bool canGoAgain(const Offer& offer, const Entry& entry) {
 bool keepNotTaken(const Action& action, Entry& entry, const StoreOutcome& outcome, bool awaited) {
     if (!outcome.notSent() || outcome.why != StoreOutcome::Why::NotTaken || awaited || action.toggle()) return false;
     const Offer& offer = action.offer();
+    if (offer.storeKeepsNotTaken) return false;
     // Kept only where it can be told: in its place, or in words.
     if (!canGoAgain(offer, entry) || (!(offer.inItsPlace && offer.inItsPlace(entry)) && offer.describe(entry).empty()))
         return false;
@@ -1212,12 +1213,12 @@ namespace {
 
 void bringInEarlierRows(const std::string& userId);
 
-void lookUpEntries(const std::string& userId, bool start) {
+void lookUpEntries(const std::string& userId, bool start, bool countsAStart) {
     // What was taken while nobody was signed in has no sign-in of its own to be made today's
     // at: it is made so wherever it is looked up.
     if (userId.empty()) bringInEarlierRows(userId);
     for (Entry& entry : journalOf(userId)) {
-        if (start && entry.unknown) {
+        if (countsAStart && entry.unknown) {
             // A start counts towards the bound, whoever looks the entry up (a queue that took
             // it up as the user signed in looks it up before it sends).
             entry.record["starts"] = number(entry.record, "starts") + 1;
@@ -1228,7 +1229,7 @@ void lookUpEntries(const std::string& userId, bool start) {
         if (!action) continue;
         // Seen not taken: the person's to send again or let go, told again at a start.
         if (entry.notTaken) {
-            if (start) tellNotTaken(*action, entry);
+            if (countsAStart) tellNotTaken(*action, entry);
             continue;
         }
         if (!action->canLookUp()) {
@@ -1294,7 +1295,9 @@ void bringInEarlierEntries(const std::string& userId) {
 
 }  // namespace
 
-void lookUpAgain(const std::string& userId) { lookUpEntries(userId, false); }
+void lookUpAgain(const std::string& userId) { lookUpEntries(userId, false, false); }
+
+void started() { lookUpEntries("", true, true); }
 
 void setResumer(const std::string& store, Resumer resume) {
     if (resume) resumers()[store] = std::move(resume);
@@ -1327,9 +1330,10 @@ void signedIn(const std::string& userId) {
     bringInEarlierEntries(userId);
     MVTtirraDataBase::deleteActionResultsBefore(static_cast<std::int64_t>(now() - kResultsKept));
     for (const auto& [store, resume] : resumers()) resume(userId);
-    lookUpEntries(userId, true);
-    // A sign-in may be what tells how an action taken signed out ended (a new account).
-    lookUpEntries("", true);
+    lookUpEntries(userId, true, true);
+    // A sign-in may be what tells how an action taken signed out ended (a new account); the
+    // start was counted for them as the app started.
+    lookUpEntries("", true, false);
     // Told once: the entries stay, not yet known, marked told.
     for (const Json& told : tellEarlierEntries(MVTtirraDataBase::selectJournalEntries(userId)))
         if (!MVTtirraDataBase::updateJournalEntry(textOf(told, "key"), "unknown", valueFor(told, "record")))

@@ -279,6 +279,10 @@ struct Offer {
     // lasts, so that `again` can send them as they went (keptPartsOf). Without it only a form
     // of text parts can go again. Not for large documents: each is copied once more.
     bool keepsFiles = false;
+    // The store itself keeps what went where the person sends it again (a chat's failed row
+    // with its resend mark), and its Later tells it: a "not taken" found later settles the
+    // entry as any outcome does, with nothing kept beside the journal.
+    bool storeKeepsNotTaken = false;
 };
 
 template <class Store>
@@ -408,6 +412,10 @@ bool giveUp(const Action& action, const std::string& item, const std::string& us
 // names the entries of actions taken while nobody was signed in (a registration): looked up
 // at every start, signed in or not, and after every sign-in.
 void lookUpAgain(const std::string& userId);
+// The app started: the entries of actions taken while nobody was signed in are looked up
+// whatever their pause, and the start counts towards their bound (a sign-in later in the run
+// looks them up again, counting no second start).
+void started();
 
 // What a store takes up of its own for a user as that user is signed in: the queue it keeps
 // stored (a post, a lesson, an upload that a quit or a switch cut short). One a store, set

@@ -192,8 +192,11 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         // The route stores the file (or not), the library's list fails from then on, and the
         // connection closes without a reply.
         auto& svc = service();
-        service().route("POST", kSavePattern, [&svc, save, taken = c.taken](const sample_service::RecordedRequest& request) {
-            svc.setFault("GET", kListPattern, Fault(Fault::Outcome::ServerError, 0, 1));
+        // Waiting for the person's 重新上传, the list fails until the tap: the lookups that go on
+        // meanwhile cannot tell.
+        const int listFails = c.again == Again::Row ? -1 : 1;
+        service().route("POST", kSavePattern, [&svc, save, taken = c.taken, listFails](const sample_service::RecordedRequest& request) {
+            svc.setFault("GET", kListPattern, Fault(Fault::Outcome::ServerError, 0, listFails));
             return taken ? save(request) : sample_service::Reply::json({{"success", true}});
         });
         service().setFault("POST", kSavePattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
@@ -220,6 +223,8 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         switch (c.again) {
         case Again::Row:
             driver->settle();
+            EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
+            service().clearFaults();
             ASSERT_TRUE(driver->tap(cell));
             ASSERT_TRUE(driver->alert());
             EXPECT_EQ(driver->alert()->title(), "等待确认");
