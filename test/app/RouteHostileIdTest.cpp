@@ -21,7 +21,7 @@
 #include "details/PostPraise.h"
 #include "details/PostReport.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/UrlEncoding.h"

@@ -1,5 +1,5 @@
 // The comment bar over every tab and its join-a-class alert (the publish menu uses it too).
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 
 #include "details/PostStore.h"
 #include "details/PostComments.h"
