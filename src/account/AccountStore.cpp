@@ -163,10 +163,9 @@ std::optional<AccountStore::Credentials> AccountStore::credentialsOf(const std::
 }
 
 void AccountStore::signInAgain(const Credentials& credentials, std::function<void(const Json& account, bool refused)> told) {
-    const std::string url =
-        routes::signIn.urlOfSegments({percentEscape(credentials.userName), percentEscape(credentials.password)});
-    auto sent = sendService(
-        "GET", url, Json{{"noSchoolLogin", "true"}}, {},
+    // A lookup's read: what it finds belongs to the action's user whoever has signed in since.
+    auto sent = signIn(
+        ActionSession::anyone(), credentials.userName, credentials.password,
         [told](const ServiceReply& reply) {
             if (!AccountSession::signInReplyIsRefused(reply.json())) return told(reply.json(), false);
             // Only an answer that says no is a refusal; anything else tells nothing.

@@ -20,6 +20,7 @@
 #include "store/Store.h"
 #include "store/StoreAction.h"
 
+#include "platform/UrlRequest.h"
 #include "platform/Values.h"
 
 #include <cstdint>
@@ -234,6 +235,18 @@ public:
     };
     ReadSent readNewCounts(const std::optional<std::string>& newestPost, std::function<void(const NewCounts& counts)> told);
     static std::optional<NewCounts> newCountsOf(const platform::Json& reply);
+
+    // The sign-in with `userName` and `password`, the one way it goes out: GET
+    // <service>auth/<user name>/<password>?noSchoolLogin=true, each credential escaped as one
+    // path segment, so the service sees exactly what was typed. `replied` hears the reply and
+    // `failed` a failure (main thread) while `session` is current; `earlier`, when given, that
+    // the answer came after another sign-in. Nothing is sent (the request is empty) while the
+    // network is down. The interactive sign-in and a check that belongs to no user send it for
+    // ActionSession::anyone().
+    static ServiceRequest signIn(const ActionSession& session, const std::string& userName, const std::string& password,
+                                 ReplyHandler replied, FailureHandler failed, std::function<void()> earlier = {});
+    // The request signIn sends; nothing while the network is down.
+    static std::optional<platform::UrlRequest> signInRequest(const std::string& userName, const std::string& password);
 
     // Checks `userName` and `password` by the sign-in request and remembers the account it
     // signs in, unless it is remembered already. The check's request (empty when nothing

@@ -4,8 +4,11 @@
 #include "account/AccountStore.h"
 
 #include "core/MVTAccount.h"
+#include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
 #include "shell/AccountSession.h"
+
+#include "platform/UrlEncoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -137,17 +140,41 @@ AccountStore::ReadSent AccountStore::checkAccountFree(const std::string& role, c
         [told] { told({Kind::Failed, {}}); });
 }
 
+// ---- The sign-in
+
+namespace {
+
+// The sign-in's address: each credential one path segment. It holds the password: never logged.
+std::string signInUrl(const std::string& userName, const std::string& password) {
+    return routes::signIn.urlOfSegments({percentEscape(userName), percentEscape(password)});
+}
+
+const Json& signInQuery() {
+    static const Json query{{"noSchoolLogin", "true"}};
+    return query;
+}
+
+}  // namespace
+
+std::optional<UrlRequest> AccountStore::signInRequest(const std::string& userName, const std::string& password) {
+    return MVTPublicMethod::requestWithMethod(std::string(routes::signIn.method), signInUrl(userName, password),
+                                              signInQuery());
+}
+
+ServiceRequest AccountStore::signIn(const ActionSession& session, const std::string& userName,
+                                    const std::string& password, ReplyHandler replied, FailureHandler failed,
+                                    std::function<void()> earlier) {
+    return sendForSession(session, std::string(routes::signIn.method), signInUrl(userName, password), signInQuery(),
+                          {}, std::move(replied), std::move(failed), std::move(earlier));
+}
+
 // ---- Adding a remembered account
 
 ServiceRequest AccountStore::addAccount(const std::string& userName, const std::string& password,
                                         std::function<void(const AccountAdded& added)> told) {
     using Kind = AccountAdded::Kind;
-    // The same request as the sign-in itself: each credential escaped as one path segment,
-    // "noSchoolLogin" "true" in the address's query.
-    auto request = AccountSession::signInRequest(userName, password);
-    if (!request) return {};
-    return sendForSession(
-        ActionSession(), request->httpMethod(), request->url(), nullptr, {},
+    return signIn(
+        ActionSession(), userName, password,
         [told, userName, password](const ServiceReply& reply) {
             if (AccountSession::signInReplyIsRefused(reply.json())) return told({Kind::Refused, {}});
             if (isRemembered(textOf(reply.json(), "userId"))) return told({Kind::Remembered, {}});

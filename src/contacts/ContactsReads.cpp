@@ -1,5 +1,6 @@
 #include "contacts/ContactsReads.h"
 
+#include "account/AccountStore.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/GroupsStore.h"
@@ -9,7 +10,6 @@
 #include "core/MVTAccount.h"
 #include "core/Records.h"
 #include "core/Routes.h"
-#include "shell/AccountSession.h"
 #include "store/Store.h"
 
 #include "platform/Values.h"
@@ -221,13 +221,6 @@ ContactsReads::FetchSent ContactsReads::fetchMembers(
         [done](Asked outcome) { done(outcome, nullptr); });
 }
 
-ContactsReads::FetchSent ContactsReads::checkMembership(const std::string& groupId, std::function<void(Asked)> done) {
-    const ActionSession session;
-    return ask(
-        session, "GET", routes::groupMembers.url({groupId, session.userId()}), nullptr,
-        [done](const Json&) { done(Asked::Read); }, done);
-}
-
 ContactsReads::FetchSent ContactsReads::fetchProfile(
     const std::string& groupId, const std::string& groupType,
     std::function<void(Asked, std::shared_ptr<const GroupProfile>)> done) {
@@ -245,17 +238,16 @@ ContactsReads::FetchSent ContactsReads::fetchProfile(
 }
 
 ContactsReads::FetchSent ContactsReads::fetchCreateGroupAllowed(std::function<void(Asked, bool)> done) {
-    const ActionSession session;
     auto& account = MVTAccount::sharedInstance();
-    // The sign-in request escapes each credential as one path segment; the URL holds the
-    // password, so it is never logged. Its address already carries the query.
-    auto request = AccountSession::signInRequest(account.userName().value_or(""), account.password().value_or(""));
-    if (!request) return FetchSent::NoAddress;
-    return ask(
-        session, request->httpMethod(), request->url(), nullptr,
-        [done](const Json& reply) {
-            const Json& allowed = valueFor(valueFor(reply, "configs"), "createForum");
+    // The sign-in's answer carries the account's settings.
+    const ServiceRequest sent = AccountStore::signIn(
+        ActionSession(), account.userName().value_or(""), account.password().value_or(""),
+        [done](const ServiceReply& reply) {
+            const Json& allowed = valueFor(valueFor(reply.json(), "configs"), "createForum");
             done(Asked::Read, !allowed.is_discarded() && boolValue(allowed));
         },
-        [done](Asked outcome) { done(outcome, false); });
+        [done](RequestFailure) { done(Asked::Failed, false); }, [done] { done(Asked::Earlier, false); });
+    // Nothing goes out while the network is down; the screen tells it as it tells a request
+    // that could not be made.
+    return sent ? FetchSent::Sent : FetchSent::NoAddress;
 }

@@ -124,10 +124,6 @@ public:
     static FetchSent fetchMembers(const std::string& groupId, const std::string& forumId, const std::string& fieldId,
                                   bool userGroup,
                                   std::function<void(Asked, std::shared_ptr<const GroupMemberList>)> done);
-    // Asks the service for the members of `groupId` as the signed-in user is listed among
-    // them (the member screen's check before it goes back). Read: the service answered;
-    // nothing is taken from the answer.
-    static FetchSent checkMembership(const std::string& groupId, std::function<void(Asked)> done);
     // Asks for the profile of `groupId` (of field `groupType`) as the signed-in user sees it.
     // Read: the profile, held and published as GroupsStore::profileFetched does.
     static FetchSent fetchProfile(const std::string& groupId, const std::string& groupType,

@@ -292,22 +292,6 @@ void MVTGroupMemberViewController::chooseNamed(const ProfileUser& user) {
     if (navigationController()) navigationController()->pushViewController(page, true);
 }
 
-void MVTGroupMemberViewController::groupDeal() {
-    using Asked = ContactsReads::Asked;
-    auto weak = weakAs<MVTGroupMemberViewController>();
-    const bool overlay = isViewLoaded();
-    const auto sent = ContactsReads::checkMembership(groupId_, [weak, overlay](Asked outcome) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (overlay) self->showWaitingOverlay(false);
-        if (outcome == Asked::Failed) return contacts::showBanner(2);
-        if (outcome != Asked::Earlier) self->goback();
-    });
-    if (sent == ContactsReads::FetchSent::NoAddress) return contacts::showBanner(2);  // as a failed request
-    if (sent == ContactsReads::FetchSent::Offline) return contacts::showBanner(0);
-    if (overlay) showWaitingOverlay(true);
-}
-
 // ---- Table ---------------------------------------------------------------------------------
 
 int MVTGroupMemberViewController::numberOfSectionsInTableView(TableView&) { return static_cast<int>(titleArray().size()); }

@@ -79,8 +79,7 @@ public:
     // Opens the profile of a member as listed (its name and id under the rank listed by).
     void chooseNamed(const ProfileUser& user);
     void showHUDWithBool(bool show);
-    // Kept for callers to come; no control of the screen sends them.
-    void groupDeal();
+    // Kept for callers to come; no control of the screen calls it.
     void getIdsOfDeletedMan(const std::vector<std::string>& uids) { (void)uids; }
     // The header text of a section key, as shown ("  群主" ...).
     std::string headerText(const std::string& key) const;

@@ -37,9 +37,6 @@ public:
     // The window of the registered session; nothing before there is one.
     static std::shared_ptr<platform::Window> appWindow();
 
-    // GET <service>auth/<user name>/<password>?noSchoolLogin=true, the user name and the
-    // password each escaped as one path segment; nothing while the network is down.
-    static std::optional<platform::UrlRequest> signInRequest(const std::string& userName, const std::string& password);
-    // True when the reply is no dictionary, is empty, or lacks a usable name, user id or role.
+    // True when the sign-in's reply (AccountStore::signIn) is no dictionary, is empty, or lacks a usable name, user id or role.
     static bool signInReplyIsRefused(const nlohmann::json& reply);
 };

@@ -6,8 +6,6 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 
-#include "platform/HttpClient.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "shell/CellDelegate.h"
-#include "store/ServiceRequest.h"
 
 #include "core/Records.h"
 
@@ -19,8 +18,6 @@
 
 namespace platform {
 class Button;
-class HttpMultipartForm;
-class HttpRequestOperation;
 class ProgressHUD;
 class GestureRecognizer;
 class ImageView;

@@ -22,7 +22,6 @@
 #include "shell/myNavigationController.h"
 
 #include "platform/BackgroundQueue.h"
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/RunLoop.h"
 #include "platform/StatisticsKit.h"
 #include "platform/UserDefaults.h"
@@ -194,12 +193,38 @@ Json MVTAppDelegate::refusalRow(const std::string& userName, const std::string& 
 
 void MVTAppDelegate::login(const std::string& userName, const std::string& password, bool showLoadingImageView) {
     if (auto tabs = tabBarOf(window_)) tabs->clearNotif();
-    auto request = signInRequest(userName, password);
-    if (!request) {
+    std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
+    // Nobody is signed in yet, or the one signed in is being replaced: the answer is this
+    // sign-in's whoever it finds.
+    const ServiceRequest sent = AccountStore::signIn(
+        ActionSession::anyone(), userName, password,
+        [weakSelf, userName, password](const ServiceReply& answer) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->endSignInWaiting();
+            const Json& reply = answer.json();
+            if (signInReplyIsRefused(reply))
+                self->refuseSignIn(reply, userName, password);
+            else
+                self->acceptSignIn(reply, userName, password, false);
+        },
+        [weakSelf, userName, password](RequestFailure) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            self->endSignInWaiting();
+            // No answer is no verdict on the credentials: the saved user stays, so the next
+            // launch signs in as before, and the login screen keeps what was typed.
+            self->gotosetview(false);
+            if (auto screen = std::dynamic_pointer_cast<MVTLoginViewController>(self->loginViewController_))
+                screen->setName(userName, password);
+            self->showNetworkMessage(NetworkMessageFailed);
+        });
+    if (!sent) {
         gotosetview(false);
         showNetworkMessage(NetworkMessageNoNetwork);
         return;
     }
+    // The answer comes on a later turn of the main loop, after the waiting shows.
     if (showLoadingImageView) {
         showSplash();
     } else if (imageView_) {
@@ -212,31 +237,6 @@ void MVTAppDelegate::login(const std::string& userName, const std::string& passw
         // spinner, not a still picture.
         window_->addOverlayView(HUD_);
     }
-
-    std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
-    auto operation = platform::HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        *request,
-        [weakSelf, userName, password](platform::HttpJsonRequestOperation&, const Json& reply) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            self->endSignInWaiting();
-            if (signInReplyIsRefused(reply))
-                self->refuseSignIn(reply, userName, password);
-            else
-                self->acceptSignIn(reply, userName, password, false);
-        },
-        [weakSelf, userName, password](platform::HttpRequestOperation&, const platform::HttpError&) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            self->endSignInWaiting();
-            // No answer is no verdict on the credentials: the saved user stays, so the next
-            // launch signs in as before, and the login screen keeps what was typed.
-            self->gotosetview(false);
-            if (auto screen = std::dynamic_pointer_cast<MVTLoginViewController>(self->loginViewController_))
-                screen->setName(userName, password);
-            self->showNetworkMessage(NetworkMessageFailed);
-        });
-    operation->start();
 }
 
 void MVTAppDelegate::endSignInWaiting() {
@@ -408,20 +408,14 @@ void MVTAppDelegate::testUserInfo() {
     // The check answers for the person signed in when it was sent: after a sign-out or a
     // switch to another account its reply must not sign that person in again, nor mix
     // its fields into the new person's saved row.
-    const SessionStamp session;
+    const ActionSession session;
     platform::dispatchBackground([weakSelf, userName, password, session] {
-        auto request = signInRequest(userName, password);
-        if (!request) {
-            platform::dispatchMain([weakSelf] {
-                if (auto self = weakSelf.lock()) self->showNetworkMessage(NetworkMessageNoNetwork);
-            });
-            return;
-        }
-        auto operation = platform::HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-            *request,
-            [weakSelf, userName, password, session](platform::HttpJsonRequestOperation&, const Json& reply) {
+        const ServiceRequest sent = AccountStore::signIn(
+            session, userName, password,
+            [weakSelf, userName, password](const ServiceReply& answer) {
                 auto self = weakSelf.lock();
-                if (!self || !session.current()) return;
+                if (!self) return;
+                const Json& reply = answer.json();
                 if (!signInReplyIsRefused(reply)) {
                     self->acceptSignIn(reply, userName, password, true);
                     return;
@@ -431,13 +425,15 @@ void MVTAppDelegate::testUserInfo() {
                 showPlainAlert("", localized("用户名或密码错误"));
                 self->gotosetview(false);
             },
-            [weakSelf, session](platform::HttpRequestOperation&, const platform::HttpError&) {
+            [weakSelf](RequestFailure) {
                 // No answer leaves the saved user as it is: the user stays signed in, now
                 // and at the next launch.
-                auto self = weakSelf.lock();
-                if (self && session.current()) self->showNetworkMessage(NetworkMessageNoNetwork);
+                if (auto self = weakSelf.lock()) self->showNetworkMessage(NetworkMessageNoNetwork);
             });
-        operation->start();
+        if (!sent)
+            platform::dispatchMain([weakSelf] {
+                if (auto self = weakSelf.lock()) self->showNetworkMessage(NetworkMessageNoNetwork);
+            });
     });
 }
 

@@ -245,27 +245,6 @@ TEST_F(GroupMemberTest, ASuccessReloadsTheListAndTheProfileBelowAndEndsTheMode) 
     EXPECT_EQ(navigationRoot->groupProfile()->total, "2");
 }
 
-// The check of the group's members as the signed-in user is listed among them: the screen
-// goes back once the service answers; a failure says so and leaves the screen where it is.
-TEST_F(GroupMemberTest, TheMembershipCheckGoesBackOnceAnsweredAndSaysWhenItFails) {
-    auto root = openFromTheProfile();
-    ASSERT_TRUE(root);
-
-    service().setFault("GET", "services/norvo/forum/%@/%@/member", sample_service::Fault(sample_service::Fault::Outcome::ServerError));
-    list->groupDeal();
-    ASSERT_TRUE(waitFor([&] { return !list->HUD() && !bannerText().empty(); }));
-    EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
-    EXPECT_EQ(navigation->topViewController(), list) << "a failed check leaves the screen where it is";
-    service().clearFaults();
-    ASSERT_TRUE(waitUntil([&] { return bannerText().empty(); }));
-
-    service().clearRequests();
-    list->groupDeal();
-    ASSERT_TRUE(waitFor([&] { return navigation->topViewController() != list; }));
-    EXPECT_EQ(requestsTo("forum/601/1001/member").size(), 1u) << "the group's members as the signed-in user sees them";
-    EXPECT_EQ(navigation->topViewController(), root);
-}
-
 // A removal answered by the service's error page may or may not have been made: the service
 // is asked, and only its member list decides. Still a member: the removal failed, said so,
 // and the mode stays with its choice; a list that cannot be read: not yet known, said so,

@@ -1,7 +1,9 @@
 #include "DelegateFixture.h"
 
+#include "account/AccountStore.h"
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTInteractionViewController.h"
+#include "contacts/ContactsReads.h"
 #include "feed/MVTHomeViewController.h"
 #include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
@@ -11,6 +13,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TextField.h"
+
+#include <functional>
+#include <tuple>
 
 using namespace platform;
 using Json = nlohmann::json;
@@ -37,7 +42,7 @@ protected:
 };
 
 TEST_F(SignInTest, RequestEscapesEachCredentialAsOneSegmentAndAsksForNoSchoolLogin) {
-    auto request = MVTAppDelegate::signInRequest("王 老师", "a/b?c#d&e%");
+    auto request = AccountStore::signInRequest("王 老师", "a/b?c#d&e%");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->httpMethod(), "GET");
     EXPECT_EQ(request->url(), serviceUrl("auth/%E7%8E%8B%20%E8%80%81%E5%B8%88/a%2Fb%3Fc%23d%26e%25?noSchoolLogin=true"));
@@ -56,7 +61,44 @@ TEST_F(SignInTest, RequestEscapesEachCredentialAsOneSegmentAndAsksForNoSchoolLog
     EXPECT_EQ(savedUser()["userPassword"], "a/b?c#d&e%");
 
     Reachability::setOverride(ReachabilityState::offline());
-    EXPECT_FALSE(MVTAppDelegate::signInRequest("teacher", "teacher123"));
+    EXPECT_FALSE(AccountStore::signInRequest("teacher", "teacher123"));
+}
+
+// The sign-in leaves from several places (the login, the check after launch, adding an
+// account to remember, the question whether the user may make a group, the lookup of a join
+// whose reply was lost): the service sees one request, byte for byte, from each.
+TEST_F(SignInTest, EverySenderOfTheSignInSendsTheSameRequest) {
+    const std::string path = "services/norvo/auth/王 老师/a/b?c#d&e%";
+    service().setReply("GET", path, sample_service::Reply::json(teacherReply()));
+    launchToLogin();
+    app->login("王 老师", "a/b?c#d&e%", false);
+    ASSERT_TRUE(waitForTabBar());
+    const auto first = service().lastRequest(path);
+    ASSERT_TRUE(first);
+
+    struct Sender {
+        const char* what;
+        std::function<void()> send;
+    };
+    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
+    const Sender senders[] = {
+        {"the check after launch", [this] { app->testUserInfo(); }},
+        {"adding an account", [] { (void)AccountStore::shared().addAccount("王 老师", "a/b?c#d&e%", [](const auto&) {}); }},
+        {"the group question", [] { (void)ContactsReads::fetchCreateGroupAllowed([](auto, bool) {}); }},
+        {"a join's lookup", [userId] { AccountStore::readAccount(userId, [](store_action::Read) {}); }},
+    };
+    // What went on the wire; the client's port is the connection's, not the request's.
+    const auto shape = [](const sample_service::RecordedRequest& request) {
+        auto headers = request.headers;
+        std::erase_if(headers, [](const auto& header) { return header.first == "REMOTE_PORT"; });
+        return std::tuple(request.method, request.target, headers, request.body);
+    };
+    for (const Sender& sender : senders) {
+        service().clearRequests();
+        sender.send();
+        ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(path).has_value(); })) << sender.what;
+        EXPECT_EQ(shape(*service().lastRequest(path)), shape(*first)) << sender.what;
+    }
 }
 
 TEST_F(SignInTest, ReplyRowsTakeTextNullAndAbsentValuesByTheirRules) {
