@@ -1,5 +1,5 @@
 #include "account/ClassCodeJoin.h"
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 
 #include "account/MVTAddToClassBySelectViewController.h"
 #include "account/MVTZXingViewController.h"
@@ -143,8 +143,8 @@ bool refuseEmptyCode(const std::string& code, View& root) {
 }
 
 void offerClassWithCode(const std::string& code, std::weak_ptr<AlertViewDelegate> delegate) {
-    using Kind = AccountStore::ClassLookup::Kind;
-    const auto sent = AccountStore::shared().lookUpClassCode(code, [delegate](const AccountStore::ClassLookup& found) {
+    using Kind = AccountReads::ClassLookup::Kind;
+    const auto sent = AccountReads::lookUpClassCode(code, [delegate](const AccountReads::ClassLookup& found) {
         // The screen that asked is gone: nothing to tell.
         if (delegate.expired() || found.kind == Kind::NoAnswer) return;
         if (found.kind == Kind::Failed) return showNotice(localized("查询班级信息失败"));
@@ -159,8 +159,8 @@ void offerClassWithCode(const std::string& code, std::weak_ptr<AlertViewDelegate
         showNotice(found.message.empty() ? localized("查询班级信息失败") : found.message);
     });
     // A code or school that cannot be asked for is told as a failed lookup.
-    if (sent == AccountStore::ReadSent::NoAddress) showNotice(localized("查询班级信息失败"));
-    if (sent == AccountStore::ReadSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    if (sent == AccountReads::ReadSent::NoAddress) showNotice(localized("查询班级信息失败"));
+    if (sent == AccountReads::ReadSent::Offline) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
 void showJoinFailed(const std::string& msg, std::weak_ptr<AlertViewDelegate> delegate) {

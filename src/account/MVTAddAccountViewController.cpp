@@ -1,5 +1,5 @@
 #include "account/MVTAddAccountViewController.h"
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -105,16 +105,16 @@ void MVTAddAccountViewController::addAccount() {
     if (userName.empty() || password.empty()) return;
 
     std::weak_ptr<MVTAddAccountViewController> weak = weakAs<MVTAddAccountViewController>();
-    check_ = AccountStore::shared().addAccount(userName, password, [weak](const AccountStore::AccountAdded& added) {
+    check_ = AccountReads::addAccount(userName, password, [weak](const AccountReads::AccountAdded& added) {
         if (auto self = weak.lock()) self->accountChecked(added);
     });
     if (check_) return showWaitingOverlay(true);
     if (appDelegate()) shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTAddAccountViewController::accountChecked(const AccountStore::AccountAdded& added) {
+void MVTAddAccountViewController::accountChecked(const AccountReads::AccountAdded& added) {
     showWaitingOverlay(false);
-    using Kind = AccountStore::AccountAdded::Kind;
+    using Kind = AccountReads::AccountAdded::Kind;
     switch (added.kind) {
         case Kind::Failed:
             // The failure banner shows only where the app can show one.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "core/SavedUser.h"
 #include "shell/ViewViewController.h"
 
@@ -57,7 +57,7 @@ public:
     static constexpr double kChangeUserDelay = 0.1;
 
 private:
-    void accountChecked(const AccountStore::AccountAdded& added);
+    void accountChecked(const AccountReads::AccountAdded& added);
 
     std::shared_ptr<platform::TextField> jidField_;
     std::shared_ptr<platform::TextField> passwordField_;

@@ -1,5 +1,6 @@
 #include "account/MVTAddToClassBySelectViewController.h"
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
+#include "account/AccountActions.h"
 #include "store/NetworkBanner.h"
 
 #include "core/MVTAccount.h"
@@ -153,7 +154,7 @@ void MVTAddToClassBySelectViewController::getLevelData() {
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
     levelArray_.clear();
-    loadList("level", [schoolId](auto told) { return AccountStore::shared().readLevels(schoolId, std::move(told)); });
+    loadList("level", [schoolId](auto told) { return AccountReads::readLevels(schoolId, std::move(told)); });
 }
 
 void MVTAddToClassBySelectViewController::getGradeData() {
@@ -164,7 +165,7 @@ void MVTAddToClassBySelectViewController::getGradeData() {
     const std::string schoolId = MVTAccount::sharedInstance().schoolId().value_or("");
     showHUDWithBool(true);
     loadList("grade", [schoolId, levelId = levelId_](auto told) {
-        return AccountStore::shared().readGrades(schoolId, levelId, std::move(told));
+        return AccountReads::readGrades(schoolId, levelId, std::move(told));
     });
 }
 
@@ -179,20 +180,20 @@ void MVTAddToClassBySelectViewController::getClassData() {
     }
     showHUDWithBool(true);
     loadList("class", [levelId = levelId_, gradeId = gradeId_](auto told) {
-        return AccountStore::shared().readClasses(levelId, gradeId, std::move(told));
+        return AccountReads::readClasses(levelId, gradeId, std::move(told));
     });
 }
 
 void MVTAddToClassBySelectViewController::loadList(
-    const std::string& kind, std::function<AccountStore::ReadSent(AccountStore::ChoicesTold)> read) {
+    const std::string& kind, std::function<AccountReads::ReadSent(AccountReads::ChoicesTold)> read) {
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
     // The overlay is up already; it goes when the list or the failure arrives.
     const auto sent = read([weak, kind](const std::optional<std::vector<ClassChoice>>& rows) {
         if (auto self = weak.lock()) self->listRead(kind, rows);
     });
     // A school, stage or grade without a usable id has no list to ask for.
-    if (sent == AccountStore::ReadSent::NoAddress) return listRead(kind, std::nullopt);
-    if (sent == AccountStore::ReadSent::Offline) {
+    if (sent == AccountReads::ReadSent::NoAddress) return listRead(kind, std::nullopt);
+    if (sent == AccountReads::ReadSent::Offline) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
         showHUDWithBool(false);
         // The picker still holds the rows it had; read them as what they are.
@@ -283,8 +284,8 @@ void MVTAddToClassBySelectViewController::addToClass() {
     std::string& draftId = applications_[classId_];
     if (draftId.empty()) draftId = store_action::newDraftId();
     // One tap until its outcome.
-    if (AccountStore::shared().joiningClass(draftId)) return;
-    AccountStore::shared().joinClassById(classId_, draftId, [tell, weak, classId = classId_](const StoreOutcome& outcome) {
+    if (AccountActions::joiningClass(draftId)) return;
+    AccountActions::joinClassById(classId_, draftId, [tell, weak, classId = classId_](const StoreOutcome& outcome) {
         if (outcome.done())
             if (auto self = weak.lock()) self->applications_.erase(classId);
         if (!outcome.current) return;

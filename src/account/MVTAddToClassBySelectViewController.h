@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "core/AccountRecords.h"
 #include "shell/ViewViewController.h"
 
@@ -81,7 +81,7 @@ private:
     void showPicker();
     // Asks the account's store for the list of `kind` (its `read`); an id that cannot be one
     // segment of the address fails as a failed request.
-    void loadList(const std::string& kind, std::function<AccountStore::ReadSent(AccountStore::ChoicesTold)> read);
+    void loadList(const std::string& kind, std::function<AccountReads::ReadSent(AccountReads::ChoicesTold)> read);
     // The list of `kind` came: its rows, or nothing when the request failed.
     void listRead(const std::string& kind, const std::optional<std::vector<ClassChoice>>& rows);
     void alert(const std::string& message, long tag = 0);

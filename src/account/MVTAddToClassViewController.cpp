@@ -1,5 +1,6 @@
 #include "account/MVTAddToClassViewController.h"
 #include "account/AccountStore.h"
+#include "account/AccountActions.h"
 #include "store/NetworkBanner.h"
 
 #include "core/InternationalControl.h"
@@ -76,7 +77,7 @@ void MVTAddToClassViewController::sureToAddToClass() {
     auto weak = weakAs<MVTAddToClassViewController>();
     // A join is the account's: the store records it, and it is told also when the screen
     // was left before the reply (to the person who joined only).
-    AccountStore::shared().joinClassByCode(code, false, [weak](const StoreOutcome& outcome) {
+    AccountActions::joinClassByCode(code, false, [weak](const StoreOutcome& outcome) {
         // An empty answer tells nothing; an outcome not yet known is told as such.
         if (!outcome.current) return;
         if (AccountStore::isEmptyAnswer(outcome)) return;

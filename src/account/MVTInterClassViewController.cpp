@@ -1,5 +1,6 @@
 #include "account/MVTInterClassViewController.h"
 #include "account/AccountStore.h"
+#include "account/AccountActions.h"
 #include "store/NetworkBanner.h"
 
 #include "account/MVTSearchSchoolViewController.h"
@@ -121,7 +122,7 @@ void MVTInterClassViewController::toDone() {
     if (refuseEmptyCode(code, *view())) return;
     auto weak = weakAs<MVTInterClassViewController>();
     showHUDWithBool(true);
-    AccountStore::shared().joinClassByCode(code, true, [weak](const StoreOutcome& outcome) {
+    AccountActions::joinClassByCode(code, true, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         // Told to the person who joined only; the store has recorded a class joined. An

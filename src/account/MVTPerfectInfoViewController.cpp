@@ -1,5 +1,6 @@
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/AccountStore.h"
+#include "account/AccountActions.h"
 #include "store/NetworkBanner.h"
 
 #include "account/RegisterForm.h"
@@ -187,8 +188,8 @@ std::string MVTPerfectInfoViewController::firstFailedCheck() {
     return {};
 }
 
-AccountStore::Registration MVTPerfectInfoViewController::registration() const {
-    AccountStore::Registration form;
+AccountActions::Registration MVTPerfectInfoViewController::registration() const {
+    AccountActions::Registration form;
     form.role = registerRole_;
     form.account = accountStr_;
     form.password = passwordStr_;
@@ -211,9 +212,9 @@ void MVTPerfectInfoViewController::toDone() {
     const std::string userName = accountStr_, password = passwordStr_;
     if (draftId_.empty()) draftId_ = store_action::newDraftId();
     // One tap until its outcome.
-    if (AccountStore::shared().registering(draftId_)) return;
+    if (AccountActions::registering(draftId_)) return;
     showHUDWithBool(true);
-    AccountStore::shared().registerUser(
+    AccountActions::registerUser(
         registration(), draftId_,
         [weak, userName, password](const StoreOutcome& outcome) {
             auto self = weak.lock();

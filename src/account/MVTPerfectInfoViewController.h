@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/MVTSearchSchoolViewController.h"
+#include "account/AccountActions.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/AlertView.h"
@@ -88,7 +89,7 @@ private:
     // The first check that fails, or the empty text.
     std::string firstFailedCheck();
     // What the form says, as the registration sends it.
-    AccountStore::Registration registration() const;
+    AccountActions::Registration registration() const;
     void handleRegisterOutcome(const StoreOutcome& outcome);
     // The registration stack was presented over the login screen; it goes before the
     // window's root changes.

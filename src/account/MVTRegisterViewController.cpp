@@ -1,6 +1,6 @@
 #include "account/MVTRegisterViewController.h"
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/RegisterForm.h"
 #include "account/RegisterMessageStrip.h"
@@ -123,16 +123,16 @@ void MVTRegisterViewController::toDoNext() {
 
     std::weak_ptr<MVTRegisterViewController> weak =
         std::static_pointer_cast<MVTRegisterViewController>(shared_from_this());
-    const auto sent = AccountStore::shared().checkAccountFree(registerRole_, typed, [weak](const auto& check) {
+    const auto sent = AccountReads::checkAccountFree(registerRole_, typed, [weak](const auto& check) {
         if (auto self = weak.lock()) self->handleValidateReply(check);
     });
-    if (sent == AccountStore::ReadSent::Sent) return showHUDWithBool(true);
+    if (sent == AccountReads::ReadSent::Sent) return showHUDWithBool(true);
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTRegisterViewController::handleValidateReply(const AccountStore::AccountCheck& check) {
+void MVTRegisterViewController::handleValidateReply(const AccountReads::AccountCheck& check) {
     showHUDWithBool(false);
-    using Kind = AccountStore::AccountCheck::Kind;
+    using Kind = AccountReads::AccountCheck::Kind;
     if (check.kind == Kind::Free) {
         goToPerfectInfo();
         return;

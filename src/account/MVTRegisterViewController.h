@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/ui/TextField.h"
@@ -57,7 +57,7 @@ public:
 
 private:
     void initRegisterView();
-    void handleValidateReply(const AccountStore::AccountCheck& check);
+    void handleValidateReply(const AccountReads::AccountCheck& check);
 
     std::string registerRole_;
     std::shared_ptr<platform::TextField> accountField_;

@@ -1,5 +1,7 @@
 #include "account/MVTSearchSchoolViewController.h"
 #include "account/AccountStore.h"
+#include "account/AccountReads.h"
+#include "account/AccountActions.h"
 #include "store/NetworkBanner.h"
 
 #include "core/MVTAccount.h"
@@ -172,15 +174,15 @@ void MVTSearchSchoolViewController::toCancel() {
 
 void MVTSearchSchoolViewController::toSearchSchool() {
     auto weak = weakAs<MVTSearchSchoolViewController>();
-    const auto sent = AccountStore::shared().searchSchools(
-        searchField_->text(), nowPage_, [weak](const std::optional<AccountStore::SchoolsPage>& page) {
+    const auto sent = AccountReads::searchSchools(
+        searchField_->text(), nowPage_, [weak](const std::optional<AccountReads::SchoolsPage>& page) {
             if (auto self = weak.lock()) self->pageRead(page);
         });
-    if (sent == AccountStore::ReadSent::Sent) return showHUDWithBool(true);
+    if (sent == AccountReads::ReadSent::Sent) return showHUDWithBool(true);
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTSearchSchoolViewController::pageRead(const std::optional<AccountStore::SchoolsPage>& page) {
+void MVTSearchSchoolViewController::pageRead(const std::optional<AccountReads::SchoolsPage>& page) {
     showHUDWithBool(false);
     // A failure leaves the page where it was, so "点击加载更多" asks for it again.
     if (!page) return;
@@ -277,7 +279,7 @@ void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string
     // The school goes into the account record in the store, whether or not this screen is
     // still open; the rest is told here, to the person who joined.
     showHUDWithBool(true);
-    AccountStore::shared().joinSchool(schoolId, [weak](const StoreOutcome& outcome) {
+    AccountActions::joinSchool(schoolId, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         // Somebody else signed in meanwhile: only the overlay goes.

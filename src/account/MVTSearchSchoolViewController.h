@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "core/AccountRecords.h"
 #include "shell/ViewViewController.h"
 
@@ -42,7 +42,7 @@ public:
     ~MVTSearchSchoolViewController() override;
     std::string className() const override { return "MVTSearchSchoolViewController"; }
 
-    static constexpr int kPageSize = AccountStore::kSchoolPage;
+    static constexpr int kPageSize = AccountReads::kSchoolPage;
     static constexpr long kConfirmAlertTag = 10086;
     static constexpr long kApprovalAlertTag = 5337;
 
@@ -95,7 +95,7 @@ public:
 private:
     void handleJoinOutcome(const StoreOutcome& outcome);
     // A page of the search came: its schools, or nothing when the request failed.
-    void pageRead(const std::optional<AccountStore::SchoolsPage>& page);
+    void pageRead(const std::optional<AccountReads::SchoolsPage>& page);
 
     bool isLogining_ = false;
     bool isRegistering_ = false;

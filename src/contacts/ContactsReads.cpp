@@ -1,6 +1,6 @@
 #include "contacts/ContactsReads.h"
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/GroupsStore.h"
@@ -240,7 +240,7 @@ ContactsReads::FetchSent ContactsReads::fetchProfile(
 ContactsReads::FetchSent ContactsReads::fetchCreateGroupAllowed(std::function<void(Asked, bool)> done) {
     auto& account = MVTAccount::sharedInstance();
     // The sign-in's answer carries the account's settings.
-    const ServiceRequest sent = AccountStore::signIn(
+    const ServiceRequest sent = AccountReads::signIn(
         ActionSession(), account.userName().value_or(""), account.password().value_or(""),
         [done](const ServiceReply& reply) {
             const Json& allowed = valueFor(valueFor(reply.json(), "configs"), "createForum");

@@ -138,7 +138,7 @@ public:
     static constexpr const char* kLoginPage = "登录";
     static constexpr double kSplashSeconds = 2.0;
     static constexpr double kRecheckDelay = 1.0;
-    // signInReplyIsRefused is AccountSession's; the sign-in goes out by AccountStore::signIn.
+    // signInReplyIsRefused is AccountSession's; the sign-in goes out by AccountReads::signIn.
     // The sixteen-key saved-user row made of a sign-in (or, with `registration`, a
     // registration) reply and the credentials used.
     static nlohmann::json saveUserRowFromReply(const nlohmann::json& reply, const std::string& userName,

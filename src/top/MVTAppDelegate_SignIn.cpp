@@ -6,6 +6,7 @@
 #include "shell/SignOut.h"
 
 #include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTLoginViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -196,7 +197,7 @@ void MVTAppDelegate::login(const std::string& userName, const std::string& passw
     std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
     // Nobody is signed in yet, or the one signed in is being replaced: the answer is this
     // sign-in's whoever it finds.
-    const ServiceRequest sent = AccountStore::signIn(
+    const ServiceRequest sent = AccountReads::signIn(
         ActionSession::anyone(), userName, password,
         [weakSelf, userName, password](const ServiceReply& answer) {
             auto self = weakSelf.lock();
@@ -410,7 +411,7 @@ void MVTAppDelegate::testUserInfo() {
     // its fields into the new person's saved row.
     const ActionSession session;
     platform::dispatchBackground([weakSelf, userName, password, session] {
-        const ServiceRequest sent = AccountStore::signIn(
+        const ServiceRequest sent = AccountReads::signIn(
             session, userName, password,
             [weakSelf, userName, password](const ServiceReply& answer) {
                 auto self = weakSelf.lock();

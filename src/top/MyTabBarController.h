@@ -5,7 +5,7 @@
 // buttons over the feed and message tabs). The same controller polls the service for new
 // items and answers the feed's comment bar.
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "composer/MVTFacialView.h"
 #include "composer/MVTOtherMenuView.h"
 #include "shell/AppTabBar.h"
@@ -103,7 +103,7 @@ public:
     // getpostMessage: refreshes the mention-picker list file.
     void getpostMessage(bool force);
     // Applies what one poll found new: counters, marks, badge and announcements.
-    void handleNewCounts(const AccountStore::NewCounts& counts);
+    void handleNewCounts(const AccountReads::NewCounts& counts);
 
     // ---- Comment bar --------------------------------------------------------------------
     // Builds the comment bar once, hidden.

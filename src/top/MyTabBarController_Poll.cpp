@@ -2,6 +2,7 @@
 // reload of the Me tab and the mention picker's list fetched ahead of the composers.
 
 #include "top/MyTabBarController.h"
+#include "account/AccountReads.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"
@@ -66,12 +67,12 @@ void MyTabBarController::refreshDatas() {
     if (!newestPost && !newestMessage) return;
     std::weak_ptr<MyTabBarController> weak = std::static_pointer_cast<MyTabBarController>(shared_from_this());
     // The counts and badges are the person's who was signed in when it was asked.
-    AccountStore::shared().readNewCounts(newestPost, [weak](const AccountStore::NewCounts& counts) {
+    AccountReads::readNewCounts(newestPost, [weak](const AccountReads::NewCounts& counts) {
         if (auto self = weak.lock()) self->handleNewCounts(counts);
     });
 }
 
-void MyTabBarController::handleNewCounts(const AccountStore::NewCounts& counts) {
+void MyTabBarController::handleNewCounts(const AccountReads::NewCounts& counts) {
     auto& account = MVTAccount::sharedInstance();
     const std::string role = currentRole();
     const bool student = role == "student";
@@ -147,7 +148,7 @@ void MyTabBarController::handleNewCounts(const AccountStore::NewCounts& counts) 
         cleanNewMarks(1);
         refreshDataForInteraction();
         if (selectedIndex() == 1) NotificationCenter::defaultCenter().postNotification(kChatReadedNotification);
-        account.setUnreadCount(static_cast<int32_t>(std::min(newPm + newFeed + relevant, AccountStore::NewCounts::kLimit)));
+        account.setUnreadCount(static_cast<int32_t>(std::min(newPm + newFeed + relevant, AccountReads::NewCounts::kLimit)));
         NewMarks(true);
     }
 

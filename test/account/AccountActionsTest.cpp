@@ -6,6 +6,7 @@
 // a class, which nothing reads back, stays unknown.
 
 #include "account/AccountStore.h"
+#include "account/AccountActions.h"
 #include "core/MVTtirraDataBase.h"
 #include "support/StoreActionFixture.h"
 
@@ -50,12 +51,12 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         // The newcomer, a student without a school, joins school 1.
         {"JoinSchool", "2002", "newcomer", "newcomer123",
-         [](store_action::Done done) { AccountStore::shared().joinSchool("1", std::move(done)); },
+         [](store_action::Done done) { AccountActions::joinSchool("1", std::move(done)); },
          &account_actions::joinSchool, R"({"name": "张新", "userId": "2002", "role": "student"})",
          [](const StoreOutcome&) { return MVTAccount::sharedInstance().schoolId().value_or("") == "1"; }, {}},
         // The teacher joins class 13 by its code.
         {"JoinClassByCode", "1001", "teacher", "teacher123",
-         [](store_action::Done done) { AccountStore::shared().joinClassByCode("300201", false, std::move(done)); },
+         [](store_action::Done done) { AccountActions::joinClassByCode("300201", false, std::move(done)); },
          &account_actions::joinClassByCode, R"({"name": "王老师", "userId": "1001", "role": "teacher"})",
          [](const StoreOutcome& last) {
              return hasClass13() && AccountStore::recordedOf(last) == JoinRecorded::Joined;
@@ -64,13 +65,13 @@ const std::vector<Row>& rows() {
         // A parent registers with the access code of a sample student.
         {"Register", "", "", "",
          [](store_action::Done done) {
-             AccountStore::Registration parent;
+             AccountActions::Registration parent;
              parent.role = "parent";
              parent.account = kNewMobile;
              parent.password = "secret12";
              parent.name = "李雷爸爸";
              parent.childCode = "LM2001";
-             AccountStore::shared().registerUser(parent, "draft-registration", std::move(done));
+             AccountActions::registerUser(parent, "draft-registration", std::move(done));
          },
          &account_actions::registerUser, R"({"success": 1})",
          [](const StoreOutcome& last) { return textOf(last.reply, "name") == "李雷爸爸"; }, {}},
@@ -216,7 +217,7 @@ TEST_F(AccountActionsTest, AnApplicationWhoseReplyIsLostStaysUnknown) {
     signedInAs("1001", "teacher", "teacher123");
     service().setFault("GET", "services/norvo/%@/join/classid/%@", Fault(Fault::Outcome::ActThenClose, 0, 1));
     auto apply = [this](const std::string& draft) {
-        return outcomeOf([draft](store_action::Done done) { AccountStore::shared().joinClassById("13", draft, std::move(done)); });
+        return outcomeOf([draft](store_action::Done done) { AccountActions::joinClassById("13", draft, std::move(done)); });
     };
     EXPECT_EQ(apply("draft-application")->kind, Kind::Unknown);
     EXPECT_EQ(apply("draft-application")->kind, Kind::Unknown);

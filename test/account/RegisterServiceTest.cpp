@@ -4,7 +4,7 @@
 #include "support/ServiceFixture.h"
 #include "support/RawChangingRequests.h"
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
 #include "top/MVTAppDelegate.h"
@@ -42,7 +42,7 @@ protected:
         return send(MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + path, form));
     }
     std::optional<Json> signIn(const std::string& userName, const std::string& password) {
-        return send(AccountStore::signInRequest(userName, password));
+        return send(AccountReads::signInRequest(userName, password));
     }
 };
 

@@ -5,7 +5,7 @@
 
 #include "support/ServiceFixture.h"
 
-#include "account/AccountStore.h"
+#include "account/AccountActions.h"
 #include "albums/AlbumStore.h"
 #include "chat/ChatConversationActions.h"
 #include "contacts/FriendActions.h"
@@ -90,10 +90,10 @@ const std::vector<ActionRow>& actionRows() {
              ChatConversationActions::removeConversation({{"forumId", kHostile}, {"fieldId", "5"}, {"name", "三班"}}, done);
          }},
         {"lesson view", "1001", [](auto done) { LessonStore::shared().viewed(kHostile, "", done); }},
-        {"class by code", "1001", [](auto done) { AccountStore::shared().joinClassByCode(kHostile, false, done); }},
+        {"class by code", "1001", [](auto done) { AccountActions::joinClassByCode(kHostile, false, done); }},
         {"class by id", "1001",
-         [](auto done) { AccountStore::shared().joinClassById(kHostile, store_action::newDraftId(), done); }},
-        {"school", "1001", [](auto done) { AccountStore::shared().joinSchool(kHostile, done); }},
+         [](auto done) { AccountActions::joinClassById(kHostile, store_action::newDraftId(), done); }},
+        {"school", "1001", [](auto done) { AccountActions::joinSchool(kHostile, done); }},
     };
     return rows;
 }

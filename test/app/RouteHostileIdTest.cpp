@@ -2,7 +2,8 @@
 // hostile id either stops the request (no address) or lands as one escaped segment, so
 // the path the service reads stays inside its route.
 
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
+#include "account/AccountActions.h"
 #include "albums/AlbumCommon.h"
 #include "chat/MVTChatViewController.h"
 #include "contacts/GroupShared.h"
@@ -173,14 +174,14 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          [](const std::string& id) { return routes::conversationRemove.url({"1001", id}); },
          prefix + "pm/1001/removeSession/", ""},
         {"school join",
-         [](const std::string& id) { return AccountStore::joinSchoolUrl("1001", id); },
+         [](const std::string& id) { return AccountActions::joinSchoolUrl("1001", id); },
          prefix + "1001/join/school/", ""},
         {"class join",
-         [](const std::string& id) { return AccountStore::joinClassUrl("1001", id); },
+         [](const std::string& id) { return AccountActions::joinClassUrl("1001", id); },
          prefix + "1001/join/classid/", ""},
-        {"class code lookup", [](const std::string& id) { return AccountStore::classQueryUrl(id); },
+        {"class code lookup", [](const std::string& id) { return AccountReads::classQueryUrl(id); },
          prefix + "1/classcode/", "/info"},
-        {"class code join", [](const std::string& id) { return AccountStore::joinCodeUrl(id); },
+        {"class code join", [](const std::string& id) { return AccountActions::joinCodeUrl(id); },
          prefix + "1001/json/join/classcode/", ""},
         {"post report page",
          [](const std::string& id) {

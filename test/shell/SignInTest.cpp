@@ -1,6 +1,7 @@
 #include "DelegateFixture.h"
 
-#include "account/AccountStore.h"
+#include "account/AccountActions.h"
+#include "account/AccountReads.h"
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "contacts/ContactsReads.h"
@@ -42,7 +43,7 @@ protected:
 };
 
 TEST_F(SignInTest, RequestEscapesEachCredentialAsOneSegmentAndAsksForNoSchoolLogin) {
-    auto request = AccountStore::signInRequest("王 老师", "a/b?c#d&e%");
+    auto request = AccountReads::signInRequest("王 老师", "a/b?c#d&e%");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->httpMethod(), "GET");
     EXPECT_EQ(request->url(), serviceUrl("auth/%E7%8E%8B%20%E8%80%81%E5%B8%88/a%2Fb%3Fc%23d%26e%25?noSchoolLogin=true"));
@@ -61,7 +62,7 @@ TEST_F(SignInTest, RequestEscapesEachCredentialAsOneSegmentAndAsksForNoSchoolLog
     EXPECT_EQ(savedUser()["userPassword"], "a/b?c#d&e%");
 
     Reachability::setOverride(ReachabilityState::offline());
-    EXPECT_FALSE(AccountStore::signInRequest("teacher", "teacher123"));
+    EXPECT_FALSE(AccountReads::signInRequest("teacher", "teacher123"));
 }
 
 // The sign-in leaves from several places (the login, the check after launch, adding an
@@ -83,9 +84,9 @@ TEST_F(SignInTest, EverySenderOfTheSignInSendsTheSameRequest) {
     const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
     const Sender senders[] = {
         {"the check after launch", [this] { app->testUserInfo(); }},
-        {"adding an account", [] { (void)AccountStore::shared().addAccount("王 老师", "a/b?c#d&e%", [](const auto&) {}); }},
+        {"adding an account", [] { (void)AccountReads::addAccount("王 老师", "a/b?c#d&e%", [](const auto&) {}); }},
         {"the group question", [] { (void)ContactsReads::fetchCreateGroupAllowed([](auto, bool) {}); }},
-        {"a join's lookup", [userId] { AccountStore::readAccount(userId, [](store_action::Read) {}); }},
+        {"a join's lookup", [userId] { AccountActions::readAccount(userId, [](store_action::Read) {}); }},
     };
     // What went on the wire; the client's port is the connection's, not the request's.
     const auto shape = [](const sample_service::RecordedRequest& request) {

@@ -1,11 +1,9 @@
-// The account store's reads: what the join, registration and add-account screens ask the
-// service before an action, each reply read once into records.
-
-#include "account/AccountStore.h"
+#include "account/AccountReads.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
+#include "core/ServiceId.h"
 #include "shell/AccountSession.h"
 
 #include "platform/UrlEncoding.h"
@@ -23,9 +21,9 @@ constexpr double kReadTimeout = 20;
 
 // Sends a read of `url` for the person signed in now; `replied` and `failed` are told only
 // while that person still is.
-AccountStore::ReadSent sendRead(const std::string& method, const std::string& url, const Json& param, double timeout,
+AccountReads::ReadSent sendRead(const std::string& method, const std::string& url, const Json& param, double timeout,
                                 std::function<void(const Json& reply)> replied, std::function<void()> failed) {
-    if (url.empty()) return AccountStore::ReadSent::NoAddress;
+    if (url.empty()) return AccountReads::ReadSent::NoAddress;
     const ActionSession session;
     SendOptions options;
     options.timeout = timeout;
@@ -33,14 +31,14 @@ AccountStore::ReadSent sendRead(const std::string& method, const std::string& ur
         session, method, url, param, options,
         [replied = std::move(replied)](const ServiceReply& reply) { replied(reply.json()); },
         [failed = std::move(failed)](RequestFailure) { failed(); });
-    return sent ? AccountStore::ReadSent::Sent : AccountStore::ReadSent::Offline;
+    return sent ? AccountReads::ReadSent::Sent : AccountReads::ReadSent::Offline;
 }
 
 }  // namespace
 
 // ---- A class by its code
 
-AccountStore::ReadSent AccountStore::lookUpClassCode(const std::string& code,
+AccountReads::ReadSent AccountReads::lookUpClassCode(const std::string& code,
                                                      std::function<void(const ClassLookup& found)> told) {
     using Kind = ClassLookup::Kind;
     return sendRead(
@@ -53,31 +51,41 @@ AccountStore::ReadSent AccountStore::lookUpClassCode(const std::string& code,
         [told] { told({Kind::Failed, {}}); });
 }
 
+std::string AccountReads::classQueryUrl(const std::string& code) {
+    // A newcomer has no school yet: an empty school id is asked for as it is.
+    const std::string school = textOfOptional(MVTAccount::sharedInstance().schoolId());
+    if (school.empty()) {
+        const auto segment = pathSegment(code);
+        return segment ? routes::classCodeInfo.urlOfSegments({"", *segment}) : std::string();
+    }
+    return routes::classCodeInfo.url({school, code});
+}
+
 // ---- The lists a class is chosen by
 
-AccountStore::ReadSent AccountStore::readChoices(const std::string& url, ClassChoice::Kind kind, ChoicesTold told) {
+AccountReads::ReadSent AccountReads::readChoices(const std::string& url, ClassChoice::Kind kind, ChoicesTold told) {
     return sendRead(
         "GET", url, nullptr, 0, [kind, told](const Json& reply) { told(ClassChoice::listFromJson(kind, reply)); },
         [told] { told(std::nullopt); });
 }
 
-AccountStore::ReadSent AccountStore::readLevels(const std::string& schoolId, ChoicesTold told) {
+AccountReads::ReadSent AccountReads::readLevels(const std::string& schoolId, ChoicesTold told) {
     return readChoices(routes::schoolLevels.url({schoolId}), ClassChoice::Kind::Level, std::move(told));
 }
 
-AccountStore::ReadSent AccountStore::readGrades(const std::string& schoolId, const std::string& levelId,
+AccountReads::ReadSent AccountReads::readGrades(const std::string& schoolId, const std::string& levelId,
                                                 ChoicesTold told) {
     return readChoices(routes::schoolGrades.url({schoolId, levelId}), ClassChoice::Kind::Grade, std::move(told));
 }
 
-AccountStore::ReadSent AccountStore::readClasses(const std::string& levelId, const std::string& gradeId,
+AccountReads::ReadSent AccountReads::readClasses(const std::string& levelId, const std::string& gradeId,
                                                  ChoicesTold told) {
     return readChoices(routes::gradeClasses.url({levelId, gradeId}), ClassChoice::Kind::Class, std::move(told));
 }
 
 // ---- What is new since the last poll
 
-std::optional<AccountStore::NewCounts> AccountStore::newCountsOf(const Json& reply) {
+std::optional<AccountReads::NewCounts> AccountReads::newCountsOf(const Json& reply) {
     if (!reply.is_object() || !reply.contains("success")) return std::nullopt;
     const auto count = [](const Json& value) { return std::clamp(integerValue(value), 0LL, NewCounts::kLimit); };
     NewCounts counts;
@@ -97,7 +105,7 @@ std::optional<AccountStore::NewCounts> AccountStore::newCountsOf(const Json& rep
     return counts;
 }
 
-AccountStore::ReadSent AccountStore::readNewCounts(const std::optional<std::string>& newestPost,
+AccountReads::ReadSent AccountReads::readNewCounts(const std::optional<std::string>& newestPost,
                                                    std::function<void(const NewCounts& counts)> told) {
     const std::string me = MVTAccount::sharedInstance().userId().value_or("");
     if (me.empty()) return ReadSent::NoAddress;
@@ -113,7 +121,7 @@ AccountStore::ReadSent AccountStore::readNewCounts(const std::optional<std::stri
 
 // ---- The school search
 
-AccountStore::ReadSent AccountStore::searchSchools(const std::string& query, int page,
+AccountReads::ReadSent AccountReads::searchSchools(const std::string& query, int page,
                                                    std::function<void(const std::optional<SchoolsPage>& page)> told) {
     const Json param{{"query", query}, {"pageNum", std::to_string(page)}, {"limit", std::to_string(kSchoolPage)}};
     return sendRead(
@@ -126,7 +134,13 @@ AccountStore::ReadSent AccountStore::searchSchools(const std::string& query, int
 
 // ---- Whether an account text is free
 
-AccountStore::ReadSent AccountStore::checkAccountFree(const std::string& role, const std::string& account,
+Json AccountReads::accountCheckForm(const std::string& role, const std::string& account) {
+    const bool byName = role == "student" && !MVTPublicMethod::validateMobile(account);
+    return Json{{byName ? "username" : "mobile", account}};
+}
+
+
+AccountReads::ReadSent AccountReads::checkAccountFree(const std::string& role, const std::string& account,
                                                       std::function<void(const AccountCheck& check)> told) {
     using Kind = AccountCheck::Kind;
     return sendRead(
@@ -156,29 +170,42 @@ const Json& signInQuery() {
 
 }  // namespace
 
-std::optional<UrlRequest> AccountStore::signInRequest(const std::string& userName, const std::string& password) {
+std::optional<UrlRequest> AccountReads::signInRequest(const std::string& userName, const std::string& password) {
     return MVTPublicMethod::requestWithMethod(std::string(routes::signIn.method), signInUrl(userName, password),
                                               signInQuery());
 }
 
-ServiceRequest AccountStore::signIn(const ActionSession& session, const std::string& userName,
+ServiceRequest AccountReads::signIn(const ActionSession& session, const std::string& userName,
                                     const std::string& password, ReplyHandler replied, FailureHandler failed,
                                     std::function<void()> earlier) {
     return sendForSession(session, std::string(routes::signIn.method), signInUrl(userName, password), signInQuery(),
                           {}, std::move(replied), std::move(failed), std::move(earlier));
 }
 
+void AccountReads::signInAgain(const AccountStore::Credentials& credentials, std::function<void(const Json& account, bool refused)> told) {
+    // A lookup's read: what it finds belongs to the action's user whoever has signed in since.
+    auto sent = signIn(
+        ActionSession::anyone(), credentials.userName, credentials.password,
+        [told](const ServiceReply& reply) {
+            if (!AccountSession::signInReplyIsRefused(reply.json())) return told(reply.json(), false);
+            // Only an answer that says no is a refusal; anything else tells nothing.
+            told(nullptr, reply.refused());
+        },
+        [told](RequestFailure) { told(nullptr, false); });
+    if (!sent) told(nullptr, false);
+}
+
 // ---- Adding a remembered account
 
-ServiceRequest AccountStore::addAccount(const std::string& userName, const std::string& password,
+ServiceRequest AccountReads::addAccount(const std::string& userName, const std::string& password,
                                         std::function<void(const AccountAdded& added)> told) {
     using Kind = AccountAdded::Kind;
     return signIn(
         ActionSession(), userName, password,
         [told, userName, password](const ServiceReply& reply) {
             if (AccountSession::signInReplyIsRefused(reply.json())) return told({Kind::Refused, {}});
-            if (isRemembered(textOf(reply.json(), "userId"))) return told({Kind::Remembered, {}});
-            told({Kind::Added, rememberSignedIn(reply.json(), userName, password)});
+            if (AccountStore::isRemembered(textOf(reply.json(), "userId"))) return told({Kind::Remembered, {}});
+            told({Kind::Added, AccountStore::rememberSignedIn(reply.json(), userName, password)});
         },
         [told](RequestFailure) { told({Kind::Failed, {}}); });
 }

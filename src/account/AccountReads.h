@@ -1,0 +1,144 @@
+#pragma once
+
+// What the account's screens read of the service (nothing changes on it): the class a code
+// names, the stages, grades and classes to choose one by, the schools of a search, whether
+// an account text is free, what is new since the last poll, and the sign-in, with the
+// credentials of an account to remember. Each reply is read once into records
+// (core/AccountRecords.h) or a small answer; no screen sends a request or reads a reply of
+// its own. What a read brings into the account goes in through AccountStore's effects.
+
+#include "account/AccountStore.h"
+
+#include "core/AccountRecords.h"
+#include "store/ServiceRequest.h"
+#include "store/Store.h"
+
+#include "platform/UrlRequest.h"
+#include "platform/Values.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AccountReads {
+public:
+    // Each read is told once, on the main thread, while the user who asked is signed in (or,
+    // asked by nobody, while nobody is); a screen gone by then ignores it. NoAddress: nothing
+    // can be asked of what was given; Offline: nothing was sent (the screen's banner says so).
+    enum class ReadSent { Sent, NoAddress, Offline };
+
+    // The class with the class code `code`, as the service describes it before a join.
+    struct ClassLookup {
+        enum class Kind {
+            Found,     // `message` describes the class
+            Refused,   // no such class; `message` is the service's reason when it gave one
+            NoAnswer,  // an empty answer: nothing to tell
+            Failed,    // the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        std::string message;
+    };
+    static ReadSent lookUpClassCode(const std::string& code, std::function<void(const ClassLookup& found)> told);
+
+    // The stages of the school `schoolId`, the grades of a stage, the classes of a grade:
+    // told the rows (none for a reply that is no list), or nothing when the request failed.
+    using ChoicesTold = std::function<void(const std::optional<std::vector<ClassChoice>>& rows)>;
+    static ReadSent readLevels(const std::string& schoolId, ChoicesTold told);
+    static ReadSent readGrades(const std::string& schoolId, const std::string& levelId, ChoicesTold told);
+    static ReadSent readClasses(const std::string& levelId, const std::string& gradeId, ChoicesTold told);
+
+    // Page `page` (from 1) of the schools whose name or initials match `query`, kSchoolPage
+    // a page: told the page (no rows for a reply that is no list), or nothing when the request
+    // failed.
+    static constexpr int kSchoolPage = 20;
+    struct SchoolsPage {
+        std::vector<School> schools;
+        // The rows the page held, schools or not: a full page holds kSchoolPage.
+        std::size_t received = 0;
+    };
+    static ReadSent searchSchools(const std::string& query, int page,
+                           std::function<void(const std::optional<SchoolsPage>& page)> told);
+
+    // Whether `account` is still free for a new account of `role` (accountCheckForm).
+    struct AccountCheck {
+        enum class Kind {
+            Free,
+            Refused,  // taken, or refused: `message` is the service's reason when it gave one
+            Failed,   // an empty answer, or the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        std::string message;
+    };
+    static ReadSent checkAccountFree(const std::string& role, const std::string& account,
+                              std::function<void(const AccountCheck& check)> told);
+
+    // What is new for the signed-in person since the newest post and message this device
+    // holds (`newestPost`, the post id the service counts from; empty: none held), as the
+    // tab bar polls it. Told only for a whole answer (one that says "success"); counts below
+    // 0 are none, and none is larger than a badge holds.
+    struct NewCounts {
+        // Counts of the service are whole numbers of new things: a negative one counts as
+        // none, and none is larger than a badge can hold.
+        static constexpr long long kLimit = std::numeric_limits<int32_t>::max();
+        bool newNotice = false, newHomework = false, newExam = false, newMicro = false, newApply = false;
+        long long newPm = 0, newFeed = 0;
+        // The newest private message counted; 0 when the answer names none.
+        long long pmid = 0;
+        // Items that mention the person ("count"), and the people who did ("users").
+        long long relevantMe = 0;
+        platform::Json relevantMeUsers = platform::Json::array();
+    };
+    static ReadSent readNewCounts(const std::optional<std::string>& newestPost, std::function<void(const NewCounts& counts)> told);
+    static std::optional<NewCounts> newCountsOf(const platform::Json& reply);
+
+    // The sign-in with `userName` and `password`, the one way it goes out: GET
+    // <service>auth/<user name>/<password>?noSchoolLogin=true, each credential escaped as one
+    // path segment, so the service sees exactly what was typed. `replied` hears the reply and
+    // `failed` a failure (main thread) while `session` is current; `earlier`, when given, that
+    // the answer came after another sign-in. Nothing is sent (the request is empty) while the
+    // network is down. The interactive sign-in and a check that belongs to no user send it for
+    // ActionSession::anyone().
+    static ServiceRequest signIn(const ActionSession& session, const std::string& userName, const std::string& password,
+                                 ReplyHandler replied, FailureHandler failed, std::function<void()> earlier = {});
+    // The request signIn sends; nothing while the network is down.
+    static std::optional<platform::UrlRequest> signInRequest(const std::string& userName, const std::string& password);
+
+    // Checks `userName` and `password` by the sign-in request and remembers the account it
+    // signs in, unless it is remembered already. The check's request (empty when nothing
+    // could be sent); cancelled, nothing is told and nothing remembered.
+    struct AccountAdded {
+        enum class Kind {
+            Added,       // `account` is remembered now
+            Remembered,  // an account of that user was remembered before: nothing changed
+            Refused,     // the service refused the credentials
+            Failed,      // the request failed on the way
+        };
+        Kind kind = Kind::Failed;
+        RememberedAccount account;
+    };
+    static ServiceRequest addAccount(const std::string& userName, const std::string& password,
+                              std::function<void(const AccountAdded& added)> told);
+
+    // The form of the check whether `account` is still free for a new account of `role`
+    // (POST "registerValidate"): a student's account text that is no mobile number goes as
+    // "username", every other as "mobile", as typed.
+    static platform::Json accountCheckForm(const std::string& role, const std::string& account);
+    // The address of the class a code names: the account's school id (an empty one leaves
+    // "//") and the code as typed, "<school>/classcode/<code>/info"; "" when a value cannot
+    // be one segment of the path.
+    static std::string classQueryUrl(const std::string& code);
+
+    // The account as the service signs it in now with `credentials`, for a lookup (whoever
+    // has signed in since): `told` hears the account, or null with `refused` true when the
+    // service refused the sign-in in a well-formed answer, or null with `refused` false when
+    // nothing could be told.
+    static void signInAgain(const AccountStore::Credentials& credentials,
+                            std::function<void(const platform::Json& account, bool refused)> told);
+
+private:
+    // A list of `kind` at `url`, read for a chooser.
+    static ReadSent readChoices(const std::string& url, ClassChoice::Kind kind, ChoicesTold told);
+};
