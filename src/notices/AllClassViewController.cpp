@@ -1,4 +1,5 @@
 #include "notices/AllClassViewController.h"
+#include "notices/NoticeReads.h"
 
 #include "notices/MVTAddNotViewController.h"
 #include "notices/NoticeShared.h"
@@ -157,10 +158,10 @@ void AllClassViewController::netGetData() {
         }
         if (self->mytableview_) self->mytableview_->reloadData();
     };
-    const auto sent = NoticeStore::shared().loadClasses(
+    const auto sent = NoticeReads::loadClasses(
         classes_, [ended](std::optional<std::size_t> received) { ended(received, false); }, &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
 }
 
 void AllClassViewController::unReadNum() {

@@ -4,6 +4,7 @@
 #include "notices/MVTPersonListViewController.h"
 #include "notices/NoticeShared.h"
 #include "notices/NoticeStore.h"
+#include "notices/ClassNoticeActions.h"
 
 #include "composer/ComposerText.h"
 #include "contacts/MVTSelectMemberViewController.h"
@@ -491,14 +492,14 @@ void MVTAddNotViewController::sendBtnClicked(Button*) {
     // lists, and the outcome's alert is shown wherever the user now is.
     auto weak = weakAs<MVTAddNotViewController>();
     awaited_.clear();
-    NoticeStore::shared().publish(draft, [weak](const StoreOutcome& outcome) {
+    ClassNoticeActions::publish(draft, [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->finishSend();
         if (outcome.done()) {
             if (self) self->sentAndDone();
             return;
         }
-        if (self && outcome.unknown()) self->awaited_.await(NoticeStore::kNoticeItem);
+        if (self && outcome.unknown()) self->awaited_.await(ClassNoticeActions::kNoticeItem);
         if (!outcome.current) return;
         // A reply that says it did not save, or no reply at all, is no publication.
         if (outcome.kind == StoreOutcome::Kind::Refused) showAlert(localized("保存失败,请重新发送"), localized("确定"));

@@ -1,4 +1,5 @@
 #include "notices/MVTChannelListViewController.h"
+#include "notices/NoticeReads.h"
 #include "core/Routes.h"
 
 #include "notices/NoticeShared.h"
@@ -62,11 +63,11 @@ void MVTChannelListViewController::netGetData() {
         }
         self->showHUDWithBool(false);
     };
-    const auto sent = NoticeStore::shared().loadThreads(
+    const auto sent = NoticeReads::loadThreads(
         threads_, isTeacherChannel(), currentPage_, [ended](std::optional<std::size_t> received) { ended(received, false); },
         &operation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
 }
 
 void MVTChannelListViewController::pageArrived(std::size_t received) {

@@ -2,13 +2,14 @@
 
 #include "notices/NewsListScreen.h"
 #include "notices/NoticeStore.h"
+#include "notices/NoticeReads.h"
 
 // The discussion threads of the teacher channel ("teacherChannel") or the parent channel
 // (any other kind), 20 to a page in the service's order; a thread opens its web page from
 // the server without a share button. Presented in its own navigation controller.
 class MVTChannelListViewController : public NewsListScreen {
 public:
-    static constexpr int kPageSize = NoticeStore::kThreadPage;
+    static constexpr int kPageSize = NoticeReads::kThreadPage;
     static constexpr double kRowHeight = 90;
     static constexpr double kEndPullDelay = 1.0;
     static constexpr double kFailedPullDelay = 0.1;

@@ -3,6 +3,8 @@
 
 #include "notices/NoticeShared.h"
 #include "notices/NoticeStore.h"
+#include "notices/NoticeReads.h"
+#include "notices/ClassNoticeActions.h"
 
 #include "contacts/ContactsShared.h"
 #include "core/ListMerge.h"
@@ -143,11 +145,11 @@ void MVTNewsCenterViewController::netGetData() {
             shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
         self->loadEnded();
     };
-    const auto sent = NoticeStore::shared().loadEvents(
+    const auto sent = NoticeReads::loadEvents(
         events_, currentPage_, kPageSize, [ended](std::optional<std::size_t> received) { ended(received, false); },
         &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
 }
 
 void MVTNewsCenterViewController::pageArrived(std::size_t received) {
@@ -188,11 +190,11 @@ void MVTNewsCenterViewController::deleteNews(int index) {
     if (index < 0 || index >= int(events_->size())) return;
     const std::string eventId = events_->idAt(std::size_t(index));
     // One removal of an event at a time, until its outcome.
-    if (NoticeStore::shared().removingEvent(eventId)) return;
+    if (ClassNoticeActions::removingEvent(eventId)) return;
     auto weak = weakAs<MVTNewsCenterViewController>();
     // The event goes whether or not the centre is still open; the store takes its row out
     // and the rows are drawn again on its change.
-    NoticeStore::shared().removeCourseEvent(eventId, [weak](const StoreOutcome& outcome) {
+    ClassNoticeActions::removeCourseEvent(eventId, [weak](const StoreOutcome& outcome) {
         if (auto self = weak.lock()) self->showWaitingOverlay(false);
         if (outcome.done() || !outcome.current) return;
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))

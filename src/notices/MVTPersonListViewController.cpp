@@ -1,4 +1,5 @@
 #include "notices/MVTPersonListViewController.h"
+#include "notices/NoticeReads.h"
 
 #include "notices/NoticeShared.h"
 
@@ -177,10 +178,10 @@ void MVTPersonListViewController::netGetData() {
         }
         self->initmytableview();
     };
-    const auto sent = NoticeStore::shared().loadReceiverGroups(
+    const auto sent = NoticeReads::loadReceiverGroups(
         groups_, [ended](std::optional<std::size_t> rows) { ended(rows, false); }, &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
     // The back button stays usable while the list is loading or unusable.
     if (leftBtn_) leftBtn_->setUserInteractionEnabled(true);
 }

@@ -2,6 +2,8 @@
 
 #include "notices/NoticeShared.h"
 #include "notices/NoticeStore.h"
+#include "notices/NoticeReads.h"
+#include "notices/ClassNoticeActions.h"
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -206,9 +208,9 @@ void MVTPriNotViewController::netGetData() {
     if (isloading_) return;
     isloading_ = true;
     auto weak = weakAs<MVTPriNotViewController>();
-    const auto sent = NoticeStore::shared().loadReceivers(
+    const auto sent = NoticeReads::loadReceivers(
         itemDic_.id,
-        [weak](const NoticeStore::ReceiversRead& read) {
+        [weak](const NoticeReads::ReceiversRead& read) {
             auto self = weak.lock();
             if (!self) return;
             self->isloading_ = false;
@@ -223,9 +225,9 @@ void MVTPriNotViewController::netGetData() {
             self->initPritableview();
         },
         &listOperation_);
-    if (sent == NoticeStore::PageSent::Sent) return;
+    if (sent == NoticeReads::PageSent::Sent) return;
     isloading_ = false;
-    if (sent == NoticeStore::PageSent::NoAddress) {
+    if (sent == NoticeReads::PageSent::NoAddress) {
         // A notice without a usable id has no receivers to ask for: the list fails.
         MVTPublicMethod::stopWaitAnimation(view());
         shell::showNetworkMessage(2);
@@ -375,7 +377,7 @@ std::string MVTPriNotViewController::tickedUids() const {
 void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::string& kind) {
     const std::string& noticeId = itemDic_.id;
     // One reminder of a notice at a time, until its outcome.
-    if (NoticeStore::shared().reminding(noticeId)) return;
+    if (ClassNoticeActions::reminding(noticeId)) return;
     showHUDWithBool(true);
     if (receivers().unread.empty()) {
         AlertView::make(localized("提示"), localized("没有可以发送的对象"), {}, localized("我知道了"))->show();
@@ -385,12 +387,12 @@ void MVTPriNotViewController::sendPriOrMessageNotifinationWithType(const std::st
     // The reminder goes whether or not this screen is still open: its outcome is told
     // wherever the user now is, and the reminded rows are marked by the store's change.
     auto weak = weakAs<MVTPriNotViewController>();
-    NoticeStore::shared().remind(noticeId, kind, tickedUids(), [weak](const StoreOutcome& outcome) {
+    ClassNoticeActions::remind(noticeId, kind, tickedUids(), [weak](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (self) self->showHUDWithBool(false);
         if (!outcome.current) return;
         if (outcome.done())
-            NoticeStore::tellReminded();
+            ClassNoticeActions::tellReminded();
         else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
             shell::showNetworkMessage(shell::NetworkMessageFailed);
     });

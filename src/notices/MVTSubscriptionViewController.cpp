@@ -1,4 +1,5 @@
 #include "notices/MVTSubscriptionViewController.h"
+#include "notices/NoticeReads.h"
 
 #include "notices/MVTSubscriptionListViewController.h"
 #include "notices/NoticeShared.h"
@@ -53,11 +54,11 @@ void SubscriptionScreen::loadRows(const std::optional<std::string>& channelId, b
         }
         self->showHUDWithBool(false);
     };
-    const auto sent = NoticeStore::shared().loadNews(
+    const auto sent = NoticeReads::loadNews(
         items_, channelId, [ended](std::optional<std::size_t> received) { ended(received, false); }, &operation_);
     // Nothing sent: without an address (an id that cannot be one segment of the path) as
     // a failed load, else the network is down.
-    if (sent != NoticeStore::PageSent::Sent) ended(std::nullopt, sent == NoticeStore::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
 }
 
 // ---- The channel list

@@ -1,4 +1,5 @@
 #include "notices/NotiViewController.h"
+#include "notices/NoticeReads.h"
 
 #include "core/PostBlocks.h"
 
@@ -108,14 +109,14 @@ void NotiViewController::netGetData() {
     // Anything but a list of notices is a failed load; so is a list whose rows all lack an
     // id: it does not replace the rows shown.
     auto weak = weakAs<NotiViewController>();
-    const auto sent = NoticeStore::shared().loadNotices(
+    const auto sent = NoticeReads::loadNotices(
         notices_, classID_, currentpage_,
         [weak](std::optional<std::size_t> received) {
             if (auto self = weak.lock()) received ? self->pageArrived(*received) : self->loadFailed(false);
         },
         &listOperation_);
     // Nothing sent: a class without a usable id as a failed load, else the network is down.
-    if (sent != NoticeStore::PageSent::Sent) loadFailed(sent == NoticeStore::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) loadFailed(sent == NoticeReads::PageSent::Offline);
 }
 
 void NotiViewController::pageArrived(std::size_t received) {

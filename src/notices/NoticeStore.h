@@ -1,16 +1,20 @@
 #pragma once
 
-// The notices' store: the actions on class and school notices and on the course events of
-// the notification centre, in one place for every screen that shows them. An action is sent
-// once for the user who took it and applied whether or not its screen is still open; every
-// open screen that shows the item hears one change and redraws, and the screen that took
-// it hears its outcome for what only it shows.
+// The notices' store: the rows every notice screen shows (the read status of a notice, the
+// class notices, the classes they are listed by, the notification centre's course events,
+// the campus news, the channels' threads, the administrator's receiver groups) and the
+// effects that change them, in one place for every screen that shows them. Every open screen
+// that shows an item hears one change and redraws.
 //
-// Nothing of these actions is kept on the device across runs: the screens load the read
+// The actions (reminders, publishing, removing a course event) are ClassNoticeActions
+// (notices/ClassNoticeActions.h), each with its lookup; the pages and the read status are
+// read by NoticeReads (notices/NoticeReads.h). Both change the rows only through the effects
+// below. Nothing of these is kept on the device across runs: the screens load the read
 // status, the notice lists and the course events afresh from the service when they open.
 
 #include "core/Notice.h"
 #include "core/RecordList.h"
+#include "store/Store.h"
 #include "store/StoreAction.h"
 
 #include "platform/Values.h"
@@ -21,10 +25,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace platform {
-class HttpMultipartForm;
-}
 
 // One change, as every screen showing the item applies it.
 struct NoticeChange {
@@ -93,64 +93,33 @@ private:
     using RecordList::RecordList;
 };
 
-// A notice as the composer sends it.
-struct NoticeDraft {
-    bool admin = false;        // a school notice of an administrator
-    std::string title;
-    std::string receivers;     // the receivers' ids joined by ","
-    platform::Json parameters; // the form's parameters ("receipt")
-    // The parts of the multipart form, in order.
-    std::function<void(platform::HttpMultipartForm& form)> parts;
-};
-
 class NoticeStore {
 public:
-    using Done = store_action::Done;
-
     static NoticeStore& shared();
 
     [[nodiscard]] std::shared_ptr<void> observe(ChangeFeed<NoticeChange>::Handler handler) {
         return changes_.observe(std::move(handler));
     }
+    // `change`, told to every screen observing, while `session` is the one signed in.
+    void publishChange(const ActionSession& session, NoticeChange change);
 
-    // Each action goes through the send path for the signed-in user and tells `done` exactly
-    // once, on the main thread, whoever is signed in by then (StoreOutcome::current says
-    // whether that user still is).
-
-    // Reminds the unread receivers `uids` ("2004,2005", as ticked) of notice `noticeId` by
-    // private letter ("pm") or SMS ("mobile"). Any answer of the service is a reminder sent.
-    void remind(const std::string& noticeId, const std::string& kind, const std::string& uids, Done done);
-    // Tells the person, wherever they are, that a reminder went ("发送成功").
-    static void tellReminded();
-    // Publishes a notice: an action on the user's notice being written (kNoticeItem), whose
-    // content is what it sends. The same notice sent again after a failure is looked up
-    // before it goes; another goes once the earlier has settled. Done: the lists of notices
-    // hear "publishNewNoti", the tab bar "reloadTimer".
-    static constexpr const char* kNoticeItem = "notice";
-    void publish(const NoticeDraft& draft, Done done);
-    // Removes a course event from the user's notification centre.
-    void removeCourseEvent(const std::string& eventId, Done done);
-
-    // How a read status or a page was asked for: sent; not, for want of an address (an id
-    // that cannot be part of it); not, the network being down.
-    enum class PageSent { Sent, NoAddress, Offline };
-
-    // The read status of a notice as the store read it: `replied` when the service answered
-    // (false: the request failed), `receivers` null when the answer is no read status.
-    struct ReceiversRead {
-        bool replied = false;
-        std::shared_ptr<const NoticeReceivers> receivers;
-    };
-    // Reads the read status of notice `noticeId`, told once on the main thread while its user
-    // is signed in. `sent` is what the screen cancels when it closes.
-    PageSent loadReceivers(const std::string& noticeId, std::function<void(const ReceiversRead&)> told,
-                           ServiceRequest* sent = nullptr);
+    // ---- The read status of a notice
     // The read status of notice `noticeId` as the service gave it ({"read": [...], "unread":
     // [...]}; only receivers that are dictionaries count), held by the store while a screen
     // holds what this answers: a reminder of the notice sent anywhere is written into it, and
     // every screen holding it shows the same. Null when the reply is no read status (not an
     // object, or an empty one).
     std::shared_ptr<const NoticeReceivers> takeReceivers(const std::string& noticeId, const platform::Json& reply);
+    // The read status of the notice a screen holds now; null when none does.
+    std::shared_ptr<const NoticeReceivers> heldReceivers(const std::string& noticeId) const;
+    // The unread receivers `fields` names ("uids") were reminded by its "kind": written into
+    // the read status held, and told (Reminded), unless `apply` is false or another user has
+    // signed in since. Done, with `fields`.
+    StoreOutcome reminded(const ActionSession& session, const std::string& noticeId, const platform::Json& fields,
+                          bool apply);
+    // A notice went out: the lists hear it (Published, and "publishNewNoti" and "reloadTimer"
+    // while its user is signed in), unless `apply` is false. Done, with `fields`.
+    StoreOutcome published(const ActionSession& session, const platform::Json& fields, bool apply);
 
     // ---- The notification centre's events
     // A new list of events for a screen, empty.
@@ -159,8 +128,13 @@ public:
     // further one comes after its rows), read by the one list merge; nothing when the reply
     // is no page, and a page without rows changes nothing. How many rows the reply held.
     std::optional<std::size_t> takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
+    // The event as the store holds it; null when no open list shows it.
+    std::shared_ptr<const CourseEvent> event(const std::string& eventId) const;
     // The user opened the event: it reads as read wherever it is listed.
     void eventOpened(const std::string& eventId);
+    // The event is gone: out of every list, told (CourseEventRemoved), while `session` is
+    // the one signed in.
+    void eventRemoved(const ActionSession& session, const std::string& eventId);
     // Empties a list of the store's.
     template <class List>
     void clear(List& list) {
@@ -170,83 +144,40 @@ public:
     // ---- The lists of notices
     // A new list of notices for a screen, empty.
     std::shared_ptr<NoticeList> makeNoticeList();
-    // Told once, on the main thread, while the list lives and its user is signed in: how
-    // many rows the page held, or nothing when the request failed or the reply was no page
-    // of notices (a list whose rows all lack an id is none either: the list stays as it was).
-    using NoticesLoaded = std::function<void(std::optional<std::size_t> received)>;
-    // Reads page `page` (from 1) of the notices of `receiver` (a class's id, or an
-    // administrator's receiver group) for the signed-in user: the first page becomes the
-    // list when it brings rows, a further one comes after its rows. `sent` is what the
-    // screen cancels when it closes.
-    PageSent loadNotices(const std::shared_ptr<NoticeList>& list, const std::string& receiver, int page,
-                         NoticesLoaded loaded, ServiceRequest* sent = nullptr);
-    // Reads page `page` (from 1) of `limit` of the user's notification centre events into
-    // `list` as takeEvents takes them, told as loadNotices tells.
-    PageSent loadEvents(const std::shared_ptr<CourseEventList>& list, int page, int limit, NoticesLoaded loaded,
-                        ServiceRequest* sent = nullptr);
+    // Takes a page of notices into `list` as takeEvents takes events (a list whose rows all
+    // lack an id is none: the list stays as it was).
+    std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
 
     // ---- The classes of the notice lists
     std::shared_ptr<NoticeClassList> makeClassList();
-    // Reads the user's classes (an administrator's: receiver groups) into `list`, told as
-    // loadNotices tells: a list of classes becomes the list, one without rows empties it.
-    PageSent loadClasses(const std::shared_ptr<NoticeClassList>& list, NoticesLoaded loaded,
-                         ServiceRequest* sent = nullptr);
+    // Takes the user's classes (an administrator's: receiver groups) into `list`: a list of
+    // classes becomes the list, one without rows empties it. How many rows the reply held.
+    std::optional<std::size_t> takeClasses(NoticeClassList& list, const platform::Json& reply);
     // The user opened the class's notices: its new-notice mark goes wherever it is listed.
     void classOpened(const std::string& classId);
 
     // ---- The campus news
     std::shared_ptr<NewsItemList> makeNewsList();
-    // Reads the user's news channels (no `channelId`), or the articles of channel
-    // `channelId` (the rows under the reply's "list", named by their link), into `list`:
-    // told as loadNotices tells, a reply without rows leaving the list as it is.
-    PageSent loadNews(const std::shared_ptr<NewsItemList>& list, const std::optional<std::string>& channelId,
-                      NoticesLoaded loaded, ServiceRequest* sent = nullptr);
+    // Takes the user's news channels, or (`articles`) the articles of a channel (the rows
+    // under the reply's "list", named by their link), into `list`; a reply without rows leaves
+    // the list as it is.
+    std::optional<std::size_t> takeNews(NewsItemList& list, const platform::Json& reply, bool articles);
 
     // ---- The administrator's receiver groups
     std::shared_ptr<ReceiverGroupList> makeReceiverGroupList();
-    // Reads the school's receiver groups into `list` in section order, told as loadNotices
-    // tells (how many usable groups a list of them held).
-    PageSent loadReceiverGroups(const std::shared_ptr<ReceiverGroupList>& list, NoticesLoaded loaded,
-                                ServiceRequest* sent = nullptr);
+    // Takes the usable groups of a list of them into `list` in section order; how many.
+    std::optional<std::size_t> takeReceiverGroups(ReceiverGroupList& list, const platform::Json& reply);
     // The receiver groups of a reply with their "firstName", in section order.
     static platform::Json sortedReceiverGroups(const platform::Json& reply);
 
     // ---- The channels' threads
-    static constexpr int kThreadPage = 20;
     std::shared_ptr<ChannelThreadList> makeThreadList();
-    // Reads page `page` (from 1) of the teacher channel's threads (`teacherChannel`) or the
-    // parent channel's into `list`, told as loadNotices tells.
-    PageSent loadThreads(const std::shared_ptr<ChannelThreadList>& list, bool teacherChannel, int page,
-                         NoticesLoaded loaded, ServiceRequest* sent = nullptr);
-
-    // True while the reminder of the notice, or the removal of the event, is on its way
-    // (whatever its content).
-    bool reminding(const std::string& noticeId) const;
-    bool removingEvent(const std::string& eventId) const;
-
-    // What a lookup found done (after a lost reply, at the next start, sign-in and pull) is
-    // applied for its session as the reply would have been; `told` hears what changed.
-    using Found = std::function<void(platform::Json fields)>;
-    void remindFound(const store_action::Lookup& lookup, Found told);
-    void publishFound(const store_action::Lookup& lookup, Found told);
-    void removeFound(const store_action::Lookup& lookup, Found told);
-    // An outcome a later lookup found: the screens still open hear it (NoticeChange::Settled);
-    // a reminder found sent is told as its screen tells one (that screen heard "not yet
-    // known" and tells nothing more).
-    void settledLater(const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome);
-    // An action whose outcome stayed unknown, in words for the person's choice ("" when what it
-    // sent cannot be sent again), and sent again as the person chose.
-    static std::string describe(const store_action::Entry& entry);
-    void sendAgain(const store_action::Entry& entry, Done done);
+    // Takes a page of a channel's threads (rows named by their thread id) into `list` as
+    // takeEvents takes events.
+    std::optional<std::size_t> takeThreads(ChannelThreadList& list, const platform::Json& reply, bool firstPage);
 
 private:
     NoticeStore() = default;
-    void publishChange(const ActionSession& session, NoticeChange change);
-    // The outcomes that tell a reminder and a notice out, applied unless a newer action
-    // overtook the lookup that found them.
-    StoreOutcome reminded(const ActionSession& session, const std::string& noticeId, const platform::Json& fields,
-                          bool apply);
-    StoreOutcome published(const ActionSession& session, const platform::Json& fields, bool apply);
 
     ChangeFeed<NoticeChange> changes_;
     // The read status of each notice a screen holds.
@@ -265,15 +196,4 @@ private:
     ReceiverGroupList::Rows groups_;
     ChannelThreadList::Rows threads_;
     std::vector<std::weak_ptr<NoticeClassList>> classLists_;
-    std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
-    // Takes the event out of every list.
-    void eventRemoved(const ActionSession& session, const std::string& eventId);
 };
-
-// The actions on notices, as the send path knows them.
-namespace notice_actions {
-extern const store_action::Action remind;
-extern const store_action::Action publishClass;
-extern const store_action::Action publishSchool;
-extern const store_action::Action removeEvent;
-}  // namespace notice_actions

@@ -5,6 +5,7 @@
 #include "core/MVTPublicMethod.h"
 #include "notices/MVTNotiCell.h"
 #include "notices/NoticeStore.h"
+#include "notices/NoticeReads.h"
 #include "notices/NotiViewController.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "top/MVTAppDelegate.h"
@@ -329,10 +330,10 @@ TEST_F(NoticeListTest, ReceiverRowsWithoutAnIdAreLeftOutOfTheReadStatus) {
                                                             {{"name", "无名"}, {"smsType", nullptr}},
                                                             {{"uid", 2004}, {"name", "陈小雨"}, {"smsType", nullptr}}})}}));
     signIn("teacher");
-    std::vector<NoticeStore::ReceiversRead> statuses;
-    ASSERT_EQ(NoticeStore::shared().loadReceivers(
-                  "500", [&statuses](const NoticeStore::ReceiversRead& read) { statuses.push_back(read); }),
-              NoticeStore::PageSent::Sent);
+    std::vector<NoticeReads::ReceiversRead> statuses;
+    ASSERT_EQ(NoticeReads::loadReceivers(
+                  "500", [&statuses](const NoticeReads::ReceiversRead& read) { statuses.push_back(read); }),
+              NoticeReads::PageSent::Sent);
     ASSERT_TRUE(waitForQuiet());
     ASSERT_EQ(statuses.size(), 1u);
     ASSERT_NE(statuses[0].receivers, nullptr);
@@ -358,7 +359,7 @@ TEST_F(NoticeListTest, AReadAnsweredAfterAnotherSignInIsToldToNobody) {
     auto notices = store.makeNoticeList();
     std::vector<std::optional<std::size_t>> pages;
     auto tellPage = [&pages](std::optional<std::size_t> received) { pages.push_back(received); };
-    ASSERT_EQ(store.loadNotices(notices, "11", 1, tellPage), NoticeStore::PageSent::Sent);
+    ASSERT_EQ(NoticeReads::loadNotices(notices, "11", 1, tellPage), NoticeReads::PageSent::Sent);
     ASSERT_TRUE(pumpUntil([&] { return pages.size() == 1; }));
     ASSERT_EQ(notices->size(), 15u);
 
@@ -383,10 +384,10 @@ TEST_F(NoticeListTest, AReadAnsweredAfterAnotherSignInIsToldToNobody) {
         }
         pages.clear();
         const std::vector<std::string> before = notices->ids();
-        std::vector<NoticeStore::ReceiversRead> statuses;
-        ASSERT_EQ(store.loadNotices(notices, "11", 1, tellPage), NoticeStore::PageSent::Sent);
-        ASSERT_EQ(store.loadReceivers("500", [&statuses](const NoticeStore::ReceiversRead& read) { statuses.push_back(read); }),
-                  NoticeStore::PageSent::Sent);
+        std::vector<NoticeReads::ReceiversRead> statuses;
+        ASSERT_EQ(NoticeReads::loadNotices(notices, "11", 1, tellPage), NoticeReads::PageSent::Sent);
+        ASSERT_EQ(NoticeReads::loadReceivers("500", [&statuses](const NoticeReads::ReceiversRead& read) { statuses.push_back(read); }),
+                  NoticeReads::PageSent::Sent);
         // Before either answer is handled.
         if (c.otherUser) signIn("student");
         ASSERT_TRUE(waitForQuiet());

@@ -5,6 +5,8 @@
 #include "support/StoreActionFixture.h"
 
 #include "notices/NoticeStore.h"
+#include "notices/NoticeReads.h"
+#include "notices/ClassNoticeActions.h"
 #include "core/InternationalControl.h"
 
 #include "core/MVTtirraDataBase.h"
@@ -46,10 +48,10 @@ const std::vector<Row>& rows() {
          [] {
              // The read status of 期末考试安排 (7101): 2004 and 2005 have not read it.
              auto held = std::make_shared<std::shared_ptr<const NoticeReceivers>>();
-             NoticeStore::shared().loadReceivers("7101", [held](const NoticeStore::ReceiversRead& read) { *held = read.receivers; });
+             NoticeReads::loadReceivers("7101", [held](const NoticeReads::ReceiversRead& read) { *held = read.receivers; });
              return std::shared_ptr<const void>(held);
          },
-         [](store_action::Done done) { NoticeStore::shared().remind("7101", "mobile", "2004,2005", done); },
+         [](store_action::Done done) { ClassNoticeActions::remind("7101", "mobile", "2004,2005", done); },
          NoticeChange::Kind::Reminded, "GET services/norvo/class/notice/%@/read/user/list",
          {R"({"read":[],"unread":[{"uid":2004,"smsType":null},{"uid":2005,"smsType":null}]})",
           R"({"read":[],"unread":[{"uid":2004,"smsType":"<null>"},{"uid":2005,"smsType":"<null>"}]})",
@@ -73,7 +75,7 @@ const std::vector<Row>& rows() {
                  form.appendPart("title", "明天带好雨具");
                  form.appendPart("content", "明天有雨");
              };
-             NoticeStore::shared().publish(draft, done);
+             ClassNoticeActions::publish(draft, done);
          },
          NoticeChange::Kind::Published, "GET services/norvo/user/%@/class/%@/notice/%@",
          {R"([{"id":7301,"uid":"1001","title":null}])", R"([{"id":7301,"uid":"1001","title":"<null>"}])",
@@ -84,7 +86,7 @@ const std::vector<Row>& rows() {
              return false;
          }},
         {"RemoveACourseEvent", &notice_actions::removeEvent, &nothingOpen,
-         [](store_action::Done done) { NoticeStore::shared().removeCourseEvent("5001", done); },
+         [](store_action::Done done) { ClassNoticeActions::removeCourseEvent("5001", done); },
          NoticeChange::Kind::CourseEventRemoved, "GET services/norvo/%@/course/notification/list",
          {R"([{"id":null,"title":"古诗背诵（第1周）"}])", R"([{"id":"<null>","title":"古诗背诵（第1周）"}])",
           R"([{"title":"古诗背诵（第1周）"}])"},

@@ -2,6 +2,7 @@
 // of the same notice, with no list asked again: both draw the one read status the notices'
 // store holds, into which the store writes the reminder.
 #include "NoticeFixture.h"
+#include "notices/ClassNoticeActions.h"
 
 #include "notices/MVTNewsCenterViewController.h"
 #include "notices/MVTPriNotViewController.h"
@@ -103,7 +104,7 @@ TEST_F(NoticeOpenScreensTest, AnEventRemovedOnOneOpenCentreIsGoneAtOnceFromTheOt
     auto cell = testing_support::swipeRowLeft(*driver, *above->mytableview(), {0, 0});
     ASSERT_TRUE(cell && cell->showingDeleteConfirmation());
     ASSERT_TRUE(driver->tap(cell->deleteConfirmationButton()));
-    ASSERT_TRUE(pumpUntil([&] { return !NoticeStore::shared().removingEvent(removed); }));
+    ASSERT_TRUE(pumpUntil([&] { return !ClassNoticeActions::removingEvent(removed); }));
     ASSERT_TRUE(waitForQuiet());
     driver->settle();
 
