@@ -4,6 +4,8 @@
 #include "account/MVTInterClassViewController.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
+#include "albums/AlbumActions.h"
 #include "store/StoreAction.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
@@ -109,7 +111,7 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
     auto weak = weakAs<MVTGroupPhotosViewController>();
     const int ticket = loadTicket();
     showWaitingOverlay(true);
-    const bool sent = AlbumStore::shared().loadGroupAlbums(
+    const bool sent = AlbumReads::loadGroupAlbums(
         albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh, ticket](const AlbumStore::AlbumPage& page) {
             auto self = weak.lock();
             if (!self) return;
@@ -258,7 +260,7 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
         }
     };
     showWaitingOverlay(true);
-    AlbumStore::shared().removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended);
+    AlbumActions::removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended);
 }
 
 void MVTGroupPhotosViewController::albumChanged(const AlbumChange& change) {

@@ -2,6 +2,7 @@
 
 #include "core/InternationalControl.h"
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"
@@ -33,7 +34,7 @@ void MVTTeacherCourseViewController::goback() {
 
 void MVTTeacherCourseViewController::getSelectData() {
     auto weak = weakAs<MVTTeacherCourseViewController>();
-    const bool sent = LessonStore::shared().loadCourseChoices(listArr_, pages_.page(), [weak](const LessonPage& page) {
+    const bool sent = LessonReads::loadCourseChoices(listArr_, pages_.page(), [weak](const LessonPage& page) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);

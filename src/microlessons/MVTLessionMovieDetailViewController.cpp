@@ -1,5 +1,7 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
+#include "microlessons/LessonActions.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"
@@ -160,7 +162,7 @@ void MVTLessionMovieDetailViewController::goback() {
 
 void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const LessonSent sent = LessonStore::shared().loadLesson(movieId_, [weak](const LessonRead<std::optional<Lesson>>& read) {
+    const LessonSent sent = LessonReads::loadLesson(movieId_, [weak](const LessonRead<std::optional<Lesson>>& read) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
@@ -188,7 +190,7 @@ void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
 void MVTLessionMovieDetailViewController::getCourseData() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     const LessonSent sent =
-        LessonStore::shared().loadRelated(movieDic_.id, [weak](const LessonRead<std::optional<RelatedLessons>>& read) {
+        LessonReads::loadRelated(movieDic_.id, [weak](const LessonRead<std::optional<RelatedLessons>>& read) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -231,7 +233,7 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 void MVTLessionMovieDetailViewController::toSendViewCount() {
     // The view changes nothing shown: only a view that could not go for want of a network is
     // told (a lesson no request can be made for is not).
-    LessonStore::shared().viewed(movieDic_.id, moduleType_, [](const StoreOutcome& outcome) {
+    LessonActions::viewed(movieDic_.id, moduleType_, [](const StoreOutcome& outcome) {
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
             store_action::tellNotDone(outcome);
     });

@@ -8,6 +8,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/InternationalControl.h"
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
 #include "shell/myTableView.h"
 
 #include "platform/Log.h"
@@ -125,9 +126,9 @@ void MVTMicroLessonViewController::goback() {
 
 // ---- The school request.
 
-bool MVTMicroLessonViewController::sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted,
-                                                   LessonStore::PageTold told) {
-    return LessonStore::shared().loadSchoolPage(dataArr_, query, std::move(wanted), std::move(told));
+bool MVTMicroLessonViewController::sendListRequest(const LessonQuery& query, LessonReads::StillWanted wanted,
+                                                   LessonReads::PageTold told) {
+    return LessonReads::loadSchoolPage(dataArr_, query, std::move(wanted), std::move(told));
 }
 
 void MVTMicroLessonViewController::listReplied() {

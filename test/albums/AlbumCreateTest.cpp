@@ -3,6 +3,7 @@
 #include "AlbumFixture.h"
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
 #include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "albums/MVTUpAlbumPicViewController.h"
@@ -337,9 +338,9 @@ TEST_F(AlbumCreateTest, ChoicesAnsweredAfterAnotherSignInAreToldToNobody) {
             service().setFault("GET", c.classes ? "services/norvo/teacher/%@/manager/classes"
                                                 : "services/norvo/%@/class/album/power/list",
                                sample_service::Fault(sample_service::Fault::Outcome::ServerError, 0, 1));
-        std::vector<std::optional<std::vector<AlbumStore::Choice>>> told;
-        ASSERT_TRUE(AlbumStore::shared().loadChoices(c.classes, 10,
-                                                     [&told](const auto& rows) { told.push_back(rows); }));
+        std::vector<std::optional<std::vector<AlbumReads::Choice>>> told;
+        ASSERT_TRUE(AlbumReads::loadChoices(c.classes, 10,
+                                            [&told](const auto& rows) { told.push_back(rows); }));
         // Before the answer is handled.
         if (c.otherUser) signIn("student");
         ASSERT_TRUE(waitForQuiet());

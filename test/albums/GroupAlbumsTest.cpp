@@ -4,6 +4,7 @@
 #include "AlbumFixture.h"
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTGroupPhotosViewController.h"
@@ -148,7 +149,7 @@ TEST_F(GroupAlbumsTest, OnlyATrueSuccessRemovesTheAlbum) {
         screen->deleteAlbum("2");
         driver->pressAlertButton(1);
         ASSERT_TRUE(waitFor(path, requestsTo(path).size() ? requestsTo(path).size() : 1, screen->view()));
-        ASSERT_TRUE(pumpUntil([] { return !AlbumStore::shared().removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
+        ASSERT_TRUE(pumpUntil([] { return !AlbumActions::removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
         driver->settle();
         EXPECT_EQ(screen->albumDataArr().size(), c.left);
         EXPECT_EQ(driver->alert() ? driver->alert()->title() : "(none)", c.alert);
@@ -166,7 +167,7 @@ TEST_F(GroupAlbumsTest, ARemovalIsSeenAtOnceOnAnotherOpenListOfTheGroup) {
     second->deleteAlbum("2");
     driver->pressAlertButton(1);
     ASSERT_TRUE(waitFor(path, 1, second->view()));
-    ASSERT_TRUE(pumpUntil([] { return !AlbumStore::shared().removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
+    ASSERT_TRUE(pumpUntil([] { return !AlbumActions::removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
     driver->settle();
     for (const auto& list : {first, second}) {
         EXPECT_EQ(list->albumDataArr().ids(), (std::vector<std::string>{"1", "2", "4"}));
