@@ -5,7 +5,6 @@
 #include "core/ListMerge.h"
 
 #include "platform/Files.h"
-#include "platform/NotificationCenter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -48,8 +47,6 @@ StoreOutcome AlbumStore::albumNamed(AlbumChange::Kind kind, const ActionSession&
     change.item = item;
     if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
     publish(session, change);
-    if (place.group && session.current())
-        NotificationCenter::defaultCenter().postNotification(kReloadGroupAlbumsNotification);
     StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session,
                                               Json{{"id", albumId}, {"name", name}, {"description", description}});
     // A new album is what the action made.

@@ -32,10 +32,6 @@ namespace platform {
 class Image;
 }
 
-// Posted (no object) when a group album was created or edited: the group album list
-// loads its albums again.
-inline constexpr const char* kReloadGroupAlbumsNotification = "toReloadData";
-
 // Where an album lives: a class album, or an album of the group `forumId` (field `fieldId`).
 struct AlbumPlace {
     bool group = false;

@@ -27,7 +27,6 @@ class MVTCreateAlbumViewController : public HomeworkScreen,
                                      public MVTSelectClassOrAlbumViewDelegate {
 public:
     static constexpr const char* kUpNewAlbumMarker = "upNewAlbum";
-    static constexpr const char* kReloadGroupAlbumsNotification = ::kReloadGroupAlbumsNotification;
     static constexpr int kNameTag = 11;
     static constexpr int kDetailTag = 12;
     static constexpr int kAddPicturesAlertTag = 11;

@@ -24,13 +24,18 @@ protected:
     void SetUp() override {
         AlbumTest::SetUp();
         groupReloads = 0;
-        reloadToken = NotificationCenter::defaultCenter().addObserver(Create::kReloadGroupAlbumsNotification,
-                                                                      [this](const Notification&) { ++groupReloads; });
+        // What makes an open group album list read its albums again: a group album made or
+        // edited.
+        groupChanges = AlbumStore::shared().observe([this](const AlbumChange& change) {
+            if (change.place.group &&
+                (change.kind == AlbumChange::Kind::Created || change.kind == AlbumChange::Kind::Edited))
+                ++groupReloads;
+        });
         newAlbumToken = NotificationCenter::defaultCenter().addObserver(
             MVTUpAlbumPicViewController::kNewAlbumNotification, [this](const Notification& note) { newAlbum = note.object; });
     }
     void TearDown() override {
-        reloadToken.reset();
+        groupChanges.reset();
         newAlbumToken.reset();
         AlbumTest::TearDown();
     }
@@ -74,7 +79,8 @@ protected:
     std::shared_ptr<Create> screen;
     int groupReloads = 0;
     Json newAlbum;
-    ObserverToken reloadToken, newAlbumToken;
+    std::shared_ptr<void> groupChanges;
+    ObserverToken newAlbumToken;
 };
 
 TEST_F(AlbumCreateTest, ATeacherMustChooseAClassAndEveryoneMustNameTheAlbum) {
