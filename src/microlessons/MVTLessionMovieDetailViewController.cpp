@@ -218,7 +218,6 @@ void MVTLessionMovieDetailViewController::initShowView() {
     } else {
         show_ = MVTCustomMoviePlayerViewController::make();
         show_->view()->setFrame({0, 0, W, kTopHeight});
-        show_->setMovieSourceId(movieDic_.resourceId);
         show_->setMovieURL(streamUrl(movieDic_.resourceId));
         showMp4video();
     }
@@ -489,7 +488,6 @@ void MVTLessionMovieDetailViewController::showMovie(int index) {
         show_->view()->setFrame({0, 0, W, kTopHeight});
     }
     view()->addSubview(show_->view());
-    show_->setMovieSourceId(movieDic_.resourceId);
     show_->setMovieURL(streamUrl(movieDic_.resourceId));
     showMp4video();
     view()->sendSubviewToBack(show_->view());

@@ -94,10 +94,7 @@ public:
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView& tableView, int section) override;
 
     std::shared_ptr<MVTOpenMicroViewController> openMicroViewController() const { return openMicro_; }
-    const Lesson& movieDictionary() const { return movieDictionary_; }
     const LessonCourseList& dataArr() const { return *dataArr_; }
-    std::shared_ptr<platform::Button> chatButton() const { return chatButton_; }
-    std::shared_ptr<platform::Button> linkManButton() const { return linkManButton_; }
     std::shared_ptr<platform::Button> upButton() const { return upButton_; }
     std::shared_ptr<platform::AlertView> lastAlert() const { return lastAlert_; }
 
