@@ -1,107 +1,8 @@
 #include "microlessons/LessonStore.h"
 
-#include "core/Routes.h"
-
 #include <algorithm>
-#include <functional>
 
 using namespace platform;
-using store_action::Lookup;
-
-namespace {
-
-using store_action::valueOrNull;
-
-// What an upload's lookup reads: the author's course lessons named like it (the service names a
-// lesson by its file name up to the first "."), a page of courses at a time.
-constexpr int kCoursesLookedAt = 50;
-
-// The lessons of every course the search lists, each with the course it is in, read page by
-// page to the list's end: whole when every page was a list of courses with ids, each with its
-// lessons, each lesson with its id.
-struct LessonWalk {
-    std::string userId;
-    std::string title;
-    std::function<void(store_action::Read)> told;
-    store_action::Read read;
-};
-
-void readLessonPage(std::shared_ptr<LessonWalk> walk, int page) {
-    const Json param = {{"page", std::to_string(page)}, {"limit", std::to_string(kCoursesLookedAt)}, {"searchParam", walk->title}};
-    store_action::read(routes::lessons, {walk->userId}, param, [walk, page](const Json* reply) {
-        auto stop = [walk] {
-            walk->read.whole = false;
-            walk->told(std::move(walk->read));
-        };
-        if (!reply || !reply->is_array()) return stop();
-        for (const auto& course : *reply) {
-            const Json& lessons = valueFor(course, "resList");
-            if (!course.is_object() || isNoValue(valueFor(course, "id")) || !lessons.is_array()) return stop();
-            for (const auto& lesson : lessons) {
-                if (!lesson.is_object() || !store_action::numericId(lesson)) return stop();
-                Json row = lesson;
-                row["courseId"] = valueFor(course, "id");
-                walk->read.rows.push_back(std::move(row));
-            }
-        }
-        if (reply->size() < std::size_t(kCoursesLookedAt)) {
-            walk->read.whole = true;
-            return walk->told(std::move(walk->read));
-        }
-        if (page >= store_action::kSafetyPages) return stop();
-        readLessonPage(walk, page + 1);
-    });
-}
-
-void readLessons(const std::string& userId, const std::string& title, std::function<void(store_action::Read)> told) {
-    auto walk = std::make_shared<LessonWalk>();
-    walk->userId = userId;
-    walk->title = title;
-    walk->told = std::move(told);
-    readLessonPage(walk, 1);
-}
-
-// A lesson as an upload's lookup compares it: the course it is in, its name, its description
-// and who uploaded it.
-Json projectLesson(const Json& lesson) {
-    return {{"courseId", valueOrNull(valueFor(lesson, "courseId"))},
-            {"resourceName", valueOrNull(valueFor(lesson, "resourceName"))},
-            {"description", valueOrNull(valueFor(lesson, "description"))},
-            {"uid", valueOrNull(valueFor(lesson, "uid"))}};
-}
-
-using store_action::Entry;
-using store_action::Proof;
-
-}  // namespace
-
-namespace lesson_actions {
-
-using store_action::Action;
-using store_action::Check;
-using store_action::Offer;
-// An upload: the lesson in its course, newer than the newest like it before the send, with its
-// name, description and uploader.
-const Action upload(
-    "lessons", "upload", routes::lessonUpload, Proof::NewRow,
-    Check{.baseline =
-              [](const ActionSession& s, const Entry& e, std::function<void(Json)> told) {
-                  readLessons(s.userId(), textOf(e.wire(), "title"), [told](store_action::Read read) {
-                      if (!read.whole) return told(nullptr);
-                      long long newest = 0;
-                      for (const auto& row : read.rows) newest = std::max(newest, store_action::numericId(row).value_or(0));
-                      told(newest);
-                  });
-              },
-          .read = [](const Lookup& l, auto told) { readLessons(l.session.userId(), textOf(l.entry.wire(), "title"), told); },
-          .project = &projectLesson,
-          .list = [](const Entry& e) { return "lessons of " + e.userId; }},
-    [](const ActionSession& s, const Entry& e, const StoreOutcome& o) { LessonStore::shared().uploadFoundLater(s, e, o); },
-    Offer{.describe = [](const Entry& e) { return LessonStore::describeUpload(e); },
-          .again = [](const Entry& e, auto done) { LessonStore::shared().uploadAgain(e, done); },
-          .letGo = [](const Entry& e) { LessonStore::shared().letUploadGo(e); }});
-
-}  // namespace lesson_actions
 
 LessonStore& LessonStore::shared() {
     static LessonStore store;
@@ -161,3 +62,4 @@ std::optional<long long> LessonStore::newestCommentRead(const std::string& userI
     return found->second;
 }
 
+void LessonStore::forgetCommentsRead() { newestComments_.clear(); }

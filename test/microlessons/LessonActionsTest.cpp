@@ -67,7 +67,7 @@ protected:
         StoreActionTest::SetUp();
         // The store lives as long as the process: nothing an earlier test read is in it (the
         // newest comment of a list it read would be the baseline of this test's comment).
-        LessonStore::shared().emptyQueue();
+        LessonStore::shared().forgetCommentsRead();
         signedInAs("1001", "teacher", "teacher123");
         // The lesson's comments, as its screen listed them before the action.
         ASSERT_TRUE(serviceGet(std::string("courseMicroComment/") + kLesson + "/list").is_array());
@@ -120,7 +120,7 @@ class LessonActionsTest : public testing_support::StoreActionTest {
 protected:
     void SetUp() override {
         StoreActionTest::SetUp();
-        LessonStore::shared().emptyQueue();
+        LessonStore::shared().forgetCommentsRead();
         signedInAs("1001", "teacher", "teacher123");
         token_ = LessonStore::shared().observe([this](const LessonChange& change) { changes.push_back(change); });
     }
