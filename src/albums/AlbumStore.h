@@ -15,22 +15,16 @@
 
 #include "core/Album.h"
 #include "core/ListMerge.h"
-#include "core/Routes.h"
 #include "store/StoreAction.h"
 
 #include "platform/Values.h"
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
-
-namespace platform {
-class Image;
-}
 
 // Where an album lives: a class album, or an album of the group `forumId` (field `fieldId`).
 struct AlbumPlace {
