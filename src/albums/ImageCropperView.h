@@ -24,8 +24,6 @@ public:
     void setImage(platform::ImageRef image);
     platform::ImageRef image() const { return image_; }
     std::shared_ptr<platform::ImageView> imageView() const { return imageView_; }
-    platform::ImageRef croppedImage() const { return croppedImage_; }
-    platform::Size originalImageViewSize() const { return originalImageViewSize_; }
 
     // The gesture handlers.
     void moveImage(platform::GestureRecognizer& recognizer);

@@ -6,6 +6,8 @@
 #include "core/ListMerge.h"
 #include "albums/AlbumScreens.h"
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
+#include "albums/PhotoActions.h"
 #include "store/StoreAction.h"
 #include "albums/MVTCyclePicViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -173,7 +175,7 @@ void MVTAlbumDetalsViewController::sendPage(bool fromFirst) {
     const int ticket = loadTicket();
     showWaitingOverlay(true);
     // A page asked for before the last refresh no longer belongs to the list.
-    const bool sent = AlbumStore::shared().loadPhotos(
+    const bool sent = AlbumReads::loadPhotos(
         picDataArr_, fromFirst, homework::kRequestTimeout, [weak, ticket, fromFirst](const AlbumStore::AlbumPage& page) {
             auto self = weak.lock();
             if (!self) return;
@@ -299,7 +301,7 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
         AlertView::make(localized("删除失败,请重新删除"), "", self->weakAs<AlertViewDelegate>(), localized("知道了"))->show();
     };
     showWaitingOverlay(true);
-    AlbumStore::shared().deletePhotos(place(), albumId_, collected, ended);
+    PhotoActions::deletePhotos(place(), albumId_, collected, ended);
 }
 
 void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {

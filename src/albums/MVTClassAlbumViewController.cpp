@@ -10,6 +10,7 @@
 #include "core/ListMerge.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "core/MVTPublicMethod.h"
@@ -409,7 +410,7 @@ void MVTClassAlbumViewController::loadAlbums(bool refresh) {
     auto weak = weakAs<MVTClassAlbumViewController>();
     albumLoading_ = true;
     showWaitingOverlay(true);
-    const bool sent = AlbumStore::shared().loadClassAlbums(
+    const bool sent = AlbumReads::loadClassAlbums(
         albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh](const AlbumStore::AlbumPage& page) {
             auto self = weak.lock();
             if (!self) return;

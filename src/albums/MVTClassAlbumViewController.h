@@ -100,7 +100,6 @@ public:
     std::shared_ptr<platform::View> segView() const { return segView_; }
     std::shared_ptr<platform::Button> selectBtn() const { return selectBtn_; }
     std::shared_ptr<platform::View> topView() const { return topView_; }
-    std::shared_ptr<platform::View> topSelectView() const { return topSelectView_; }
     std::shared_ptr<EGORefreshTableHeaderView> picRefreshHeaderView() const { return picRefreshHeaderView_; }
     bool reloading() const { return reloading_; }
     bool showsAlbums() const;

@@ -49,7 +49,6 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
     void setDelegate(std::weak_ptr<MVTClassPicCellDelegate> delegate) { delegate_ = std::move(delegate); }
-    const Post& dataDic() const { return dataDic_; }
     const std::vector<Attachment>& imageArray() const { return dataDic_.pictures; }
     const std::vector<std::shared_ptr<platform::ImageView>>& thumbnails() const { return thumbnails_; }
     std::shared_ptr<platform::Button> praiseButton() const { return praiseBtn_; }

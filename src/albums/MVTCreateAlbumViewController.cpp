@@ -3,6 +3,7 @@
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
@@ -323,12 +324,12 @@ void MVTCreateAlbumViewController::startCreate(const AlbumPlace& place) {
     // The same album sent again (after a failure) is looked up before it goes; an album of
     // other texts goes once the earlier has settled.
     const Created created{place.group, view()->accessibilityValue() == kUpNewAlbumMarker, name,
-                          AlbumStore::createItem(place, classId_)};
+                          AlbumActions::createItem(place, classId_)};
     pending_ = created;
-    AlbumStore::shared().createAlbum(place, classId_, name, description,
-                                     [weak, created](const StoreOutcome& outcome) {
-                                         createAnswered(weak.lock(), outcome, created);
-                                     });
+    AlbumActions::createAlbum(place, classId_, name, description,
+                              [weak, created](const StoreOutcome& outcome) {
+                                  createAnswered(weak.lock(), outcome, created);
+                              });
 }
 
 void MVTCreateAlbumViewController::tell(const std::shared_ptr<MVTCreateAlbumViewController>& form,
@@ -431,7 +432,7 @@ void MVTCreateAlbumViewController::startEdit(const AlbumPlace& place, const std:
     };
     // The done button takes one tap until the outcome.
     rightBtn_->setUserInteractionEnabled(false);
-    AlbumStore::shared().editAlbum(place, album_->id, name, description, *album_, answered);
+    AlbumActions::editAlbum(place, album_->id, name, description, *album_, answered);
 }
 
 void MVTCreateAlbumViewController::alertViewClickedButtonAtIndex(AlertView& alert, long index) {

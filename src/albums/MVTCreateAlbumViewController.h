@@ -1,6 +1,7 @@
 #pragma once
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "homework/HomeworkScreen.h"
 
@@ -26,7 +27,6 @@ class MVTCreateAlbumViewController : public HomeworkScreen,
                                      public MVTSelectClassOrAlbumViewDelegate {
 public:
     static constexpr const char* kUpNewAlbumMarker = "upNewAlbum";
-    static constexpr const char* kReloadGroupAlbumsNotification = ::kReloadGroupAlbumsNotification;
     static constexpr int kNameTag = 11;
     static constexpr int kDetailTag = 12;
     static constexpr int kAddPicturesAlertTag = 11;
@@ -86,7 +86,7 @@ private:
         bool group = false;
         bool upNewAlbum = false;  // opened by the chooser of the upload screen
         std::string name;
-        std::string item;         // what the create is on (AlbumStore::createItem)
+        std::string item;         // what the create is on (AlbumActions::createItem)
     };
     // Sends the create or the edit through the albums' store.
     void startCreate(const AlbumPlace& place);

@@ -37,7 +37,6 @@ public:
     void showMind(bool saved);
 
     std::shared_ptr<platform::ImageView> imageView() const { return imageView_; }
-    std::shared_ptr<platform::ScrollView> scrol() const { return scrol_; }
     std::shared_ptr<platform::ActivityIndicatorView> indicator() const { return indicator_; }
     std::shared_ptr<platform::Label> mindLa() const { return mindLa_; }
 

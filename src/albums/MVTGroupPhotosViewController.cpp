@@ -4,6 +4,8 @@
 #include "account/MVTInterClassViewController.h"
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
+#include "albums/AlbumActions.h"
 #include "store/StoreAction.h"
 #include "albums/AlbumScreens.h"
 #include "albums/MVTAlbumDetalsViewController.h"
@@ -41,7 +43,7 @@ void MVTGroupPhotosViewController::viewDidLoad() {
     albumDataArr_ = AlbumStore::shared().makeGroupAlbumList(AlbumPlace::ofGroup(forumId_, fieldId_));
     initAlbumTableView();
     getAlbumData();
-    observe();
+    listening_ = true;
     albumObserver_ = AlbumStore::shared().observe([weak](const AlbumChange& change) {
         if (auto self = weak.lock()) self->albumChanged(change);
     });
@@ -50,20 +52,12 @@ void MVTGroupPhotosViewController::viewDidLoad() {
 void MVTGroupPhotosViewController::viewWillAppear(bool animated) {
     HomeworkScreen::viewWillAppear(animated);
     // The group page pushes the same screen again after its back button: listen again.
-    if (!reloadObserver_) observe();
-}
-
-void MVTGroupPhotosViewController::observe() {
-    auto weak = weakAs<MVTGroupPhotosViewController>();
-    auto& center = NotificationCenter::defaultCenter();
-    reloadObserver_ = center.addObserver(kReloadNotification, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->reloadAlbumData();
-    });
+    listening_ = true;
 }
 
 void MVTGroupPhotosViewController::goback() {
     StatisticsKit::shared().endLogPageView(kPageName);
-    reloadObserver_.reset();
+    listening_ = false;
     if (auto stack = navigationController()) stack->popViewController(true);
 }
 
@@ -109,7 +103,7 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
     auto weak = weakAs<MVTGroupPhotosViewController>();
     const int ticket = loadTicket();
     showWaitingOverlay(true);
-    const bool sent = AlbumStore::shared().loadGroupAlbums(
+    const bool sent = AlbumReads::loadGroupAlbums(
         albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh, ticket](const AlbumStore::AlbumPage& page) {
             auto self = weak.lock();
             if (!self) return;
@@ -258,12 +252,17 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
         }
     };
     showWaitingOverlay(true);
-    AlbumStore::shared().removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended);
+    AlbumActions::removeAlbum(AlbumPlace::ofGroup(forumId_, fieldId_), albumId, ended);
 }
 
 void MVTGroupPhotosViewController::albumChanged(const AlbumChange& change) {
-    if (change.place != AlbumPlace::ofGroup(forumId_, fieldId_)) return;
+    using Kind = AlbumChange::Kind;
     // The store took a removed album out of the list and renamed an edited one.
-    if ((change.kind == AlbumChange::Kind::Removed || change.kind == AlbumChange::Kind::Edited) && albumTableview_)
+    if (change.place == AlbumPlace::ofGroup(forumId_, fieldId_) &&
+        (change.kind == Kind::Removed || change.kind == Kind::Edited) && albumTableview_)
         albumTableview_->reloadData();
+    // A group album made or edited (in whichever group, as the list has always taken it):
+    // the first page is read again while the list listens.
+    if (listening_ && change.place.group && (change.kind == Kind::Created || change.kind == Kind::Edited))
+        reloadAlbumData();
 }

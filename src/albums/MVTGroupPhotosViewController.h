@@ -5,7 +5,6 @@
 #include "homework/HomeworkScreen.h"
 #include "shell/PagedListHost.h"
 
-#include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
 
@@ -29,7 +28,6 @@ class MVTGroupPhotosViewController : public HomeworkScreen,
                                      public PagedListHost {
 public:
     static constexpr const char* kPageName = "群相册";
-    static constexpr const char* kReloadNotification = ::kReloadGroupAlbumsNotification;
     static constexpr int kTableTag = 12;
     static constexpr int kDeleteAlertTag = 1111;
     static constexpr std::size_t kFullPage = 10;
@@ -68,13 +66,13 @@ public:
     std::shared_ptr<platform::Button> albumMoreBtn() const { return albumMore_.moreBtn; }
     std::shared_ptr<platform::Button> selectBtn() const { return selectBtn_; }
     bool reloading() const { return reloading_; }
-    bool observing() const { return static_cast<bool>(reloadObserver_); }
+    bool observing() const { return listening_; }
 
 private:
-    // A change of the albums' store: an album of this group removed.
+    // A change of the albums' store: an album of this group removed or renamed, or a group
+    // album made or edited.
     void albumChanged(const AlbumChange& change);
     void initAlbumTableView();
-    void observe();
     void pageArrived(const AlbumStore::AlbumPage& page, bool refresh);
     void loadFailed(bool refresh);
     void sendPage(bool refresh);
@@ -86,6 +84,8 @@ private:
     std::shared_ptr<myTableView> albumTableview_;
     std::shared_ptr<platform::Button> selectBtn_;
     PagedListFooter albumMore_;
-    platform::ObserverToken reloadObserver_;
+    // From its appearance until it goes back, a group album made or edited loads the albums
+    // again.
+    bool listening_ = false;
     std::shared_ptr<void> albumObserver_;
 };

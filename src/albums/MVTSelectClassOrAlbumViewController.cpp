@@ -2,6 +2,7 @@
 #include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
+#include "albums/AlbumReads.h"
 #include "albums/AlbumScreens.h"
 #include "core/InternationalControl.h"
 #include "shell/myTableView.h"
@@ -34,9 +35,9 @@ void MVTSelectClassOrAlbumViewController::getSelectData() {
     // Offline, or for an account id that cannot be one segment, nothing is sent and the
     // list stays empty, as after a failure.
     showWaitingOverlay(true);
-    const bool sent = AlbumStore::shared().loadChoices(
+    const bool sent = AlbumReads::loadChoices(
         typeStr_ == "class", homework::kRequestTimeout,
-        [weak](const std::optional<std::vector<AlbumStore::Choice>>& rows) {
+        [weak](const std::optional<std::vector<AlbumReads::Choice>>& rows) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -98,7 +99,7 @@ std::shared_ptr<TableViewCell> MVTSelectClassOrAlbumViewController::cellForRowAt
         line->setBackgroundColor(Color::rgb255(217, 222, 216));
         cell->contentView()->addSubview(line);
     }
-    const AlbumStore::Choice& row = listArr_[std::size_t(indexPath.row)];
+    const AlbumReads::Choice& row = listArr_[std::size_t(indexPath.row)];
     cell->textLabel()->setText(row.name);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);
@@ -110,7 +111,7 @@ std::shared_ptr<TableViewCell> MVTSelectClassOrAlbumViewController::cellForRowAt
 
 void MVTSelectClassOrAlbumViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    const AlbumStore::Choice& row = listArr_[std::size_t(indexPath.row)];
+    const AlbumReads::Choice& row = listArr_[std::size_t(indexPath.row)];
     nameStr_ = row.name;
     idStr_ = row.id;
     tableView.reloadData();

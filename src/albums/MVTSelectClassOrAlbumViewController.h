@@ -1,6 +1,7 @@
 #pragma once
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
 #include "homework/HomeworkScreen.h"
 
 #include "platform/ui/TableView.h"
@@ -40,7 +41,7 @@ public:
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return 44; }
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
-    const std::vector<AlbumStore::Choice>& listArr() const { return listArr_; }
+    const std::vector<AlbumReads::Choice>& listArr() const { return listArr_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     const std::string& idStr() const { return idStr_; }
 
@@ -48,6 +49,6 @@ private:
     void initMyTableView();
     std::string typeStr_, idStr_, nameStr_;
     std::weak_ptr<MVTSelectClassOrAlbumViewDelegate> delegate_;
-    std::vector<AlbumStore::Choice> listArr_;
+    std::vector<AlbumReads::Choice> listArr_;
     std::shared_ptr<myTableView> mytableview_;
 };

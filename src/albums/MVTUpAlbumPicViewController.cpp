@@ -2,6 +2,7 @@
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/PhotoActions.h"
 #include "composer/ComposerText.h"
 #include "composer/PicturePreparation.h"
 #include "core/MVTPublicMethod.h"
@@ -370,7 +371,7 @@ void MVTUpAlbumPicViewController::toUpData() {
     }
     const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
     // The send control takes one tap until the outcome.
-    if (pendingPictures() > 0 || AlbumStore::shared().uploading(place, albumId_)) return;
+    if (pendingPictures() > 0 || PhotoActions::uploading(place, albumId_)) return;
     std::vector<std::shared_ptr<Image>> sent;
     for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
     // The pictures are stored whether or not this screen is still open: the store keeps
@@ -398,7 +399,7 @@ void MVTUpAlbumPicViewController::toUpData() {
         self->showMindWith(text, outcome.done() ? kUploadSuccessTag : 0);
     };
     showWaitingOverlay(true);
-    AlbumStore::shared().uploadPhotos(place, albumId_, textView_->text(), sent, ended);
+    PhotoActions::uploadPhotos(place, albumId_, textView_->text(), sent, ended);
 }
 
 // The pictures went, and nothing can tell yet whether the service took them: the form holds
@@ -408,7 +409,7 @@ void MVTUpAlbumPicViewController::toUpData() {
 void MVTUpAlbumPicViewController::holdWhatWent() {
     unknownUpload_ = true;
     held_ = true;
-    awaitedUpload_ = AlbumStore::shared().awaitUpload(albumId_);
+    awaitedUpload_ = PhotoActions::awaitUpload(albumId_);
     textView_->resignFirstResponder();
     textView_->setEditable(false);
     if (facePanel_) facePanel_->setHidden(true);

@@ -80,7 +80,6 @@ public:
     std::shared_ptr<platform::Button> faceButton() const { return faceBtn_; }
     std::shared_ptr<platform::Button> doneButton() const { return doneBtn_; }
     std::shared_ptr<MVTFacialView> facePanel() const { return facePanel_; }
-    std::shared_ptr<platform::ScrollView> formView() const { return scroll_; }
 
 private:
     void makePictureSlots();

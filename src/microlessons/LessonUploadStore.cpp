@@ -1,9 +1,9 @@
-// The lessons' store (LessonStore.h), its upload queue: copy out of the photo library, conversion to MP4, size test,
+// The lessons' upload queue (LessonUploadStore.h): copy out of the photo library, conversion to MP4, size test,
 // the stored entry, the multipart upload through the send path and the state reports. One
 // lesson per account: each lesson is its author's, from the pick to its outcome, and a
 // switch of accounts never shows, sends, retries or cancels another account's lesson.
 
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 using namespace platform;
 using store_action::signedInUserId;
@@ -93,7 +95,7 @@ Json uploadExpect(const Json& wire, const std::string& author) {
 
 // The stored entry of `author` named by `draftId`, with its row id; null when none.
 Json storedLesson(const std::string& author, const std::string& draftId) {
-    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, author))
+    for (const auto& stored : MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, author))
         if (textOf(valueFor(stored, "entry"), "draftId") == draftId) return stored;
     return nullptr;
 }
@@ -105,34 +107,131 @@ StoreOutcome notSentNow(StoreOutcome::Why why) {
     return told;
 }
 
+using store_action::Lookup;
+using store_action::valueOrNull;
+
+// What an upload's lookup reads: the author's course lessons named like it (the service names a
+// lesson by its file name up to the first "."), a page of courses at a time.
+constexpr int kCoursesLookedAt = 50;
+
+// The lessons of every course the search lists, each with the course it is in, read page by
+// page to the list's end: whole when every page was a list of courses with ids, each with its
+// lessons, each lesson with its id.
+struct LessonWalk {
+    std::string userId;
+    std::string title;
+    std::function<void(store_action::Read)> told;
+    store_action::Read read;
+};
+
+void readLessonPage(std::shared_ptr<LessonWalk> walk, int page) {
+    const Json param = {{"page", std::to_string(page)}, {"limit", std::to_string(kCoursesLookedAt)}, {"searchParam", walk->title}};
+    store_action::read(routes::lessons, {walk->userId}, param, [walk, page](const Json* reply) {
+        auto stop = [walk] {
+            walk->read.whole = false;
+            walk->told(std::move(walk->read));
+        };
+        if (!reply || !reply->is_array()) return stop();
+        for (const auto& course : *reply) {
+            const Json& lessons = valueFor(course, "resList");
+            if (!course.is_object() || isNoValue(valueFor(course, "id")) || !lessons.is_array()) return stop();
+            for (const auto& lesson : lessons) {
+                if (!lesson.is_object() || !store_action::numericId(lesson)) return stop();
+                Json row = lesson;
+                row["courseId"] = valueFor(course, "id");
+                walk->read.rows.push_back(std::move(row));
+            }
+        }
+        if (reply->size() < std::size_t(kCoursesLookedAt)) {
+            walk->read.whole = true;
+            return walk->told(std::move(walk->read));
+        }
+        if (page >= store_action::kSafetyPages) return stop();
+        readLessonPage(walk, page + 1);
+    });
+}
+
+void readLessons(const std::string& userId, const std::string& title, std::function<void(store_action::Read)> told) {
+    auto walk = std::make_shared<LessonWalk>();
+    walk->userId = userId;
+    walk->title = title;
+    walk->told = std::move(told);
+    readLessonPage(walk, 1);
+}
+
+// A lesson as an upload's lookup compares it: the course it is in, its name, its description
+// and who uploaded it.
+Json projectLesson(const Json& lesson) {
+    return {{"courseId", valueOrNull(valueFor(lesson, "courseId"))},
+            {"resourceName", valueOrNull(valueFor(lesson, "resourceName"))},
+            {"description", valueOrNull(valueFor(lesson, "description"))},
+            {"uid", valueOrNull(valueFor(lesson, "uid"))}};
+}
+
+using store_action::Entry;
+using store_action::Proof;
+
 }  // namespace
 
-LessonStore::QueuedLesson* LessonStore::lessonOf(const std::string& author) {
+namespace lesson_actions {
+
+using store_action::Action;
+using store_action::Check;
+using store_action::Offer;
+// An upload: the lesson in its course, newer than the newest like it before the send, with its
+// name, description and uploader.
+const Action upload(
+    "lessons", "upload", routes::lessonUpload, Proof::NewRow,
+    Check{.baseline =
+              [](const ActionSession& s, const Entry& e, std::function<void(Json)> told) {
+                  readLessons(s.userId(), textOf(e.wire(), "title"), [told](store_action::Read read) {
+                      if (!read.whole) return told(nullptr);
+                      long long newest = 0;
+                      for (const auto& row : read.rows) newest = std::max(newest, store_action::numericId(row).value_or(0));
+                      told(newest);
+                  });
+              },
+          .read = [](const Lookup& l, auto told) { readLessons(l.session.userId(), textOf(l.entry.wire(), "title"), told); },
+          .project = &projectLesson,
+          .list = [](const Entry& e) { return "lessons of " + e.userId; }},
+    [](const ActionSession& s, const Entry& e, const StoreOutcome& o) { LessonUploadStore::shared().uploadFoundLater(s, e, o); },
+    Offer{.describe = [](const Entry& e) { return LessonUploadStore::describeUpload(e); },
+          .again = [](const Entry& e, auto done) { LessonUploadStore::shared().uploadAgain(e, done); },
+          .letGo = [](const Entry& e) { LessonUploadStore::shared().letUploadGo(e); }});
+
+}  // namespace lesson_actions
+
+LessonUploadStore& LessonUploadStore::shared() {
+    static LessonUploadStore store;
+    return store;
+}
+
+LessonUploadStore::QueuedLesson* LessonUploadStore::lessonOf(const std::string& author) {
     auto found = lessons_.find(author);
     return found == lessons_.end() ? nullptr : &found->second;
 }
 
-const LessonStore::QueuedLesson* LessonStore::lessonOf(const std::string& author) const {
+const LessonUploadStore::QueuedLesson* LessonUploadStore::lessonOf(const std::string& author) const {
     auto found = lessons_.find(author);
     return found == lessons_.end() ? nullptr : &found->second;
 }
 
-LessonStore::QueuedLesson* LessonStore::lessonOf(const std::string& author, const std::string& draftId) {
+LessonUploadStore::QueuedLesson* LessonUploadStore::lessonOf(const std::string& author, const std::string& draftId) {
     auto* lesson = lessonOf(author);
     return lesson && lesson->draftId == draftId ? lesson : nullptr;
 }
 
-Json LessonStore::upMicroArr() const {
+Json LessonUploadStore::upMicroArr() const {
     const auto* lesson = lessonOf(signedInUserId());
     return lesson ? Json::array({lesson->asset}) : Json::array();
 }
 
-std::string LessonStore::upMicroAssetPath() const {
+std::string LessonUploadStore::upMicroAssetPath() const {
     const auto* lesson = lessonOf(signedInUserId());
     return lesson && lesson->asset.is_string() ? lesson->asset.get<std::string>() : "";
 }
 
-void LessonStore::setUpMicroArr(const Json& list) {
+void LessonUploadStore::setUpMicroArr(const Json& list) {
     const std::string me = signedInUserId();
     if (!list.is_array() || list.empty()) {
         // No lesson waiting: its stored entry goes too (its journal entry, if its outcome is
@@ -154,30 +253,29 @@ void LessonStore::setUpMicroArr(const Json& list) {
     lesson.asset = list.front();
 }
 
-std::string LessonStore::MP4Path() const {
+std::string LessonUploadStore::MP4Path() const {
     const auto* lesson = lessonOf(signedInUserId());
     return lesson ? lesson->path : std::string();
 }
 
-void LessonStore::setMP4Path(const std::string& path) {
+void LessonUploadStore::setMP4Path(const std::string& path) {
     if (auto* lesson = lessonOf(signedInUserId())) lesson->path = path;
 }
 
-std::string LessonStore::microResult() const {
+std::string LessonUploadStore::microResult() const {
     const auto* lesson = lessonOf(signedInUserId());
     return lesson ? lesson->result : std::string();
 }
 
-void LessonStore::emptyQueue() {
+void LessonUploadStore::emptyQueue() {
     lessons_.clear();
-    newestComments_.clear();
     selectedCourseId_.clear();
     microDetailsStr_.clear();
 }
 
 // ---- Taking the video
 
-void LessonStore::GetUpMicroAssetWith(const Json& asset) {
+void LessonUploadStore::GetUpMicroAssetWith(const Json& asset) {
     const std::string me = signedInUserId();
     QueuedLesson lesson;
     lesson.author = me;
@@ -188,11 +286,11 @@ void LessonStore::GetUpMicroAssetWith(const Json& asset) {
     // A new lesson replaces the slot's: the last one's result is no longer shown.
     lessons_[me] = lesson;
     dispatchBackground([me, draftId = lesson.draftId, path = assetPath(asset)] {
-        LessonStore::shared().getUpMicroData(me, draftId, path);
+        LessonUploadStore::shared().getUpMicroData(me, draftId, path);
     });
 }
 
-void LessonStore::getUpMicroData(const std::string& author, const std::string& draftId, const std::string& picked) {
+void LessonUploadStore::getUpMicroData(const std::string& author, const std::string& draftId, const std::string& picked) {
     const std::string url = PhotoLibrary::urlForAsset(picked);
     const auto ext = url.find("ext=");
     const std::string extension = ext == std::string::npos ? std::string() : url.substr(ext + 4);
@@ -202,7 +300,7 @@ void LessonStore::getUpMicroData(const std::string& author, const std::string& d
     const std::string tmpPath = (Paths::temporaryDirectory() / (name + extension)).string();
     // A copy that cannot be made ends like a failed conversion, so the status screen is told.
     auto giveUp = [author, draftId, tmpPath] {
-        dispatchMain([author, draftId, tmpPath] { LessonStore::shared().encodeFailed(author, draftId, tmpPath); });
+        dispatchMain([author, draftId, tmpPath] { LessonUploadStore::shared().encodeFailed(author, draftId, tmpPath); });
     };
 
     std::string error;
@@ -241,17 +339,17 @@ void LessonStore::getUpMicroData(const std::string& author, const std::string& d
     if (kind == "mov") {
         encodeVideoWith(author, draftId, tmpPath);
     } else if (kind == "mp4") {
-        dispatchMain([author, draftId, tmpPath] { LessonStore::shared().toUpMicro(author, draftId, {"", tmpPath}); });
+        dispatchMain([author, draftId, tmpPath] { LessonUploadStore::shared().toUpMicro(author, draftId, {"", tmpPath}); });
     } else {
         log("Can not convert a .%s video", kind.c_str());
         giveUp();
     }
 }
 
-void LessonStore::encodeVideoWith(const std::string& author, const std::string& draftId, const std::string& path) {
+void LessonUploadStore::encodeVideoWith(const std::string& author, const std::string& draftId, const std::string& path) {
     if (!VideoExport::supportsMediumQuality(path)) {
         log("No medium quality export for %s", path.c_str());
-        dispatchMain([author, draftId, path] { LessonStore::shared().encodeFailed(author, draftId, path); });
+        dispatchMain([author, draftId, path] { LessonUploadStore::shared().encodeFailed(author, draftId, path); });
         return;
     }
     const std::string name = "micro-" + formatDate(platform::now(), "yyyy-MM-dd-HH:mm:ss") + ".mp4";
@@ -262,15 +360,15 @@ void LessonStore::encodeVideoWith(const std::string& author, const std::string& 
         if (VideoExport::exportMediumQualityMP4(path, output, &error)) {
             log("Successful!");
             log("encoding time = %f s", std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-            dispatchMain([author, draftId, path, output] { LessonStore::shared().toUpMicro(author, draftId, {path, output}); });
+            dispatchMain([author, draftId, path, output] { LessonUploadStore::shared().toUpMicro(author, draftId, {path, output}); });
         } else {
             log("Export failed: %s", error.c_str());
-            dispatchMain([author, draftId, path] { LessonStore::shared().encodeFailed(author, draftId, path); });
+            dispatchMain([author, draftId, path] { LessonUploadStore::shared().encodeFailed(author, draftId, path); });
         }
     });
 }
 
-void LessonStore::encodeFailed(const std::string& author, const std::string& draftId, const std::string& path) {
+void LessonUploadStore::encodeFailed(const std::string& author, const std::string& draftId, const std::string& path) {
     log("转码失败");
     if (fileExists(path)) removeFile(path);
     // The slot empties, unless another lesson took it meanwhile.
@@ -278,13 +376,13 @@ void LessonStore::encodeFailed(const std::string& author, const std::string& dra
     postMicroState(author, localized("转码失败"));
 }
 
-void LessonStore::ToUpMicroWith(const std::vector<std::string>& paths) {
+void LessonUploadStore::ToUpMicroWith(const std::vector<std::string>& paths) {
     const std::string me = signedInUserId();
     if (!lessonOf(me)) setUpMicroArr(Json::array({""}));
     toUpMicro(me, lessonOf(me)->draftId, paths);
 }
 
-void LessonStore::toUpMicro(const std::string& author, const std::string& draftId, const std::vector<std::string>& paths) {
+void LessonUploadStore::toUpMicro(const std::string& author, const std::string& draftId, const std::vector<std::string>& paths) {
     const std::string first = paths.size() > 0 ? paths[0] : "";
     const std::string second = paths.size() > 1 ? paths[1] : "";
     if (fileExists(first)) removeFile(first);
@@ -319,14 +417,14 @@ void LessonStore::toUpMicro(const std::string& author, const std::string& draftI
 
 // ---- The upload
 
-void LessonStore::startUpMicroWith(const std::string&) {
+void LessonUploadStore::startUpMicroWith(const std::string&) {
     QueuedLesson* lesson = lessonOf(signedInUserId());
     // Still being copied or converted: it goes by itself once it is.
     if (!lesson || lesson->path.empty()) return;
     upMicroWith(*lesson);
 }
 
-void LessonStore::upMicroWith(QueuedLesson& lesson) {
+void LessonUploadStore::upMicroWith(QueuedLesson& lesson) {
     using namespace store_action;
     // A send control takes one tap until its outcome.
     if (onItsWay(lesson_actions::upload, lesson.draftId)) return;
@@ -381,7 +479,7 @@ void LessonStore::upMicroWith(QueuedLesson& lesson) {
         });
 }
 
-void LessonStore::journalEarlierSend(const QueuedLesson& lesson, const Json& entry) {
+void LessonUploadStore::journalEarlierSend(const QueuedLesson& lesson, const Json& entry) {
     using namespace store_action;
     const std::string author = lesson.author, draftId = lesson.draftId;
     if (!entryOf(lesson_actions::upload, draftId, author)) {
@@ -408,7 +506,7 @@ void LessonStore::journalEarlierSend(const QueuedLesson& lesson, const Json& ent
     markLesson(author, draftId, {{kLessonSendBegan, nullptr}, {kLessonsBefore, nullptr}});
 }
 
-void LessonStore::uploadEnded(const std::string& author, const std::string& draftId, const StoreOutcome& outcome) {
+void LessonUploadStore::uploadEnded(const std::string& author, const std::string& draftId, const StoreOutcome& outcome) {
     QueuedLesson* lesson = lessonOf(author, draftId);
     switch (outcome.kind) {
     case StoreOutcome::Kind::Done: {
@@ -441,15 +539,15 @@ void LessonStore::uploadEnded(const std::string& author, const std::string& draf
     if (lesson) postMicroState(author, localized("上传失败"));
 }
 
-void LessonStore::uploadFoundLater(const ActionSession&, const store_action::Entry& entry, const StoreOutcome& outcome) {
+void LessonUploadStore::uploadFoundLater(const ActionSession&, const store_action::Entry& entry, const StoreOutcome& outcome) {
     uploadEnded(entry.userId, entry.item, outcome);
 }
 
-std::string LessonStore::describeUpload(const store_action::Entry& entry) {
+std::string LessonUploadStore::describeUpload(const store_action::Entry& entry) {
     return store_action::inWords("上传微课“%@”", "上传一节微课", textOf(entry.wire(), "title"));
 }
 
-void LessonStore::uploadAgain(const store_action::Entry& entry, Done done) {
+void LessonUploadStore::uploadAgain(const store_action::Entry& entry, Done done) {
     QueuedLesson* lesson = lessonOf(entry.userId, entry.item);
     // The lesson is no longer in its author's slot (or its author is not signed in): nothing
     // can go.
@@ -461,7 +559,7 @@ void LessonStore::uploadAgain(const store_action::Entry& entry, Done done) {
     upMicroWith(*lesson);
 }
 
-void LessonStore::letUploadGo(const store_action::Entry& entry) {
+void LessonUploadStore::letUploadGo(const store_action::Entry& entry) {
     // As 取消上传: the lesson, its file and its stored entry go, and the slot is free.
     const Json stored = storedLesson(entry.userId, entry.item);
     QueuedLesson* lesson = lessonOf(entry.userId, entry.item);
@@ -470,7 +568,7 @@ void LessonStore::letUploadGo(const store_action::Entry& entry) {
     if (lesson) lessons_.erase(entry.userId);
 }
 
-std::int64_t LessonStore::markLesson(const std::string& author, const std::string& draftId, const Json& fields) {
+std::int64_t LessonUploadStore::markLesson(const std::string& author, const std::string& draftId, const Json& fields) {
     const Json stored = storedLesson(author, draftId);
     if (stored.is_null()) return -1;
     const std::int64_t rowId = stored.value("rowId", std::int64_t{-1});
@@ -483,7 +581,7 @@ std::int64_t LessonStore::markLesson(const std::string& author, const std::strin
     return rowId;
 }
 
-void LessonStore::resumeLesson(const std::string& userId) {
+void LessonUploadStore::resumeLesson(const std::string& userId) {
     using namespace store_action;
     if (userId.empty()) return;
     if (QueuedLesson* lesson = lessonOf(userId)) {
@@ -535,7 +633,7 @@ void LessonStore::resumeLesson(const std::string& userId) {
     upMicroWith(*lesson);
 }
 
-void LessonStore::postMicroState(const std::string& author, const std::string& text) {
+void LessonUploadStore::postMicroState(const std::string& author, const std::string& text) {
     if (QueuedLesson* lesson = lessonOf(author))
         for (const char* key : {"转码失败", "视频过大，不支持", "上传失败", "上传成功", kUnconfirmed})
             if (text == localized(key)) lesson->result = text;
@@ -547,6 +645,6 @@ void LessonStore::postMicroState(const std::string& author, const std::string& t
 namespace {
 // The lesson a user queued goes on (or is shown again) once that user is signed in again.
 [[maybe_unused]] const bool lessonsResumerSet = (store_action::setResumer("lessons", [](const std::string& userId) {
-    LessonStore::shared().resumeLesson(userId);
+    LessonUploadStore::shared().resumeLesson(userId);
 }), true);
 }  // namespace

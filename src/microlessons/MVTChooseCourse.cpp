@@ -1,7 +1,8 @@
 #include "microlessons/MVTChooseCourse.h"
 
 #include "core/InternationalControl.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
+#include "microlessons/LessonReads.h"
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"
@@ -33,7 +34,7 @@ void MVTTeacherCourseViewController::goback() {
 
 void MVTTeacherCourseViewController::getSelectData() {
     auto weak = weakAs<MVTTeacherCourseViewController>();
-    const bool sent = LessonStore::shared().loadCourseChoices(listArr_, pages_.page(), [weak](const LessonPage& page) {
+    const bool sent = LessonReads::loadCourseChoices(listArr_, pages_.page(), [weak](const LessonPage& page) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
@@ -87,7 +88,7 @@ std::shared_ptr<TableViewCell> MVTTeacherCourseViewController::cellForRowAtIndex
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
     const LessonCourse& course = listArr_->at(std::size_t(path.row));
-    const bool chosen = course.id == LessonStore::shared().selectedCourseId();
+    const bool chosen = course.id == LessonUploadStore::shared().selectedCourseId();
     cell->setAccessoryType(chosen ? TableViewCellAccessoryType::Checkmark : TableViewCellAccessoryType::None);
     cell->textLabel()->setFont(Font::systemFontOfSize(16));
     cell->textLabel()->setNumberOfLines(0);

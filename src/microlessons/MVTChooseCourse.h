@@ -1,6 +1,7 @@
 #pragma once
 
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
 #include "shell/PagedList.h"
 #include "tests/TestsScreen.h"
 
@@ -56,7 +57,7 @@ private:
     void showFooter(PagedList::Footer footer);
 
     std::weak_ptr<MVTTeacherCourseViewDelegate> delegate_;
-    std::shared_ptr<LessonCourseList> listArr_ = LessonStore::makeCourseList();
+    std::shared_ptr<LessonCourseList> listArr_ = LessonReads::makeCourseList();
     std::shared_ptr<myTableView> mytableview_;
     PagedListFooter footer_;
     PagedList pages_{kPageSize, {"点击加载更多", "已加载全部", "暂无相关数据", "加载失败，点击重新加载"}};

@@ -46,11 +46,7 @@ public:
 
     const std::string& movieURL() const { return movieURL_; }
     void setMovieURL(const std::string& url) { movieURL_ = url; }
-    const std::string& movieSourceId() const { return movieSourceId_; }
-    void setMovieSourceId(const std::string& id) { movieSourceId_ = id; }
     std::shared_ptr<platform::MoviePlayerController> moviePlayer() const { return moviePlayer_; }
-    std::shared_ptr<platform::MovieControlsView> movieControls() const { return movieControls_; }
-    platform::Rect defaultFrame() const { return defaultFrame_; }
     std::shared_ptr<platform::ImageView> showImageView() const { return showImageView_; }
     std::shared_ptr<platform::Label> label() const { return label_; }
 
@@ -58,7 +54,6 @@ private:
     std::shared_ptr<platform::MoviePlayerController> moviePlayer_;
     std::shared_ptr<platform::MovieControlsView> movieControls_;
     std::string movieURL_;
-    std::string movieSourceId_;
     platform::Rect defaultFrame_;
     double heightForView_ = 0;
     std::shared_ptr<platform::ImageView> showImageView_;

@@ -2,6 +2,8 @@
 // the keyboard, replies, deleting one's own comment and the join-a-class guard.
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
+#include "microlessons/LessonActions.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
@@ -54,7 +56,7 @@ private:
 void MVTLessionMovieDetailViewController::initPointArray() {
     micResourceId_ = movieDic_.resourceNumber();
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const LessonSent sent = LessonStore::shared().loadComments(
+    const LessonSent sent = LessonReads::loadComments(
         movieDic_.id, isOpenLesson(), [weak](const LessonRead<std::vector<LessonComment>>& read) {
             auto self = weak.lock();
             if (!self) return;
@@ -339,7 +341,7 @@ void MVTLessionMovieDetailViewController::sendButton() {
     // send's outcome tells); other words go once the earlier comment has settled.
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     showHUDWithBool(true);
-    LessonStore::shared().sendComment(
+    LessonActions::sendComment(
         lessonId, isOpenLesson(), message, replyId, messageTextView_->text(),
         [weak](const StoreOutcome& outcome) {
             auto self = weak.lock();
@@ -366,13 +368,13 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     for (const auto& comment : pointArray_)
         if (comment.id == commentId) listed = comment.raw;
     // The row goes as the store's change, from every screen of the lesson.
-    LessonStore::shared().removeComment(movieDic_.id, isOpenLesson(), commentId, listed,
-                                        [failed](const StoreOutcome& outcome) {
-                                            if (outcome.done() || !outcome.current) return;
-                                            if (outcome.kind == StoreOutcome::Kind::Refused ||
-                                                !store_action::tellNotDone(outcome))
-                                                failed();
-                                        });
+    LessonActions::removeComment(movieDic_.id, isOpenLesson(), commentId, listed,
+                                 [failed](const StoreOutcome& outcome) {
+                                     if (outcome.done() || !outcome.current) return;
+                                     if (outcome.kind == StoreOutcome::Kind::Refused ||
+                                         !store_action::tellNotDone(outcome))
+                                         failed();
+                                 });
 }
 
 void MVTLessionMovieDetailViewController::lessonChanged(const LessonChange& change) {

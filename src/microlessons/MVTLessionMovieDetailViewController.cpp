@@ -1,5 +1,7 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
+#include "microlessons/LessonActions.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"
@@ -160,7 +162,7 @@ void MVTLessionMovieDetailViewController::goback() {
 
 void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
-    const LessonSent sent = LessonStore::shared().loadLesson(movieId_, [weak](const LessonRead<std::optional<Lesson>>& read) {
+    const LessonSent sent = LessonReads::loadLesson(movieId_, [weak](const LessonRead<std::optional<Lesson>>& read) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
@@ -188,7 +190,7 @@ void MVTLessionMovieDetailViewController::getDetailInfoOFMicro() {
 void MVTLessionMovieDetailViewController::getCourseData() {
     auto weak = weakAs<MVTLessionMovieDetailViewController>();
     const LessonSent sent =
-        LessonStore::shared().loadRelated(movieDic_.id, [weak](const LessonRead<std::optional<RelatedLessons>>& read) {
+        LessonReads::loadRelated(movieDic_.id, [weak](const LessonRead<std::optional<RelatedLessons>>& read) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -216,7 +218,6 @@ void MVTLessionMovieDetailViewController::initShowView() {
     } else {
         show_ = MVTCustomMoviePlayerViewController::make();
         show_->view()->setFrame({0, 0, W, kTopHeight});
-        show_->setMovieSourceId(movieDic_.resourceId);
         show_->setMovieURL(streamUrl(movieDic_.resourceId));
         showMp4video();
     }
@@ -231,7 +232,7 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 void MVTLessionMovieDetailViewController::toSendViewCount() {
     // The view changes nothing shown: only a view that could not go for want of a network is
     // told (a lesson no request can be made for is not).
-    LessonStore::shared().viewed(movieDic_.id, moduleType_, [](const StoreOutcome& outcome) {
+    LessonActions::viewed(movieDic_.id, moduleType_, [](const StoreOutcome& outcome) {
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
             store_action::tellNotDone(outcome);
     });
@@ -487,7 +488,6 @@ void MVTLessionMovieDetailViewController::showMovie(int index) {
         show_->view()->setFrame({0, 0, W, kTopHeight});
     }
     view()->addSubview(show_->view());
-    show_->setMovieSourceId(movieDic_.resourceId);
     show_->setMovieURL(streamUrl(movieDic_.resourceId));
     showMp4video();
     view()->sendSubviewToBack(show_->view());

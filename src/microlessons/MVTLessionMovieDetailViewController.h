@@ -154,7 +154,6 @@ public:
     std::shared_ptr<platform::WebView> registerWeb() const { return registerWeb_; }
     std::shared_ptr<platform::View> movieDetailView() const { return movieDetailView_; }
     std::shared_ptr<platform::Label> movieInfoLabel() const { return movieInfoLabel_; }
-    std::shared_ptr<platform::View> descriptionView() const { return descriptionView_; }
     std::shared_ptr<platform::View> aboutView() const { return aboutView_; }
     std::shared_ptr<myTableView> pointTableView() const { return pointTableView_; }
     std::shared_ptr<platform::Button> commentBut() const { return commentBut_; }

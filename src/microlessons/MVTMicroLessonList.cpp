@@ -7,7 +7,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/InternationalControl.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
+#include "microlessons/LessonReads.h"
 #include "shell/myTableView.h"
 
 #include "platform/Log.h"
@@ -125,9 +126,9 @@ void MVTMicroLessonViewController::goback() {
 
 // ---- The school request.
 
-bool MVTMicroLessonViewController::sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted,
-                                                   LessonStore::PageTold told) {
-    return LessonStore::shared().loadSchoolPage(dataArr_, query, std::move(wanted), std::move(told));
+bool MVTMicroLessonViewController::sendListRequest(const LessonQuery& query, LessonReads::StillWanted wanted,
+                                                   LessonReads::PageTold told) {
+    return LessonReads::loadSchoolPage(dataArr_, query, std::move(wanted), std::move(told));
 }
 
 void MVTMicroLessonViewController::listReplied() {
@@ -268,7 +269,7 @@ void MVTMicroLessonViewController::toUpMicro() {
         return;
     }
     // The signed-in user's own lesson holds the slot: its status, not the picker.
-    if (!LessonStore::shared().upMicroArr().empty()) {
+    if (!LessonUploadStore::shared().upMicroArr().empty()) {
         toSubmitMicroView();
         return;
     }
@@ -313,7 +314,7 @@ void MVTMicroLessonViewController::checkPickedVideo(const std::string& path) {
         showAlert("", localized(refusal), 0, localized("知道了"));
         return;
     }
-    if (!LessonStore::shared().upMicroArr().empty()) return;
+    if (!LessonUploadStore::shared().upMicroArr().empty()) return;
     auto weak = weakAs<MVTMicroLessonViewController>();
     RunLoop::main().performAfter(kPickedPushDelay, [weak, path] {
         if (auto self = weak.lock()) self->toUpMicroInfoView(path);

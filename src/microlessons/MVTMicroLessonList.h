@@ -94,18 +94,15 @@ public:
     std::shared_ptr<platform::View> viewForHeaderInSection(platform::TableView& tableView, int section) override;
 
     std::shared_ptr<MVTOpenMicroViewController> openMicroViewController() const { return openMicro_; }
-    const Lesson& movieDictionary() const { return movieDictionary_; }
     const LessonCourseList& dataArr() const { return *dataArr_; }
-    std::shared_ptr<platform::Button> chatButton() const { return chatButton_; }
-    std::shared_ptr<platform::Button> linkManButton() const { return linkManButton_; }
     std::shared_ptr<platform::Button> upButton() const { return upButton_; }
     std::shared_ptr<platform::AlertView> lastAlert() const { return lastAlert_; }
 
 protected:
-    bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) override;
+    bool sendListRequest(const LessonQuery& query, LessonReads::StillWanted wanted, LessonReads::PageTold told) override;
     void listReplied() override;
     bool listEmpty() const override { return dataArr_->empty(); }
-    void emptyList() override { LessonStore::emptyList(*dataArr_); }
+    void emptyList() override { LessonReads::emptyList(*dataArr_); }
     void chipTapped() override { toSelect(); }
 
 private:
@@ -117,7 +114,7 @@ private:
 
     std::shared_ptr<MVTOpenMicroViewController> openMicro_;
     // The courses of the school's list, each with its lessons.
-    std::shared_ptr<LessonCourseList> dataArr_ = LessonStore::makeCourseList();
+    std::shared_ptr<LessonCourseList> dataArr_ = LessonReads::makeCourseList();
     Lesson movieDictionary_;
     std::shared_ptr<platform::ImageView> titleView_;
     std::shared_ptr<platform::Button> chatButton_;

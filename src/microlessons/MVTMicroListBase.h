@@ -6,6 +6,7 @@
 // into its rows and what a successful reply does besides.
 
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
 #include "tests/TestsScreen.h"
 #include "shell/PagedListHost.h"
 
@@ -25,7 +26,7 @@ class Button;
 
 namespace microlists {
 
-constexpr int kPageSize = LessonStore::kListPage;
+constexpr int kPageSize = LessonReads::kListPage;
 constexpr double kFilterDelay = 0.1;
 constexpr const char* kPageName = "微课";
 constexpr const char* kSearchPageName = "搜索";
@@ -76,7 +77,7 @@ public:
 protected:
     // Has the store read the page into the list's rows; false when nothing was sent (the
     // network is down).
-    virtual bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) = 0;
+    virtual bool sendListRequest(const LessonQuery& query, LessonReads::StillWanted wanted, LessonReads::PageTold told) = 0;
     // What every successful reply does besides filling the list.
     virtual void listReplied() {}
     virtual bool listEmpty() const = 0;

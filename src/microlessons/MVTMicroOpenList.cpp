@@ -44,9 +44,9 @@ void MVTOpenMicroViewController::viewDidLoad() {
     getCourseData();
 }
 
-bool MVTOpenMicroViewController::sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted,
-                                                 LessonStore::PageTold told) {
-    return LessonStore::shared().loadOpenPage(dataArr_, query, std::move(wanted), std::move(told));
+bool MVTOpenMicroViewController::sendListRequest(const LessonQuery& query, LessonReads::StillWanted wanted,
+                                                 LessonReads::PageTold told) {
+    return LessonReads::loadOpenPage(dataArr_, query, std::move(wanted), std::move(told));
 }
 
 void MVTOpenMicroViewController::chipTapped() {

@@ -44,12 +44,12 @@ public:
     const LessonList& dataArr() const { return *dataArr_; }
 
 protected:
-    bool sendListRequest(const LessonQuery& query, LessonStore::StillWanted wanted, LessonStore::PageTold told) override;
+    bool sendListRequest(const LessonQuery& query, LessonReads::StillWanted wanted, LessonReads::PageTold told) override;
     bool listEmpty() const override { return dataArr_->empty(); }
-    void emptyList() override { LessonStore::emptyList(*dataArr_); }
+    void emptyList() override { LessonReads::emptyList(*dataArr_); }
     void chipTapped() override;
 
 private:
     std::weak_ptr<openMicroDelegate> delegate_;
-    std::shared_ptr<LessonList> dataArr_ = LessonStore::makeLessonList();
+    std::shared_ptr<LessonList> dataArr_ = LessonReads::makeLessonList();
 };

@@ -2,7 +2,7 @@
 
 #include "microlessons/MVTUploadStatus.h"
 #include "core/InternationalControl.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -42,7 +42,7 @@ void MVTUpMicroInfoViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(barButton("取消", [](auto& s) { s.goBack(); })));
     navigationItem().setRightBarButtonItem(
         BarButtonItem::withCustomView(barButton("上传", [](auto& s) { s.toSubmitMicroView(); })));
-    LessonStore::shared().setSelectedCourseId("");
+    LessonUploadStore::shared().setSelectedCourseId("");
     initAllView();
     createDoneBtn();
     auto& center = NotificationCenter::defaultCenter();
@@ -149,7 +149,7 @@ void MVTUpMicroInfoViewController::toDoneKeyboard() { detailsTextView_->resignFi
 void MVTUpMicroInfoViewController::whichCourseSelectdWith(const std::string& courseId, const std::string& courseName) {
     if (!courseId.empty()) {
         nowCourseId_ = courseId;
-        LessonStore::shared().setSelectedCourseId(courseId);
+        LessonUploadStore::shared().setSelectedCourseId(courseId);
     }
     classLa_->setText(courseName);
 }
@@ -172,7 +172,7 @@ void MVTUpMicroInfoViewController::toSubmitMicroView() {
         return;
     }
     stopObservingKeyboard();
-    LessonStore& queue = LessonStore::shared();
+    LessonUploadStore& queue = LessonUploadStore::shared();
     queue.setSelectedCourseId(*nowCourseId_);
     queue.setMicroDetailsStr(detailsTextView_->text());
     queue.GetUpMicroAssetWith(nowAsset_);

@@ -45,7 +45,6 @@ public:
     const std::string& nowAsset() const { return nowAsset_; }
     const std::optional<std::string>& nowCourseId() const { return nowCourseId_; }
     std::shared_ptr<platform::TextView> detailsTextView() const { return detailsTextView_; }
-    std::shared_ptr<platform::Label> detailsLa() const { return detailsLa_; }
     std::shared_ptr<platform::Label> classLa() const { return classLa_; }
     std::shared_ptr<platform::Button> doneBtn() const { return doneBtn_; }
     std::shared_ptr<platform::AlertView> lastAlert() const { return lastAlert_; }

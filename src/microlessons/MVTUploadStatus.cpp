@@ -1,7 +1,7 @@
 #include "microlessons/MVTUploadStatus.h"
 
 #include "core/InternationalControl.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 
 #include "platform/ui/AssetsPickerController.h"
 #include "platform/ui/Button.h"
@@ -43,7 +43,7 @@ namespace {
 const Color kStatusAccent = Color::rgba(0.38, 0.78, 0.976);
 const Color kStatusGrey = Color::white(0.333);
 
-LessonStore& uploadQueue() { return LessonStore::shared(); }
+LessonUploadStore& uploadQueue() { return LessonUploadStore::shared(); }
 
 std::string slotAssetPath() { return uploadQueue().upMicroAssetPath(); }
 
@@ -132,7 +132,7 @@ void MVTSubmitMicroViewController::viewDidLoad() {
         stateLa_->setText(localized("转码中..."));
     }
     stateToken_ = NotificationCenter::defaultCenter().addObserver(
-        LessonStore::kToGetSubmitMicroState, [weak](const Notification& notification) {
+        LessonUploadStore::kToGetSubmitMicroState, [weak](const Notification& notification) {
             auto self = weak.lock();
             if (self && notification.object.is_string()) self->toGetSubmitMicroState(notification.object.get<std::string>());
         });
@@ -141,7 +141,7 @@ void MVTSubmitMicroViewController::viewDidLoad() {
     // cancel or another pick stay possible.
     const std::string last = uploadQueue().microResult();
     if (!asset.empty() && (last == localized("上传失败") || last == localized("视频过大，不支持") ||
-                           last == localized(LessonStore::kUnconfirmed)))
+                           last == localized(LessonUploadStore::kUnconfirmed)))
         toGetSubmitMicroState(last);
 }
 
@@ -156,7 +156,7 @@ void MVTSubmitMicroViewController::toGetSubmitMicroState(const std::string& text
         if (text == localized("视频过大，不支持")) toClear();
         stateLa_->setText(text);
         possView_->setHidden(true);
-    } else if (text == localized("上传失败") || text == localized(LessonStore::kUnconfirmed)) {
+    } else if (text == localized("上传失败") || text == localized(LessonUploadStore::kUnconfirmed)) {
         // Not yet known is no failure: 重新上传 looks the lesson up first and sends it only
         // when the service does not hold it.
         stateLa_->setText(text);
@@ -192,7 +192,7 @@ void MVTSubmitMicroViewController::cancelSubmit() {
 
 void MVTSubmitMicroViewController::toClear() {
     // The signed-in user's lesson only: another account's stays that account's.
-    LessonStore& queue = uploadQueue();
+    LessonUploadStore& queue = uploadQueue();
     std::error_code error;
     const std::string path = queue.MP4Path();
     if (!path.empty() && std::filesystem::exists(path, error)) std::filesystem::remove(path, error);

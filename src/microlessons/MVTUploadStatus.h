@@ -48,7 +48,6 @@ public:
 
     std::shared_ptr<platform::Label> stateLa() const { return stateLa_; }
     std::shared_ptr<platform::Label> nameLa() const { return nameLa_; }
-    std::shared_ptr<platform::ImageView> encodeImageView() const { return encodeImageView_; }
     std::shared_ptr<platform::View> possView() const { return possView_; }
     std::shared_ptr<platform::View> bar() const { return bar_; }
     std::shared_ptr<platform::View> selectView() const { return selectView_; }

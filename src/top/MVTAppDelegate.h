@@ -9,7 +9,7 @@
 // before those stays here, forwarding where the work moved.
 
 #include "core/CMOpenALSoundManager.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 #include "shell/AccountSession.h"
 #include "shell/AppOrientation.h"
 #include "shell/AppVersion.h"
@@ -183,14 +183,14 @@ private:
 public:
 
     // ---- Video lesson upload queue -----------------------------------------------------
-    // The queue is the lessons' store's (microlessons/LessonStore.h): one picked video per
-    // account, each its author's from the pick to its outcome. These forward to it.
-    static constexpr const char* kToGetSubmitMicroState = LessonStore::kToGetSubmitMicroState;
-    static constexpr long long kMaxMicroBytes = LessonStore::kMaxMicroBytes;
-    void GetUpMicroAssetWith(const nlohmann::json& asset) { LessonStore::shared().GetUpMicroAssetWith(asset); }
-    void ToUpMicroWith(const std::vector<std::string>& paths) { LessonStore::shared().ToUpMicroWith(paths); }
-    void startUpMicroWith(const std::string& path) { LessonStore::shared().startUpMicroWith(path); }
-    std::string microResult() const { return LessonStore::shared().microResult(); }
+    // The queue is the lessons' upload queue's (microlessons/LessonUploadStore.h): one picked
+    // video per account, each its author's from the pick to its outcome. These forward to it.
+    static constexpr const char* kToGetSubmitMicroState = LessonUploadStore::kToGetSubmitMicroState;
+    static constexpr long long kMaxMicroBytes = LessonUploadStore::kMaxMicroBytes;
+    void GetUpMicroAssetWith(const nlohmann::json& asset) { LessonUploadStore::shared().GetUpMicroAssetWith(asset); }
+    void ToUpMicroWith(const std::vector<std::string>& paths) { LessonUploadStore::shared().ToUpMicroWith(paths); }
+    void startUpMicroWith(const std::string& path) { LessonUploadStore::shared().startUpMicroWith(path); }
+    std::string microResult() const { return LessonUploadStore::shared().microResult(); }
 
     // ---- Network banner, resource token and time texts ---------------------------------
     // These live in store/NetworkBanner.h, shell/ResourceToken.h and shell/TimeTexts.h;
@@ -246,14 +246,14 @@ public:
     void setIsFull(bool full) override { isFull_ = full; }
     // The video lesson upload slot of the signed-in user: at most one picked video (its file
     // path). An empty slot is no lesson waiting: its stored entry goes too.
-    nlohmann::json upMicroArr() const { return LessonStore::shared().upMicroArr(); }
-    void setUpMicroArr(const nlohmann::json& list) { LessonStore::shared().setUpMicroArr(list); }
-    std::string MP4Path() const { return LessonStore::shared().MP4Path(); }
-    void setMP4Path(const std::string& path) { LessonStore::shared().setMP4Path(path); }
-    const std::string& selectedCourseId() const { return LessonStore::shared().selectedCourseId(); }
-    void setSelectedCourseId(const std::string& id) { LessonStore::shared().setSelectedCourseId(id); }
-    const std::string& microDetailsStr() const { return LessonStore::shared().microDetailsStr(); }
-    void setMicroDetailsStr(const std::string& text) { LessonStore::shared().setMicroDetailsStr(text); }
+    nlohmann::json upMicroArr() const { return LessonUploadStore::shared().upMicroArr(); }
+    void setUpMicroArr(const nlohmann::json& list) { LessonUploadStore::shared().setUpMicroArr(list); }
+    std::string MP4Path() const { return LessonUploadStore::shared().MP4Path(); }
+    void setMP4Path(const std::string& path) { LessonUploadStore::shared().setMP4Path(path); }
+    const std::string& selectedCourseId() const { return LessonUploadStore::shared().selectedCourseId(); }
+    void setSelectedCourseId(const std::string& id) { LessonUploadStore::shared().setSelectedCourseId(id); }
+    const std::string& microDetailsStr() const { return LessonUploadStore::shared().microDetailsStr(); }
+    void setMicroDetailsStr(const std::string& text) { LessonUploadStore::shared().setMicroDetailsStr(text); }
 
     // Portrait while isFull, otherwise landscape right only.
     unsigned supportedInterfaceOrientations() override;

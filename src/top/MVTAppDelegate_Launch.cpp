@@ -18,6 +18,7 @@
 #include "shell/myNavigationController.h"
 #include "feed/MVTHomeViewController.h"
 #include "chat/MVTInteractionViewController.h"
+#include "microlessons/LessonStore.h"
 
 #include "platform/JsonText.h"
 #include "platform/AfterDisplay.h"
@@ -186,7 +187,8 @@ bool MVTAppDelegate::didFinishLaunching(const nlohmann::json&) {
     NdUncaughtExceptionHandler::setDefaultHandler();
     // The queues stored by an earlier run go on when their authors sign in
     // (store_action::signedIn), the lessons' first.
-    LessonStore::shared().emptyQueue();
+    LessonUploadStore::shared().emptyQueue();
+    LessonStore::shared().forgetCommentsRead();
     // What an earlier run sent while nobody was signed in (a registration) is asked after
     // whether or not anybody signs in now.
     store_action::started();

@@ -3,6 +3,7 @@
 #include "AlbumFixture.h"
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumReads.h"
 #include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTSelectClassOrAlbumViewController.h"
 #include "albums/MVTUpAlbumPicViewController.h"
@@ -23,13 +24,18 @@ protected:
     void SetUp() override {
         AlbumTest::SetUp();
         groupReloads = 0;
-        reloadToken = NotificationCenter::defaultCenter().addObserver(Create::kReloadGroupAlbumsNotification,
-                                                                      [this](const Notification&) { ++groupReloads; });
+        // What makes an open group album list read its albums again: a group album made or
+        // edited.
+        groupChanges = AlbumStore::shared().observe([this](const AlbumChange& change) {
+            if (change.place.group &&
+                (change.kind == AlbumChange::Kind::Created || change.kind == AlbumChange::Kind::Edited))
+                ++groupReloads;
+        });
         newAlbumToken = NotificationCenter::defaultCenter().addObserver(
             MVTUpAlbumPicViewController::kNewAlbumNotification, [this](const Notification& note) { newAlbum = note.object; });
     }
     void TearDown() override {
-        reloadToken.reset();
+        groupChanges.reset();
         newAlbumToken.reset();
         AlbumTest::TearDown();
     }
@@ -73,7 +79,8 @@ protected:
     std::shared_ptr<Create> screen;
     int groupReloads = 0;
     Json newAlbum;
-    ObserverToken reloadToken, newAlbumToken;
+    std::shared_ptr<void> groupChanges;
+    ObserverToken newAlbumToken;
 };
 
 TEST_F(AlbumCreateTest, ATeacherMustChooseAClassAndEveryoneMustNameTheAlbum) {
@@ -337,9 +344,9 @@ TEST_F(AlbumCreateTest, ChoicesAnsweredAfterAnotherSignInAreToldToNobody) {
             service().setFault("GET", c.classes ? "services/norvo/teacher/%@/manager/classes"
                                                 : "services/norvo/%@/class/album/power/list",
                                sample_service::Fault(sample_service::Fault::Outcome::ServerError, 0, 1));
-        std::vector<std::optional<std::vector<AlbumStore::Choice>>> told;
-        ASSERT_TRUE(AlbumStore::shared().loadChoices(c.classes, 10,
-                                                     [&told](const auto& rows) { told.push_back(rows); }));
+        std::vector<std::optional<std::vector<AlbumReads::Choice>>> told;
+        ASSERT_TRUE(AlbumReads::loadChoices(c.classes, 10,
+                                            [&told](const auto& rows) { told.push_back(rows); }));
         // Before the answer is handled.
         if (c.otherUser) signIn("student");
         ASSERT_TRUE(waitForQuiet());

@@ -10,6 +10,8 @@
 #include "AlbumFixture.h"
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
+#include "albums/PhotoActions.h"
 
 #include "platform/ui/Image.h"
 
@@ -217,7 +219,7 @@ TEST_F(AlbumLookupTest, ACreateIsTheUsersNewerAlbumOfItsNameAndDescription) {
                   group ? "forum/%@/%@/%@/album/list" : "class/%@/album/list", true, AlbumChange::Kind::Created,
                   [this] { return Json{{"name", "相册" + std::to_string(++made_)}}; },
                   [place](const Json& target, store_action::Done done) {
-                      AlbumStore::shared().createAlbum(place, "11", textOf(target, "name"), "说明", std::move(done));
+                      AlbumActions::createAlbum(place, "11", textOf(target, "name"), "说明", std::move(done));
                   }});
     }
 }
@@ -238,8 +240,8 @@ TEST_F(AlbumLookupTest, AnEditIsTheAlbumShowingWhatWasSent) {
                       return Json{{"id", id}, {"name", "改名" + std::to_string(++made_)}, {"before", before}};
                   },
                   [place](const Json& target, store_action::Done done) {
-                      AlbumStore::shared().editAlbum(place, textOf(target, "id"), textOf(target, "name"), "新说明",
-                                                     Album::fromJson(target["before"]), std::move(done));
+                      AlbumActions::editAlbum(place, textOf(target, "id"), textOf(target, "name"), "新说明",
+                                              Album::fromJson(target["before"]), std::move(done));
                   }});
     }
 }
@@ -255,8 +257,8 @@ TEST_F(AlbumLookupTest, AnUploadIsAsManyNewerPhotosAsWereSent) {
                   // the same caption on the same album are one action.
                   [this] { return Json{{"caption", "说明" + std::to_string(++made_)}}; },
                   [place, album](const Json& target, store_action::Done done) {
-                      AlbumStore::shared().uploadPhotos(place, album, textOf(target, "caption"), pictures(),
-                                                        std::move(done));
+                      PhotoActions::uploadPhotos(place, album, textOf(target, "caption"), pictures(),
+                                                 std::move(done));
                   }});
     }
 }
@@ -276,7 +278,7 @@ TEST_F(AlbumLookupTest, ADeletionIsEveryPhotoAskedForGoneFromTheAlbum) {
                   [place, album](const Json& target, store_action::Done done) {
                       std::vector<AlbumPhoto> photos;
                       for (const Json& photo : target["photos"]) photos.push_back(AlbumPhoto::fromJson(photo));
-                      AlbumStore::shared().deletePhotos(place, album, photos, std::move(done));
+                      PhotoActions::deletePhotos(place, album, photos, std::move(done));
                   }});
     }
 }
@@ -285,7 +287,7 @@ TEST_F(AlbumLookupTest, ARemovalIsTheGroupAlbumGoneFromTheGroupsList) {
     runTable({"group remove", "GET", "forum/%@/%@/%@/album/%@/remove", "forum/%@/%@/%@/album/list", false,
               AlbumChange::Kind::Removed, [this] { return Json{{"id", newGroupAlbum("要删的" + std::to_string(++made_))}}; },
               [](const Json& target, store_action::Done done) {
-                  AlbumStore::shared().removeAlbum(AlbumPlace::ofGroup(kForum, kField), textOf(target, "id"), std::move(done));
+                  AlbumActions::removeAlbum(AlbumPlace::ofGroup(kForum, kField), textOf(target, "id"), std::move(done));
               }});
 }
 

@@ -4,6 +4,7 @@
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/PhotoActions.h"
 #include "albums/MVTUpAlbumPicViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Routes.h"

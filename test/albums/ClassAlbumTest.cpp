@@ -5,6 +5,7 @@
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassPicCell.h"
 #include "albums/MVTClassAlbumViewController.h"
@@ -407,9 +408,9 @@ TEST_F(ClassAlbumTest, AnAlbumRenamedElsewhereShowsItsNewNameOnTheOpenListAtOnce
     ASSERT_TRUE(shown(before));
     const std::size_t loads = requestsTo(kAlbumsPath).size();
     bool done = false;
-    AlbumStore::shared().editAlbum(AlbumPlace::ofClass(), "502", "春游照片", "新说明",
-                                   Album::fromJson(Json{{"name", before}, {"description", ""}}),
-                                   [&](const StoreOutcome& outcome) { done = outcome.done(); });
+    AlbumActions::editAlbum(AlbumPlace::ofClass(), "502", "春游照片", "新说明",
+                            Album::fromJson(Json{{"name", before}, {"description", ""}}),
+                            [&](const StoreOutcome& outcome) { done = outcome.done(); });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     driver->settle();
     EXPECT_TRUE(shown("春游照片"));

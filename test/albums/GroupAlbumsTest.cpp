@@ -4,6 +4,7 @@
 #include "AlbumFixture.h"
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTCreateAlbumViewController.h"
 #include "albums/MVTGroupPhotosViewController.h"
@@ -148,7 +149,7 @@ TEST_F(GroupAlbumsTest, OnlyATrueSuccessRemovesTheAlbum) {
         screen->deleteAlbum("2");
         driver->pressAlertButton(1);
         ASSERT_TRUE(waitFor(path, requestsTo(path).size() ? requestsTo(path).size() : 1, screen->view()));
-        ASSERT_TRUE(pumpUntil([] { return !AlbumStore::shared().removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
+        ASSERT_TRUE(pumpUntil([] { return !AlbumActions::removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
         driver->settle();
         EXPECT_EQ(screen->albumDataArr().size(), c.left);
         EXPECT_EQ(driver->alert() ? driver->alert()->title() : "(none)", c.alert);
@@ -166,7 +167,7 @@ TEST_F(GroupAlbumsTest, ARemovalIsSeenAtOnceOnAnotherOpenListOfTheGroup) {
     second->deleteAlbum("2");
     driver->pressAlertButton(1);
     ASSERT_TRUE(waitFor(path, 1, second->view()));
-    ASSERT_TRUE(pumpUntil([] { return !AlbumStore::shared().removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
+    ASSERT_TRUE(pumpUntil([] { return !AlbumActions::removing(AlbumPlace::ofGroup("31", "41"), "3"); }));
     driver->settle();
     for (const auto& list : {first, second}) {
         EXPECT_EQ(list->albumDataArr().ids(), (std::vector<std::string>{"1", "2", "4"}));
@@ -207,16 +208,35 @@ TEST_F(GroupAlbumsTest, PlusCreatesAGroupAlbumAndTheListListensAgainOnALaterVisi
     EXPECT_EQ(create->fieldId(), "41");
     navigation->popViewController(false);
 
+    // A group album made (from any form) while the list listens reads its first page again.
+    service().setReply("POST", servicePath("forum/1001/31/41/album/save"), Reply::json({{"success", 1}, {"id", 990}}));
+    auto makeAlbum = [this](const std::string& name) {
+        bool done = false;
+        AlbumActions::createAlbum(AlbumPlace::ofGroup("31", "41"), "", name, "",
+                                  [&done](const StoreOutcome& outcome) { done = outcome.done(); });
+        ASSERT_TRUE(pumpUntil([&] { return done; }));
+    };
+    // The pages the list asked for (the create's own look at the albums asks for more).
+    auto pages = [this] {
+        std::vector<sample_service::RecordedRequest> asked;
+        for (const auto& request : requestsTo(kListPath))
+            if (request.queryValue("limit") == "15") asked.push_back(request);
+        return asked;
+    };
     screen->goback();
     driver->settle();
     EXPECT_FALSE(screen->observing());
+    const auto away = pages().size();
+    makeAlbum("离开后新建");
+    ASSERT_TRUE(waitForQuiet());
+    EXPECT_EQ(pages().size(), away);
     navigation->pushViewController(screen, false);
     driver->settle();
     EXPECT_TRUE(screen->observing());
-    const auto before = requestsTo(kListPath).size();
-    NotificationCenter::defaultCenter().postNotification(Groups::kReloadNotification);
-    ASSERT_TRUE(waitFor(kListPath, before + 1, screen->view()));
-    EXPECT_FALSE(requestsTo(kListPath).back().queryValue("maxIdNotIncludeSelf").has_value());
+    const auto before = pages().size();
+    makeAlbum("回来后新建");
+    ASSERT_TRUE(pumpUntil([&] { return pages().size() == before + 1; }));
+    EXPECT_FALSE(pages().back().queryValue("maxIdNotIncludeSelf").has_value());
 
     // A parent without a class is told about the child, with one button.
     MVTAccount::sharedInstance().setRole("parent");

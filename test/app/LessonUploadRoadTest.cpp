@@ -7,7 +7,7 @@
 #include "RoadFixture.h"
 
 #include "core/MVTtirraDataBase.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTUploadForm.h"
 #include "microlessons/MVTUploadStatus.h"
@@ -159,7 +159,7 @@ TEST_F(LessonUploadRoadTest, AnUploadWhoseReplyAndLookupWereLostIsNotYetKnownAnd
         ASSERT_TRUE(statusShowing("上传成功"));
         EXPECT_EQ(uploadsOf("1001"), serviceActs ? 0u : 1u) << "looked up before anything went again";
         EXPECT_EQ(lessonsOnService("1001", description), 1);
-        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "1001").empty());
+        EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "1001").empty());
         backToTheTabs();
     }
 }
@@ -189,8 +189,8 @@ TEST_F(LessonUploadRoadTest, AfterASwitchOfTeachersEachOnesUploadShowsAndSendsOn
     ASSERT_TRUE(waitFor([this] { return onPresentedTop<MVTSubmitMicroViewController>() != nullptr; }));
     backToTheTabs();
     refusal.hold->release();
-    ASSERT_TRUE(waitFor([] { return LessonStore::shared().microResult() == "上传失败"; }));
-    const auto stored = MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "1001");
+    ASSERT_TRUE(waitFor([] { return LessonUploadStore::shared().microResult() == "上传失败"; }));
+    const auto stored = MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "1001");
     ASSERT_EQ(stored.size(), 1u);
     const std::string file = platform::textOf(stored[0]["entry"], "path");
     ASSERT_TRUE(fs::exists(file));
@@ -212,7 +212,7 @@ TEST_F(LessonUploadRoadTest, AfterASwitchOfTeachersEachOnesUploadShowsAndSendsOn
     ASSERT_TRUE(statusShowing("上传成功"));
     EXPECT_EQ(uploadsOf(second), 1u);
     EXPECT_EQ(uploadsOf("1001"), 0u) << "something went to the first teacher's route";
-    EXPECT_EQ(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "1001").size(), 1u)
+    EXPECT_EQ(MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "1001").size(), 1u)
         << "the first teacher's stored lesson is gone";
     EXPECT_TRUE(fs::exists(file));
     backToTheTabs();

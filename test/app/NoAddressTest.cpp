@@ -7,6 +7,7 @@
 
 #include "account/AccountActions.h"
 #include "albums/AlbumStore.h"
+#include "albums/PhotoActions.h"
 #include "chat/ChatConversationActions.h"
 #include "contacts/FriendActions.h"
 #include "contacts/GroupActions.h"
@@ -19,6 +20,7 @@
 #include "files/FileStore.h"
 #include "homework/HomeworkReads.h"
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonActions.h"
 #include "store/StoreAction.h"
 
 #include "platform/Paths.h"
@@ -70,12 +72,12 @@ const std::vector<ActionRow>& actionRows() {
         {"group album upload", "1001",
          [](auto done) {
              const auto picture = platform::Image::imageWithColor(platform::Color::rgb255(30, 140, 60), {8, 8});
-             AlbumStore::shared().uploadPhotos(AlbumPlace::ofGroup(kHostile, "5"), "9", "照片", {picture}, done);
+             PhotoActions::uploadPhotos(AlbumPlace::ofGroup(kHostile, "5"), "9", "照片", {picture}, done);
          }},
         {"class album upload", "1001",
          [](auto done) {
              const auto picture = platform::Image::imageWithColor(platform::Color::rgb255(30, 140, 60), {8, 8});
-             AlbumStore::shared().uploadPhotos(AlbumPlace::ofClass(), kHostile, "照片", {picture}, done);
+             PhotoActions::uploadPhotos(AlbumPlace::ofClass(), kHostile, "照片", {picture}, done);
          }},
         {"group file removal", "1001",
          [](auto done) { FileStore::shared().removeGroupFile(kHostile, "5", "77", json::object(), done); }},
@@ -89,7 +91,7 @@ const std::vector<ActionRow>& actionRows() {
          [](auto done) {
              ChatConversationActions::removeConversation({{"forumId", kHostile}, {"fieldId", "5"}, {"name", "三班"}}, done);
          }},
-        {"lesson view", "1001", [](auto done) { LessonStore::shared().viewed(kHostile, "", done); }},
+        {"lesson view", "1001", [](auto done) { LessonActions::viewed(kHostile, "", done); }},
         {"class by code", "1001", [](auto done) { AccountActions::joinClassByCode(kHostile, false, done); }},
         {"class by id", "1001",
          [](auto done) { AccountActions::joinClassById(kHostile, store_action::newDraftId(), done); }},

@@ -4,6 +4,7 @@
 // which nothing reads back, stays unknown; an answer that is no record is looked up too.
 
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonActions.h"
 #include "support/StoreActionFixture.h"
 
 #include "platform/Markup.h"
@@ -40,7 +41,7 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
         {"Comment",
          [](store_action::Done done) {
-             LessonStore::shared().sendComment(kLesson, false, kCommentText, "", "", std::move(done));
+             LessonActions::sendComment(kLesson, false, kCommentText, "", "", std::move(done));
          },
          &lesson_actions::comment, R"([{"uid": "1001", "message": "讲得真好"}])",
          [](sample_service::SampleService& service) {
@@ -53,7 +54,7 @@ const std::vector<Row>& rows() {
         // The teacher's own comment of the sample lesson.
         {"RemoveOwnComment",
          [](store_action::Done done) {
-             LessonStore::shared().removeComment(kLesson, false, "80002", nullptr, std::move(done));
+             LessonActions::removeComment(kLesson, false, "80002", nullptr, std::move(done));
          },
          &lesson_actions::removeComment, R"([{"uid": "1001", "message": "谢谢"}])", {}},
     };
@@ -66,7 +67,7 @@ protected:
         StoreActionTest::SetUp();
         // The store lives as long as the process: nothing an earlier test read is in it (the
         // newest comment of a list it read would be the baseline of this test's comment).
-        LessonStore::shared().emptyQueue();
+        LessonStore::shared().forgetCommentsRead();
         signedInAs("1001", "teacher", "teacher123");
         // The lesson's comments, as its screen listed them before the action.
         ASSERT_TRUE(serviceGet(std::string("courseMicroComment/") + kLesson + "/list").is_array());
@@ -119,7 +120,7 @@ class LessonActionsTest : public testing_support::StoreActionTest {
 protected:
     void SetUp() override {
         StoreActionTest::SetUp();
-        LessonStore::shared().emptyQueue();
+        LessonStore::shared().forgetCommentsRead();
         signedInAs("1001", "teacher", "teacher123");
         token_ = LessonStore::shared().observe([this](const LessonChange& change) { changes.push_back(change); });
     }
@@ -131,7 +132,7 @@ protected:
 TEST_F(LessonActionsTest, ACommentAnsweredByNoRecordIsLookedUp) {
     service().setFault("POST", "services/norvo/courseMicro/%@/%@/comment", testing_support::bodyFault("[]"));
     auto told = outcomeOf([](store_action::Done done) {
-        LessonStore::shared().sendComment(kLesson, false, "没有回音", "", "", std::move(done));
+        LessonActions::sendComment(kLesson, false, "没有回音", "", "", std::move(done));
     });
     ASSERT_TRUE(told);
     EXPECT_EQ(told->kind, Kind::NotSent);
@@ -143,12 +144,12 @@ TEST_F(LessonActionsTest, ACommentAnsweredByNoRecordIsLookedUp) {
 // by itself, and the next view of the lesson is a view of its own.
 TEST_F(LessonActionsTest, AViewWhoseReplyIsLostStaysUnknownAndTheNextViewGoes) {
     service().setFault("GET", "services/norvo/coursemicro/viewlog/%@/%@", Fault(Fault::Outcome::ActThenClose, 0, 1));
-    auto lost = outcomeOf([](store_action::Done done) { LessonStore::shared().viewed(kLesson, "", std::move(done)); });
+    auto lost = outcomeOf([](store_action::Done done) { LessonActions::viewed(kLesson, "", std::move(done)); });
     ASSERT_TRUE(lost);
     EXPECT_EQ(lost->kind, Kind::Unknown);
     EXPECT_EQ(store_action::unknownEntries(&lesson_actions::viewed).size(), 1u);
     store_action::lookUpAgain("1001");
-    auto next = outcomeOf([](store_action::Done done) { LessonStore::shared().viewed(kLesson, "micro", std::move(done)); });
+    auto next = outcomeOf([](store_action::Done done) { LessonActions::viewed(kLesson, "micro", std::move(done)); });
     ASSERT_TRUE(next);
     EXPECT_EQ(next->kind, Kind::Done);
     EXPECT_EQ(requestsTo(routes::lessonViewed), 2u);

@@ -5,7 +5,7 @@
 #include "shell/DelegateFixture.h"
 #include "support/MovieWriter.h"
 
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 #include "store/StoreAction.h"
@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         DelegateTest::SetUp();
         // The queue lives as long as the process: nothing of an earlier test is in it.
-        LessonStore::shared().emptyQueue();
+        LessonUploadStore::shared().emptyQueue();
         store_action::forgetForTests();
         MVTAccount::sharedInstance().setUserId(std::string("77"));
         token_ = platform::NotificationCenter::defaultCenter().addObserver(
@@ -102,7 +102,7 @@ protected:
     void restart() {
         platform::HttpRequestOperation::cancelAllOperations();
         store_action::forgetForTests();
-        LessonStore::shared().emptyQueue();
+        LessonUploadStore::shared().emptyQueue();
         MVTAppDelegate::forgetSharedForTests();
         app = MVTAppDelegate::sharedAppDelegate();
         platform::Application::shared().setDelegate(app);
@@ -131,7 +131,7 @@ protected:
         return pumpUntil(
             [this] {
                 return !states.empty() && states.back().find('.') == std::string::npos &&
-                       states.back() != localized(LessonStore::kUnconfirmed);
+                       states.back() != localized(LessonUploadStore::kUnconfirmed);
             },
             60);
     }
@@ -246,7 +246,7 @@ TEST_F(LessonQueueTest, OneTapUploadsALessonAtMostOnceOverLostRepliesRefusalsAnd
             if (!c.serviceActs) {
                 // Until the service can no longer be acting on it, nothing says it was not taken.
                 ASSERT_TRUE(pumpUntil([this] { return !states.empty(); }));
-                EXPECT_EQ(states.back(), localized(LessonStore::kUnconfirmed));
+                EXPECT_EQ(states.back(), localized(LessonUploadStore::kUnconfirmed));
                 advance(10 * 60);
             }
         }
@@ -403,7 +403,7 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
     using testing_support::LookupMoment;
     using sample_service::Fault;
     const std::string done = localized("上传成功"), failed = localized("上传失败"),
-                      unconfirmed = localized(LessonStore::kUnconfirmed);
+                      unconfirmed = localized(LessonUploadStore::kUnconfirmed);
     auto moments = testing_support::everyLookupMoment();
     moments.push_back(LookupMoment::TwoCopies);
     int n = 0;
@@ -444,7 +444,7 @@ TEST_F(LessonQueueTest, ALostUploadIsToldOnlyByWhatTheServiceHolds) {
         EXPECT_EQ(store_action::unknownEntries(&lesson_actions::upload).size(), states.back() == unconfirmed ? 1u : 0u);
         if (first == done) {
             EXPECT_TRUE(app->upMicroArr().empty());
-            EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
+            EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "77").empty());
             continue;
         }
         // Kept with its file for the status screen, and told again when one opens.
@@ -509,7 +509,7 @@ TEST_F(LessonQueueTest, AnotherAccountNeitherSeesNorSendsNorCancelsTheFirstAccou
     app->setUpMicroArr(nlohmann::json::array());
     ASSERT_TRUE(waitForReplies());
     EXPECT_EQ(service().requests().size(), 0u);
-    EXPECT_EQ(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").size(), 1u);
+    EXPECT_EQ(MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "77").size(), 1u);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(states.empty());
 
@@ -531,7 +531,7 @@ TEST_F(LessonQueueTest, AnotherAccountNeitherSeesNorSendsNorCancelsTheFirstAccou
     ASSERT_TRUE(waitForReplies());
     EXPECT_TRUE(states.empty()) << states.back();
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "77").empty());
     MVTAccount::sharedInstance().setUserId(std::string("77"));
     signInAgain();
     EXPECT_TRUE(app->upMicroArr().empty());
@@ -550,7 +550,7 @@ TEST_F(LessonQueueTest, ALessonAnEarlierVersionLeftSendingIsLookedUpByTheLessons
     };
     const Case cases[] = {{"on the service", true, false, "上传成功"},
                           {"not on the service", false, false, "上传失败"},
-                          {"the lookup failing", false, true, LessonStore::kUnconfirmed}};
+                          {"the lookup failing", false, true, LessonUploadStore::kUnconfirmed}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,7 +561,7 @@ TEST_F(LessonQueueTest, ALessonAnEarlierVersionLeftSendingIsLookedUpByTheLessons
         // The service held no lesson like it before the send began.
         const nlohmann::json before = nlohmann::json::array();
         const fs::path file = pickedFile(title + ".mp4", "lesson bytes");
-        MVTtirraDataBase::insertUploadQueueEntry(LessonStore::kQueuedLesson, "77",
+        MVTtirraDataBase::insertUploadQueueEntry(LessonUploadStore::kQueuedLesson, "77",
                                                  {{"path", file.string()},
                                                   {"asset", file.string()},
                                                   {"courseId", "9101"},
@@ -648,7 +648,7 @@ TEST_F(LessonQueueTest, ALessonTheServiceTakesAfterItsReplyWasLostIsUploadedOnce
     app->setMicroDetailsStr("慢一点");
     service().setFault("POST", "services/norvo/course/%@/uploadSmallClass", Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
     app->GetUpMicroAssetWith(pickedFile("slow.mp4", "lesson bytes").string());
-    const std::string unconfirmed = localized(LessonStore::kUnconfirmed);
+    const std::string unconfirmed = localized(LessonUploadStore::kUnconfirmed);
     ASSERT_TRUE(pumpUntil([&] { return !states.empty() && states.back() == unconfirmed; }, 60));
     ASSERT_TRUE(waitForReplies());
     EXPECT_EQ(states.back(), unconfirmed) << "told failed while the service could still be acting";
@@ -672,7 +672,7 @@ TEST_F(LessonQueueTest, ALessonTheServiceTakesAfterItsReplyWasLostIsUploadedOnce
     EXPECT_EQ(uploads(), 1u);
     EXPECT_EQ(lessonsOnService("慢一点"), 1);
     EXPECT_TRUE(app->upMicroArr().empty());
-    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonStore::kQueuedLesson, "77").empty());
+    EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries(LessonUploadStore::kQueuedLesson, "77").empty());
     EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("77").empty());
 }
 

@@ -3,6 +3,7 @@
 // over, so that it stops waiting) and takes nothing into a list, whose screen hears nothing.
 
 #include "microlessons/LessonStore.h"
+#include "microlessons/LessonReads.h"
 #include "support/StoreActionFixture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct ScreenTold {
 };
 
 template <class Value>
-LessonStore::ReadTold<Value> toldInto(const std::shared_ptr<ScreenTold>& told,
+LessonReads::ReadTold<Value> toldInto(const std::shared_ptr<ScreenTold>& told,
                                       std::function<bool(const Value&)> hasValue) {
     return [told, hasValue](const LessonRead<Value>& read) {
         ++told->times;
@@ -54,7 +55,7 @@ TEST_F(LessonReadsTest, AScreenReadAnsweredAfterAnotherSignInTellsItsScreenOnlyT
          &routes::lessonInfo,
          {{"id", kReadLesson}, {"resourceId", "881001"}, {"resourceName", "认识分数"}},
          [](const std::shared_ptr<ScreenTold>& told) {
-             return LessonStore::shared().loadLesson(
+             return LessonReads::loadLesson(
                  kReadLesson,
                  toldInto<std::optional<Lesson>>(told, [](const auto& lesson) { return lesson.has_value(); }));
          }},
@@ -62,13 +63,13 @@ TEST_F(LessonReadsTest, AScreenReadAnsweredAfterAnotherSignInTellsItsScreenOnlyT
          &routes::lessonRelated,
          {{"description", "分数的说明"}, {"about", Json::array({{{"id", "6002"}, {"resourceName", "分数加法"}}})}},
          [](const std::shared_ptr<ScreenTold>& told) {
-             return LessonStore::shared().loadRelated(kReadLesson, toldInto<Related>(told, [](const Related& related) {
-                                                          return related && !related->lessons.empty();
-                                                      }));
+             return LessonReads::loadRelated(kReadLesson, toldInto<Related>(told, [](const Related& related) {
+                                                 return related && !related->lessons.empty();
+                                             }));
          }},
         {"comments", &routes::lessonComments, Json::array({{{"id", "80001"}, {"uid", "1001"}, {"message", "好"}}}),
          [](const std::shared_ptr<ScreenTold>& told) {
-             return LessonStore::shared().loadComments(
+             return LessonReads::loadComments(
                  kReadLesson, false,
                  toldInto<Comments>(told, [](const Comments& comments) { return !comments.empty(); }));
          }},
@@ -95,19 +96,19 @@ TEST_F(LessonReadsTest, AListPageAnsweredAfterAnotherSignInTakesNothingAndTellsN
         const Route* route;
         Json reply;
         // Sends the first page into a new list, whose row count is read by the second function.
-        std::function<std::function<std::size_t()>(LessonStore::PageTold)> load;
+        std::function<std::function<std::size_t()>(LessonReads::PageTold)> load;
     };
     const Row rows[] = {
         {"open lessons", &routes::openLessons, Json::array({{{"id", "6002"}, {"resourceName", "分数加法"}}}),
-         [](LessonStore::PageTold told) {
-             auto list = LessonStore::makeLessonList();
-             EXPECT_TRUE(LessonStore::shared().loadOpenPage(list, LessonQuery{}, {}, std::move(told)));
+         [](LessonReads::PageTold told) {
+             auto list = LessonReads::makeLessonList();
+             EXPECT_TRUE(LessonReads::loadOpenPage(list, LessonQuery{}, {}, std::move(told)));
              return std::function<std::size_t()>([list] { return list->size(); });
          }},
         {"course choices", &routes::lessonCourses, Json::array({{{"id", "51"}, {"name", "分数"}}}),
-         [](LessonStore::PageTold told) {
-             auto list = LessonStore::makeCourseList();
-             EXPECT_TRUE(LessonStore::shared().loadCourseChoices(list, 1, std::move(told)));
+         [](LessonReads::PageTold told) {
+             auto list = LessonReads::makeCourseList();
+             EXPECT_TRUE(LessonReads::loadCourseChoices(list, 1, std::move(told)));
              return std::function<std::size_t()>([list] { return list->size(); });
          }},
     };

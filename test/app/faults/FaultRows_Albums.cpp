@@ -5,6 +5,8 @@
 #include "app/faults/FaultRoads.h"
 
 #include "albums/AlbumStore.h"
+#include "albums/AlbumActions.h"
+#include "albums/PhotoActions.h"
 #include "albums/MVTAlbumDetalsViewController.h"
 #include "albums/MVTClassAlbumViewController.h"
 #include "albums/MVTCreateAlbumViewController.h"

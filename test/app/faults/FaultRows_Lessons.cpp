@@ -7,7 +7,7 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
 #include "microlessons/MVTUploadStatus.h"
-#include "microlessons/LessonStore.h"
+#include "microlessons/LessonUploadStore.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"
 
@@ -243,7 +243,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         ASSERT_TRUE(road.pumpUntil([&] {
             return road.actionRequests() > 0 ||
                    ((road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails) &&
-                    !LessonStore::shared().microResult().empty());
+                    !LessonUploadStore::shared().microResult().empty());
         }));
     };
     // An outcome not yet known is told on the status screen, which sends again by its
@@ -253,7 +253,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
     row.baselineRoute = &routes::lessons;
     row.noLookAlike = "one lesson is uploaded at a time: no other is picked while its outcome is not known";
     row.resend = [](FaultTable& road) {
-        ASSERT_TRUE(road.waitFor([&road] { return road.shown<MVTSubmitMicroViewController>() && road.shows(LessonStore::kUnconfirmed); }))
+        ASSERT_TRUE(road.waitFor([&road] { return road.shown<MVTSubmitMicroViewController>() && road.shows(LessonUploadStore::kUnconfirmed); }))
             << "the status screen does not say the upload is not yet known: " << road.shownTexts();
         road.go("tap 重新上传\n");
     };
@@ -269,7 +269,7 @@ FAULT_ROW(UploadALessonFromTheLessonList, routes::lessonUpload, "teacher") {
         // the lesson is not lost: it waits to be sent again.
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("lesson", FaultTable::me()).empty() || !road.acted());
         // Let go when the person was asked, it went as 取消上传 takes it.
-        EXPECT_EQ(LessonStore::shared().upMicroArr().empty(), road.acted() > 0 || road.letGo())
+        EXPECT_EQ(LessonUploadStore::shared().upMicroArr().empty(), road.acted() > 0 || road.letGo())
             << "the lessons waiting to go again";
         openTheLessonList(road);
         auto list = road.shown<MVTMicroLessonViewController>();
