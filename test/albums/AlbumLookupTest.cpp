@@ -139,9 +139,12 @@ protected:
             serve(action, acts, Fault(Fault::Outcome::ServerError));
             service().setFault(action.method, "services/norvo/" + action.route, Fault(Fault::Outcome::ActThenClose, 0, 1));
             ASSERT_EQ(int(sent(action, target).kind), int(StoreOutcome::Kind::Unknown));
+            // The lookups that go on meanwhile cannot tell: the lists fail until the person
+            // sends it again.
+            advance(10 * 60);
+            ASSERT_TRUE(waitForReplies());
             service().clearFaults();
             serve(action, 1, std::nullopt);
-            advance(10 * 60);
             seen_.clear();
             EXPECT_TRUE(sent(action, target).done());
             EXPECT_EQ(*hits_, acts ? 1 : 2) << "requests the service saw";

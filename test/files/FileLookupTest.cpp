@@ -168,10 +168,13 @@ protected:
             serve("POST", save, list, acts, Fault(Fault::Outcome::ServerError));
             queue(name);
             ASSERT_EQ(int(uploadEnded(name)), int(Seen::Unknown));
+            // The lookups that go on meanwhile cannot tell: the list fails until the person's
+            // 重新上传.
+            advance(10 * 60);
+            ASSERT_TRUE(waitForReplies());
             service().clearFaults();
             serve("POST", save, list, 1, std::nullopt);
             service().clearFaults();
-            advance(10 * 60);
             upload()->retry();
             manager().startNext();
             EXPECT_EQ(int(uploadEnded(name)), int(Seen::Done));
@@ -244,10 +247,13 @@ TEST_F(FileLookupTest, AGroupFileRemovalIsTheFileGoneFromTheGroupsList) {
         *hits_ = 0;
         serve("GET", remove, list, acts, Fault(Fault::Outcome::ServerError));
         ASSERT_TRUE(sent(file).unknown());
+        // The lookups that go on meanwhile cannot tell either: the list fails until the
+        // person sends the removal again.
+        advance(10 * 60);
+        ASSERT_TRUE(waitForReplies());
         service().clearFaults();
         serve("GET", remove, list, 1, std::nullopt);
         service().clearFaults();
-        advance(10 * 60);
         removals = 0;
         EXPECT_TRUE(sent(file).done());
         EXPECT_EQ(*hits_, acts ? 1 : 2) << "requests the service saw";
