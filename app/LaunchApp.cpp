@@ -2,7 +2,7 @@
 
 #include "me/MVTAppsViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"

@@ -6,7 +6,7 @@
 #include "WindowHost.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/HttpEngine.h"
 #include "platform/Paths.h"

@@ -6,7 +6,7 @@
 #include "support/ScreenBench.h"
 
 #include "details/MVTRelevantMeViewController.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -273,8 +273,6 @@ void MVTAddToClassBySelectViewController::addToClass() {
         alert("已经加入该班级，请勿重复申请");
         return;
     }
-    const std::string url = AccountStore::joinClassUrl(MVTAccount::sharedInstance().userId().value_or(""), classId_);
-    if (url.empty()) return alert(kJoinFailed);
     auto weak = weakAs<MVTAddToClassBySelectViewController>();
     // The application is sent whether or not this screen is still open: its outcome is
     // told wherever the user now is, to the person who sent it.

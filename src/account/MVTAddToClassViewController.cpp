@@ -73,8 +73,6 @@ void MVTAddToClassViewController::addToClass() {
 void MVTAddToClassViewController::sureToAddToClass() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
-    // A code that cannot be one path segment names no class to join.
-    if (AccountStore::joinCodeUrl(code).empty()) return;
     auto weak = weakAs<MVTAddToClassViewController>();
     // A join is the account's: the store records it, and it is told also when the screen
     // was left before the reply (to the person who joined only).

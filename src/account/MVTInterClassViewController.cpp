@@ -119,8 +119,6 @@ void MVTInterClassViewController::addToClass() {
 void MVTInterClassViewController::toDone() {
     const std::string code = form_.codeField->text();
     if (refuseEmptyCode(code, *view())) return;
-    // A code that cannot be one path segment names no class to join.
-    if (AccountStore::joinCodeUrl(code).empty()) return;
     auto weak = weakAs<MVTInterClassViewController>();
     showHUDWithBool(true);
     AccountStore::shared().joinClassByCode(code, true, [weak](const StoreOutcome& outcome) {

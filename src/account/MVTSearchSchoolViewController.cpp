@@ -273,14 +273,6 @@ void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& ale
 }
 
 void MVTSearchSchoolViewController::didSelectWhichSchoolIdWith(const std::string& schoolId) {
-    const std::string userId = MVTAccount::sharedInstance().userId().value_or("");
-    const std::string url = AccountStore::joinSchoolUrl(userId, schoolId);
-    if (url.empty()) {
-        // A school without a usable id cannot be joined: said as a refused join is.
-        AlertView::make(localized("提示"), localized(kJoinFailed), std::weak_ptr<AlertViewDelegate>(), localized("确定"))
-            ->show();
-        return;
-    }
     auto weak = weakAs<MVTSearchSchoolViewController>();
     // The school goes into the account record in the store, whether or not this screen is
     // still open; the rest is told here, to the person who joined.
@@ -304,6 +296,12 @@ void MVTSearchSchoolViewController::handleJoinOutcome(const StoreOutcome& outcom
     }
     if (outcome.done()) {
         if (auto session = AccountSession::shared()) session->userGetLogin();
+        return;
+    }
+    // A school without a usable id cannot be joined: said as a refused join is.
+    if (outcome.noAddress()) {
+        AlertView::make(localized("提示"), localized(kJoinFailed), std::weak_ptr<AlertViewDelegate>(), localized("确定"))
+            ->show();
         return;
     }
     // No answer: only the overlay goes (and the banner says when nothing could be told).

@@ -1,5 +1,4 @@
 #include "albums/MVTUpAlbumPicViewController.h"
-#include "core/Routes.h"
 
 #include "albums/AlbumCommon.h"
 #include "albums/AlbumStore.h"
@@ -372,10 +371,6 @@ void MVTUpAlbumPicViewController::toUpData() {
     const AlbumPlace place = group ? AlbumPlace::ofGroup(forumId_, fieldId_) : AlbumPlace::ofClass();
     // The send control takes one tap until the outcome.
     if (pendingPictures() > 0 || AlbumStore::shared().uploading(place, albumId_)) return;
-    const std::string user = homework::currentUserId();
-    // An album without usable ids takes no pictures: said as a failed upload.
-    if ((group ? routes::groupAlbumSave.url({user, forumId_, fieldId_}) : routes::classAlbumUpload.url({user, albumId_})).empty())
-        return showMindWith(localized("上传失败"));
     std::vector<std::shared_ptr<Image>> sent;
     for (const auto& slot : pictures_->slots()) sent.push_back(slot.image);
     // The pictures are stored whether or not this screen is still open: the store keeps

@@ -44,7 +44,6 @@ namespace {
 
 const Color kCentreBlue = Color::rgba(0.318, 0.729, 0.969);
 
-std::string centreUserId() { return MVTAccount::sharedInstance().userId().value_or(""); }
 std::string centreRole() { return MVTAccount::sharedInstance().role().value_or(""); }
 
 Color stripeColour(const ConversationRow& row) {
@@ -294,10 +293,6 @@ void MVTInteractionViewController::showHUDWithBool(bool show) {
 
 // ---- Removal
 
-std::string MVTInteractionViewController::removeSessionUrl(const std::string& userId, const std::string& conversation) {
-    return routes::conversationRemove.url({userId, conversation});
-}
-
 void MVTInteractionViewController::deleteChat(int index) {
     if (index < 0 || index >= static_cast<int>(dataArray_->size())) return;
     const auto record = dataArray_->recordAt(static_cast<std::size_t>(index));
@@ -306,11 +301,6 @@ void MVTInteractionViewController::deleteChat(int index) {
     auto deleteFailed = [] {
         AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     };
-    const bool group = row.contains("fieldId");
-    if (removeSessionUrl(centreUserId(), group ? record->forumId : record->person.uid).empty()) {
-        lowerNewPm(record->unreadCount());
-        return deleteFailed();
-    }
     // One removal of a conversation at a time: a second swipe while it is on its way sends
     // nothing.
     if (ChatConversationActions::removing(row)) return;

@@ -55,8 +55,6 @@ public:
     static constexpr int kPageRows = 10;
     static constexpr double kRowHeight = 60;
     static constexpr double kRemoveTimeout = 30;
-    // "pm/<me>/removeSession/<person or group>"; "" when an id cannot be one segment of the path.
-    static std::string removeSessionUrl(const std::string& userId, const std::string& conversation);
     static constexpr double kDoneLoadingDelay = 1.0;
     static constexpr int kHintOverlayTag = 998;
     static constexpr long kJoinClassAlertTag = 10010;

@@ -134,11 +134,6 @@ void MVTGongGaoViewController::setFooter(Footer footer) {
 
 // ---- Pages
 
-std::string MVTGongGaoViewController::noticeUrl(const Route& route, const std::string& userId, const std::string& forumId,
-                                                const std::string& fieldId) {
-    return route.url({userId, forumId, fieldId});
-}
-
 void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& pagingKey) {
     if (refreshing_) return;
     refreshing_ = true;

@@ -48,10 +48,6 @@ public:
     static constexpr std::size_t kFullPage = 15;
     static constexpr const char* kPagingKey = ContactsReads::kNoticePagingKey;
 
-    // The address of a group's notices `route` (list, remove, save) for the user; "" when an
-    // id cannot be one segment of the path.
-    static std::string noticeUrl(const Route& route, const std::string& userId, const std::string& forumId,
-                                 const std::string& fieldId);
 
     MVTGongGaoViewController();
     ~MVTGongGaoViewController() override;

@@ -77,11 +77,6 @@ void MVTGroupDetailViewController::showHUDWithBool(bool show) {
     showWaitingOverlay(show);
 }
 
-std::string MVTGroupDetailViewController::groupUrl(const Route& route, const std::string& userId,
-                                                  const std::string& groupId, const std::string& groupType) {
-    return route.url({userId, groupId, groupType});
-}
-
 void MVTGroupDetailViewController::netGetData() {
     if (isLoadIng_) return;
     isLoadIng_ = true;

@@ -90,10 +90,6 @@ public:
 
     // The text of a message setting value, "" for a value outside 0..2.
     static std::string settingText(std::optional<int> value);
-    // The address of a group's `route` (its data, its settings) for the user; "" when an id
-    // or the type cannot be one segment of the path.
-    static std::string groupUrl(const Route& route, const std::string& userId, const std::string& groupId,
-                                const std::string& groupType);
     // How many avatars the strip shows.
     int avatarLimit() const;
 

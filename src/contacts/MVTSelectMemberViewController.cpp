@@ -1,5 +1,4 @@
 #include "contacts/MVTSelectMemberViewController.h"
-#include "core/Routes.h"
 
 #include "shell/ScreenOpeners.h"
 #include "contacts/ClassReceivers.h"
@@ -367,7 +366,6 @@ void MVTSelectMemberViewController::addNewGroup() {
     // A second 确定 while the group is on its way is held back (its outcome tells); after a
     // failure the same people are looked up before they go, others once that has settled.
     if (GroupActions::creatingGroup()) return;
-    if (routes::groupCreate.url({userId()}).empty()) return contacts::showBanner(0);
     isSuccess_ = true;
     showWaitingOverlay(true);
     auto weak = weakAs<MVTSelectMemberViewController>();
@@ -381,6 +379,8 @@ void MVTSelectMemberViewController::addNewGroup() {
         if (!outcome.done()) {
             // The picker stays with its selection; it closes only after a new group.
             if (self) self->isSuccess_ = false;
+            // No request could be made: told as one that could not be made offline.
+            if (outcome.noAddress()) return contacts::showBanner(0);
             if (groups::answeredNo(outcome))
                 showAlert(localized("提示"), groups::refusalText(outcome), localized("知道了"));
             else if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))

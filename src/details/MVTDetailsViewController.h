@@ -301,8 +301,8 @@ private:
     // What the store read of the item's state, and of a page of its comments.
     void stateRead(const PostReads::ItemState& state);
     void pageLoaded(const PostPage& page);
-    // Sends the comment through the posts' store; false when nothing was sent.
-    bool sendComment(const CommentDraft& draft);
+    // Sends the comment through the posts' store; its outcome is told by the two below.
+    void sendComment(const CommentDraft& draft);
     // `recording`: the file name stem of the voice sent (empty for a text).
     static void postCommentReplied(MVTDetailsViewController* screen, const StoreOutcome& outcome,
                                    const std::string& recording);

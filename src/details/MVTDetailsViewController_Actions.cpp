@@ -25,7 +25,6 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Post.h"
 #include "core/Records.h"
-#include "core/Routes.h"
 
 #include "platform/Files.h"
 #include "platform/ui/ActionSheet.h"
@@ -190,8 +189,6 @@ void MVTDetailsViewController::sendVote(const std::string& postId, const std::st
                                         const std::string& answerIds, bool refresh) {
     // The refresh's toast for every failure; a refused send shows the service's message.
     const std::string failure = refresh ? localized("刷新失败") : std::string("投票上传失败");
-    const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
-    if (route.url({userId(), voteId}).empty()) return tell(this, failure);
     if (!refresh && PostVotes::answering(postId)) return;
     auto weak = weakAs<MVTDetailsViewController>();
     // The header shows the stored vote (storeChanged); here only what went wrong.

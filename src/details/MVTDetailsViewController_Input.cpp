@@ -346,29 +346,14 @@ void MVTDetailsViewController::sendButton() {
     } else {
         draft.text = text;
     }
-    if (!sendComment(draft)) {
-        buttomView_->setUserInteractionEnabled(true);
-        return;
-    }
+    sendComment(draft);
     isSubmitting_ = true;
     showHUDWithBool(true);
 }
 
-bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
+void MVTDetailsViewController::sendComment(const CommentDraft& draft) {
     const PostKey key = itemKey();
     const bool feed = isFeed();
-    auto failed = [feed](MVTDetailsViewController* self) {
-        if (self) {
-            if (feed) self->endSubmitting();
-            else self->showHUDWithBool(false);
-            self->showToolBar();
-        }
-        tell(self, "评论失败");
-    };
-    if (PostComments::url(userId(), key.module, key.id).empty()) {
-        failed(this);
-        return false;
-    }
     auto weak = weakAs<MVTDetailsViewController>();
     const std::string recording = feed && !draft.voice.empty() ? vedioPath_ : std::string();
     CommentDraft sending = draft;
@@ -381,7 +366,6 @@ bool MVTDetailsViewController::sendComment(const CommentDraft& draft) {
         if (feed) postCommentReplied(self.get(), outcome, recording);
         else otherCommentReplied(self.get(), outcome);
     });
-    return true;
 }
 
 void MVTDetailsViewController::postCommentReplied(MVTDetailsViewController* self, const StoreOutcome& outcome,
@@ -408,6 +392,8 @@ void MVTDetailsViewController::postCommentReplied(MVTDetailsViewController* self
 void MVTDetailsViewController::otherCommentReplied(MVTDetailsViewController* self, const StoreOutcome& outcome) {
     if (self) self->showHUDWithBool(false);
     if (!outcome.done()) {
+        // An item no request can be made for: the input bar comes back, as before a send.
+        if (self && outcome.noAddress()) self->showToolBar();
         if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome)) tell(self, "评论失败");
         return;
     }

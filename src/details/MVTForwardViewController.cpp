@@ -21,7 +21,6 @@
 #include "core/Post.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "core/ServiceId.h"
 
 #include "platform/HttpMultipartForm.h"
 #include "platform/Markup.h"
@@ -425,13 +424,6 @@ void MVTForwardViewController::sendButton() {
     issending_ = true;
     if (messageTextView_->isFirstResponder()) messageTextView_->resignFirstResponder();
     hideKeyboard();
-    const auto uid = pathSegment(MVTAccount::sharedInstance().userId().value_or(""));
-    const auto post = pathSegment(post_.id);
-    if (!uid || !post) {
-        issending_ = false;
-        showForwardAlert(weakAs<MVTForwardViewController>().lock(), localized("转发失败，请重试"));
-        return;
-    }
     showHUDWithBool(true);
     const std::string message = messageTextView_->text();
     const std::string permission = std::to_string(permissionNum_);

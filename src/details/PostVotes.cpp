@@ -95,6 +95,14 @@ void PostVotes::refresh(const std::string& postId, const std::string& voteId, st
     auto finish = [done](StoreOutcome outcome) {
         if (done) done(outcome);
     };
+    auto notSent = [finish, session](StoreOutcome::Why why) {
+        StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::NotSent, session);
+        outcome.why = why;
+        // On the next turn, as every outcome comes.
+        platform::RunLoop::main().post([finish, outcome] { finish(outcome); });
+    };
+    if (routes::voteRefresh.url({session.userId(), voteId}).empty())
+        return notSent(StoreOutcome::Why::NoAddress);
     // A read: sent again by the link when its reply is lost, never journaled.
     auto sent = sendForSession(
         session, routes::voteRefresh, {session.userId(), voteId}, nullptr, {},
@@ -107,12 +115,7 @@ void PostVotes::refresh(const std::string& postId, const std::string& voteId, st
             outcome.failure = failure;
             finish(std::move(outcome));
         });
-    if (!sent) {
-        StoreOutcome outcome = store_action::outcome(StoreOutcome::Kind::NotSent, session);
-        outcome.why = StoreOutcome::Why::NoNetwork;
-        // On the next turn, as every outcome comes.
-        platform::RunLoop::main().post([finish, outcome] { finish(outcome); });
-    }
+    if (!sent) notSent(StoreOutcome::Why::NoNetwork);
 }
 
 bool PostVotes::answeredNothing(const StoreOutcome& outcome) {

@@ -21,7 +21,6 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -346,8 +345,6 @@ void voteAlert(const std::string& title) { AlertView::make(localized(title), "",
 void FeedPostList::sendVote(const std::string& postId, const std::string& voteId, const std::string& answerIds,
                             bool refresh) {
     const std::string failed = refresh ? "刷新失败" : voteFailure().sendFailed;
-    const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
-    if (route.url({userId(), voteId}).empty()) return voteAlert(failed);
     if (!refresh && PostVotes::answering(postId)) return;
     auto weak = weakAs<FeedPostList>();
     auto done = [weak, failed, refresh](const StoreOutcome& outcome) {

@@ -47,10 +47,6 @@ void MVTGroupFilesViewController::commitEditingStyle(TableView&, TableViewCellEd
 }
 
 void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId, const Json& listed) {
-    if (forumUrl(routes::groupFileRemove).empty()) {
-        AlertView::make(localized("删除文件失败"), "", {}, localized("我知道了"))->show();
-        return;
-    }
     // The service deletes whether or not the library is still open: the row goes from every
     // open library by the store's change, and the outcome is told wherever the user has
     // gone; a library opened again asks the service afresh.
@@ -62,8 +58,9 @@ void MVTGroupFilesViewController::deleteFiles(const std::string& resourceId, con
         // No network and an outcome not yet known are told in the bottom banner.
         if (!outcome.done() && outcome.kind != StoreOutcome::Kind::Refused && store_action::tellNotDone(outcome)) return;
         AlertView::make(localized(outcome.done() ? "删除文件成功" : "删除文件失败"), "", {}, localized("我知道了"))->show();
-        // The service's answer (or, after a lost one, its list) loads the first page again.
-        if (self) self->getDataObjects("");
+        // The service's answer (or, after a lost one, its list) loads the first page again;
+        // a removal no request could be made for changed nothing.
+        if (self && !outcome.noAddress()) self->getDataObjects("");
     };
     showWaitingOverlay(true);
     FileStore::shared().removeGroupFile(forumId_, fieldId_, resourceId, listed, ended);

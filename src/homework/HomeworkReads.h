@@ -113,7 +113,9 @@ public:
     // the main thread, while that user is still signed in; an answer that comes after another
     // sign-in goes to `earlier` instead (the screen takes its overlay down). The request is
     // false when nothing was sent (no network, an id that cannot be one segment of the
-    // address); cancel() on it: nobody is told.
+    // address), except for the pupils, the sheet and the filter options: an id of theirs that
+    // cannot be one segment is told on the next turn as a read that failed. cancel() on it:
+    // nobody is told.
     static constexpr double kTestReadTimeout = 15;
 
     // The pupils who completed test `examId`: the rows that are records, in order (none for

@@ -22,6 +22,8 @@ SendOptions testReadOptions() {
 ServiceRequest HomeworkReads::readTestPupils(const std::string& examId,
                                              std::function<void(const std::optional<std::vector<Person>>& pupils)> told,
                                              std::function<void()> earlier) {
+    // A test without a usable id has no pupils to list: told as a failed read.
+    if (!routes::testCompletion.path({examId})) return unsentRead([told](RequestFailure) { told(std::nullopt); });
     return sendForSession<std::vector<Person>>(
         ActionSession(), routes::testCompletion, {examId}, Json::object(), testReadOptions(),
         [](const ServiceReply& reply) {
@@ -41,6 +43,7 @@ ServiceRequest HomeworkReads::readFilterOptions(const Route& route, const std::s
                                                 TestTold<FilterOptions> told, std::function<void()> earlier) {
     const auto read = [openLessons](const ServiceReply& reply) { return FilterOptions::fromJson(reply.json(), openLessons); };
     const auto failed = [told](RequestFailure) { told(std::nullopt); };
+    if (!openLessons && !route.path({owner})) return unsentRead(failed);
     if (openLessons)
         return sendForSession<std::optional<FilterOptions>>(ActionSession(), route, {}, Json::object(),
                                                             testReadOptions(), read, told, failed, std::move(earlier));
@@ -64,6 +67,8 @@ ServiceRequest HomeworkReads::readExamPage(const ExamQuery& query, TestTold<Exam
 
 ServiceRequest HomeworkReads::readTestSheet(const std::string& answerer, const std::string& examId,
                                             TestTold<std::vector<Question>> told, std::function<void()> earlier) {
+    // A sheet no request can be made for is told as one that failed.
+    if (!routes::testSheet.path({answerer, examId})) return unsentRead([told](RequestFailure) { told(std::nullopt); });
     return sendForSession<std::optional<std::vector<Question>>>(
         ActionSession(), routes::testSheet, {answerer, examId}, Json::object(), testReadOptions(),
         [](const ServiceReply& reply) -> std::optional<std::vector<Question>> {

@@ -1,6 +1,5 @@
 #include "me/MVTPersonDetailViewController.h"
 #include "me/SettingsStore.h"
-#include "core/Routes.h"
 
 #include "me/MVTHonorWallViewController.h"
 #include "me/MVTPathView.h"
@@ -21,7 +20,6 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
-#include "core/ServiceId.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/RunLoop.h"
@@ -310,7 +308,6 @@ void MVTPersonDetailViewController::deleteFriend() {
 
 void MVTPersonDetailViewController::makeSureToDeleteFriend() {
     auto failed = [] { AlertView::make(localized("提示"), localized("好友删除成功失败"), {}, localized("确定"))->show(); };
-    if (!routes::friendRemove.path({space::currentUserId(), valueFor(user_.raw, "uid")})) return failed();
     // The contacts store takes the friend out of the contacts cache and tells the lists,
     // whether or not this page is still open; the page shows its own outcome.
     // One removal until its outcome.

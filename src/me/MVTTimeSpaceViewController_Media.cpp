@@ -23,7 +23,6 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/Records.h"
-#include "core/Routes.h"
 #include "core/ServiceAddress.h"
 
 #include "platform/ProximitySensor.h"
@@ -58,9 +57,6 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
                                           const std::string& answerIds, bool refresh) {
     const std::string failureTitle = refresh ? "刷新失败" : "投票失败";
     auto fail = [failureTitle] { AlertView::make(localized(failureTitle), "", {}, localized("知道了"))->show(); };
-    const Route& route = refresh ? routes::voteRefresh : routes::voteAnswer;
-    // An id that cannot be sent fails as a failed request does.
-    if (route.url({space::currentUserId(), voteId}).empty()) return fail();
     if (!refresh && PostVotes::answering(postId)) return;
     std::weak_ptr<MVTTimeSpaceViewController> weak = weakAs<MVTTimeSpaceViewController>();
     // The store keeps the cached post and every list's row; a malformed answer changes nothing.

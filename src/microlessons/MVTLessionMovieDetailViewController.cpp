@@ -229,9 +229,8 @@ void MVTLessionMovieDetailViewController::showMp4video() {
 }
 
 void MVTLessionMovieDetailViewController::toSendViewCount() {
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(movieDic_.id);
-    if (!me || !lesson) return;
-    // The view changes nothing shown: only a view that could not go is told.
+    // The view changes nothing shown: only a view that could not go for want of a network is
+    // told (a lesson no request can be made for is not).
     LessonStore::shared().viewed(movieDic_.id, moduleType_, [](const StoreOutcome& outcome) {
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
             store_action::tellNotDone(outcome);

@@ -5,8 +5,8 @@
 #include "core/InternationalControl.h"
 #include "shell/MediaFilePlayer.h"
 #include "shell/myNavigationController.h"
+#include "shell/ScreenOpeners.h"
 
-#include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 
@@ -334,7 +334,7 @@ Json MVTWebViewController::shareDictionary(const SharedArticle& article, const s
 
 void MVTWebViewController::sendBtnClicked(Button& sender) {
     if (MVTPublicMethod::isUnClassId()) {
-        MVTInterClassViewController::showJoinClassAlert(weakAs<AlertViewDelegate>());
+        shell::showJoinClassAlert(weakAs<AlertViewDelegate>());
         return;
     }
     if (shareImageData_.empty()) {
@@ -355,7 +355,7 @@ void MVTWebViewController::alertViewClickedButtonAtIndex(AlertView& alert, long 
             goback();
         return;
     }
-    MVTInterClassViewController::answerJoinClassAlert(*this, alert, index);
+    shell::answerJoinClassAlert(*this, alert, index);
 }
 
 void MVTWebViewController::shareResult(const std::string& text) {

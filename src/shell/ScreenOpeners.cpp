@@ -1,5 +1,6 @@
 #include "shell/ScreenOpeners.h"
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 
 namespace shell {
@@ -31,6 +32,14 @@ bool isChatScreen(const platform::ViewController& screen) { return slots().isCha
 
 void reloadMessageCentre(platform::ViewController& screen) {
     if (slots().reloadMessageCentre) slots().reloadMessageCentre(screen);
+}
+
+std::shared_ptr<platform::AlertView> showJoinClassAlert(std::weak_ptr<platform::AlertViewDelegate> delegate) {
+    return slots().showJoinClassAlert ? slots().showJoinClassAlert(std::move(delegate)) : nullptr;
+}
+
+bool answerJoinClassAlert(platform::ViewController& screen, platform::AlertView& alert, long index) {
+    return slots().answerJoinClassAlert && slots().answerJoinClassAlert(screen, alert, index);
 }
 
 }  // namespace shell

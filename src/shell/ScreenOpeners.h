@@ -2,10 +2,12 @@
 
 // Screens that lists in the lower feature libraries open but cannot name: a person's
 // space and detail page belong to the Me library and the chat screen to the chat library,
-// and both of those link the lists that open them. The application fills these slots when
-// its delegate is made (MVTAppDelegate::fillScreenOpeners), the test programs call the same
-// filler, and a screen asks here for the made screen; how it shows it (pushed, presented,
-// in a navigation stack) stays the screen's own. An empty slot makes nothing.
+// and both of those link the lists that open them; the shell's own shared screens (the web
+// page) likewise ask here for the account library's join-a-class guard. The application
+// fills these slots when its delegate is made (MVTAppDelegate::fillScreenOpeners, in the
+// app's top), the test programs call the same filler, and a screen asks here for the made
+// screen; how it shows it (pushed, presented, in a navigation stack) stays the screen's
+// own. An empty slot makes nothing.
 
 #include "core/ConversationRecord.h"
 #include "core/MessageRecord.h"
@@ -18,8 +20,10 @@
 #include <string>
 
 namespace platform {
+class AlertView;
+class AlertViewDelegate;
 class ViewController;
-}
+}  // namespace platform
 
 namespace shell {
 
@@ -45,6 +49,12 @@ struct ScreenOpeners {
     std::function<bool(const platform::ViewController& screen)> isChat;
     // Reloads the message centre's conversations when the screen is the message centre.
     std::function<void(platform::ViewController& screen)> reloadMessageCentre;
+    // The account library's join-a-class-first guard (MVTInterClassViewController's
+    // showJoinClassAlert and answerJoinClassAlert), for the shared screens beneath it.
+    std::function<std::shared_ptr<platform::AlertView>(std::weak_ptr<platform::AlertViewDelegate> delegate)>
+        showJoinClassAlert;
+    std::function<bool(platform::ViewController& screen, platform::AlertView& alert, long index)>
+        answerJoinClassAlert;
 };
 
 void setScreenOpeners(ScreenOpeners openers);
@@ -54,5 +64,9 @@ std::shared_ptr<platform::ViewController> openPersonDetail(const ProfileUser& us
 std::shared_ptr<platform::ViewController> openChat(const ChatOpening& opening);
 bool isChatScreen(const platform::ViewController& screen);
 void reloadMessageCentre(platform::ViewController& screen);
+// Shows the join-a-class alert with `delegate`; nothing when the slot is empty.
+std::shared_ptr<platform::AlertView> showJoinClassAlert(std::weak_ptr<platform::AlertViewDelegate> delegate);
+// Answers that alert from `screen`; true when `alert` was it (false when the slot is empty).
+bool answerJoinClassAlert(platform::ViewController& screen, platform::AlertView& alert, long index);
 
 }  // namespace shell

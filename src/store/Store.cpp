@@ -1,5 +1,8 @@
 #include "store/Store.h"
 
+#include "platform/RunLoop.h"
+
+#include <memory>
 #include <utility>
 
 using platform::Json;
@@ -30,4 +33,15 @@ ServiceRequest sendForSession(const ActionSession& session, const Route& route, 
                               std::function<void()> earlier) {
     return sendForSession(session, std::string(route.method), route.url(values), param, options, std::move(done),
                           std::move(failed), std::move(earlier));
+}
+
+ServiceRequest unsentRead(FailureHandler failed) {
+    // Settled as a request is: told once, unless cancelled first.
+    auto state = std::make_shared<ServiceRequest::State>();
+    platform::RunLoop::main().post([state, failed = std::move(failed)] {
+        if (state->settled) return;
+        state->settled = true;
+        if (failed) failed(RequestFailed(RequestFailure::NotSent));
+    });
+    return ServiceRequest(std::move(state));
 }

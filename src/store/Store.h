@@ -85,6 +85,11 @@ ServiceRequest sendForSession(const ActionSession& session, const Route& route,
                               const SendOptions& options, ReplyHandler done, FailureHandler failed,
                               std::function<void()> earlier = {});
 
+// A read no request can be made for (an id that is no path segment): `failed` hears it on the
+// next turn, as a read whose request could not be made, unless the request given back is
+// cancelled first. For a read whose screen tells a failed read from an offline one.
+ServiceRequest unsentRead(FailureHandler failed);
+
 // The same, the reply made the store's record by `read` (ProfileRead::fromReply, say) before
 // `done` hears it: the caller names what the read answers, sendForSession<ProfileRead>(...).
 template <class Answer>

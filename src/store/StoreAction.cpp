@@ -86,7 +86,9 @@ std::string urlOf(const Route& route, const std::vector<Json>& values) {
         case 1: return route.url({values[0]});
         case 2: return route.url({values[0], values[1]});
         case 3: return route.url({values[0], values[1], values[2]});
-        default: return route.url({values[0], values[1], values[2], values[3]});
+        case 4: return route.url({values[0], values[1], values[2], values[3]});
+        // No route has more places: a value left out would make another address.
+        default: return {};
     }
 }
 
@@ -1103,6 +1105,12 @@ void send(const Action& action, Request request, Action::Answered answered, Done
     if (!request.before.is_null()) entry.record["before"] = request.before;
     if (!request.target.empty()) entry.record["target"] = request.target;
     if (!request.removed.is_null()) entry.record["removed"] = request.removed;
+    // Nothing of an action without an address is taken or kept: no file is copied for it.
+    std::string url = request.url.empty() ? urlOf(action.route(), request.values) : request.url;
+    if (url.empty()) {
+        if (done) done(notSent(session, StoreOutcome::Why::NoAddress));
+        return;
+    }
     // A form's parts are taken now, as the caller hands them over (its screen may be gone by
     // the time the request leaves), and what they carry is recorded: each part's name, its
     // text or its file's size and digest.
@@ -1142,11 +1150,6 @@ void send(const Action& action, Request request, Action::Answered answered, Done
                 else target.appendPart(part.name, part.fileName, part.contentType, part.bytes);
             }
         };
-    }
-    std::string url = request.url.empty() ? urlOf(action.route(), request.values) : request.url;
-    if (url.empty()) {
-        if (done) done(notSent(session, StoreOutcome::Why::NoAddress));
-        return;
     }
     // A toggle's wish is part of what it is: the state it asks for.
     Json fingerprinted = request.param;

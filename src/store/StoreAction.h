@@ -134,6 +134,8 @@ struct StoreOutcome {
     bool done() const { return kind == Kind::Done; }
     bool unknown() const { return kind == Kind::Unknown; }
     bool notSent() const { return kind == Kind::NotSent; }
+    // No request could be made of what was given (an id that is no path segment): nothing left.
+    bool noAddress() const { return kind == Kind::NotSent && why == Why::NoAddress; }
 };
 
 namespace store_action {

@@ -1,5 +1,4 @@
 #include "tests/MVTCourseListViewController.h"
-#include "core/Routes.h"
 
 #include "homework/HomeworkStore.h"
 #include "homework/HomeworkReads.h"
@@ -168,7 +167,7 @@ void MVTCourseListViewController::getCourseData() {
         self->setTitle(localized("加载失败"));
         self->removeSendButton();
     };
-    if (!answerer || !routes::testSheet.path({*answerer, examId_})) {
+    if (!answerer) {
         failed();
         return;
     }

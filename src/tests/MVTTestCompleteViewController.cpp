@@ -1,5 +1,4 @@
 #include "tests/MVTTestCompleteViewController.h"
-#include "core/Routes.h"
 
 #include "core/Records.h"
 #include "homework/HomeworkStore.h"
@@ -41,7 +40,6 @@ void MVTTestCompleteViewController::getCourseData() {
     pupils_.clear();
     if (completeList_) completeList_->reloadData();
     auto weak = weakAs<MVTTestCompleteViewController>();
-    if (!routes::testCompletion.path({examId_})) return endRefresh();  // a test without a usable id has no pupils to list
     auto ended = [weak] {
         auto self = weak.lock();
         if (!self) return false;

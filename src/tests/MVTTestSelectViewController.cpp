@@ -104,11 +104,10 @@ void MVTTestSelectViewController::getCourseData() {
         self->createSegment();
         self->initmytableview();
     };
-    // The open lessons' options are everyone's; the others' the signed-in user's, whose id
-    // must be one segment of the address (else nothing is asked either).
+    // The open lessons' options are everyone's; the others' the signed-in user's (an id that
+    // cannot be asked for is told as a failed read: the picker stays empty).
     const bool open = route == &routes::lessonCategories;
     const std::string owner = open ? std::string() : homework::currentUserId();
-    if (!open && !route->path({owner})) return;
     const bool sent = readUnderOverlay<FilterOptions>(
         [route, owner, open](HomeworkReads::TestTold<FilterOptions> told, std::function<void()> earlier) {
             return HomeworkReads::readFilterOptions(*route, owner, open, std::move(told), std::move(earlier));

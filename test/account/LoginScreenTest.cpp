@@ -3,7 +3,7 @@
 #include "account/MVTLoginViewController.h"
 #include "account/MVTRegisterViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"

@@ -11,7 +11,7 @@
 #include "account/MVTRegisterViewController.h"
 #include "core/MVTAccount.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"

@@ -6,7 +6,7 @@
 
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/Values.h"

@@ -9,7 +9,7 @@
 #include "account/MVTRegisterViewController.h"
 #include "core/MVTAccount.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"

@@ -18,7 +18,7 @@
 #include "files/MVTShowFileViewController.h"
 #include "files/MVTUpLoadViewController.h"
 #include "shell/DropNotice.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "store/StoreAction.h"
 #include "shell/myTableView.h"
 #include "support/MovieWriter.h"

@@ -11,7 +11,7 @@
 #include "contacts/MVTGongGaoViewController.h"
 #include "contacts/MVTGroupDetailViewController.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/NavigationController.h"

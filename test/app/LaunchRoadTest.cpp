@@ -4,8 +4,8 @@
 #include "RoadFixture.h"
 #include "core/MVTAccount.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "top/MVTAppDelegate.h"
+#include "top/MyTabBarController.h"
 
 #include "platform/Application.h"
 #include "platform/ShareKit.h"

@@ -6,8 +6,8 @@
 #include "account/MVTPerfectInfoViewController.h"
 #include "core/MVTAccount.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "top/MVTAppDelegate.h"
+#include "top/MyTabBarController.h"
 
 #include "platform/Application.h"
 #include "platform/StatisticsKit.h"

@@ -12,8 +12,8 @@
 #include "files/MVTDownLoadViewController.h"
 #include "files/MVTFilesManagersViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "top/MVTAppDelegate.h"
+#include "top/MyTabBarController.h"
 #include "store/StoreAction.h"
 #include "support/ServiceFixture.h"
 

@@ -5,10 +5,7 @@
 #include "account/AccountStore.h"
 #include "albums/AlbumCommon.h"
 #include "chat/MVTChatViewController.h"
-#include "chat/MVTInteractionViewController.h"
 #include "contacts/GroupShared.h"
-#include "contacts/MVTGongGaoViewController.h"
-#include "contacts/MVTGroupDetailViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
@@ -21,7 +18,7 @@
 #include "details/PostPraise.h"
 #include "details/PostReport.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "support/ServiceFixture.h"
 
 #include "platform/UrlEncoding.h"
@@ -152,16 +149,16 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          [](const std::string& id) { return groups::memberOperateUrl(id, "1001", "cancel=true&admin=false&uids=2"); },
          prefix + "forum/", "/user/1001/member/operate?cancel=true&admin=false&uids=2"},
         {"group data",
-         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl(routes::groupData, "1001", id, "3"); },
+         [](const std::string& id) { return routes::groupData.url({"1001", id, "3"}); },
          prefix + "1001/forum/", "/3/data"},
         {"group setting, group type",
-         [](const std::string& id) { return MVTGroupDetailViewController::groupUrl(routes::groupSettings, "1001", "71", id); },
+         [](const std::string& id) { return routes::groupSettings.url({"1001", "71", id}); },
          prefix + "1001/forum/71/", "/set/update"},
         {"group notices, forum id",
-         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl(routes::groupNotices, "1001", id, "5"); },
+         [](const std::string& id) { return routes::groupNotices.url({"1001", id, "5"}); },
          prefix + "forum/1001/", "/5/notice/list"},
         {"group notices, field id",
-         [](const std::string& id) { return MVTGongGaoViewController::noticeUrl(routes::groupNoticeSave, "1001", "71", id); },
+         [](const std::string& id) { return routes::groupNoticeSave.url({"1001", "71", id}); },
          prefix + "forum/1001/71/", "/notice/save"},
         {"chat send", [](const std::string& id) { return routes::chatSend.url({"1001", id}); },
          prefix + "pm/1001/send/", ""},
@@ -173,7 +170,7 @@ TEST_F(RouteHostileIdTest, EveryAddressBuilderKeepsTheIdInsideItsRoute) {
          [](const std::string& id) { return routes::conversation.url({"1001", id}); },
          prefix + "pm/1001/conversation/", ""},
         {"conversation remove",
-         [](const std::string& id) { return MVTInteractionViewController::removeSessionUrl("1001", id); },
+         [](const std::string& id) { return routes::conversationRemove.url({"1001", id}); },
          prefix + "pm/1001/removeSession/", ""},
         {"school join",
          [](const std::string& id) { return AccountStore::joinSchoolUrl("1001", id); },

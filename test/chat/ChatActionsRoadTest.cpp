@@ -10,7 +10,7 @@
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myTableView.h"
 #include "store/StoreAction.h"
 #include "support/StoreLookupTable.h"

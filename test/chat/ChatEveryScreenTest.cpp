@@ -11,7 +11,7 @@
 #include "chat/MVTForwardMsgViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myTableView.h"
 
 #include "platform/ui/Button.h"

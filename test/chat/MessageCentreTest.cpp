@@ -14,7 +14,7 @@
 #include "parts/ChatRows.h"
 #include "parts/ChatView.h"
 #include "shell/MVTWebViewController.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myTableView.h"
 
 #include "platform/Files.h"

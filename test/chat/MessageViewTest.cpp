@@ -6,7 +6,7 @@
 #include "parts/ChatView.h"
 #include "chat/MVTMsgView.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/Files.h"

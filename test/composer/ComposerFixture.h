@@ -12,7 +12,7 @@
 #include "composer/AddPicViewController.h"
 #include "composer/AddRecordViewController.h"
 #include "core/MVTPublicMethod.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/BackgroundQueue.h"
 #include "platform/Files.h"

@@ -12,7 +12,7 @@
 #include "core/MVTPublicMethod.h"
 #include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"

@@ -2,16 +2,14 @@
 // sources, no library comes back to itself. A screen that needs a screen of a library above
 // it asks shell/ScreenOpeners.h instead of including it.
 
-#include <gtest/gtest.h>
+#include "SourceIncludes.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,12 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The library a file of src/ builds into: its folder, except that src/shell holds three
-// (src/shell/CMakeLists.txt): the application delegate and the tab bar are shell_app, the
-// web page, the download overlay and the player of downloaded sounds and movies shell_web.
+// The library a file of src/ builds into: its folder, except that src/shell holds two
+// (src/shell/CMakeLists.txt): the web page, the download overlay and the player of
+// downloaded sounds and movies are shell_web.
 std::string libraryOf(const std::string& folder, const std::string& file) {
     if (folder != "shell") return folder;
-    if (file.starts_with("MVTAppDelegate") || file.starts_with("MyTabBarController")) return "shell_app";
     if (file.starts_with("MVTWebViewController") || file.starts_with("AttachmentDownloadOverlay") ||
         file.starts_with("MediaFilePlayer"))
         return "shell_web";
@@ -35,21 +32,11 @@ std::string libraryOf(const std::string& folder, const std::string& file) {
 using Edges = std::map<std::string, std::map<std::string, std::string>>;
 
 Edges includeEdges(const fs::path& src) {
-    static const std::regex include(R"re(^\s*#\s*include\s*"(([a-z_]+)/(?:[^"]*/)?([^"/]+))")re");
     Edges edges;
-    for (const auto& entry : fs::recursive_directory_iterator(src)) {
-        const auto extension = entry.path().extension();
-        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
-        const fs::path relative = fs::relative(entry.path(), src);
-        const std::string from = libraryOf(relative.begin()->string(), entry.path().filename().string());
-        std::ifstream in(entry.path());
-        std::string line;
-        std::smatch match;
-        while (std::getline(in, line)) {
-            if (!std::regex_search(line, match, include) || !fs::is_directory(src / match[2].str())) continue;
-            const std::string to = libraryOf(match[2].str(), match[3].str());
-            if (to != from) edges[from].emplace(to, relative.string() + " includes " + match[1].str());
-        }
+    for (const auto& include : source_includes::read(src)) {
+        const std::string from = libraryOf(include.fromFolder, include.fromFile);
+        const std::string to = libraryOf(include.toFolder, include.toFile);
+        if (to != from) edges[from].emplace(to, include.why);
     }
     return edges;
 }
@@ -91,16 +78,9 @@ TEST(IncludeCycleTest, TheLibrariesOfSrcIncludeNoCycle) {
 
 class IncludeCycleTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("tirra-include-cycle-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    void write(const std::string& file, const std::string& text) {
-        fs::create_directories((root_ / file).parent_path());
-        std::ofstream(root_ / file) << text;
-    }
-    fs::path root_;
+    void write(const std::string& file, const std::string& text) { tree_.write(file, text); }
+    source_includes::ScratchTree tree_{"tirra-include-cycle"};
+    const fs::path& root_ = tree_.root();
 };
 
 TEST_F(IncludeCycleTreeTest, ACycleIsNamedWithTheIncludesThatMakeIt) {
@@ -114,20 +94,17 @@ TEST_F(IncludeCycleTreeTest, ACycleIsNamedWithTheIncludesThatMakeIt) {
               "feed -> details (feed/List.cpp includes details/Detail.h)\n");
 }
 
-TEST_F(IncludeCycleTreeTest, TheShellFolderIsThreeLibraries) {
-    // The tab bar builds the feed's screens and the feed uses the shell's services: no cycle,
-    // until a service includes the tab bar.
+TEST_F(IncludeCycleTreeTest, TheShellFolderIsTwoLibraries) {
+    // The web page builds on the shell's services and the feed on both: no cycle, until a
+    // service includes the web page.
     write("shell/AppTabBar.h", "#pragma once\n");
-    write("shell/MyTabBarController.cpp", "#include \"feed/Home.h\"\n#include \"shell/AppTabBar.h\"\n");
-    write("shell/MVTWebViewController.cpp", "#include \"account/Join.h\"\n");
-    write("account/Join.h", "#include \"shell/AppTabBar.h\"\n");
+    write("shell/MVTWebViewController.cpp", "#include \"shell/AppTabBar.h\"\n");
     write("feed/Home.h", "#include \"shell/AppTabBar.h\"\n#include \"shell/MVTWebViewController.h\"\n");
     EXPECT_EQ(firstCycle(includeEdges(root_)), "");
-    write("shell/AppTabBar.cpp", "#include \"shell/MyTabBarController.h\"\n");
+    write("shell/AppTabBar.cpp", "#include \"shell/MVTWebViewController.h\"\n");
     EXPECT_EQ(firstCycle(includeEdges(root_)),
-              "shell -> shell_app (shell/AppTabBar.cpp includes shell/MyTabBarController.h)\n"
-              "shell_app -> feed (shell/MyTabBarController.cpp includes feed/Home.h)\n"
-              "feed -> shell (feed/Home.h includes shell/AppTabBar.h)\n");
+              "shell -> shell_web (shell/AppTabBar.cpp includes shell/MVTWebViewController.h)\n"
+              "shell_web -> shell (shell/MVTWebViewController.cpp includes shell/AppTabBar.h)\n");
 }
 
 }  // namespace

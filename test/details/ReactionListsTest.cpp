@@ -7,7 +7,7 @@
 #include "details/MVTFeedLoveMemberViewController.h"
 #include "details/MVTRelevantMeCell.h"
 #include "details/MVTRelevantMeViewController.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "support/ListScrolling.h"
 #include "support/BannerTakedown.h"
 

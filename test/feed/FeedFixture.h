@@ -15,8 +15,8 @@
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "top/MVTAppDelegate.h"
+#include "top/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -7,7 +7,7 @@
 #include "core/MVTPublicMethod.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"

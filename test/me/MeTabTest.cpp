@@ -11,7 +11,7 @@
 #include "account/MVTAccountManagementViewController.h"
 #include "composer/MVTSaveDynamicViewController.h"
 #include "details/MVTRelevantMeViewController.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"

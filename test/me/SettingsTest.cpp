@@ -10,7 +10,7 @@
 #include "me/SettingsStore.h"
 
 #include "shell/MVTInternationalViewController.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTtirraDataBase.h"

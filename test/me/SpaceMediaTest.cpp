@@ -9,7 +9,7 @@
 
 #include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 
 #include "core/CMOpenALSoundManager.h"

@@ -7,7 +7,7 @@
 #include "notices/NoticeStore.h"
 #include "notices/NotiViewController.h"
 #include "shell/AttachmentDownloadOverlay.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/myTableView.h"
 

@@ -1,5 +1,5 @@
 #include "platform/ShareKit.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "support/AppTest.h"
 
 using namespace platform;

@@ -8,7 +8,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "support/AppTest.h"
 
 using platform::Rect;

@@ -13,7 +13,7 @@
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myimagePickerViewController.h"
 

@@ -7,8 +7,8 @@
 #include "account/MVTLoginViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
-#include "shell/MVTAppDelegate.h"
-#include "shell/MyTabBarController.h"
+#include "top/MVTAppDelegate.h"
+#include "top/MyTabBarController.h"
 #include "support/BannerTakedown.h"
 #include "support/ServiceFixture.h"
 

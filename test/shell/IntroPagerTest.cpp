@@ -1,6 +1,6 @@
 #include "support/AppTest.h"
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/MVTIntroViewController.h"
 
 #include "platform/Files.h"

@@ -4,7 +4,7 @@
 #include "core/MVTPublicMethod.h"
 #include "feed/MVTHomeViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 
 #include "chat/MVTInteractionViewController.h"

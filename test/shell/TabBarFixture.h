@@ -12,7 +12,7 @@
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 

@@ -15,7 +15,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 #include "core/InternationalControl.h"
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "support/ServiceFixture.h"
 
 #include <climits>

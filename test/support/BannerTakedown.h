@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "platform/ui/Label.h"
 

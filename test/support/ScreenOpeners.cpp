@@ -2,7 +2,7 @@
 // delegate runs when it is made; a test program that links the app's screens runs it
 // before its first test, so that a tap opens what it opens in the app.
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include <gtest/gtest.h>
 

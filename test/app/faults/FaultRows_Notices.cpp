@@ -194,7 +194,7 @@ void removeFirstEvent(FaultTable& road) {
 
 // The event is gone from the user's events on the service, from an open centre and from
 // the centre opened again, or kept in all three.
-void removalAgrees(FaultTable& road) {
+void noticeRemovalAgrees(FaultTable& road) {
     const bool kept = lists(road.serviceGet(FaultTable::me() + "/course/notification/list", {{"page", "1"}, {"limit", "50"}}), "5001");
     openNewsCentre(road);
     EXPECT_EQ(newsCentre(road)->dataArray().rowOf("5001") >= 0, kept) << "the centre opened again";
@@ -212,7 +212,7 @@ void fillRemovalRow(faults::Row& row) {
             EXPECT_EQ(road.alertTexts().find("删除失败"), std::string::npos) << "a removal told as failed";
         }
     };
-    row.check = removalAgrees;
+    row.check = noticeRemovalAgrees;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Sign-in, the automatic sign-in at launch with its background re-check, and the return
 // to the login screen: who is signed in, and what the window shows.
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "store/StoreAction.h"
 #include "shell/SignOut.h"
 
@@ -18,7 +18,7 @@
 #include "me/MVTAppsViewController.h"
 #include "me/MVTUserSettingViewController.h"
 #include "core/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/myNavigationController.h"
 
 #include "platform/BackgroundQueue.h"

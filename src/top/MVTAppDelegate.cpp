@@ -1,4 +1,4 @@
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "store/StoreAction.h"
 

@@ -2,7 +2,7 @@
 // each opening its composer. It is built with its green box and "+" but neither is put on
 // screen: a box floating over the tab bar covered the feed's rows (their comments, counts
 // and the list's last row). Posts are written from the "+" in the feed's own bar.
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 
 #include "composer/AddPicViewController.h"
 #include "composer/MVTAddFeelingController.h"

@@ -1,7 +1,7 @@
 // New-item polling, the announcements it raises while the app is away, the level and points
 // reload of the Me tab and the mention picker's list fetched ahead of the composers.
 
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "core/Routes.h"
 
 #include "core/MVTAccount.h"

@@ -1,4 +1,4 @@
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 
 #include "chat/MVTInteractionViewController.h"
 #include "core/MVTAccount.h"

@@ -1,16 +1,14 @@
 // The comment bar over every tab and its join-a-class alert (the publish menu uses it too).
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 
 #include "details/PostStore.h"
 #include "details/PostComments.h"
-#include "core/Routes.h"
 
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/ServiceAddress.h"
-#include "core/ServiceId.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 
@@ -177,14 +175,8 @@ void MyTabBarController::toSendCommentData() {
     }
 
     const std::string dynamicId = commentDynamicId_;
-    if (routes::postComment.url({MVTAccount::sharedInstance().userId().value_or(""), dynamicId}).empty()) {
-        auto alert = AlertView::make("", localized("评论失败，请稍后再试"), weak, localized("确定"));
-        alert->setTag(int(kCommentFailedAlertTag));
-        alert->show();
-        return;
-    }
-    // A comment the service did not store is said so: the bar is already closed and the
-    // typed text would otherwise vanish without a word.
+    // A comment the service did not store (or that no request could carry) is said so: the
+    // bar is already closed and the typed text would otherwise vanish without a word.
     auto tellFailure = [weak] {
         if (auto self = weak.lock()) {
             auto alert = AlertView::make("", localized("评论失败，请稍后再试"), weak, localized("确定"));

@@ -1,7 +1,7 @@
 // The version check of the application delegate: at every launch the service names its
 // newest version, and an older running version is offered or required to update.
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "me/SettingsStore.h"
 #include "core/InternationalControl.h"

@@ -1,7 +1,7 @@
 // The launch of the application delegate and its later lifecycle events: becoming active,
 // entering the background and an opened local notification.
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 
 #include "composer/PostQueue.h"
 #include "parts/PostRecord.h"
@@ -11,7 +11,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/InternationalControl.h"
-#include "shell/MyTabBarController.h"
+#include "top/MyTabBarController.h"
 #include "shell/NdUncaughtExceptionHandler.h"
 #include "store/NetworkBanner.h"
 #include "store/StoreAction.h"

@@ -1,8 +1,9 @@
 // The screens the lower lists open through shell/ScreenOpeners.h.
 
-#include "shell/MVTAppDelegate.h"
+#include "top/MVTAppDelegate.h"
 #include "shell/ScreenOpeners.h"
 
+#include "account/MVTInterClassViewController.h"
 #include "chat/MVTChatViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "me/MVTPersonDetailViewController.h"
@@ -36,5 +37,7 @@ void MVTAppDelegate::fillScreenOpeners() {
     openers.reloadMessageCentre = [](platform::ViewController& screen) {
         if (auto* centre = dynamic_cast<MVTInteractionViewController*>(&screen)) centre->netGetData(std::nullopt);
     };
+    openers.showJoinClassAlert = &MVTInterClassViewController::showJoinClassAlert;
+    openers.answerJoinClassAlert = &MVTInterClassViewController::answerJoinClassAlert;
     shell::setScreenOpeners(std::move(openers));
 }
