@@ -369,6 +369,9 @@ public:
     const Row& row() const { return *row_; }
     // The person let the action go when asked past the bound (nothing of it is kept).
     bool letGo() const { return letGo_; }
+    // Found not taken (rightly or from a copy that lags), kept in its own place for the
+    // person, who has not chosen yet.
+    bool keptForThePerson() const { return keptForThePerson_; }
     // The person deleted what the action made while its outcome was not known.
     bool deletedMeanwhile() const {
         return moment_ == Moment::DeletedMeanwhile || deletedInSchedule_;
@@ -426,6 +429,9 @@ private:
     // Told that the action did not go, the person chooses where it is told (an alert, or the
     // row's own place): 重新发送 (`again`) or 不再发送. False when nothing told it.
     bool chooseWhenToldNotSent(bool again);
+    // Found not taken and settled, not kept: fine where nothing is left to send again (a
+    // toggle, an action that keeps nothing); otherwise `told` must say it failed.
+    void settledAndTold(const std::string& told);
     // Something new, deleted by the person while its outcome is still unknown.
     void deleteWhileUnknown(MomentTools& tools, int& requests, int& timesActed);
     // What a schedule's steps saw the app tell (alerts, the banner, the screens), in order.
