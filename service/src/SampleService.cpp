@@ -259,10 +259,11 @@ std::optional<Fault::Entry> Fault::parse(const std::string& text) {
             entry.fault.outcome = Outcome::ServerError;
         } else if (item == "cut-short") {
             entry.fault.outcome = Outcome::CutShort;
-        } else if (name == "blank" && (value == "null" || value == "<null>" || value == "no-ids")) {
+        } else if (name == "blank" && (value == "null" || value == "<null>" || value == "no-ids" || value == "empty")) {
             entry.fault.outcome = Outcome::Blank;
             entry.fault.blank = value == "null"     ? Blank::Null
                                 : value == "<null>" ? Blank::NullText
+                                : value == "empty"  ? Blank::EmptyLists
                                                     : Blank::RowsWithoutIds;
         } else {
             return std::nullopt;
@@ -468,6 +469,17 @@ void SampleService::clearFaults() {
     faults_.clear();
 }
 
+void SampleService::setRemembering(bool on) {
+    std::lock_guard lock(mutex_);
+    remembering_ = on;
+    if (on) remembered_.clear();
+}
+
+void SampleService::setLagging(bool on) {
+    std::lock_guard lock(mutex_);
+    lagging_ = on;
+}
+
 std::optional<Fault> SampleService::takeFault(const std::string& method, const std::string& path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.rbegin(); it != faults_.rend(); ++it) {
@@ -582,6 +594,15 @@ void SampleService::handle(httplib::Response& response, RecordedRequest record) 
         nlohmann::json value = nlohmann::json::parse(reply->body, nullptr, false);
         if (!value.is_discarded()) reply->body = blankAnswer(std::move(value), fault->blank).dump();
     }
+    if (reply->status < 300 && !fault && (record.method == "GET" || record.method == "HEAD")) {
+        std::lock_guard lock(mutex_);
+        const std::string asked = "GET " + record.target;
+        if (lagging_) {
+            if (auto it = remembered_.find(asked); it != remembered_.end()) reply->body = it->second;
+        } else if (remembering_) {
+            remembered_[asked] = reply->body;
+        }
+    }
     if (withoutValues_ && reply->status < 300 && !(fault && fault->outcome == Outcome::Body) &&
         mediaType(reply->contentType) == "application/json") {
         nlohmann::json value = nlohmann::json::parse(reply->body, nullptr, false);
@@ -693,9 +714,22 @@ void rowsWithoutIds(nlohmann::json& value, bool inList) {
     for (const auto& key : naming) value.erase(key);
 }
 
+void emptyLists(nlohmann::json& value) {
+    if (value.is_array()) {
+        value = nlohmann::json::array();
+        return;
+    }
+    if (value.is_object())
+        for (auto& [key, field] : value.items()) emptyLists(field);
+}
+
 }  // namespace
 
 nlohmann::json blankAnswer(nlohmann::json reply, Fault::Blank how) {
+    if (how == Fault::Blank::EmptyLists) {
+        emptyLists(reply);
+        return reply;
+    }
     if (how == Fault::Blank::RowsWithoutIds) {
         rowsWithoutIds(reply, false);
         return reply;

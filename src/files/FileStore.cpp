@@ -186,8 +186,8 @@ Offer uploadOffer() {
                  },
                  .again = [](const Entry& e, auto done) { FileStore::shared().uploadAgain(e, done); },
                  .letGo = [](const Entry& e) { FileStore::shared().letUploadGo(e); },
-                 // Seen not taken, its queue sends it again in its turn, and its row among the
-                 // transfers shows it going; while its outcome is not known, an alert asks.
+                 // Seen not taken, its row among the transfers shows it failed, with 重新上传;
+                 // while its outcome is not known, an alert asks.
                  .inItsPlace = [](const Entry& e) {
                      const auto task = queuedUpload(e.userId, e.item);
                      return task && !task->isUnknown();
@@ -386,11 +386,9 @@ void FileStore::uploadFoundLater(const ActionSession& session, const store_actio
     // Another account's upload, or one deleted meanwhile: what the lookup applied is all.
     if (!task || !session.current()) return;
     if (outcome.done()) return task->complete();
-    // Known not taken: one that was waiting for its outcome goes again in its turn.
-    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) {
-        task->retry();
-        MVTDownLoadViewController::shareDownLoadViewController()->startNext();
-    }
+    // Known not taken: one that was waiting for its outcome shows failed in its row, with
+    // 重新上传 for the person; it never goes again by itself.
+    if (outcome.notSent() && task->isUnknown() && !task->isWaitting()) task->reportFailure();
 }
 
 void FileStore::dropped(MVTUpLoadTask& task) {

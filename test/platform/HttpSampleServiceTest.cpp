@@ -293,6 +293,9 @@ TEST_F(HttpSampleServiceTest, ABlankFaultAnswersWellFormedWithNothingWhereTheAns
         {"blank:no-ids", "rows", R"j([{"content": "好", "likeUsers": [{"name": "小红"}]}])j"},
         {"blank:no-ids", "page", R"j({"success": 1, "totalCount": 1, "list": [{"dateline": 3}]})j"},
         {"blank:no-ids", "record", R"j({"success": 1, "id": 42, "love": "1", "likeCount": 3})j"},
+        {"blank:empty", "rows", "[]"},
+        {"blank:empty", "page", R"j({"success": 1, "totalCount": 1, "list": []})j"},
+        {"blank:empty", "record", R"j({"success": 1, "id": 42, "love": "1", "likeCount": 3})j"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fault) + " " + c.path);
@@ -309,6 +312,27 @@ TEST_F(HttpSampleServiceTest, ABlankFaultAnswersWellFormedWithNothingWhereTheAns
     });
     ASSERT_TRUE(service().setFaults("GET *=blank:null"));
     EXPECT_EQ(fetch("GET", serviceUrl("html")).body, "<html><body>页</body></html>");
+}
+
+// A lagging copy answers a read asked while it remembered as it answered then, though the
+// route has changed what it holds since; a read asked only later, and a change, go through.
+TEST_F(HttpSampleServiceTest, ALaggingServiceAnswersAReadAsItDidBefore) {
+    int held = 1;
+    service().route("GET", "services/norvo/count", [&held](const RecordedRequest&) { return Reply::json({{"held", held}}); });
+    service().route("POST", "services/norvo/count", [&held](const RecordedRequest&) {
+        ++held;
+        return Reply::json({{"success", 1}});
+    });
+    service().setRemembering(true);
+    EXPECT_EQ(json::parse(fetch("GET", serviceUrl("count?page=1")).body)["held"], 1);
+    service().setRemembering(false);
+    service().setLagging(true);
+    EXPECT_EQ(fetch("POST", serviceUrl("count")).statusCode, 200);
+    EXPECT_EQ(held, 2) << "a change goes through a lagging copy";
+    EXPECT_EQ(json::parse(fetch("GET", serviceUrl("count?page=1")).body)["held"], 1) << "the read asked before";
+    EXPECT_EQ(json::parse(fetch("GET", serviceUrl("count?page=2")).body)["held"], 2) << "a read not asked before";
+    service().setLagging(false);
+    EXPECT_EQ(json::parse(fetch("GET", serviceUrl("count?page=1")).body)["held"], 2) << "caught up";
 }
 
 TEST(SampleServiceFaultTest, TheProgramsFaultSyntaxReadsOrIsRefused) {

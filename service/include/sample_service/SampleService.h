@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -139,6 +140,7 @@ struct Fault {
         Null,            // null: the rows of a list, every field of a record ("success" kept)
         NullText,        // the same as the text "<null>"
         RowsWithoutIds,  // the rows of every list as they are, without the fields that name them
+        EmptyLists,      // every list with no rows, the rest as it is: an empty page
     };
     Fault(Outcome outcome = Outcome::Answer, double delay = 0, int times = -1)
         : outcome(outcome), delay(delay), times(times) {}
@@ -159,7 +161,7 @@ struct Fault {
 
     // One fault in the program's syntax, "METHOD PATTERN=WHAT[,WHAT]": WHAT is "delay:S",
     // "act-then-close", "close-before-acting", "500", "cut-short", "blank:null",
-    // "blank:<null>", "blank:no-ids", "body:TEXT" (the rest of the entry) or "times:N".
+    // "blank:<null>", "blank:no-ids", "blank:empty", "body:TEXT" (the rest of the entry) or "times:N".
     // Nothing when it does not read.
     struct Entry;
     static std::optional<Entry> parse(const std::string& text);
@@ -233,6 +235,12 @@ public:
     // that gives nothing shows here.
     void setWithoutValues(bool on) { withoutValues_ = on; }
     bool withoutValues() const { return withoutValues_; }
+    // A lagging copy of the service. While remembering, the reply of each read that succeeds
+    // is kept by what it asked (its method and target); while lagging, a read asked so before
+    // answers as it did then, whatever the routes changed since (a read not asked before
+    // answers as it is now).
+    void setRemembering(bool on);
+    void setLagging(bool on);
 
     // Waits on the calling thread (a route's, holding its request inside the handler) until
     // `hold` is released or the service stops; true when it stopped.
@@ -273,6 +281,9 @@ private:
     std::vector<RecordedRequest> requests_;
     std::vector<std::shared_ptr<FaultRule>> faults_;
     std::atomic<bool> withoutValues_{false};
+    bool remembering_ = false;
+    bool lagging_ = false;
+    std::map<std::string, std::string> remembered_;  // "METHOD target" -> the body it answered
 
     std::mutex waitMutex_;
     std::condition_variable waitCondition_;

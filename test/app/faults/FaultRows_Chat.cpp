@@ -237,6 +237,11 @@ void sendRow(faults::Row& row, const Talk& talk, const std::string& text) {
         ASSERT_TRUE(road.waitFor([&] { return onService(road, talk, text) == 0; })) << "the service kept it";
         leaveTalk(road);
     };
+    // Still showing its resend mark, the message is held and 删除 chosen.
+    row.deleteWhileUnknown = [text](FaultTable& road) {
+        ASSERT_TRUE(failedMarkShown(road)) << "no resend mark on the message not yet known to be sent";
+        ASSERT_NO_FATAL_FAILURE(holdAndDelete(road, text));
+    };
 }
 
 // A message of one's own is sent first; the action holds it and chooses 删除.

@@ -124,7 +124,10 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     // The file the person deleted meanwhile is gone from the service.
     EXPECT_EQ(onService, road.deletedMeanwhile() ? 0 : road.acted()) << "uploaded as often as the service took it";
     const Json queued = MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me());
-    if (road.moment() == faults::Moment::BaselineFails) {
+    // Found not taken later (rightly, or from a copy that lags), it is kept the same way:
+    // shown failed in its row, for the person to choose.
+    const bool failedInItsRow = road.moment() == faults::Moment::NotTakenLate || road.keptForThePerson();
+    if (road.moment() == faults::Moment::BaselineFails || failedInItsRow) {
         // It never went: kept as failed, for the person to send again, not to go by itself.
         ASSERT_EQ(queued.size(), 1u) << "the upload that did not go is not kept: " << queued.dump();
         EXPECT_EQ(valueFor(valueFor(queued[0], "entry"), "failed"), true) << queued.dump();
@@ -134,7 +137,8 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
     // Let go by the person (不再发送), it is not offered again either: nothing of it stays
     // among the transfers to put up a second copy of what the service may hold.
-    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails) {
+    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails ||
+        failedInItsRow) {
         // Nothing went, and the transfers say so: the upload failed, offered again.
         ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
         EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";
@@ -145,7 +149,7 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     int recorded = 0;
     for (const auto& record : FileStore::readFinishedTransfers(me()))
         recorded += textOf(record.raw, "filePath") == "upLoad" && textOf(record.raw, "filename") == kUploadedName;
-    EXPECT_EQ(recorded, road.acted()) << "the finished transfers";
+    EXPECT_EQ(recorded, road.keptForThePerson() ? 0 : road.acted()) << "the finished transfers";
     road.backToTheTabs();
     auto library = open();
     ASSERT_TRUE(library);

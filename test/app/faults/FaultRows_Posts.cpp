@@ -890,7 +890,8 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
         EXPECT_TRUE(MVTtirraDataBase::selectUploadQueueEntries("post", me).empty()) << "still waiting to go";
         // Published, it is offered nowhere as unsent; not published, it is not lost (unless the
         // person let it go).
-        EXPECT_EQ(keptUnsent(text, picture), road.acted() || road.letGo() ? 0 : 1) << "the posts kept to go again";
+        EXPECT_EQ(keptUnsent(text, picture), (road.acted() && !road.keptForThePerson()) || road.letGo() ? 0 : 1)
+            << "the posts kept to go again";
     };
 }
 

@@ -45,6 +45,21 @@
 //     anew: both end done, or the first is handed to the person, never stuck or sent twice;
 //   - something new whose outcome is not known, deleted by the person where the app shows
 //     it: at the next start it is done, never offered or sent again;
+//   - the reply lost, the service having acted or never taken it (by turns over the rows), and
+//     every lookup answered by an empty page: an empty page proves nothing, so nothing is told
+//     done or not taken and nothing goes again; at the start after, the app agrees with the
+//     service;
+//   - the reply lost after the service acted, and every lookup answered by a lagging copy (the
+//     list as before the send): nothing goes again by itself, nothing is told done; once the
+//     copy caught up, a person who was told it did not go and sends it again finds it there;
+//   - the service took it, and lookups fail start after start while a day passes: past the
+//     bound the person chooses 重新发送 with the service answering again, and the service
+//     holds it once;
+//   - the request never taken and its lookups failing, then a later lookup proves it not
+//     taken: the person is told, what was sent is kept to go again, and the person's choice
+//     (by turns over the rows: sent again, or let go) ends it;
+// and, for a chat message or an upload the person can delete while its outcome is unknown:
+//   - deleted while unknown: the service keeps none of it, or the person is told;
 // and, where the person can change what the action carries (the row's changedAct):
 //   - the reply lost and its lookup failing, then the person sends other content on the same
 //     item: the first is looked up and settled, then the other goes; the service holds each
@@ -76,11 +91,13 @@
 #include "store/StoreAction.h"
 
 #include "platform/Values.h"
+#include "platform/ui/AlertView.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -190,6 +207,10 @@ struct Row {
     // The person deletes what the action made, as the service lists it, from where the app
     // shows it. None: no delete of it is on this row's road.
     std::function<void(FaultTable&)> deleteWhatWasMade;
+    // The person deletes what the action sent while its outcome is not known, on the screen
+    // the outcome left (a chat message that still shows its resend mark). None: the delete
+    // of what was made, from where the app shows it.
+    std::function<void(FaultTable&)> deleteWhileUnknown;
     // Filled by the table: the row's name and its place among the rows.
     std::string name;
     std::size_t index = 0;
@@ -222,7 +243,24 @@ enum class Moment {
     EarlierEntry,
     LookAlikeAfter,
     DeletedMeanwhile,
+    LookupEmpty,
+    LookupStale,
+    TakenThenBound,
+    NotTakenLate,
+    DeleteWhileUnknown,
 };
+
+// A schedule of the simulation: what befalls one row's action, step by step, drawn from a
+// seed (FaultSimulation.cpp). Its text replays it.
+struct Schedule {
+    std::uint64_t seed = 0;
+    std::vector<std::string> steps;
+    std::string text() const;
+};
+// The schedule `seed` draws for `row`.
+Schedule drawSchedule(const Row& row, std::uint64_t seed);
+// A schedule's text read back; nothing when it does not read.
+std::optional<Schedule> readSchedule(const std::string& text);
 
 // How every lookup fails at the start after a quit (LookupFailsAtStart), by turns over the
 // rows.
@@ -234,6 +272,9 @@ const store_action::Action* actionOf(const Row& row);
 
 // The row of that name.
 const Row& rowNamed(const std::string& name);
+
+// The index of the alert's button of that title, or -1.
+long buttonTitled(const platform::AlertView& alert, const std::string& title);
 
 }  // namespace faults
 
@@ -322,11 +363,19 @@ public:
     bool shows(const std::string& text);
 
     void runRow(const Row& row, Moment moment);
+    // The row through a schedule of faults and the person's steps, then a healthy settle;
+    // the invariants of every action are checked at the end.
+    void runSchedule(const Row& row, const faults::Schedule& schedule);
     const Row& row() const { return *row_; }
     // The person let the action go when asked past the bound (nothing of it is kept).
     bool letGo() const { return letGo_; }
+    // Found not taken (rightly or from a copy that lags), kept in its own place for the
+    // person, who has not chosen yet.
+    bool keptForThePerson() const { return keptForThePerson_; }
     // The person deleted what the action made while its outcome was not known.
-    bool deletedMeanwhile() const { return moment_ == Moment::DeletedMeanwhile; }
+    bool deletedMeanwhile() const {
+        return moment_ == Moment::DeletedMeanwhile || deletedInSchedule_;
+    }
     Moment moment() const { return moment_; }
     // The titles and messages of the alerts shown now, "|" between them.
     std::string alertTexts() const;
@@ -362,10 +411,44 @@ private:
         std::function<void()> notYetKnown;
         std::function<bool()> reachedTheService;
         std::function<void()> letGoAndWait;
+        // Back from the action's screen as a person goes (after the reply, where the screen
+        // takes no touch until then).
+        std::function<void()> leave;
+        // Every later request of the service meets the fault once the action acted.
+        std::function<void(const sample_service::Fault&)> afterActing;
+        // The action's own handler at the service, before the road held it.
+        sample_service::SampleService::Handler handler;
     };
+    // Signs in, opens the row's screen and holds the action at the service (let go at once
+    // unless `held`): the road every moment and schedule starts from.
+    void setUpRoad(const Row& row, Moment moment, bool held, MomentTools& tools);
+    // Every lookup after a lost reply answered by an empty page or a lagging copy.
+    void emptyOrLagging(MomentTools& tools, int& requests, int& timesActed);
+    // A later lookup proves not taken after an outcome not known: told, kept, and chosen.
+    void notTakenLate(MomentTools& tools, int& requests, int& timesActed);
+    // Told that the action did not go, the person chooses where it is told (an alert, or the
+    // row's own place): 重新发送 (`again`) or 不再发送. False when nothing told it.
+    bool chooseWhenToldNotSent(bool again);
+    // Found not taken and settled, not kept: fine where nothing is left to send again (a
+    // toggle, an action that keeps nothing); otherwise `told` must say it failed.
+    void settledAndTold(const std::string& told);
+    // Something new, deleted by the person while its outcome is still unknown.
+    void deleteWhileUnknown(MomentTools& tools, int& requests, int& timesActed);
+    // What a schedule's steps saw the app tell (alerts, the banner, the screens), in order.
+    std::string toldInSchedule_;
+    bool deletedInSchedule_ = false;
+    // Found not taken, the action is kept in its own place for the person, who has not chosen
+    // yet: the journal may hold it as not taken.
+    bool keptForThePerson_ = false;
+    // Whatever the app tells now is noted; alerts that ask are answered with `again`
+    // (重新发送) or else 不再发送; others with their first button. Returns how many of the
+    // answers sent again after the app told it did not go.
+    int answerAsThePerson(bool again, bool& letGoChosen);
     // The action's reply is lost, the service having acted (`acted`) or never taken it, and
     // so is every lookup after it.
     void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
+    // The action taken so: its outcome is not known, and the app says only that.
+    void unknownAfterItsLookups(MomentTools& tools, bool acted);
     // Something new whose reply and lookups are lost (its outcome not known); then the
     // service answers again and the person leaves its screen for the tabs.
     void unknownAndLeft(MomentTools& tools);
@@ -384,7 +467,7 @@ private:
     // failure is told where the action tells it.
     void baselineFails(MomentTools& tools, int& requests, int& timesActed);
     // Lookups fail start after start while a day passes: the person is asked, and chooses.
-    void theBound(MomentTools& tools, int& requests, int& timesActed);
+    void theBound(MomentTools& tools, int& requests, int& timesActed, bool taken = false);
     // The journal holds the action as an earlier version wrote it, and the service took it
     // or never did: at the start it is today's action's entry, settled as that one would be.
     void earlierEntry(MomentTools& tools, int& requests, int& timesActed);
@@ -441,4 +524,9 @@ private:
     FAULT_ROW_TEST(name, EarlierEntry)                                                        \
     FAULT_ROW_TEST(name, LookAlikeAfter)                                                      \
     FAULT_ROW_TEST(name, DeletedMeanwhile)                                                    \
+    FAULT_ROW_TEST(name, LookupEmpty)                                                         \
+    FAULT_ROW_TEST(name, LookupStale)                                                         \
+    FAULT_ROW_TEST(name, TakenThenBound)                                                      \
+    FAULT_ROW_TEST(name, NotTakenLate)                                                        \
+    FAULT_ROW_TEST(name, DeleteWhileUnknown)                                                  \
     static void fill##name(faults::Row& row)

@@ -1,0 +1,451 @@
+// Random, seeded schedules of faults over the fault table's rows. Each seed names a row and
+// draws what befalls its action: how its reply goes, how lookups are answered, what the person
+// does on the screen the outcome left and after it (a quit, an account switch, time past the
+// settle or the bound, a delete), and what the person chooses when asked. Then the service
+// answers as it should and the app starts again; at the end every action keeps the same
+// promises:
+//   - the service holds it at most once, unless the person sent it again after being told it
+//     did not go (or sent other content);
+//   - what the service took the app shows as done (the row's own check);
+//   - what the service did not take was told, or let go by the person; nothing of it went
+//     again without the person;
+//   - nothing is left unknown once lookups work;
+//   - no kept file outlives the journal's entries;
+//   - nothing was told "成功" that did not happen.
+//
+// A failure names its schedule. It replays with
+//   TIRRA_SIMULATE_SCHEDULE='<its schedule>' test_app --gtest_filter=FaultSimulationReplay.Schedule
+// and runs as a fixed row below (kFoundSchedules) from then on. More seeds:
+//   TIRRA_SIMULATE_SEEDS=FIRST:COUNT test_app --gtest_filter='Seeds/FaultSimulation.*'
+// (scripts/test --simulate N runs them over every core).
+
+#include "app/faults/FaultTable.h"
+#include "app/faults/FaultGate.h"
+
+#include "core/MVTtirraDataBase.h"
+#include "store/StoreAction.h"
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/ui/AlertView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+using namespace platform;
+using sample_service::Fault;
+
+namespace faults {
+
+namespace {
+
+// How the action's own reply goes.
+const char* const kReplies[] = {"reply-heard", "reply-lost", "never-taken", "late"};
+// How every lookup is answered until the service heals ("down-N": the next N requests of any
+// route meet a 500 page).
+const char* const kLookups[] = {"lookups-answer", "lookups-refused", "lookups-blank", "lookups-empty",
+                                "lookups-stale",  "down-1",          "down-3",        "down-8"};
+// What comes after the screen is left.
+const char* const kAfter[] = {"quit", "switch", "past-settle", "past-bound", "heal", "delete"};
+
+// Rows by name: a seed names the same row whatever order the files registered them in.
+std::vector<std::string> rowNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, make] : registry()) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool taken(const std::string& reply) { return reply == "reply-heard" || reply == "reply-lost"; }
+
+bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Words that tell the person that something did not go.
+bool toldNotSent(const std::string& text) {
+    return has(text, "没有发出") || has(text, "发送失败") || has(text, "上传失败") || has(text, "未发送");
+}
+
+}  // namespace
+
+std::string Schedule::text() const {
+    std::string text = "seed=" + std::to_string(seed) + ":";
+    for (const auto& step : steps) text += " " + step;
+    return text;
+}
+
+Schedule drawSchedule(const Row& row, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    const auto pick = [&random](std::size_t n) { return std::size_t(random() % n); };
+    Schedule schedule;
+    schedule.seed = seed;
+    const std::string reply = kReplies[pick(std::size(kReplies))];
+    schedule.steps.push_back(reply);
+    schedule.steps.push_back(kLookups[pick(std::size(kLookups))]);
+    // On the screen as the outcome left it: the person sends again, or other content.
+    // (Only an outcome not known leaves something to send again.)
+    const bool canResend = row.noResend.empty() && !row.waitsForTheReply && reply != "reply-heard";
+    const int onScreen = int(pick(4));
+    if (onScreen == 1 && canResend) schedule.steps.push_back("resend");
+    if (onScreen == 2 && row.changedAct && reply != "reply-heard") schedule.steps.push_back("changed");
+    schedule.steps.push_back("leave");
+    const std::size_t after = pick(4);
+    for (std::size_t i = 0; i < after; ++i) {
+        const std::string step = kAfter[pick(std::size(kAfter))];
+        if (step == "switch" && row.beforeTheTabs) continue;
+        // Only what the service made can be deleted where the app shows it.
+        if (step == "delete" && (!row.deleteWhatWasMade || !taken(reply) ||
+                                 std::count(schedule.steps.begin(), schedule.steps.end(), "delete")))
+            continue;
+        schedule.steps.push_back(step);
+    }
+    schedule.steps.push_back(pick(2) ? "choose-again" : "choose-let-go");
+    return schedule;
+}
+
+std::optional<Schedule> readSchedule(const std::string& text) {
+    std::istringstream in(text);
+    std::string head;
+    if (!(in >> head) || head.rfind("seed=", 0) != 0 || head.back() != ':') return std::nullopt;
+    Schedule schedule;
+    char* end = nullptr;
+    const std::string number = head.substr(5, head.size() - 6);
+    schedule.seed = std::strtoull(number.c_str(), &end, 10);
+    if (number.empty() || *end) return std::nullopt;
+    for (std::string step; in >> step;) schedule.steps.push_back(step);
+    if (schedule.steps.size() < 3) return std::nullopt;
+    return schedule;
+}
+
+}  // namespace faults
+
+int FaultTable::answerAsThePerson(bool again, bool& letGoChosen) {
+    int resentWhenToldNotSent = 0;
+    if (const std::string banner = bannerText(); !banner.empty()) toldInSchedule_ += banner + "|";
+    for (int i = 0; i < 6 && driver->alert(); ++i) {
+        auto alert = driver->alert();
+        const std::string text = alert->title() + "|" + alert->message();
+        toldInSchedule_ += text + "|";
+        long button = 0;
+        const long resend = faults::buttonTitled(*alert, "重新发送"), letGo = faults::buttonTitled(*alert, "不再发送");
+        if (again && resend >= 0) {
+            button = resend;
+            if (faults::toldNotSent(text)) ++resentWhenToldNotSent;
+        } else if (!again && letGo >= 0) {
+            button = letGo;
+            letGoChosen = true;
+        }
+        driver->pressAlertButton(button);
+        if (!settled()) ADD_FAILURE() << "the app did not settle after " << text;
+    }
+    return resentWhenToldNotSent;
+}
+
+void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
+    ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
+    const std::string replay = row.name + " " + schedule.text();
+    SCOPED_TRACE("schedule " + replay + "\nreplay: TIRRA_SIMULATE_SCHEDULE='" + replay +
+                 "' test_app --gtest_filter=FaultSimulationReplay.Schedule");
+    const auto& steps = schedule.steps;
+    const auto scheduled = [&steps](const char* step) { return std::count(steps.begin(), steps.end(), step) > 0; };
+    const std::string reply = steps[0], lookups = steps[1];
+    const bool again = scheduled("choose-again");
+    // A lagging copy answers as the service did before the action: what it answers is kept
+    // from the start of the road.
+    if (lookups == "lookups-stale") service().setRemembering(true);
+    MomentTools tools;
+    ASSERT_NO_FATAL_FAILURE(
+        setUpRoad(row, scheduled("switch") ? Moment::SwitchedAccounts : Moment::ReplyLostAfterActing, false, tools));
+    auto gate = gate_;
+    const std::string method(row.route->method), pattern = "services/norvo/" + std::string(row.route->pattern);
+    const store_action::Action* action = faults::actionOf(row);
+    const bool asks = action && action->canLookUp();
+
+    // How lookups are answered until the service heals.
+    std::optional<Fault> lookupFault;
+    if (lookups == "lookups-refused") {
+        lookupFault = Fault(Fault::Outcome::Body);
+        lookupFault->body = "{\"success\":0,\"message\":\"系统繁忙\"}";
+    } else if (lookups == "lookups-blank") {
+        lookupFault = Fault(Fault::Outcome::Blank);
+        lookupFault->blank = Fault::Blank(schedule.seed % 3);
+    } else if (lookups == "lookups-empty") {
+        lookupFault = Fault(Fault::Outcome::Blank);
+        lookupFault->blank = Fault::Blank::EmptyLists;
+    } else if (lookups.rfind("down-", 0) == 0) {
+        lookupFault = Fault(Fault::Outcome::ServerError, 0, std::atoi(lookups.c_str() + 5));
+    }
+    const bool lagging = lookups == "lookups-stale";
+    const auto faultLookups = [&] {
+        if (lookupFault) service().setFault("*", sample_service::kEveryPath, *lookupFault);
+        if (lagging) service().setLagging(true);
+    };
+
+    // The action, its reply as the schedule says.
+    tools.warmConnection();
+    if (reply != "reply-heard") service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    {
+        std::lock_guard lock(gate->mutex);
+        if (reply == "reply-lost") {
+            gate->afterActing = lookupFault;
+            gate->lagAfterActing = lagging;
+        } else if (reply == "never-taken") {
+            gate->drop = 1;
+            gate->afterDropping = lookupFault;
+        } else if (reply == "late") {
+            gate->late = true;
+        }
+    }
+    bool letGoChosen = false;
+    int allowed = 1;        // how many times the service may hold it
+    int sentByThePerson = 0;  // sends after the first, by the person's own tap
+    row.act(*this);
+    ASSERT_TRUE(settled());
+    if (reply != "reply-lost") faultLookups();
+    if (reply == "never-taken" && lagging) service().setLagging(true);
+    const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen); };
+    // The person sends again on the screen as the outcome left it, alerts and all.
+    if (steps[2] == "resend" || steps[2] == "changed") toldInSchedule_ += bannerText() + "|" + alertTexts();
+    else step();
+
+    bool changed = false;
+    for (std::size_t i = 2; i < steps.size(); ++i) {
+        const std::string& now = steps[i];
+        SCOPED_TRACE("at " + now);
+        // Settled meanwhile (a late reply, a lookup), nothing is left to send again.
+        if ((now == "resend" || now == "changed") && journalEntries().empty()) continue;
+        if (now == "resend") {
+            if (faults::toldNotSent(toldInSchedule_)) ++allowed;
+            ++sentByThePerson;
+            if (row.resend) row.resend(*this);
+            else row.act(*this);
+            ASSERT_TRUE(settled());
+        } else if (now == "changed") {
+            changed = true;
+            ++allowed;
+            ++sentByThePerson;
+            row.changedAct(*this);
+            ASSERT_TRUE(settled());
+        } else if (now == "leave") {
+            // A late service acts only now, after the app's first lookups.
+            if (reply == "late") {
+                std::optional<sample_service::RecordedRequest> late;
+                {
+                    std::lock_guard lock(gate->mutex);
+                    late = gate->lateRequest;
+                }
+                if (late) {
+                    tools.handler(*late);
+                    ++gate->acted;
+                }
+            }
+            answerAlerts();
+            if (row.leave) row.leave(*this);
+            else driver->goBack();
+            driver->settle();
+            step();
+            backToTheTabs();
+        } else if (now == "quit") {
+            quit();
+            ASSERT_NO_FATAL_FAILURE(startAgain());
+        } else if (now == "switch") {
+            // The other account signs in: the service answers for it.
+            service().clearFaults();
+            service().setLagging(false);
+            const std::string mine = me();
+            go("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + otherUser() + "\ntap " + otherUser() + "\n");
+            ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId().value_or(mine) != mine; }));
+            ASSERT_TRUE(settled());
+            step();
+            backToTheTabs();
+            go("tap 我\nwait 1\nwaitfor 账号管理\ntap 账号管理\nwait 1\nwaitfor " + user_ + "\ntap " + user_ + "\n");
+            ASSERT_TRUE(waitFor([&mine] { return MVTAccount::sharedInstance().userId() == std::optional<std::string>(mine); }));
+            closeTheAdvert();
+            ASSERT_TRUE(settled());
+        } else if (now == "past-settle") {
+            ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+        } else if (now == "past-bound") {
+            for (int start = 1; start <= store_action::kBoundStarts; ++start) {
+                quit();
+                clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+                ASSERT_NO_FATAL_FAILURE(startAgain());
+                step();
+            }
+        } else if (now == "heal") {
+            service().clearFaults();
+            service().setLagging(false);
+        } else if (now == "delete") {
+            service().clearFaults();
+            service().setLagging(false);
+            backToTheTabs();
+            ASSERT_NO_FATAL_FAILURE(row.deleteWhatWasMade(*this));
+            ASSERT_TRUE(settled());
+            deletedInSchedule_ = true;
+        }
+        if (now == "choose-again" || now == "choose-let-go") break;
+        step();
+    }
+
+    // The healthy settle: the service answers as it should; the app starts again and its time
+    // passes until nothing can still be acting, a few times over.
+    gate->let();
+    service().clearFaults();
+    service().setLagging(false);
+    for (int round = 0; round < 3; ++round) {
+        answerAlerts();
+        quit();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+        const int before = allowed;
+        step();
+        sentByThePerson += allowed - before;
+    }
+    letGo_ = letGoChosen;
+    toldInSchedule_ += alertTexts();
+    const int held = acted();
+    SCOPED_TRACE("the service acted " + std::to_string(held) + " times; told: " + toldInSchedule_);
+
+    // At most once, unless the person sent it again after being told it did not go.
+    EXPECT_LE(held, allowed) << "the service holds it more often than the person sent it after being told";
+    // Nothing went again without the person.
+    if (reply == "never-taken" && sentByThePerson == 0 && !again) {
+        EXPECT_EQ(held, 0) << "what the service never took went again without the person";
+    }
+    const Json kept = journalEntries();
+    if (asks) {
+        for (const Json& entry : kept)
+            EXPECT_TRUE(textOf(entry, "state") == "notTaken") << "left unknown though lookups work: " << entry.dump();
+    }
+    // Nothing told done that did not happen.
+    if (held == 0) {
+        EXPECT_FALSE(faults::has(toldInSchedule_, "成功")) << "told done of what the service never took";
+    }
+    // What the service does not hold was told, or let go.
+    const bool quiet = row.quietWhenUnknown && !row.noResend.empty();
+    if (asks && held == 0 && !letGoChosen && !quiet) {
+        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || row.chooseInItsPlace)
+            << "what the service never took was not told";
+    }
+    // No kept file outlives the journal.
+    if (MVTtirraDataBase::selectJournalEntries(actingUser_).empty()) {
+        std::error_code ec;
+        const auto folder = Paths::documentsDirectory() / "JournalFiles";
+        const bool none = !std::filesystem::exists(folder, ec) || std::filesystem::is_empty(folder, ec);
+        EXPECT_TRUE(none) << "files kept for the journal outlive its entries";
+    }
+    // The app agrees with the service, as the row's check has it.
+    backToTheTabs();
+    if (changed) {
+        if (held == 2 && kept.empty()) row.changedCheck(*this);
+    } else if (held <= 1 && kept.empty()) {
+        row.check(*this);
+    }
+}
+
+namespace {
+
+// Schedules the simulation found failing once: they run for ever after.
+const char* const kFoundSchedules[] = {
+    // A late vote read back from a lagging copy: ended without a word, then shown as not voted
+    // though the service holds it.
+    "AnswerAVoteOnItsDetailAsAStudent seed=4: late lookups-stale leave past-settle choose-again",
+    // Never taken, then proved so: ended without telling the person.
+    "ApplyForAFriendFoundBySearch seed=5: never-taken lookups-answer leave past-settle choose-again",
+    "ChangePrivacyAsAStudent seed=10: never-taken lookups-blank leave past-settle choose-again",
+    "ChangeTheCoverToAnOwnPictureAsTheAdministrator seed=19: never-taken lookups-stale leave past-bound past-settle "
+    "heal choose-again",
+    "ChangeTheSignatureAsAParent seed=21: never-taken down-3 leave past-bound past-settle choose-again",
+    "CommentFromThePostsRowInTheClassCircleAsAParent seed=26: never-taken down-3 leave past-bound choose-let-go",
+    "GroupManagerDeletesGroupAlbumPhotos seed=62: never-taken lookups-blank leave switch past-settle past-settle "
+    "choose-let-go",
+    "PublishAnAnnouncementAsAnAdministrator seed=95: never-taken lookups-blank leave heal past-settle quit choose-let-go",
+    "RegisterAsAParent seed=97: never-taken lookups-refused leave choose-let-go",
+    "RemindTheUnreadBySmsOnTheReadStatus seed=98: never-taken down-8 leave past-settle choose-let-go",
+    "RemoveAConversationFromTheMessageCentreAsAParent seed=100: never-taken lookups-empty leave heal choose-let-go",
+    "RemoveACourseEventAsTheStudent seed=102: never-taken down-1 resend leave heal past-bound heal choose-again",
+    "RemoveAMemberFromTheGroup seed=106: never-taken lookups-answer leave choose-let-go",
+    "PraiseAClassNoticeFromTheMentions seed=209: never-taken lookups-stale leave choose-let-go",
+    // Starts whose every read is answered blank: the home never loads (once, the program crashed).
+    "PraiseAClassNoticeFromTheMentionsAsAStudent seed=211: late lookups-blank leave past-settle past-bound choose-again",
+    // A queued post the service never took went again by itself.
+    "PublishAPictureAloneAfterAnotherAsAParent seed=87: never-taken down-1 leave choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=89: never-taken down-3 leave quit past-bound past-bound choose-let-go",
+};
+
+std::vector<std::uint64_t> seedsToRun() {
+    // The suite's own: a few seeds over the rows; more where asked.
+    std::uint64_t first = 1, count = 24;
+    if (const char* asked = std::getenv("TIRRA_SIMULATE_SEEDS")) {
+        const std::string text = asked;
+        const auto colon = text.find(':');
+        first = std::strtoull(text.substr(0, colon).c_str(), nullptr, 10);
+        count = colon == std::string::npos ? 1 : std::strtoull(text.substr(colon + 1).c_str(), nullptr, 10);
+    }
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t seed = first; seed < first + count; ++seed) seeds.push_back(seed);
+    return seeds;
+}
+
+// "<row> seed=N: steps".
+void runScheduleText(FaultTable& road, const std::string& text) {
+    const auto space = text.find(' ');
+    ASSERT_NE(space, std::string::npos) << "no schedule in \"" << text << "\"";
+    const auto schedule = faults::readSchedule(text.substr(space + 1));
+    ASSERT_TRUE(schedule) << "the schedule does not read: " << text;
+    road.runSchedule(faults::rowNamed(text.substr(0, space)), *schedule);
+}
+
+}  // namespace
+
+class FaultSimulation : public FaultTable, public testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(FaultSimulation, Schedule) {
+    const auto names = faults::rowNames();
+    ASSERT_FALSE(names.empty());
+    const std::uint64_t seed = GetParam();
+    const faults::Row& row = faults::rowNamed(names[seed % names.size()]);
+    runSchedule(row, faults::drawSchedule(row, seed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FaultSimulation, testing::ValuesIn(seedsToRun()));
+
+class FaultSimulationFound : public FaultTable, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FaultSimulationFound, Schedule) { runScheduleText(*this, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Found, FaultSimulationFound, testing::ValuesIn(kFoundSchedules));
+
+class FaultSimulationReplay : public FaultTable {};
+
+TEST_F(FaultSimulationReplay, Schedule) {
+    const char* text = std::getenv("TIRRA_SIMULATE_SCHEDULE");
+    if (!text) GTEST_SKIP() << "TIRRA_SIMULATE_SCHEDULE names no schedule to replay";
+    runScheduleText(*this, text);
+}
+
+// A seed draws the same schedule every time, its text reads back as itself, and each step
+// it draws is one the simulation knows.
+TEST(FaultSimulationSchedules, ASeedDrawsOneScheduleWhoseTextReplaysIt) {
+    const auto names = faults::rowNames();
+    ASSERT_FALSE(names.empty());
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+        const faults::Row& row = faults::rowNamed(names[seed % names.size()]);
+        const faults::Schedule drawn = faults::drawSchedule(row, seed);
+        EXPECT_EQ(faults::drawSchedule(row, seed).steps, drawn.steps) << seed;
+        const auto read = faults::readSchedule(drawn.text());
+        ASSERT_TRUE(read) << drawn.text();
+        EXPECT_EQ(read->seed, seed);
+        EXPECT_EQ(read->steps, drawn.steps);
+        if (std::count(drawn.steps.begin(), drawn.steps.end(), "switch")) {
+            EXPECT_FALSE(row.beforeTheTabs) << drawn.text();
+        }
+        if (std::count(drawn.steps.begin(), drawn.steps.end(), "delete")) {
+            EXPECT_TRUE(row.deleteWhatWasMade) << drawn.text();
+        }
+    }
+    EXPECT_FALSE(faults::readSchedule("seed=x: reply-lost lookups-blank leave"));
+    EXPECT_FALSE(faults::readSchedule("reply-lost lookups-blank leave"));
+}
