@@ -131,7 +131,11 @@ void FaultTable::closeTheAdvert() {
     // overlay it named comes as soon as its picture is on the handset, at no set moment.
     ASSERT_TRUE(pumpUntil([&] { return home() && home()->isViewLoaded(); })) << "the home did not load";
     ASSERT_TRUE(settled());
-    auto overlay = home()->activitiesViewController();
+    // What the start told meanwhile may have taken the home away again (a sign-in refused):
+    // no advert to close then.
+    const auto shown = home();
+    if (!shown) return;
+    auto overlay = shown->activitiesViewController();
     if (!overlay) return;
     // Its cross is touched once it shows (the overlay comes in with an animation). What the
     // start told meanwhile (the outcome of a lookup) may come over it at no set moment: the
