@@ -763,13 +763,10 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // say it was not taken until the settle time has passed since it left. The person's
         // time passes until then, and the entry is looked up again.
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
-        // Seen not taken: kept for the person and told, never sent again by itself, but for
-        // an upload in its queue's turn.
-        if (!row.goesAgainByItself) {
-            ASSERT_NO_FATAL_FAILURE(notTakenTold());
-        }
-        timesActed = row.goesAgainByItself ? 1 : 0;
-        requests = 1 + timesActed;
+        // Seen not taken: kept for the person and told, never sent again by itself.
+        ASSERT_NO_FATAL_FAILURE(notTakenTold());
+        timesActed = 0;
+        requests = 1;
         break;
     }
     case Moment::LookupFailsAtStart: {
@@ -1262,10 +1259,10 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     }
     // As today's action after a quit: taken, it is found done; not taken, nothing is sent
     // again by itself, and the person is told.
-    if (!taken && !row.goesAgainByItself) {
+    if (!taken) {
         ASSERT_NO_FATAL_FAILURE(notTakenTold());
     }
-    timesActed = taken || row.goesAgainByItself ? 1 : 0;
+    timesActed = taken ? 1 : 0;
     requests = taken ? row.expectedRequests : 1 + timesActed;
 }
 
