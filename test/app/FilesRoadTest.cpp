@@ -694,10 +694,10 @@ namespace {
 // The teacher uploads a photo of the library to the class files, whole; then the same photo
 // again, and the program quits while the link breaks before the service took it. At the next
 // start the upload is looked for among the files newer than the newest before it went: the
-// earlier copy of the same name and size is not it, so it goes again in its queue's turn,
-// once; the transfer screen lists two finished uploads, nothing in progress, and the library
-// holds both.
-TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterTheNextStart) {
+// earlier copy of the same name and size is not it, so it is shown failed, and goes again
+// once the person chooses 重新上传; the transfer screen then lists two finished uploads,
+// nothing in progress, and the library holds both.
+TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceByItsRow) {
     const std::filesystem::path library = home_ / PhotoLibrary::kHomeFolder;
     std::filesystem::create_directories(library);
     std::ofstream(library / "合影.png", std::ios::binary) << Image::imageWithColor(Color::rgb255(60, 160, 90), {12, 9})->pngData();
@@ -749,6 +749,31 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceAfterT
     broken.hold->release();
     start();
     ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+    // Seen not taken, it does not go by itself: its row among the transfers shows it failed.
+    ASSERT_TRUE(waitFor([] {
+        const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
+        return tasks.size() == 1 && tasks.front()->isFailed();
+    })) << messages.str();
+    EXPECT_EQ(saves(), 2u);
+    // The person sends it again from its row: 重新上传.
+    // (What the start shows covers the tabs for a moment.)
+    ASSERT_TRUE(waitFor([&] { return run("tap 发现\nwait 1\ntap 班级文件\nwait 1\n") == 0; })) << messages.str();
+    ASSERT_TRUE(waitFor([&] {
+        files_ = onPresentedTop<MVTFilesManagersViewController>();
+        return files_ && !files_->allDataArray().empty() && !files_->refreshing();
+    })) << messages.str();
+    ASSERT_EQ(run("tap 文件列表\nwait 1\n"), 0) << messages.str();
+    {
+        auto transfers = onPresentedTop<MVTDownLoadViewController>();
+        ASSERT_TRUE(transfers);
+        auto cell = transfers->downloadingTable()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+        ASSERT_TRUE(cell && driver->tap(cell));
+        ASSERT_TRUE(waitFor([this] { return driver->alert() != nullptr; }));
+        EXPECT_EQ(driver->alert()->title(), "上传失败");
+        ASSERT_TRUE(driver->pressAlertButton(0));  // 重新上传
+        ASSERT_TRUE(driver->goBack());
+        driver->settle();
+    }
     ASSERT_TRUE(waitFor([] {
         return FileStore::readFinishedTransfers("1001").size() == 2 &&
                MVTDownLoadViewController::shareDownLoadViewController()->tasks().empty();

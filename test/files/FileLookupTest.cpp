@@ -129,11 +129,16 @@ protected:
             service().clearFaults();
             if (c.acts == 0) {
                 // Once the service can no longer be acting on it, it is seen not to have it: the
-                // upload goes again by itself, once.
+                // upload shows failed, kept for the person's 重新上传, and goes no more by itself.
                 serve("POST", save, list, 1, std::nullopt);
                 service().clearFaults();
                 advance(10 * 60);
                 ASSERT_TRUE(pumpUntil([&] { return !upload() || !upload()->isUnknown(); }));
+                EXPECT_EQ(int(uploadEnded(name)), int(Seen::NotTaken));
+                EXPECT_EQ(*hits_, 1) << "requests the service saw";
+                // The person's 重新上传: it goes once.
+                upload()->retry();
+                manager().startNext();
                 EXPECT_EQ(int(uploadEnded(name)), int(Seen::Done));
                 EXPECT_EQ(*hits_, 2) << "requests the service saw";
             }

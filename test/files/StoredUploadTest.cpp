@@ -93,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesAgainOnlyWhenNotTaken) {
+TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesAgainOnlyAtThePersonsChoiceWhenNotTaken) {
     struct Case {
         const char* what;
         Fault fault;
@@ -152,6 +152,15 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
             EXPECT_EQ(journaled(), 1u);
             advance(10 * 60);
         }
+        if (!c.acted) {
+            // Seen not taken: shown failed, kept, and sent again only at the person's 重新上传.
+            ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && upload(0)->isFailed(); }));
+            driver->pump();
+            EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
+            EXPECT_EQ(kept().size(), 1u);
+            upload(0)->retry();
+            manager().startNext();
+        }
         ASSERT_TRUE(pumpUntil([&] { return kept().empty() && manager().tasks().empty(); }));
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + (c.acted ? 1 : 2)) << "sent again only when not taken";
@@ -175,9 +184,9 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
         {"the service took it; the next sign-in looks", true, Again::SignIn, 1},
         {"the service took it; 重新上传 looks first", true, Again::Row, 1},
         {"the service took it; a pull of the library looks", true, Again::Pull, 1},
-        {"the service never got it; the next sign-in looks, then it goes", false, Again::SignIn, 2},
+        {"the service never got it; the next sign-in looks, then 重新上传 sends it", false, Again::SignIn, 2},
         {"the service never got it; 重新上传 looks, then it goes", false, Again::Row, 2},
-        {"the service never got it; a pull looks, then it goes", false, Again::Pull, 2},
+        {"the service never got it; a pull looks, then 重新上传 sends it", false, Again::Pull, 2},
     };
     auto save = service().handlerFor("POST", kSavePattern);
     // The class files, whose pull the person may make meanwhile.
@@ -244,6 +253,19 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
             testing_support::pullDown(*driver, library->mytableview());
             break;
         }
+        if (!c.taken && c.again != Again::Row) {
+            // Seen not taken: its row shows it failed, and it goes at the person's 重新上传.
+            ASSERT_TRUE(pumpUntil([&] { return manager().tasks().size() == 1 && upload(0)->isFailed(); }));
+            driver->pump();
+            EXPECT_EQ(requestsTo(kClassSave).size(), sent + 1) << "sent again by itself";
+            showRoot(std::static_pointer_cast<ViewViewController>(MVTDownLoadViewController::shareDownLoadViewController()));
+            driver->settle();
+            auto failed = row(0);
+            ASSERT_TRUE(failed && driver->tap(failed));
+            ASSERT_TRUE(driver->alert());
+            EXPECT_EQ(driver->alert()->title(), "上传失败");
+            ASSERT_TRUE(driver->pressAlertButton(0));  // "重新上传"
+        }
         ASSERT_TRUE(pumpUntil([&] { return manager().tasks().empty(); }));
         driver->pump();
         EXPECT_EQ(requestsTo(kClassSave).size(), sent + c.requests);
@@ -256,9 +278,10 @@ TEST_F(StoredUploadTest, AnUploadWhoseOutcomeIsNotKnownStaysMarkedAndIsLookedUpB
 
 // What an earlier version kept of its queued uploads still shows and goes, once: one never
 // begun goes; a failed one waits for the person; one whose send began (the earlier version
-// kept no journal of it, nor the library's newest file before it) goes when the library has
-// no file of its name and size, and otherwise waits for its outcome, neither finished nor
-// failed, since an earlier file of the same name and size cannot be told from it.
+// kept no journal of it, nor the library's newest file before it) shows failed, for the
+// person, when the library has no file of its name and size, and otherwise waits for its
+// outcome, neither finished nor failed, since an earlier file of the same name and size
+// cannot be told from it.
 TEST_F(StoredUploadTest, UploadsAnEarlierVersionKeptStillShowAndNoneGoesTwice) {
     const std::string bytes = Image::imageWithColor(Color::rgb255(90, 30, 160), {6, 6})->pngData();
     const double began = clock_->now();
@@ -293,19 +316,22 @@ TEST_F(StoredUploadTest, UploadsAnEarlierVersionKeptStillShowAndNoneGoesTwice) {
             if (upload(i)->fileName() == name) return row(int(i))->downLoading()->text();
         return std::string("(none)");
     };
-    // The one never begun went; the failed one holds the head of the queue, with the one not
-    // on the service waiting behind it and the one that cannot be told waiting for its outcome.
+    // The one never begun went; the failed one and the one not on the service show failed,
+    // for the person; the one that cannot be told waits for its outcome.
     ASSERT_TRUE(pumpUntil([&] {
         return onService("从未开始.png") == 1 && manager().tasks().size() == 3 && task("没有送到.png") &&
-               task("没有送到.png")->isWaitting() && task("已在库中.png") && task("已在库中.png")->isUnknown();
+               task("没有送到.png")->isFailed() && task("已在库中.png") && task("已在库中.png")->isUnknown();
     }));
     EXPECT_EQ(recorded("从未开始.png"), 1);
     EXPECT_EQ(shown("失败了.png"), "上传失败");
-    EXPECT_EQ(shown("没有送到.png"), "正在等待上传…");
+    EXPECT_EQ(shown("没有送到.png"), "上传失败");
     EXPECT_EQ(shown("已在库中.png"), "等待确认");
-    // The person gives the failed one up: the next goes, once.
+    EXPECT_EQ(requestsTo(kClassSave).size(), 1u) << "sent again by itself";
+    // The person gives the failed one up and sends the other again: it goes, once.
     for (std::size_t i = 0; i < manager().tasks().size(); ++i)
         if (upload(i)->fileName() == "失败了.png") manager().removeTask(int(i));
+    task("没有送到.png")->retry();
+    manager().startNext();
     ASSERT_TRUE(pumpUntil([&] { return onService("没有送到.png") == 1 && manager().tasks().size() == 1; }));
     driver->pump();
     EXPECT_EQ(recorded("没有送到.png"), 1);

@@ -126,7 +126,7 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     const Json queued = MVTtirraDataBase::selectUploadQueueEntries(FileStore::kUploadKind, me());
     // Found not taken later (rightly, or from a copy that lags), it is kept the same way:
     // shown failed in its row, for the person to choose.
-    const bool failedInItsRow = road.moment() == faults::Moment::NotTakenLate || road.keptForThePerson();
+    const bool failedInItsRow = road.keptForThePerson();
     if (road.moment() == faults::Moment::BaselineFails || failedInItsRow) {
         // It never went: kept as failed, for the person to send again, not to go by itself.
         ASSERT_EQ(queued.size(), 1u) << "the upload that did not go is not kept: " << queued.dump();
@@ -178,8 +178,7 @@ void groupFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
-    // A queued upload: seen not taken after a quit, it goes in its turn.
-    row.goesAgainByItself = true;
+    // A queued upload: seen not taken after a quit, its row shows it failed, with 重新上传.
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
     row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;
@@ -261,8 +260,7 @@ void classFileUpload(faults::Row& row) {
         pickAPhotoToUpload(road, *library);
     };
     row.act = [](FaultTable& road) { road.go("tap 上传\n"); };
-    // A queued upload: seen not taken after a quit, it goes in its turn.
-    row.goesAgainByItself = true;
+    // A queued upload: seen not taken after a quit, its row shows it failed, with 重新上传.
     row.quietWhenUnknown = true;
     row.resend = uploadAgainFromTheTransfers;
     row.toldNotSentInItsPlace = toldFailedAmongTheTransfers;

@@ -131,7 +131,11 @@ void FaultTable::closeTheAdvert() {
     // overlay it named comes as soon as its picture is on the handset, at no set moment.
     ASSERT_TRUE(pumpUntil([&] { return home() && home()->isViewLoaded(); })) << "the home did not load";
     ASSERT_TRUE(settled());
-    auto overlay = home()->activitiesViewController();
+    // What the start told meanwhile may have taken the home away again (a sign-in refused):
+    // no advert to close then.
+    const auto shown = home();
+    if (!shown) return;
+    auto overlay = shown->activitiesViewController();
     if (!overlay) return;
     // Its cross is touched once it shows (the overlay comes in with an animation). What the
     // start told meanwhile (the outcome of a lookup) may come over it at no set moment: the
@@ -759,13 +763,10 @@ void FaultTable::runRow(const Row& row, Moment moment) {
         // say it was not taken until the settle time has passed since it left. The person's
         // time passes until then, and the entry is looked up again.
         ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
-        // Seen not taken: kept for the person and told, never sent again by itself, but for
-        // an upload in its queue's turn.
-        if (!row.goesAgainByItself) {
-            ASSERT_NO_FATAL_FAILURE(notTakenTold());
-        }
-        timesActed = row.goesAgainByItself ? 1 : 0;
-        requests = 1 + timesActed;
+        // Seen not taken: kept for the person and told, never sent again by itself.
+        ASSERT_NO_FATAL_FAILURE(notTakenTold());
+        timesActed = 0;
+        requests = 1;
         break;
     }
     case Moment::LookupFailsAtStart: {
@@ -1258,10 +1259,10 @@ void FaultTable::earlierEntry(MomentTools& tools, int& requests, int& timesActed
     }
     // As today's action after a quit: taken, it is found done; not taken, nothing is sent
     // again by itself, and the person is told.
-    if (!taken && !row.goesAgainByItself) {
+    if (!taken) {
         ASSERT_NO_FATAL_FAILURE(notTakenTold());
     }
-    timesActed = taken || row.goesAgainByItself ? 1 : 0;
+    timesActed = taken ? 1 : 0;
     requests = taken ? row.expectedRequests : 1 + timesActed;
 }
 

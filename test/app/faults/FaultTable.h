@@ -159,10 +159,6 @@ struct Row {
     // The screen takes no touch while the request is out (a progress cover over the tabs):
     // the person leaves, or switches accounts, only once the reply is in.
     bool waitsForTheReply = false;
-    // Seen not taken after a quit, the action goes again by itself in its queue's turn (a
-    // class or group file upload, asked after first): the service then acts once; otherwise
-    // it acts not at all.
-    bool goesAgainByItself = false;
     // An outcome not yet known is not told on the banner: the app takes the action by itself
     // as something opens (a conversation read, a lesson viewed), the person having sent
     // nothing, or the action's own place marks it (an upload, among the transfers).
@@ -371,7 +367,7 @@ public:
     bool letGo() const { return letGo_; }
     // Found not taken (rightly or from a copy that lags), kept in its own place for the
     // person, who has not chosen yet.
-    bool keptForThePerson() const { return keptForThePerson_; }
+    bool keptForThePerson() const { return keptForThePerson_ || notTakenInItsPlace_; }
     // The person deleted what the action made while its outcome was not known.
     bool deletedMeanwhile() const {
         return moment_ == Moment::DeletedMeanwhile || deletedInSchedule_;
