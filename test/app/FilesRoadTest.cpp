@@ -755,9 +755,8 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceByItsR
         return tasks.size() == 1 && tasks.front()->isFailed();
     })) << messages.str();
     EXPECT_EQ(saves(), 2u);
-    // The person sends it again from its row: 重新上传.
-    // (What the start shows covers the tabs for a moment.)
-    ASSERT_TRUE(waitFor([&] { return run("tap 发现\nwait 1\ntap 班级文件\nwait 1\n") == 0; })) << messages.str();
+    // The person sends it again from its row among the class files' transfers: 重新上传.
+    ASSERT_EQ(run("tap 发现\nwait 1\ntap 班级文件\nwait 1\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([&] {
         files_ = onPresentedTop<MVTFilesManagersViewController>();
         return files_ && !files_->allDataArray().empty() && !files_->refreshing();
@@ -781,8 +780,8 @@ TEST_F(FilesRoadTest, APhotoUploadCutByAQuitBeforeTheServiceTookItGoesOnceByItsR
     EXPECT_EQ(saves(), 3u);
     EXPECT_EQ(named(serviceGet("user/1001/class/lib/list", {{"limit", "100"}})), 2);
 
-    // What the person sees: nothing in progress, both finished, both in the library.
-    openTheClassFiles();
+    // What the person sees, back in the library: nothing in progress, both finished, both in
+    // the library.
     ASSERT_EQ(run("tap 文件列表\nwait 1\n"), 0) << messages.str();
     auto transfers = onPresentedTop<MVTDownLoadViewController>();
     ASSERT_TRUE(transfers);
