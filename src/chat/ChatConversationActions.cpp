@@ -138,10 +138,10 @@ bool ChatConversationActions::readNotKnown(const ChatConversation& conversation)
     return store_action::entryOf(chat_actions::read, readItemOf(conversation)).has_value();
 }
 
-void ChatConversationActions::markRead(const ChatConversation& conversation, store_action::Done done) {
+bool ChatConversationActions::markRead(const ChatConversation& conversation, store_action::Done done) {
     const ActionSession session;
     // A conversation the address cannot name is not marked.
-    if (routes::conversationRead.url({session.userId(), conversation.target()}).empty()) return;
+    if (routes::conversationRead.url({session.userId(), conversation.target()}).empty()) return false;
     store_action::Request request;
     request.item = readItemOf(conversation);
     request.values = {session.userId(), conversation.target()};
@@ -159,4 +159,5 @@ void ChatConversationActions::markRead(const ChatConversation& conversation, sto
             finish(store_action::outcome(StoreOutcome::Kind::Done, answeredFor));
         },
         std::move(done));
+    return true;
 }

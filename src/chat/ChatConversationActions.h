@@ -24,7 +24,9 @@ public:
     static bool removing(const platform::Json& row);
     // Tells the service that the conversation was read; once it says so, the message
     // centre reloads ("chatReaded") and the tab bar's poll starts over ("reloadTimer").
-    static void markRead(const ChatConversation& conversation, store_action::Done done = {});
+    // False, and `done` never told, when the address cannot name the conversation. The chat
+    // asks the store for it (ChatReadMarks.h), which decides when one goes.
+    static bool markRead(const ChatConversation& conversation, store_action::Done done = {});
     // A read mark of that conversation went and its outcome is still not known: the lists
     // show it read, but the service may not count it so.
     static bool readNotKnown(const ChatConversation& conversation);

@@ -20,10 +20,11 @@ using namespace platform;
 namespace {
 // A temporary row whose id is taken moves on to the next id, a bounded number of times.
 constexpr int kChatTemporaryIdTries = 1000;
-
-// A row the other side sent.
-bool isReceived(const MVTMessageRow& row) { return std::to_string(row.status).find('0') != std::string::npos; }
 }  // namespace
+
+bool ChatThread::isReceived(const MVTMessageRow& row) {
+    return std::to_string(row.status).find('0') != std::string::npos;
+}
 
 ChatStore& ChatStore::shared() {
     static ChatStore store;
@@ -232,7 +233,7 @@ void ChatStore::publishRows(const ActionSession& session) {
     // The threads whose rows changed, and the conversations where a message of the other
     // side came while the chat shows them: read there and then.
     std::vector<std::shared_ptr<ChatThread>> followed;
-    std::vector<ChatConversation> readHere;
+    std::vector<std::shared_ptr<ChatThread>> readHere;
     auto keysOf = [](const MVTMessageRow& row) { return std::tuple(row.msgid, row.issuccess, row.sendTime, row.status); };
     for (const auto& thread : liveThreads()) {
         if (thread->userId_ != session.userId()) continue;
@@ -248,12 +249,12 @@ void ChatStore::publishRows(const ActionSession& session) {
             const MVTMessageRow& row = thread->messages().row(i);
             auto was = before.find(row.nid);
             if (was == before.end() || was->second != keysOf(row)) rows.insert(row.nid);
-            if (was == before.end() && isReceived(row)) received = true;
+            if (was == before.end() && ChatThread::isReceived(row)) received = true;
             if (was != before.end()) before.erase(was);
         }
         for (const auto& [nid, keys] : before) rows.insert(nid);
         if (rows.size() > changedBefore) followed.push_back(thread);
-        if (received) readHere.push_back(thread->conversation_);
+        if (received) readHere.push_back(thread);
     }
     // A row that changed is made again the next time it is drawn.
     if (records_)
@@ -276,7 +277,7 @@ void ChatStore::publishRows(const ActionSession& session) {
         changes_.publish(change);
     }
     // The service counts them read too, so that its lists and the tab's count agree.
-    for (const ChatConversation& conversation : readHere) ChatConversationActions::markRead(conversation);
+    for (const auto& thread : readHere) readMarks_.received(thread);
 }
 
 std::int64_t ChatStore::storeTemporaryRow(const ActionSession& session, Json& row, std::optional<std::int64_t> replacing) {
@@ -558,7 +559,13 @@ void ChatStore::courseCentreSeen(const std::string& identity) {
     changes_.publish(change);
 }
 
+void ChatStore::readOpened(const ChatConversation& conversation, const std::shared_ptr<ChatThread>& thread,
+                           const std::string& listedTime, store_action::Done done) {
+    readMarks_.opened(conversation, thread, listedTime, std::move(done));
+}
+
 void ChatStore::resetForTests() {
+    readMarks_.clear();
     sending_.clear();
     lookingUp_.clear();
     deletedMessages_.clear();

@@ -31,6 +31,7 @@
 
 #include "chat/ChatConversation.h"
 #include "chat/ChatMessages.h"
+#include "chat/ChatReadMarks.h"
 #include "core/ConversationRecord.h"
 #include "core/RecordList.h"
 
@@ -62,6 +63,8 @@ public:
     // `receivedBefore` finds the other side's newest among stored rows older than `rows`.
     static std::optional<std::string> newerThanIdOf(
         const ChatMessages& rows, const std::function<std::optional<std::int64_t>()>& receivedBefore = {});
+    // A row the other side sent.
+    static bool isReceived(const MVTMessageRow& row);
     // A thread of no conversation, with no rows.
     static const ChatThread& none();
     // The id and time of a row about to be sent: one more than the newest row's send time,
@@ -230,6 +233,12 @@ public:
     // The service removed the conversation of the message centre's `row`: its cached
     // messages go and the row leaves every list (ConversationRemoved).
     void conversationRemoved(const ActionSession& session, const platform::Json& row);
+    // The person opened the conversation, shown by `thread` (when the chat holds one) and
+    // listed with its newest message at `listedTime`: its read mark goes (ChatReadMarks.h),
+    // told to `done`. Messages of the other side a fetch brings while a chat shows them are
+    // marked read from publishRows, through the same home.
+    void readOpened(const ChatConversation& conversation, const std::shared_ptr<ChatThread>& thread,
+                    const std::string& listedTime, store_action::Done done);
     // The service took the conversation's read mark (Read).
     void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
     // A page of conversations for `list`: its rows in order (Conversations).
@@ -280,6 +289,8 @@ private:
     std::shared_ptr<void> notices_;
     platform::ObserverToken friendDeleted_;
     std::shared_ptr<ChatRecordCache> records_;
+    // The conversations' read marks.
+    ChatReadMarks readMarks_;
     // Rows whose send is on its way in this run, and rows whose send is being looked up.
     std::set<std::int64_t> sending_;
     std::set<std::int64_t> lookingUp_;

@@ -184,8 +184,8 @@ void MVTChatViewController::refreshData() {
 
 void MVTChatViewController::becomeRead() {
     // The store sends the mark: leaving a chat right after opening it must still tell the
-    // lists that the conversation was read.
-    ChatConversationActions::markRead(conversation(), [](const StoreOutcome& outcome) {
+    // lists that the conversation was read. It reaches the messages the row listed.
+    ChatStore::shared().readOpened(conversation(), thread_, peer_.sendTime, [](const StoreOutcome& outcome) {
         // Only a missing network is told: the mark is sent again with the next opening.
         if (outcome.current && outcome.notSent() && outcome.why == StoreOutcome::Why::NoNetwork)
             store_action::tellNotDone(outcome);

@@ -253,6 +253,66 @@ TEST_F(ChatScreenTest, TheReadMarkGoesOutWhileMessagesAreUnreadAndIsConfirmedByT
     }
 }
 
+// The mark names no message: the service counts read what it holds as it takes it. So a mark
+// reaches the messages the list showed (up to its newest message's time) and those the chat
+// held; one more goes only for messages beyond that reach, and only once the mark on its way
+// is done, whichever of the mark's answer and the messages' page comes first.
+TEST_F(ChatScreenTest, AReadMarkGoesAgainOnlyForMessagesBeyondTheReachOfTheLastOne) {
+    struct Case {
+        const char* what;
+        bool markAnsweredFirst;
+        long long newestAfterListed;  // seconds after the newest message the list showed; 0: none newer
+        std::size_t marks;
+    };
+    const Case cases[] = {
+        {"the listed messages come after the mark was answered", true, 0, 1},
+        {"the listed messages come while the mark is on its way", false, 0, 1},
+        {"a newer message comes after the mark was answered", true, 60, 2},
+        {"a newer message comes while the mark is on its way", false, 60, 2},
+    };
+    int peer = 2100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A conversation of its own, with nothing stored yet.
+        const std::string uid = std::to_string(++peer);
+        const std::string conversation = "pm/1001/conversation/" + uid;
+        const long long listed = 1767000000 + peer * 1000;
+        auto received = [&](long long id, long long time) {
+            return Json{{"id", std::to_string(id)}, {"uid", uid},   {"status", "0"},     {"msg", "你好"},
+                        {"sendTime", std::to_string(time)}, {"isReaded", "0"}, {"name", "李明"}, {"role", "student"}};
+        };
+        Json page = Json::array({received(peer * 10 + 1, listed - 100), received(peer * 10 + 2, listed)});
+        if (c.newestAfterListed > 0) page.push_back(received(peer * 10 + 3, listed + c.newestAfterListed));
+        auto pageGate = holdReply("GET", ("/services/norvo/" + conversation).c_str(), Reply::json(page));
+        auto markGate = holdReply("GET", ("/services/norvo/" + conversation + "/readed").c_str(),
+                                  Reply::json({{"success", 1}}));
+        bool markTaken = false;
+        auto read = ChatStore::shared().observe(
+            [&markTaken](const ChatChange& change) { markTaken = markTaken || change.kind == ChatChange::Kind::Read; });
+        service().clearRequests();
+        open({{"uid", uid}, {"name", "李明"}, {"unreadCount", 3}, {"sendTime", std::to_string(listed)}});
+        ASSERT_TRUE(waitFor([&] { return !requestsTo(conversation + "/readed").empty() && !requestsTo(conversation).empty(); }));
+        if (c.markAnsweredFirst) {
+            markGate->release();
+            ASSERT_TRUE(waitFor([&] { return markTaken; }));
+            driver->settle();
+            pageGate->release();
+            ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == page.size(); }));
+        } else {
+            pageGate->release();
+            ASSERT_TRUE(waitFor([&] { return chat->dataArray().size() == page.size(); }));
+            driver->settle();
+            EXPECT_EQ(requestsTo(conversation + "/readed").size(), 1u) << "a second mark while the first is on its way";
+            markGate->release();
+        }
+        ASSERT_TRUE(waitFor([&] { return requestsTo(conversation + "/readed").size() >= c.marks; }));
+        ASSERT_TRUE(waitForReplies());
+        driver->settle();
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_EQ(requestsTo(conversation + "/readed").size(), c.marks);
+    }
+}
+
 TEST_F(ChatScreenTest, TheReadMarkIsConfirmedEvenWhenTheChatClosedFirst) {
     quietConversation();
     auto gate = holdReply("GET", "/services/norvo/pm/1001/conversation/2001/readed", Reply::json({{"success", true}}));

@@ -451,8 +451,6 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
          "an upload found not taken from an empty page is settled without its row saying so"},
         {"ChangeTheCoverToABuiltInPicture", Moment::LookupEmpty,
          "a built-in cover's versions read back empty settle it without a word"},
-        {"OpenAnUnreadConversationAsAStudent", Moment::NotTakenLate,
-         "the open chat may send its read mark again as it reads its messages anew"},
     };
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
