@@ -136,20 +136,20 @@ void MVTNewsCenterViewController::netGetData() {
     auto weak = weakAs<MVTNewsCenterViewController>();
     // How the load ended: the rows of a reply (none when it is no list of event rows, and
     // the rows shown stay), or no network.
-    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
+    auto ended = [weak](const PageResult& page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
-        if (received)
-            self->pageArrived(*received);
+        if (page.taken)
+            self->pageArrived(page.received);
         else
             shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
         self->loadEnded();
     };
     const auto sent = NoticeReads::loadEvents(
-        events_, currentPage_, kPageSize, [ended](std::optional<std::size_t> received) { ended(received, false); },
+        events_, currentPage_, kPageSize, [ended](const PageResult& page) { ended(page, false); },
         &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(PageResult{}, sent == NoticeReads::PageSent::Offline);
 }
 
 void MVTNewsCenterViewController::pageArrived(std::size_t received) {
