@@ -83,7 +83,8 @@ void MVTNewsCenterViewController::viewDidLoad() {
     // open when the answer comes.
     noticeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == NoticeChange::Kind::CourseEventRemoved) self->removeDeletedRow(change.itemId);
+        // An event removed here or elsewhere leaves the list.
+        if (self && self->mytableview_ && change.in(*self->events_).any()) self->mytableview_->reloadData();
     });
     // The homework the events name is the homework store's: a star taken on its details, here
     // or anywhere, is the one the details show when opened again.
@@ -201,10 +202,6 @@ void MVTNewsCenterViewController::deleteNews(int index) {
             AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     });
     showWaitingOverlay(true, localized("正在删除"));
-}
-
-void MVTNewsCenterViewController::removeDeletedRow(const std::string&) {
-    if (mytableview_) mytableview_->reloadData();
 }
 
 void MVTNewsCenterViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath) {

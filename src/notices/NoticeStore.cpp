@@ -133,10 +133,12 @@ void NoticeStore::eventOpened(const std::string& eventId) {
 
 void NoticeStore::eventRemoved(const ActionSession& session, const std::string& eventId) {
     if (!session.current()) return;
+    NoticeChange change{NoticeChange::Kind::CourseEventRemoved, eventId};
     for (const auto& weak : eventLists_)
-        if (auto list = weak.lock()) std::erase(list->ids_, eventId);
+        if (auto list = weak.lock(); list && std::erase(list->ids_, eventId) > 0)
+            change.moved.emplace_back(list.get(), ListChange::all());
     events_.erase(eventId);
-    publishChange(session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+    publishChange(session, change);
 }
 
 // ---- The lists of notices

@@ -25,7 +25,10 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+class CourseEventList;
 
 // One change, as every screen showing the item applies it.
 struct NoticeChange {
@@ -42,6 +45,16 @@ struct NoticeChange {
     std::string itemId;
     // Settled: the service took it, and it is applied already; false: it never took it.
     bool done = false;
+    // The lists the store changed, and how (set by the store as it publishes the change;
+    // compared, never followed).
+    std::vector<std::pair<const void*, ListChange>> moved = {};
+
+    // What the change is to a list a screen holds: the whole list when rows went.
+    ListChange in(const CourseEventList& list) const {
+        for (const auto& [held, change] : moved)
+            if (held == static_cast<const void*>(&list)) return change;
+        return {};
+    }
 };
 
 // The read status of a notice: who read it and who did not, in the service's order.
