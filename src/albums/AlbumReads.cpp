@@ -11,40 +11,32 @@ using namespace platform;
 
 namespace {
 
-using AlbumPage = AlbumReads::AlbumPage;
-
-// Reads a page of `list` from `url` (asked with `parameters`), taken into the store by
-// `take`, told as loadClassAlbums.
+// Reads a page of `list` as `ask` says, taken into the store by `take`, told as
+// loadClassAlbums. A page whose address cannot be made fails, on the next turn, as one
+// that failed on the way.
 template <class List>
-bool readAlbumPage(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
-                   const Json& parameters, double timeout,
-                   std::function<AlbumPage(const std::shared_ptr<List>& list, const Json& reply)> take,
+bool readAlbumPage(const std::shared_ptr<List>& list, PageAsk ask,
+                   std::function<PageResult(const std::shared_ptr<List>& list, const Json& reply)> take,
                    AlbumReads::AlbumsLoaded loaded) {
-    const ActionSession session;
+    ask.toldAfterSignOut = true;
     auto told = std::make_shared<AlbumReads::AlbumsLoaded>(std::move(loaded));
-    std::weak_ptr<List> weak = list;
-    // The list, while it lives, hears that nothing was taken.
-    auto untaken = [weak, told] {
-        if (weak.lock() && *told) (*told)(AlbumPage{});
-    };
-    if (url.empty()) {
-        // An id that cannot be one segment of the address: the page fails as on the way.
-        RunLoop::main().post(untaken);
+    const auto sent = pages::read<List>(list, ask, std::move(take), [told](const PageResult& page) {
+        if (*told) (*told)(page);
+    });
+    if (sent == pages::Sent::NoAddress) {
+        std::weak_ptr<List> weak = list;
+        RunLoop::main().post([weak, told] {
+            if (weak.lock() && *told) (*told)(PageResult{});
+        });
         return true;
     }
+    return sent == pages::Sent::Sent;
+}
+
+SendOptions within(double timeout) {
     SendOptions options;
     options.timeout = timeout;
-    // A reply that comes after the user changed is no one's: the list does not take it.
-    const ServiceRequest sent = sendForSession(
-        session, std::string(route.method), url, parameters, options,
-        [weak, told, take = std::move(take)](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (!held) return;
-            const AlbumPage taken = take(held, reply.json());
-            if (*told) (*told)(taken);
-        },
-        [untaken](RequestFailure) { untaken(); }, untaken);
-    return bool(sent);
+    return options;
 }
 
 }  // namespace
@@ -54,8 +46,9 @@ bool AlbumReads::loadClassAlbums(const std::shared_ptr<AlbumList>& list, bool re
     if (!list) return false;
     const std::string page = refresh ? "1" : std::to_string(list->size() / kClassAlbumPage + 1);
     return readAlbumPage<AlbumList>(
-        list, routes::classAlbums, routes::classAlbums.url({ActionSession().userId()}),
-        Json{{"limit", std::to_string(kClassAlbumPage)}, {"page", page}}, timeout,
+        list,
+        PageAsk(routes::classAlbums, {ActionSession().userId()},
+                Json{{"limit", std::to_string(kClassAlbumPage)}, {"page", page}}, within(timeout)),
         [refresh](const std::shared_ptr<AlbumList>& held, const Json& reply) {
             return AlbumStore::shared().takeClassAlbums(held, reply, refresh);
         },
@@ -70,8 +63,9 @@ bool AlbumReads::loadGroupAlbums(const std::shared_ptr<AlbumList>& list, bool re
     Json parameters = {{"limit", std::to_string(kGroupAlbumPage)}};
     if (!refresh && !list->empty()) parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1);
     return readAlbumPage<AlbumList>(
-        list, routes::groupAlbums, routes::groupAlbums.url({ActionSession().userId(), place->forumId, place->fieldId}),
-        parameters, timeout,
+        list,
+        PageAsk(routes::groupAlbums, {ActionSession().userId(), place->forumId, place->fieldId}, parameters,
+                within(timeout)),
         [refresh](const std::shared_ptr<AlbumList>& held, const Json& reply) {
             return AlbumStore::shared().takeGroupAlbums(held, reply, refresh);
         },
@@ -84,12 +78,13 @@ bool AlbumReads::loadPhotos(const std::shared_ptr<PhotoList>& list, bool fromFir
     if (!scope) return false;
     const auto& [place, albumId] = *scope;
     const std::string page = fromFirst ? "1" : std::to_string(list->size() / kPhotoPage + 1);
-    const Route& route = place.group ? routes::groupAlbumPhotos : routes::classAlbumPhotos;
-    const std::string url = place.group
-                                ? route.url({ActionSession().userId(), place.forumId, place.fieldId, albumId})
-                                : route.url({albumId});
+    const Json parameters = {{"limit", std::to_string(kPhotoPage)}, {"page", page}};
+    const PageAsk ask = place.group ? PageAsk(routes::groupAlbumPhotos,
+                                              {ActionSession().userId(), place.forumId, place.fieldId, albumId},
+                                              parameters, within(timeout))
+                                    : PageAsk(routes::classAlbumPhotos, {albumId}, parameters, within(timeout));
     return readAlbumPage<PhotoList>(
-        list, route, url, Json{{"limit", std::to_string(kPhotoPage)}, {"page", page}}, timeout,
+        list, ask,
         [fromFirst](const std::shared_ptr<PhotoList>& held, const Json& reply) {
             return AlbumStore::shared().takePhotos(held, reply, fromFirst);
         },

@@ -5,6 +5,7 @@
 // class albums the album forms choose from.
 
 #include "albums/AlbumStore.h"
+#include "store/PageRead.h"
 
 #include <functional>
 #include <memory>
@@ -14,8 +15,8 @@
 
 class AlbumReads {
 public:
-    using AlbumPage = AlbumStore::AlbumPage;
-    using AlbumsLoaded = std::function<void(const AlbumPage& page)>;
+    // What a page came to: whether the list took it, the rows it held, and what moved.
+    using AlbumsLoaded = std::function<void(const PageResult& page)>;
 
     // Reads the first page again (`refresh`: the list becomes it) or the page after the
     // listed albums, ten to a page, within `timeout` seconds. Told once while the list is

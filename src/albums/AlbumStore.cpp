@@ -45,7 +45,8 @@ StoreOutcome AlbumStore::albumNamed(AlbumChange::Kind kind, const ActionSession&
     change.name = name;
     change.description = description;
     change.item = item;
-    if (session.current() && kind == AlbumChange::Kind::Edited) albumRenamed(place, albumId, name, description);
+    if (session.current() && kind == AlbumChange::Kind::Edited)
+        change.moved = albumRenamed(place, albumId, name, description);
     publish(session, change);
     StoreOutcome told = store_action::outcome(StoreOutcome::Kind::Done, session,
                                               Json{{"id", albumId}, {"name", name}, {"description", description}});
@@ -66,8 +67,8 @@ StoreOutcome AlbumStore::photosDeleted(const ActionSession& session, const Album
                                        const std::string& albumId, const Json& photos) {
     // The cached pictures are the device's, whoever is signed in now.
     removeCachedPictures(photos);
-    if (session.current()) photosGone(place, albumId, photos);
     AlbumChange change{AlbumChange::Kind::PhotosDeleted, place, albumId};
+    if (session.current()) change.moved = photosGone(place, albumId, photos);
     for (const Json& photo : photos) change.photos.push_back(AlbumPhoto::fromJson(photo));
     publish(session, change);
     return store_action::outcome(StoreOutcome::Kind::Done, session, Json{{"photos", photos}});
@@ -75,31 +76,20 @@ StoreOutcome AlbumStore::photosDeleted(const ActionSession& session, const Album
 
 StoreOutcome AlbumStore::albumRemoved(const ActionSession& session, const AlbumPlace& place,
                                       const std::string& albumId) {
-    if (session.current()) groupAlbumGone(place, albumId);
-    publish(session, {AlbumChange::Kind::Removed, place, albumId});
+    AlbumChange change{AlbumChange::Kind::Removed, place, albumId};
+    if (session.current()) change.moved = groupAlbumGone(place, albumId);
+    publish(session, change);
     return store_action::outcome(StoreOutcome::Kind::Done, session);
 }
 
 // ---- Taking a page in
 
 template <class List>
-AlbumStore::AlbumPage AlbumStore::take(const std::shared_ptr<List>& list, const Json& reply, const ListShape& shape,
-                                       bool fromFirst, typename List::Rows& rows, void (AlbumStore::*prune)()) {
-    AlbumPage taken;
-    if (!list) return taken;
-    if (const auto items = listmerge::take(list->rows(), reply, shape, fromFirst)) {
-        taken.taken = true;
-        taken.received = items->received;
-        std::vector<std::string> ids;
-        for (const Json& row : items->rows) {
-            const std::string id = listmerge::idOf(row, shape);
-            using Record = typename List::Rows::mapped_type::element_type;
-            rows[id] = std::make_shared<const Record>(std::remove_const_t<Record>::fromJson(row));
-            ids.push_back(id);
-        }
-        list->ids_ = std::move(ids);
-        (this->*prune)();
-    }
+PageResult AlbumStore::take(const std::shared_ptr<List>& list, const Json& reply, const ListShape& shape,
+                            bool fromFirst, typename List::Rows& rows, void (AlbumStore::*prune)()) {
+    if (!list) return {};
+    PageResult taken = pages::merge(*list, list->ids_, rows, reply, PageRules{shape, fromFirst});
+    if (taken.taken) (this->*prune)();
     return taken;
 }
 
@@ -120,17 +110,33 @@ std::shared_ptr<AlbumList> AlbumStore::makeClassAlbumList() {
     return list;
 }
 
-AlbumStore::AlbumPage AlbumStore::takeClassAlbums(const std::shared_ptr<AlbumList>& list, const Json& reply,
+PageResult AlbumStore::takeClassAlbums(const std::shared_ptr<AlbumList>& list, const Json& reply,
                                                   bool fromFirst) {
     return take(list, reply, ListShape{}, fromFirst, albums_, &AlbumStore::pruneAlbums);
 }
 
-void AlbumStore::albumRenamed(const AlbumPlace& place, const std::string& albumId, const std::string& name,
-                              const std::string& description) {
+AlbumStore::Moved AlbumStore::albumRenamed(const AlbumPlace& place, const std::string& albumId,
+                                           const std::string& name, const std::string& description) {
     auto& rows = place.group ? groupAlbums_[scopeOf(place, "")] : albums_;
     const auto held = rows.find(albumId);
-    if (held == rows.end()) return;
+    if (held == rows.end()) return {};
     held->second = std::make_shared<const Album>(held->second->renamed(name, description));
+    // The rows of the album in each list of its place.
+    Moved moved;
+    auto rowsOf = [&](const std::shared_ptr<AlbumList>& list) {
+        std::vector<int> shown;
+        for (std::size_t row = 0; row < list->size(); ++row)
+            if (list->idAt(row) == albumId) shown.push_back(int(row));
+        if (!shown.empty()) moved.emplace_back(list.get(), ListChange::changed(std::move(shown)));
+    };
+    if (place.group) {
+        for (const auto& entry : groupAlbumLists_)
+            if (auto list = entry.list.lock(); list && entry.place == place) rowsOf(list);
+    } else {
+        for (const auto& weak : albumLists_)
+            if (auto list = weak.lock()) rowsOf(list);
+    }
+    return moved;
 }
 
 void AlbumStore::pruneAlbums() {
@@ -180,7 +186,7 @@ std::shared_ptr<const Album> AlbumStore::groupAlbum(const AlbumPlace& place, con
     return held == rows->second.end() ? nullptr : held->second;
 }
 
-AlbumStore::AlbumPage AlbumStore::takeGroupAlbums(const std::shared_ptr<AlbumList>& list, const Json& reply,
+PageResult AlbumStore::takeGroupAlbums(const std::shared_ptr<AlbumList>& list, const Json& reply,
                                                   bool fromFirst) {
     const auto* scope = scopeOfList(groupAlbumLists_, list);
     if (!scope) return {};
@@ -188,12 +194,15 @@ AlbumStore::AlbumPage AlbumStore::takeGroupAlbums(const std::shared_ptr<AlbumLis
                 &AlbumStore::pruneGroupAlbums);
 }
 
-void AlbumStore::groupAlbumGone(const AlbumPlace& place, const std::string& albumId) {
+AlbumStore::Moved AlbumStore::groupAlbumGone(const AlbumPlace& place, const std::string& albumId) {
+    Moved moved;
     for (const auto& entry : groupAlbumLists_) {
         if (!(entry.place == place)) continue;
-        if (auto list = entry.list.lock()) std::erase(list->ids_, albumId);
+        if (auto list = entry.list.lock(); list && std::erase(list->ids_, albumId) > 0)
+            moved.emplace_back(list.get(), ListChange::all());
     }
     pruneGroupAlbums();
+    return moved;
 }
 
 void AlbumStore::pruneGroupAlbums() { pruneScoped(groupAlbumLists_, groupAlbums_); }
@@ -217,7 +226,7 @@ std::optional<std::pair<AlbumPlace, std::string>> AlbumStore::albumOf(const std:
     return std::make_pair(scope->place, scope->albumId);
 }
 
-AlbumStore::AlbumPage AlbumStore::takePhotos(const std::shared_ptr<PhotoList>& list, const Json& reply,
+PageResult AlbumStore::takePhotos(const std::shared_ptr<PhotoList>& list, const Json& reply,
                                              bool fromFirst) {
     const auto* scope = scopeOfList(photoLists_, list);
     if (!scope) return {};
@@ -228,22 +237,25 @@ AlbumStore::AlbumPage AlbumStore::takePhotos(const std::shared_ptr<PhotoList>& l
                 &AlbumStore::prunePhotos);
 }
 
-void AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId, const Json& photos) {
+AlbumStore::Moved AlbumStore::photosGone(const AlbumPlace& place, const std::string& albumId, const Json& photos) {
     const char* key = deleteKeyOf(place);
     std::set<std::string> gone;
     for (const auto& photo : photos.is_array() ? photos : Json::array()) gone.insert(visibleTextOf(photo, key));
     const auto rows = photos_.find(scopeOf(place, albumId));
-    if (rows == photos_.end()) return;
+    if (rows == photos_.end()) return {};
+    Moved moved;
     for (const auto& entry : photoLists_) {
         if (!(entry.place == place) || entry.albumId != albumId) continue;
         auto list = entry.list.lock();
         if (!list) continue;
-        std::erase_if(list->ids_, [&](const std::string& id) {
+        const auto removed = std::erase_if(list->ids_, [&](const std::string& id) {
             const auto found = rows->second.find(id);
             return found != rows->second.end() && gone.count(visibleTextOf(found->second->raw, key)) > 0;
         });
+        if (removed > 0) moved.emplace_back(list.get(), ListChange::all());
     }
     prunePhotos();
+    return moved;
 }
 
 void AlbumStore::prunePhotos() { pruneScoped(photoLists_, photos_); }

@@ -15,6 +15,7 @@
 
 #include "core/Album.h"
 #include "core/ListMerge.h"
+#include "store/PageRead.h"
 #include "store/StoreAction.h"
 
 #include "platform/Values.h"
@@ -59,6 +60,21 @@ struct AlbumChange {
     std::string item = {};
 
     bool isAlbum(const AlbumPlace& where, const std::string& id) const { return place == where && albumId == id; }
+    // What the change is to a list a screen holds: the rows of a renamed album, or the
+    // whole list when rows went.
+    ListChange in(const AlbumList& list) const { return movedIn(&list); }
+    ListChange in(const PhotoList& list) const { return movedIn(&list); }
+
+    // The lists the store changed, and how (set by the store as it publishes the change;
+    // compared, never followed).
+    std::vector<std::pair<const void*, ListChange>> moved = {};
+
+private:
+    ListChange movedIn(const void* list) const {
+        for (const auto& [held, change] : moved)
+            if (held == list) return change;
+        return {};
+    }
 };
 
 class AlbumStore {
@@ -88,20 +104,15 @@ public:
     // The group album `albumId` as a list of the group `place` holds it; none when no list does.
     std::shared_ptr<const Album> groupAlbum(const AlbumPlace& place, const std::string& albumId) const;
 
-    // A page a list took in: `taken` false when the reply was no page of the list (the list
-    // stays as it was); `received`, the rows the reply held.
-    struct AlbumPage {
-        bool taken = false;
-        std::size_t received = 0;
-    };
     // A page of the list's records the service answered with (`fromFirst`: the first page,
-    // which the list becomes; else the page after its rows), each row kept as a record.
-    AlbumPage takeClassAlbums(const std::shared_ptr<AlbumList>& list, const platform::Json& reply, bool fromFirst);
+    // which the list becomes; else the page after its rows), each row kept as a record;
+    // nothing taken for a reply that is no page of the list (the list stays as it was).
+    PageResult takeClassAlbums(const std::shared_ptr<AlbumList>& list, const platform::Json& reply, bool fromFirst);
     // Albums under "list", each named by its id.
-    AlbumPage takeGroupAlbums(const std::shared_ptr<AlbumList>& list, const platform::Json& reply, bool fromFirst);
+    PageResult takeGroupAlbums(const std::shared_ptr<AlbumList>& list, const platform::Json& reply, bool fromFirst);
     // Photos named by their id, under "list" in a group's album; a photo already held (a page
     // that moved under new uploads) is not shown twice.
-    AlbumPage takePhotos(const std::shared_ptr<PhotoList>& list, const platform::Json& reply, bool fromFirst);
+    PageResult takePhotos(const std::shared_ptr<PhotoList>& list, const platform::Json& reply, bool fromFirst);
 
     // ---- The effects of a done action, for `session`: the rows and the cache changed (the
     // rows only while its user is signed in), one change published, and its outcome
@@ -125,8 +136,10 @@ private:
     // The albums of the class lists, by id.
     AlbumList::Rows albums_;
     std::vector<std::weak_ptr<AlbumList>> albumLists_;
+    // The lists an effect changed, and how.
+    using Moved = std::vector<std::pair<const void*, ListChange>>;
     // An album's new name and description, in every list that holds it.
-    void albumRenamed(const AlbumPlace& place, const std::string& albumId, const std::string& name,
+    Moved albumRenamed(const AlbumPlace& place, const std::string& albumId, const std::string& name,
                       const std::string& description);
     // A list a screen holds of the records of one place (and album): a group's albums, or
     // an album's photos.
@@ -145,21 +158,21 @@ private:
     std::map<std::string, AlbumList::Rows> groupAlbums_;
     std::vector<Scoped<AlbumList>> groupAlbumLists_;
     // A removed group album leaves the group's lists.
-    void groupAlbumGone(const AlbumPlace& place, const std::string& albumId);
+    Moved groupAlbumGone(const AlbumPlace& place, const std::string& albumId);
     void pruneGroupAlbums();
     // Drops the albums no list holds any longer.
     void pruneAlbums();
     // Takes a page of `list` into `rows` and the list's order (the first page again when
     // `fromFirst`); `prune` runs once the list took it.
     template <class List>
-    AlbumPage take(const std::shared_ptr<List>& list, const platform::Json& reply, const ListShape& shape,
-                   bool fromFirst, typename List::Rows& rows, void (AlbumStore::*prune)());
+    PageResult take(const std::shared_ptr<List>& list, const platform::Json& reply, const ListShape& shape,
+                    bool fromFirst, typename List::Rows& rows, void (AlbumStore::*prune)());
     // The photos of each album (by its place and id), and the lists of them.
     std::map<std::string, PhotoList::Rows> photos_;
     std::vector<Scoped<PhotoList>> photoLists_;
     static std::string scopeOf(const AlbumPlace& place, const std::string& albumId);
     // Takes deleted photos (as the grid listed them) out of the album's lists.
-    void photosGone(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos);
+    Moved photosGone(const AlbumPlace& place, const std::string& albumId, const platform::Json& photos);
     void prunePhotos();
 
     ChangeFeed<AlbumChange> changes_;

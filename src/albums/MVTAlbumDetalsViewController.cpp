@@ -176,11 +176,11 @@ void MVTAlbumDetalsViewController::sendPage(bool fromFirst) {
     showWaitingOverlay(true);
     // A page asked for before the last refresh no longer belongs to the list.
     const bool sent = AlbumReads::loadPhotos(
-        picDataArr_, fromFirst, homework::kRequestTimeout, [weak, ticket, fromFirst](const AlbumStore::AlbumPage& page) {
+        picDataArr_, fromFirst, homework::kRequestTimeout, [weak, ticket](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
-            if (self->loadCounts(ticket)) self->pageArrived(page, fromFirst);
+            if (self->loadCounts(ticket)) self->pageArrived(page);
         });
     if (!sent) {
         showWaitingOverlay(false);
@@ -188,7 +188,7 @@ void MVTAlbumDetalsViewController::sendPage(bool fromFirst) {
     }
 }
 
-void MVTAlbumDetalsViewController::pageArrived(const AlbumStore::AlbumPage& page, bool fromFirst) {
+void MVTAlbumDetalsViewController::pageArrived(const PageResult& page) {
     if (rightBtn_) rightBtn_->setEnabled(true);
     if (!page.taken) {
         pageFailed();
@@ -196,8 +196,7 @@ void MVTAlbumDetalsViewController::pageArrived(const AlbumStore::AlbumPage& page
     }
     keepMarksListed();
     setFooter(footerAfterPage(page.received, picDataArr_->empty()));
-    if (page.received == 0 && !fromFirst) return;
-    initmytableview();
+    if (page.change.any()) initmytableview();
 }
 
 void MVTAlbumDetalsViewController::keepMarksListed() {
@@ -306,12 +305,12 @@ void MVTAlbumDetalsViewController::deleteSelectPic() {
 
 void MVTAlbumDetalsViewController::albumChanged(const AlbumChange& change) {
     if (!change.isAlbum(place(), albumId_)) return;
-    switch (change.kind) {
-    case AlbumChange::Kind::PhotosDeleted:
-        // The store took them out of the list.
+    // Photos the store took out of the list (deleted here or elsewhere): their marks go too.
+    if (change.in(*picDataArr_).any()) {
         keepMarksListed();
         if (mytableview_) mytableview_->reloadData();
-        break;
+    }
+    switch (change.kind) {
     case AlbumChange::Kind::PhotosAdded:
         reloadAlbumPicData();
         break;

@@ -128,7 +128,7 @@ private:
     // Sends a page request; its reply counts only while no refresh has begun since.
     // Asks the albums' store for the first page again or the next one, under the overlay.
     void sendPage(bool fromFirst);
-    void pageArrived(const AlbumStore::AlbumPage& page, bool fromFirst);
+    void pageArrived(const PageResult& page);
     // Marks stay only on photos still listed.
     void keepMarksListed();
     void pageFailed();

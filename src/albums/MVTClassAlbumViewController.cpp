@@ -411,7 +411,7 @@ void MVTClassAlbumViewController::loadAlbums(bool refresh) {
     albumLoading_ = true;
     showWaitingOverlay(true);
     const bool sent = AlbumReads::loadClassAlbums(
-        albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh](const AlbumStore::AlbumPage& page) {
+        albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->albumLoading_ = false;
@@ -427,7 +427,7 @@ void MVTClassAlbumViewController::loadAlbums(bool refresh) {
     }
 }
 
-void MVTClassAlbumViewController::albumPageArrived(const AlbumStore::AlbumPage& page, bool refresh) {
+void MVTClassAlbumViewController::albumPageArrived(const PageResult& page, bool refresh) {
     if (!page.taken) {
         listFailed(albumMore_, 0.5);
         return;
@@ -445,7 +445,7 @@ void MVTClassAlbumViewController::albumPageArrived(const AlbumStore::AlbumPage& 
         albumMore_.show(albumDataArr_->empty() ? "没有相关内容" : "已加载全部", false);
     else
         albumMore_.show(page.received != 0 || hadAlbums ? "已加载全部" : "没有相关内容", false);
-    if (refresh || page.received != 0) initAlbumTableView();
+    if (page.change.any()) initAlbumTableView();
 }
 
 void MVTClassAlbumViewController::reloadTableViewDataSource() {
@@ -467,7 +467,7 @@ void MVTClassAlbumViewController::albumChanged(const AlbumChange& change) {
     switch (change.kind) {
     case AlbumChange::Kind::Edited:
         // The store renamed the album in the list.
-        if (albumTableview_ && albumDataArr_->rowOf(change.albumId) >= 0) albumTableview_->reloadData();
+        if (albumTableview_ && change.in(*albumDataArr_).any()) albumTableview_->reloadData();
         break;
     case AlbumChange::Kind::PhotosAdded:
         // The recent photos show, and their one refresh brings the new photos' post; the

@@ -121,7 +121,7 @@ private:
     // Asks the albums' store for the first page again or the next one, under the waiting
     // overlay; offline it shows banner 0 and ends as a failure.
     void loadAlbums(bool refresh);
-    void albumPageArrived(const AlbumStore::AlbumPage& page, bool refresh);
+    void albumPageArrived(const PageResult& page, bool refresh);
     void deleteCachedPictures(const Post& post);
     void closeMenu(bool animated);
     double triX(bool albums) const;

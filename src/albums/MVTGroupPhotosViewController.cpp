@@ -104,7 +104,7 @@ void MVTGroupPhotosViewController::sendPage(bool refresh) {
     const int ticket = loadTicket();
     showWaitingOverlay(true);
     const bool sent = AlbumReads::loadGroupAlbums(
-        albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh, ticket](const AlbumStore::AlbumPage& page) {
+        albumDataArr_, refresh, homework::kRequestTimeout, [weak, refresh, ticket](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->showWaitingOverlay(false);
@@ -129,7 +129,7 @@ void MVTGroupPhotosViewController::loadFailed(bool refresh) {
     }
 }
 
-void MVTGroupPhotosViewController::pageArrived(const AlbumStore::AlbumPage& page, bool refresh) {
+void MVTGroupPhotosViewController::pageArrived(const PageResult& page, bool refresh) {
     // Albums under "list", each named by its id; anything else holds no page.
     if (!page.taken) {
         loadFailed(refresh);
@@ -142,7 +142,7 @@ void MVTGroupPhotosViewController::pageArrived(const AlbumStore::AlbumPage& page
         });
     }
     albumMore_.show(footerAfterPage(page.received, albumDataArr_->empty()));
-    if (refresh || page.received != 0) initAlbumTableView();
+    if (page.change.any()) initAlbumTableView();
 }
 
 void MVTGroupPhotosViewController::reloadTableViewDataSource() {
@@ -257,10 +257,8 @@ void MVTGroupPhotosViewController::makeSureToDelete() {
 
 void MVTGroupPhotosViewController::albumChanged(const AlbumChange& change) {
     using Kind = AlbumChange::Kind;
-    // The store took a removed album out of the list and renamed an edited one.
-    if (change.place == AlbumPlace::ofGroup(forumId_, fieldId_) &&
-        (change.kind == Kind::Removed || change.kind == Kind::Edited) && albumTableview_)
-        albumTableview_->reloadData();
+    // The store took a removed album out of the list or renamed an edited one.
+    if (albumTableview_ && change.in(*albumDataArr_).any()) albumTableview_->reloadData();
     // A group album made or edited (in whichever group, as the list has always taken it):
     // the first page is read again while the list listens.
     if (listening_ && change.place.group && (change.kind == Kind::Created || change.kind == Kind::Edited))

@@ -73,7 +73,7 @@ private:
     // album made or edited.
     void albumChanged(const AlbumChange& change);
     void initAlbumTableView();
-    void pageArrived(const AlbumStore::AlbumPage& page, bool refresh);
+    void pageArrived(const PageResult& page, bool refresh);
     void loadFailed(bool refresh);
     void sendPage(bool refresh);
 

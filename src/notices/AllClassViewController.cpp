@@ -139,16 +139,16 @@ void AllClassViewController::netGetData() {
     listOperation_.cancel();
     // How the load ended: the rows a list of classes held (none when it is no list of
     // rows), or no network.
-    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
+    auto ended = [weak](const PageResult& page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         MVTPublicMethod::stopWaitAnimation(self->view());
         if (offline) {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        } else if (!received) {
+        } else if (!page.taken) {
             // No list of classes: the classes shown stay.
             shell::showNetworkMessage(shell::NetworkMessageBusy);
-        } else if (*received == 0) {
+        } else if (page.received == 0) {
             self->unreadNum_ = 0;
             shell::showNetworkMessage(shell::NetworkMessageNoData);
         } else {
@@ -159,9 +159,9 @@ void AllClassViewController::netGetData() {
         if (self->mytableview_) self->mytableview_->reloadData();
     };
     const auto sent = NoticeReads::loadClasses(
-        classes_, [ended](std::optional<std::size_t> received) { ended(received, false); }, &listOperation_);
+        classes_, [ended](const PageResult& page) { ended(page, false); }, &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(PageResult{}, sent == NoticeReads::PageSent::Offline);
 }
 
 void AllClassViewController::unReadNum() {

@@ -47,15 +47,15 @@ void MVTChannelListViewController::netGetData() {
     std::weak_ptr<MVTChannelListViewController> weak = weakAs<MVTChannelListViewController>();
     // How the load ended: the rows a page of threads held (none when it is no list of
     // threads or the load failed), or no network.
-    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
+    auto ended = [weak](const PageResult& page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         self->isLoading_ = false;
         if (offline) {
             self->doneLoadingTableViewData();
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
-        } else if (received) {
-            self->pageArrived(*received);
+        } else if (page.taken) {
+            self->pageArrived(page.received);
         } else {
             // A failed load, or a reply that is no list of threads.
             shell::showNetworkMessage(shell::NetworkMessageFailed);
@@ -64,10 +64,10 @@ void MVTChannelListViewController::netGetData() {
         self->showHUDWithBool(false);
     };
     const auto sent = NoticeReads::loadThreads(
-        threads_, isTeacherChannel(), currentPage_, [ended](std::optional<std::size_t> received) { ended(received, false); },
+        threads_, isTeacherChannel(), currentPage_, [ended](const PageResult& page) { ended(page, false); },
         &operation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(PageResult{}, sent == NoticeReads::PageSent::Offline);
 }
 
 void MVTChannelListViewController::pageArrived(std::size_t received) {

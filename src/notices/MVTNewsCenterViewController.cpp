@@ -83,7 +83,8 @@ void MVTNewsCenterViewController::viewDidLoad() {
     // open when the answer comes.
     noticeToken_ = NoticeStore::shared().observe([weak](const NoticeChange& change) {
         auto self = weak.lock();
-        if (self && change.kind == NoticeChange::Kind::CourseEventRemoved) self->removeDeletedRow(change.itemId);
+        // An event removed here or elsewhere leaves the list.
+        if (self && self->mytableview_ && change.in(*self->events_).any()) self->mytableview_->reloadData();
     });
     // The homework the events name is the homework store's: a star taken on its details, here
     // or anywhere, is the one the details show when opened again.
@@ -136,20 +137,20 @@ void MVTNewsCenterViewController::netGetData() {
     auto weak = weakAs<MVTNewsCenterViewController>();
     // How the load ended: the rows of a reply (none when it is no list of event rows, and
     // the rows shown stay), or no network.
-    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
+    auto ended = [weak](const PageResult& page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
-        if (received)
-            self->pageArrived(*received);
+        if (page.taken)
+            self->pageArrived(page.received);
         else
             shell::showNetworkMessage(offline ? shell::NetworkMessageNoNetwork : shell::NetworkMessageFailed);
         self->loadEnded();
     };
     const auto sent = NoticeReads::loadEvents(
-        events_, currentPage_, kPageSize, [ended](std::optional<std::size_t> received) { ended(received, false); },
+        events_, currentPage_, kPageSize, [ended](const PageResult& page) { ended(page, false); },
         &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(PageResult{}, sent == NoticeReads::PageSent::Offline);
 }
 
 void MVTNewsCenterViewController::pageArrived(std::size_t received) {
@@ -201,10 +202,6 @@ void MVTNewsCenterViewController::deleteNews(int index) {
             AlertView::make(localized("提示"), localized("删除失败,请重新删除"), {}, localized("确定"))->show();
     });
     showWaitingOverlay(true, localized("正在删除"));
-}
-
-void MVTNewsCenterViewController::removeDeletedRow(const std::string&) {
-    if (mytableview_) mytableview_->reloadData();
 }
 
 void MVTNewsCenterViewController::commitEditingStyle(TableView&, TableViewCellEditingStyle style, const IndexPath& indexPath) {

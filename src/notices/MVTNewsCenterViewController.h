@@ -95,8 +95,6 @@ private:
     // A page of `received` rows was taken in.
     void pageArrived(std::size_t received);
     void loadEnded();
-    // The event is gone (the store's change): the rows are drawn again.
-    void removeDeletedRow(const std::string& eventId);
     // Pushes the lesson detail of a lesson event; false while no lesson screen is built in.
     bool openLesson(platform::NavigationController& navigation, const std::string& movieId);
 

@@ -146,7 +146,7 @@ void MVTPersonListViewController::netGetData() {
     auto weak = weakAs<MVTPersonListViewController>();
     // How the load ended: how many usable receivers (each named by its id) a list of them
     // held (none when the reply is no list of them, or the load failed), or no network.
-    auto ended = [weak](std::optional<std::size_t> rows, bool offline) {
+    auto ended = [weak](const PageResult& page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         if (offline) {
@@ -154,11 +154,11 @@ void MVTPersonListViewController::netGetData() {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
             return;
         }
-        if (!rows) {
+        if (!page.taken) {
             shell::showNetworkMessage(shell::NetworkMessageFailed);
             return;
         }
-        if (*rows == 0) {
+        if (page.received == 0) {
             MVTPublicMethod::stopWaitAnimation(self->view());
             auto label = std::make_shared<Label>(Rect(0, 100, personListWidth(), 50));
             label->setText(localized("暂无联系人数据"));
@@ -179,9 +179,9 @@ void MVTPersonListViewController::netGetData() {
         self->initmytableview();
     };
     const auto sent = NoticeReads::loadReceiverGroups(
-        groups_, [ended](std::optional<std::size_t> rows) { ended(rows, false); }, &listOperation_);
+        groups_, [ended](const PageResult& page) { ended(page, false); }, &listOperation_);
     // Nothing sent: without an address as a failed load, else the network is down.
-    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(PageResult{}, sent == NoticeReads::PageSent::Offline);
     // The back button stays usable while the list is loading or unusable.
     if (leftBtn_) leftBtn_->setUserInteractionEnabled(true);
 }

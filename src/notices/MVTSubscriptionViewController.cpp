@@ -33,16 +33,16 @@ void SubscriptionScreen::loadRows(const std::optional<std::string>& channelId, b
     std::weak_ptr<SubscriptionScreen> weak = weakAs<SubscriptionScreen>();
     // How the load ended: how many rows a list of them held (none when the reply holds no
     // list of rows or the load failed), or no network.
-    auto ended = [weak](std::optional<std::size_t> received, bool offline) {
+    auto ended = [weak](const PageResult& page, bool offline) {
         auto self = weak.lock();
         if (!self) return;
         if (offline) {
             shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
             self->doneLoadingTableViewData();
-        } else if (received.value_or(0) != 0) {
+        } else if (page.taken && page.received != 0) {
             self->movieInfoLabel_->removeFromSuperview();
             self->showTable(Color::clear(), kEndPullDelay);
-        } else if (received) {
+        } else if (page.taken) {
             // Nothing to show: the label over what was there, and the pull ends.
             self->movieInfoLabel_->setText(localized("暂无数据"));
             self->view()->addSubview(self->movieInfoLabel_);
@@ -55,10 +55,10 @@ void SubscriptionScreen::loadRows(const std::optional<std::string>& channelId, b
         self->showHUDWithBool(false);
     };
     const auto sent = NoticeReads::loadNews(
-        items_, channelId, [ended](std::optional<std::size_t> received) { ended(received, false); }, &operation_);
+        items_, channelId, [ended](const PageResult& page) { ended(page, false); }, &operation_);
     // Nothing sent: without an address (an id that cannot be one segment of the path) as
     // a failed load, else the network is down.
-    if (sent != NoticeReads::PageSent::Sent) ended(std::nullopt, sent == NoticeReads::PageSent::Offline);
+    if (sent != NoticeReads::PageSent::Sent) ended(PageResult{}, sent == NoticeReads::PageSent::Offline);
 }
 
 // ---- The channel list

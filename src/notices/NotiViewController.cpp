@@ -111,8 +111,8 @@ void NotiViewController::netGetData() {
     auto weak = weakAs<NotiViewController>();
     const auto sent = NoticeReads::loadNotices(
         notices_, classID_, currentpage_,
-        [weak](std::optional<std::size_t> received) {
-            if (auto self = weak.lock()) received ? self->pageArrived(*received) : self->loadFailed(false);
+        [weak](const PageResult& page) {
+            if (auto self = weak.lock()) page.taken ? self->pageArrived(page.received) : self->loadFailed(false);
         },
         &listOperation_);
     // Nothing sent: a class without a usable id as a failed load, else the network is down.

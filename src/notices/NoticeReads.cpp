@@ -7,35 +7,6 @@
 
 using namespace platform;
 
-namespace {
-
-// Reads a list of a screen: `take` reads the reply into the list while the list lives and
-// its user is still signed in (a reply that comes after the user changed is no one's), and
-// `loaded` hears what it took; a request that failed is told as nothing.
-template <class List>
-NoticeReads::PageSent readList(const std::shared_ptr<List>& list, const Route& route, const std::string& url,
-                               const Json& parameters,
-                               std::function<std::optional<std::size_t>(List& list, const Json& reply)> take,
-                               NoticeReads::NoticesLoaded loaded, ServiceRequest* sent) {
-    if (url.empty()) return NoticeReads::PageSent::NoAddress;
-    const ActionSession session;
-    std::weak_ptr<List> weak = list;
-    auto told = std::make_shared<NoticeReads::NoticesLoaded>(std::move(loaded));
-    ServiceRequest request = sendForSession(
-        session, std::string(route.method), url, parameters, {},
-        [weak, told, take](const ServiceReply& reply) {
-            if (auto held = weak.lock()) (*told)(take(*held, reply.json()));
-        },
-        [weak, told](RequestFailure) {
-            if (weak.lock()) (*told)(std::nullopt);
-        });
-    if (!request) return NoticeReads::PageSent::Offline;
-    if (sent) *sent = request;
-    return NoticeReads::PageSent::Sent;
-}
-
-}  // namespace
-
 // ---- The read status of a notice
 
 NoticeReads::PageSent NoticeReads::loadReceivers(const std::string& noticeId,
@@ -55,13 +26,29 @@ NoticeReads::PageSent NoticeReads::loadReceivers(const std::string& noticeId,
     return PageSent::Sent;
 }
 
+namespace {
+
+// A page of a list of a screen, taken into the store's rows by `take`.
+template <class List>
+NoticeReads::PageSent readList(const std::shared_ptr<List>& list, const PageAsk& ask,
+                               std::function<PageResult(List& list, const Json& reply)> take,
+                               NoticeReads::NoticesLoaded loaded, ServiceRequest* sent) {
+    return pages::read<List>(
+        list, ask,
+        [take = std::move(take)](const std::shared_ptr<List>& held, const Json& reply) { return take(*held, reply); },
+        std::move(loaded), sent);
+}
+
+}  // namespace
+
 // ---- The notification centre
 
 NoticeReads::PageSent NoticeReads::loadEvents(const std::shared_ptr<CourseEventList>& list, int page, int limit,
                                              NoticesLoaded loaded, ServiceRequest* sent) {
     return readList<CourseEventList>(
-        list, routes::courseNotifications, routes::courseNotifications.url({ActionSession().userId()}),
-        Json{{"page", std::to_string(page)}, {"limit", std::to_string(limit)}},
+        list,
+        PageAsk(routes::courseNotifications, {ActionSession().userId()},
+                Json{{"page", std::to_string(page)}, {"limit", std::to_string(limit)}}),
         [page](CourseEventList& held, const Json& reply) { return NoticeStore::shared().takeEvents(held, reply, page == 1); },
         std::move(loaded), sent);
 }
@@ -72,7 +59,7 @@ NoticeReads::PageSent NoticeReads::loadNotices(const std::shared_ptr<NoticeList>
                                                int page, NoticesLoaded loaded, ServiceRequest* sent) {
     const Route& route = notices::isAdmin() ? routes::schoolNotices : routes::classNotices;
     return readList<NoticeList>(
-        list, route, route.url({ActionSession().userId(), receiver, page}), Json(),
+        list, PageAsk(route, {ActionSession().userId(), receiver, page}),
         [firstPage = page == 1](NoticeList& held, const Json& reply) {
             return NoticeStore::shared().takeNotices(held, reply, firstPage);
         },
@@ -85,7 +72,7 @@ NoticeReads::PageSent NoticeReads::loadClasses(const std::shared_ptr<NoticeClass
                                                ServiceRequest* sent) {
     const Route& route = notices::isAdmin() ? routes::schoolNoticeReceivers : routes::teacherClasses;
     return readList<NoticeClassList>(
-        list, route, route.url({ActionSession().userId()}), Json(),
+        list, PageAsk(route, {ActionSession().userId()}),
         [](NoticeClassList& held, const Json& reply) { return NoticeStore::shared().takeClasses(held, reply); },
         std::move(loaded), sent);
 }
@@ -98,7 +85,7 @@ NoticeReads::PageSent NoticeReads::loadThreads(const std::shared_ptr<ChannelThre
                              {"page", std::to_string(page)},
                              {"type", teacherChannel ? "teacher" : "parent"}};
     return readList<ChannelThreadList>(
-        list, routes::channels, routes::channels.url({ActionSession().userId()}), parameters,
+        list, PageAsk(routes::channels, {ActionSession().userId()}, parameters),
         [firstPage = page == 1](ChannelThreadList& held, const Json& reply) {
             return NoticeStore::shared().takeThreads(held, reply, firstPage);
         },
@@ -110,7 +97,7 @@ NoticeReads::PageSent NoticeReads::loadThreads(const std::shared_ptr<ChannelThre
 NoticeReads::PageSent NoticeReads::loadReceiverGroups(const std::shared_ptr<ReceiverGroupList>& list,
                                                       NoticesLoaded loaded, ServiceRequest* sent) {
     return readList<ReceiverGroupList>(
-        list, routes::schoolNoticeReceivers, routes::schoolNoticeReceivers.url({ActionSession().userId()}), Json(),
+        list, PageAsk(routes::schoolNoticeReceivers, {ActionSession().userId()}),
         [](ReceiverGroupList& held, const Json& reply) { return NoticeStore::shared().takeReceiverGroups(held, reply); },
         std::move(loaded), sent);
 }
@@ -123,10 +110,10 @@ NoticeReads::PageSent NoticeReads::loadNews(const std::shared_ptr<NewsItemList>&
     const bool articles = channelId.has_value();
     // The channel id comes from the service: escaped, it stays one segment of the path, and
     // one that cannot be a segment asks nothing.
-    const Route& route = articles ? routes::subscriptionArticles : routes::subscriptions;
-    const std::string url = articles ? route.url({*channelId}) : route.url({ActionSession().userId()});
+    const PageAsk ask = articles ? PageAsk(routes::subscriptionArticles, {*channelId})
+                                 : PageAsk(routes::subscriptions, {ActionSession().userId()});
     return readList<NewsItemList>(
-        list, route, url, Json(),
+        list, ask,
         [articles](NewsItemList& held, const Json& reply) { return NoticeStore::shared().takeNews(held, reply, articles); },
         std::move(loaded), sent);
 }

@@ -8,6 +8,7 @@
 
 #include "notices/NoticeStore.h"
 
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 
 #include <functional>
@@ -19,7 +20,7 @@ class NoticeReads {
 public:
     // How a read status or a page was asked for: sent; not, for want of an address (an id
     // that cannot be part of it); not, the network being down.
-    enum class PageSent { Sent, NoAddress, Offline };
+    using PageSent = pages::Sent;
 
     // The read status of a notice as the store read it: `replied` when the service answered
     // (false: the request failed), `receivers` null when the answer is no read status.
@@ -31,10 +32,11 @@ public:
     // is signed in. `sent` is what the screen cancels when it closes.
     static PageSent loadReceivers(const std::string& noticeId, std::function<void(const ReceiversRead&)> told,
                            ServiceRequest* sent = nullptr);
-    // Told once, on the main thread, while the list lives and its user is signed in: how
-    // many rows the page held, or nothing when the request failed or the reply was no page
-    // of notices (a list whose rows all lack an id is none either: the list stays as it was).
-    using NoticesLoaded = std::function<void(std::optional<std::size_t> received)>;
+    // Told once, on the main thread, while the list lives and its user is signed in: the
+    // page taken, how many rows it held and what moved; or nothing taken when the request
+    // failed or the reply was no page of notices (a list whose rows all lack an id is none
+    // either: the list stays as it was).
+    using NoticesLoaded = pages::Told;
     // Reads page `page` (from 1) of the notices of `receiver` (a class's id, or an
     // administrator's receiver group) for the signed-in user: the first page becomes the
     // list when it brings rows, a further one comes after its rows. `sent` is what the

@@ -32,28 +32,10 @@ std::shared_ptr<List> heldList(typename List::Rows& rows, std::vector<std::weak_
     return list;
 }
 
-// Takes a page into a list whose rows are `listed` and ids `ids` (the first page becomes the
-// list, a further one comes after its rows), read by the one list merge, each row made once
-// into its record in `records` (by `read` when given). Nothing when the reply is no page; a
-// page without rows leaves the list as it is (the same page is asked again later), and a row
-// without an id names nothing while the page still counts as full or not by what the service
-// sent. How many rows the reply held.
-template <class Record>
-std::optional<std::size_t> takePage(const Json& listed, const Json& reply, bool firstPage,
-                                    typename RecordList<Record>::Rows& records, std::vector<std::string>& ids,
-                                    const ListShape& shape = {}, std::function<Record(const Json&)> read = {}) {
-    const auto page = listmerge::take(listed, reply, shape, firstPage);
-    if (!page) return std::nullopt;
-    if (page->received == 0) return 0;
-    std::vector<std::string> taken;
-    for (const auto& row : page->rows) {
-        auto record = std::make_shared<const Record>(read ? read(row) : Record::fromJson(row));
-        taken.push_back(record->id);
-        records[record->id] = std::move(record);
-    }
-    ids = std::move(taken);
-    return page->received;
-}
+// The rules of the notices' pages: a page without rows leaves the list as it is (the same
+// page is asked again later), and a row without an id names nothing while the page still
+// counts as full or not by what the service sent.
+PageRules keepingOnEmpty(ListShape shape, bool firstPage) { return PageRules{std::move(shape), firstPage, true}; }
 
 }  // namespace
 
@@ -131,8 +113,8 @@ std::shared_ptr<CourseEventList> NoticeStore::makeEventList() {
     return heldList(events_, eventLists_, std::shared_ptr<CourseEventList>(new CourseEventList(events_)));
 }
 
-std::optional<std::size_t> NoticeStore::takeEvents(CourseEventList& list, const Json& reply, bool firstPage) {
-    return takePage<CourseEvent>(list.rows(), reply, firstPage, events_, list.ids_);
+PageResult NoticeStore::takeEvents(CourseEventList& list, const Json& reply, bool firstPage) {
+    return pages::merge(list, list.ids_, events_, reply, keepingOnEmpty({}, firstPage));
 }
 
 std::shared_ptr<const CourseEvent> NoticeStore::event(const std::string& eventId) const {
@@ -151,10 +133,12 @@ void NoticeStore::eventOpened(const std::string& eventId) {
 
 void NoticeStore::eventRemoved(const ActionSession& session, const std::string& eventId) {
     if (!session.current()) return;
+    NoticeChange change{NoticeChange::Kind::CourseEventRemoved, eventId};
     for (const auto& weak : eventLists_)
-        if (auto list = weak.lock()) std::erase(list->ids_, eventId);
+        if (auto list = weak.lock(); list && std::erase(list->ids_, eventId) > 0)
+            change.moved.emplace_back(list.get(), ListChange::all());
     events_.erase(eventId);
-    publishChange(session, {NoticeChange::Kind::CourseEventRemoved, eventId});
+    publishChange(session, change);
 }
 
 // ---- The lists of notices
@@ -163,8 +147,8 @@ std::shared_ptr<NoticeList> NoticeStore::makeNoticeList() {
     return heldList(notices_, noticeLists_, std::shared_ptr<NoticeList>(new NoticeList(notices_)));
 }
 
-std::optional<std::size_t> NoticeStore::takeNotices(NoticeList& list, const Json& reply, bool firstPage) {
-    return takePage<Notice>(list.rows(), reply, firstPage, notices_, list.ids_);
+PageResult NoticeStore::takeNotices(NoticeList& list, const Json& reply, bool firstPage) {
+    return pages::merge(list, list.ids_, notices_, reply, keepingOnEmpty({}, firstPage));
 }
 
 // ---- The classes of the notice lists
@@ -173,11 +157,9 @@ std::shared_ptr<NoticeClassList> NoticeStore::makeClassList() {
     return heldList(classes_, classLists_, std::shared_ptr<NoticeClassList>(new NoticeClassList(classes_)));
 }
 
-std::optional<std::size_t> NoticeStore::takeClasses(NoticeClassList& list, const Json& reply) {
-    const auto received = takePage<NoticeClass>(list.rows(), reply, true, classes_, list.ids_);
+PageResult NoticeStore::takeClasses(NoticeClassList& list, const Json& reply) {
     // A list without rows: the user has no classes now.
-    if (received == std::size_t(0)) list.ids_.clear();
-    return received;
+    return pages::merge(list, list.ids_, classes_, reply, PageRules{});
 }
 
 void NoticeStore::classOpened(const std::string& classId) {
@@ -192,8 +174,8 @@ std::shared_ptr<ChannelThreadList> NoticeStore::makeThreadList() {
     return heldList(threads_, threadLists_, std::shared_ptr<ChannelThreadList>(new ChannelThreadList(threads_)));
 }
 
-std::optional<std::size_t> NoticeStore::takeThreads(ChannelThreadList& list, const Json& reply, bool firstPage) {
-    return takePage<ChannelThread>(list.rows(), reply, firstPage, threads_, list.ids_, ListShape::byId("tid"));
+PageResult NoticeStore::takeThreads(ChannelThreadList& list, const Json& reply, bool firstPage) {
+    return pages::merge(list, list.ids_, threads_, reply, keepingOnEmpty(ListShape::byId("tid"), firstPage));
 }
 
 // ---- The administrator's receiver groups
@@ -218,10 +200,10 @@ Json NoticeStore::sortedReceiverGroups(const Json& reply) {
     return items;
 }
 
-std::optional<std::size_t> NoticeStore::takeReceiverGroups(ReceiverGroupList& list, const Json& reply) {
-    // Only the usable groups of a list of them, each named by its id.
+PageResult NoticeStore::takeReceiverGroups(ReceiverGroupList& list, const Json& reply) {
+    // Only the usable groups of a list of them, each named by its id, in section order.
     const auto page = listmerge::page(reply, ListShape{});
-    if (!page) return std::nullopt;
+    if (!page) return {};
     std::vector<std::string> ids;
     for (const auto& item : sortedReceiverGroups(page->rows)) {
         auto group = std::make_shared<const NoticeClass>(NoticeClass::fromJson(item));
@@ -229,7 +211,8 @@ std::optional<std::size_t> NoticeStore::takeReceiverGroups(ReceiverGroupList& li
         groups_[group->id] = std::move(group);
     }
     list.ids_ = std::move(ids);
-    return list.ids_.size();
+    // How many usable groups it held; the list is drawn again whole.
+    return PageResult{true, list.ids_.size(), ListChange::all()};
 }
 
 // ---- The campus news
@@ -238,10 +221,10 @@ std::shared_ptr<NewsItemList> NoticeStore::makeNewsList() {
     return heldList(news_, newsLists_, std::shared_ptr<NewsItemList>(new NewsItemList(news_)));
 }
 
-std::optional<std::size_t> NoticeStore::takeNews(NewsItemList& list, const Json& reply, bool articles) {
+PageResult NoticeStore::takeNews(NewsItemList& list, const Json& reply, bool articles) {
     // Channels are named by their id, articles (the rows under "list") by their link.
     const Json& listed = articles && reply.is_object() ? valueFor(reply, "list") : reply;
     const std::string idKey = articles ? "link" : "id";
-    return takePage<NewsItem>(list.rows(), listed, true, news_, list.ids_, ListShape::byId(idKey),
-                              [&idKey](const Json& row) { return NewsItem::fromJson(row, idKey); });
+    return pages::merge<NewsItem>(list, list.ids_, news_, listed, keepingOnEmpty(ListShape::byId(idKey), true),
+                                  [&idKey](const Json& row) { return NewsItem::fromJson(row, idKey); });
 }

@@ -14,6 +14,7 @@
 
 #include "core/Notice.h"
 #include "core/RecordList.h"
+#include "store/PageRead.h"
 #include "store/Store.h"
 #include "store/StoreAction.h"
 
@@ -24,7 +25,10 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+class CourseEventList;
 
 // One change, as every screen showing the item applies it.
 struct NoticeChange {
@@ -41,6 +45,16 @@ struct NoticeChange {
     std::string itemId;
     // Settled: the service took it, and it is applied already; false: it never took it.
     bool done = false;
+    // The lists the store changed, and how (set by the store as it publishes the change;
+    // compared, never followed).
+    std::vector<std::pair<const void*, ListChange>> moved = {};
+
+    // What the change is to a list a screen holds: the whole list when rows went.
+    ListChange in(const CourseEventList& list) const {
+        for (const auto& [held, change] : moved)
+            if (held == static_cast<const void*>(&list)) return change;
+        return {};
+    }
 };
 
 // The read status of a notice: who read it and who did not, in the service's order.
@@ -126,8 +140,9 @@ public:
     std::shared_ptr<CourseEventList> makeEventList();
     // Takes a page of the user's events into `list` (the first page becomes the list, a
     // further one comes after its rows), read by the one list merge; nothing when the reply
-    // is no page, and a page without rows changes nothing. How many rows the reply held.
-    std::optional<std::size_t> takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
+    // is no page, and a page without rows changes nothing. What it took, and how many rows
+    // the reply held.
+    PageResult takeEvents(CourseEventList& list, const platform::Json& reply, bool firstPage);
     // The event as the store holds it; null when no open list shows it.
     std::shared_ptr<const CourseEvent> event(const std::string& eventId) const;
     // The user opened the event: it reads as read wherever it is listed.
@@ -146,13 +161,13 @@ public:
     std::shared_ptr<NoticeList> makeNoticeList();
     // Takes a page of notices into `list` as takeEvents takes events (a list whose rows all
     // lack an id is none: the list stays as it was).
-    std::optional<std::size_t> takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
+    PageResult takeNotices(NoticeList& list, const platform::Json& reply, bool firstPage);
 
     // ---- The classes of the notice lists
     std::shared_ptr<NoticeClassList> makeClassList();
     // Takes the user's classes (an administrator's: receiver groups) into `list`: a list of
-    // classes becomes the list, one without rows empties it. How many rows the reply held.
-    std::optional<std::size_t> takeClasses(NoticeClassList& list, const platform::Json& reply);
+    // classes becomes the list, one without rows empties it.
+    PageResult takeClasses(NoticeClassList& list, const platform::Json& reply);
     // The user opened the class's notices: its new-notice mark goes wherever it is listed.
     void classOpened(const std::string& classId);
 
@@ -161,12 +176,13 @@ public:
     // Takes the user's news channels, or (`articles`) the articles of a channel (the rows
     // under the reply's "list", named by their link), into `list`; a reply without rows leaves
     // the list as it is.
-    std::optional<std::size_t> takeNews(NewsItemList& list, const platform::Json& reply, bool articles);
+    PageResult takeNews(NewsItemList& list, const platform::Json& reply, bool articles);
 
     // ---- The administrator's receiver groups
     std::shared_ptr<ReceiverGroupList> makeReceiverGroupList();
-    // Takes the usable groups of a list of them into `list` in section order; how many.
-    std::optional<std::size_t> takeReceiverGroups(ReceiverGroupList& list, const platform::Json& reply);
+    // Takes the usable groups of a list of them into `list` in section order; `received`
+    // says how many.
+    PageResult takeReceiverGroups(ReceiverGroupList& list, const platform::Json& reply);
     // The receiver groups of a reply with their "firstName", in section order.
     static platform::Json sortedReceiverGroups(const platform::Json& reply);
 
@@ -174,7 +190,7 @@ public:
     std::shared_ptr<ChannelThreadList> makeThreadList();
     // Takes a page of a channel's threads (rows named by their thread id) into `list` as
     // takeEvents takes events.
-    std::optional<std::size_t> takeThreads(ChannelThreadList& list, const platform::Json& reply, bool firstPage);
+    PageResult takeThreads(ChannelThreadList& list, const platform::Json& reply, bool firstPage);
 
 private:
     NoticeStore() = default;

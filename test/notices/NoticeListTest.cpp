@@ -358,7 +358,9 @@ TEST_F(NoticeListTest, AReadAnsweredAfterAnotherSignInIsToldToNobody) {
     signIn("teacher");
     auto notices = store.makeNoticeList();
     std::vector<std::optional<std::size_t>> pages;
-    auto tellPage = [&pages](std::optional<std::size_t> received) { pages.push_back(received); };
+    auto tellPage = [&pages](const PageResult& page) {
+        pages.push_back(page.taken ? std::optional<std::size_t>(page.received) : std::nullopt);
+    };
     ASSERT_EQ(NoticeReads::loadNotices(notices, "11", 1, tellPage), NoticeReads::PageSent::Sent);
     ASSERT_TRUE(pumpUntil([&] { return pages.size() == 1; }));
     ASSERT_EQ(notices->size(), 15u);

@@ -1,0 +1,93 @@
+// The one page merge every list's store takes a page in with: a reply that is no page leaves
+// the list as it was; a page files its rows as records under their ids and sets the list's
+// order; and what moved is told as one ListChange (the whole list for a first page or when
+// rows came or went, else only the rows whose record changed).
+
+#include "store/PageRead.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Json = nlohmann::json;
+
+namespace {
+
+struct Entry {
+    std::string id;
+    std::string text;
+    Json raw;
+
+    static Entry fromJson(const Json& row) { return {row.value("id", ""), row.value("text", ""), row}; }
+};
+
+class Entries : public RecordList<Entry> {
+public:
+    explicit Entries(const Rows& rows) : RecordList(rows) {}
+    std::vector<std::string>& order() { return ids_; }
+};
+
+struct Fixture {
+    Entries::Rows rows;
+    Entries list{rows};
+
+    PageResult take(const Json& reply, PageRules rules) { return pages::merge(list, list.order(), rows, reply, rules); }
+};
+
+const Json kFirst = Json::parse(R"([{"id": "1", "text": "one"}, {"id": "2", "text": "two"}])");
+
+PageRules further(bool emptyKeeps = false) { return PageRules{ListShape{}, false, emptyKeeps}; }
+
+TEST(PageReadTest, APageTellsWhatMovedInTheList) {
+    struct Case {
+        const char* what;
+        Json reply;
+        PageRules rules;
+        bool taken;
+        std::size_t received;
+        std::vector<std::string> ids;
+        ListChange::Kind kind;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {"the same first page again is the whole list", kFirst, PageRules{}, true, 2, {"1", "2"}, ListChange::Kind::All, {}},
+        {"rows after the listed ones", Json::parse(R"([{"id": "3", "text": "three"}])"), further(), true, 1,
+         {"1", "2", "3"}, ListChange::Kind::All, {}},
+        {"a listed row with a new value is that row", Json::parse(R"([{"id": "2", "text": "deux"}])"), further(), true,
+         1, {"1", "2"}, ListChange::Kind::Changed, {1}},
+        {"listed rows as they are move nothing", Json::parse(R"([{"id": "1", "text": "one"}])"), further(), true, 1,
+         {"1", "2"}, ListChange::Kind::None, {}},
+        {"a refusal is no page", Json::parse(R"({"success": false})"), PageRules{}, false, 0, {"1", "2"},
+         ListChange::Kind::None, {}},
+        {"rows without an id are no page", Json::parse(R"([{"text": "lost"}])"), further(), false, 0, {"1", "2"},
+         ListChange::Kind::None, {}},
+        {"an empty first page is the list", Json::array(), PageRules{}, true, 0, {}, ListChange::Kind::All, {}},
+        {"an empty page kept by the list's rules", Json::array(), PageRules{ListShape{}, true, true}, true, 0,
+         {"1", "2"}, ListChange::Kind::None, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fixture;
+        ASSERT_TRUE(fixture.take(kFirst, PageRules{}).taken);
+        const PageResult page = fixture.take(c.reply, c.rules);
+        EXPECT_EQ(page.taken, c.taken);
+        EXPECT_EQ(page.received, c.received);
+        EXPECT_EQ(fixture.list.ids(), c.ids);
+        EXPECT_EQ(page.change.kind, c.kind);
+        EXPECT_EQ(page.change.rows, c.rows);
+    }
+}
+
+TEST(PageReadTest, ARowTakenAgainKeepsWhatThePageGivesNoValueFor) {
+    Fixture fixture;
+    ASSERT_TRUE(fixture.take(Json::parse(R"([{"id": "1", "text": "one", "count": 4}])"), PageRules{}).taken);
+    const PageResult page = fixture.take(Json::parse(R"([{"id": "1", "text": null, "count": 5}])"), further());
+    ASSERT_TRUE(page.taken);
+    EXPECT_EQ(page.change.rows, std::vector<int>{0});
+    EXPECT_EQ(fixture.list.at(0).text, "one");
+    EXPECT_EQ(fixture.list.at(0).raw.value("count", 0), 5);
+}
+
+}  // namespace
