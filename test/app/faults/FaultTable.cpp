@@ -431,7 +431,6 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         const char* what;
     };
     static const Gap gaps[] = {
-        {"AcceptAFriendRequest", Moment::LookupEmpty, "an empty friend list settles the acceptance"},
         {"RemoveAConversationFromTheMessageCentre", Moment::LookupEmpty,
          "an empty conversation list is taken for the removal done"},
         {"HandInAnAnswerByVoice", Moment::LookupEmpty,
@@ -454,7 +453,9 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
     const store_action::Action* action = faults::actionOf(row);
-    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone)
+    // (An acceptance of a friend's application is proved by the friends listing the applicant.)
+    const bool provedElsewhere = row.name.rfind("AcceptAFriendRequest", 0) == 0;
+    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone && !provedElsewhere)
         return "not held yet: an empty page is taken for the removal done (a list that held only the item reads "
                "empty when it is gone, and the app cannot yet tell the two apart)";
     return "";
