@@ -10,6 +10,8 @@
 #include "core/Routes.h"
 #include "core/ServiceId.h"
 
+#include <optional>
+
 using namespace platform;
 using store_action::Finish;
 
@@ -44,10 +46,33 @@ Json projectRelation(const Json& profile) {
     return {{"related", nullptr}};
 }
 
+// Whether the user's friends, as the contacts list them, hold `applicant`: nothing when the
+// list cannot be read.
+void readFriendship(const std::string& userId, const std::string& applicant,
+                    std::function<void(std::optional<bool> listed)> told) {
+    store_action::read(routes::contactGroups, {userId}, nullptr, [applicant, told](const Json* reply) {
+        const Json& friends = reply ? valueFor(*reply, "friend") : Json();
+        if (!friends.is_array()) return told(std::nullopt);
+        const auto wanted = idNumberOf(Json(applicant));
+        for (const auto& row : friends) {
+            const Json& id = isNoValue(valueFor(row, "userId")) ? valueFor(row, "uid") : valueFor(row, "userId");
+            if (wanted && idNumberOf(id) == wanted) return told(true);
+        }
+        told(false);
+    });
+}
+
 // The applications to the user, the whole list as the route gives it, each named by its
-// "friend_id" as its id.
+// "friend_id" as its id. An empty list covers nothing: a list that held only this
+// application reads so once it is answered, and so does an empty page. An acceptance is then
+// proved by the applicant among the user's friends (a row of its own, not the application);
+// a refusal, or an applicant not (yet) listed there, by nothing.
 void readApplications(const store_action::Lookup& lookup, std::function<void(Read)> told) {
-    store_action::read(routes::friendApplications, {lookup.session.userId()}, nullptr, [told](const Json* list) {
+    const std::string userId = lookup.session.userId();
+    const bool agreed = boolValue(valueFor(lookup.entry.record, "agree"));
+    const auto application = FriendApplication::fromJson(valueFor(lookup.entry.record, "record"));
+    const std::string applicant = application ? application->person.uid : "";
+    store_action::read(routes::friendApplications, {userId}, nullptr, [told, userId, agreed, applicant](const Json* list) {
         Read read;
         if (!list || !list->is_array()) return told(Read{});
         for (const auto& row : *list) {
@@ -59,7 +84,16 @@ void readApplications(const store_action::Lookup& lookup, std::function<void(Rea
         }
         read.whole = true;
         read.wholeList = true;
-        told(std::move(read));
+        if (!read.rows.empty()) return told(std::move(read));
+        if (!agreed || applicant.empty()) return told(Read{});
+        readFriendship(userId, applicant, [told, applicant](std::optional<bool> listed) {
+            if (!listed || !*listed) return told(Read{});
+            Read befriended;
+            befriended.whole = true;
+            befriended.wholeList = true;
+            befriended.rows.push_back({{"id", "friend " + applicant}});
+            told(std::move(befriended));
+        });
     });
 }
 

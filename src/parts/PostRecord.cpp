@@ -79,7 +79,14 @@ std::optional<Json> voteOfReply(const Json& reply, const Json& held) {
     if (choices.is_array())
         for (const auto& choice : choices)
             if (platform::visibleTextOf(choice, "id").empty()) return std::nullopt;
-    return listmerge::keepingValues(vote, held);
+    // A vote is its choices: a vote read with an empty list of them was read blank (an empty
+    // page), never a vote of no choices, and tells nothing of it.
+    if (choices.is_array() && choices.empty()) return std::nullopt;
+    Json kept = listmerge::keepingValues(vote, held);
+    // Without them, the held vote's stay.
+    const Json& heldChoices = platform::valueFor(held, "answerList");
+    if (!choices.is_array() && heldChoices.is_array() && !heldChoices.empty()) kept["answerList"] = heldChoices;
+    return kept;
 }
 
 bool hasId(const Json& record, const std::string& id) {

@@ -26,7 +26,8 @@ const Json& listOf(const Json& record, const std::string& key);
 // The vote a vote or vote-refresh reply brings, for a post that holds `held` (its vote as
 // shown, when known): a reply that says success and holds a vote naming itself by its id.
 // Where the reply's vote gives no value, the held vote's stays. Nothing for any other reply
-// (a refusal, no vote, "vote": {}, a vote without its id): the held vote is left as it is.
+// (a refusal, no vote, "vote": {}, a vote without its id, a vote with an empty list of
+// choices): the held vote is left as it is.
 std::optional<Json> voteOfReply(const Json& reply, const Json& held = Json());
 
 // Ids in lists and notifications: a post matches an id when its "id" reads the same as

@@ -504,6 +504,11 @@ Match compare(const Json& projected, const Json& recorded) {
     return undecided || !compared ? Match::Undecided : Match::Yes;
 }
 
+// A state's field that carries nothing: no value, or an empty list or record.
+bool isBlankState(const Json& value) {
+    return isNoValue(value) || ((value.is_array() || value.is_object()) && value.empty());
+}
+
 }  // namespace
 
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
@@ -583,20 +588,25 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
         return verdict;
     }
     case Proof::State: {
+        // A read proves only what it carries. A body that is no record of the item (blank,
+        // null, a list, `{}`) is no state, whatever a project would make of it: a project
+        // that reads a missing field as "none" must not turn it into the state before.
+        if (!read.item.is_object() || read.item.empty()) return verdict;
         const Json state = project(read.item);
         const Json& asked = valueFor(entry.record, "asked");
         if (!asked.is_object() || asked.empty()) return verdict;
+        Json before = Json::object();
+        for (const auto& [field, value] : asked.items()) {
+            // A state read without a value of what was asked (none, or an empty list or
+            // record where the state belongs) is no state, whatever was recorded before
+            // (nothing, when the screen showed none).
+            if (isBlankState(valueFor(state, field))) return verdict;
+            before[field] = valueFor(valueFor(entry.record, "before"), field);
+        }
         if (compare(state, asked) == Match::Yes) {
             verdict.kind = Kind::Done;
             verdict.found = read.item;
             return verdict;
-        }
-        Json before = Json::object();
-        for (const auto& [field, value] : asked.items()) {
-            // A state read without a value of what was asked is no state, whatever was
-            // recorded before (nothing, when the screen showed none).
-            if (isNoValue(valueFor(state, field))) return verdict;
-            before[field] = valueFor(valueFor(entry.record, "before"), field);
         }
         if (compare(state, before) == Match::Yes) return notTaken();
         return verdict;

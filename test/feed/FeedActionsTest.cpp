@@ -168,6 +168,10 @@ TEST_F(FeedActionsTest, VotesStoreTheServicesVoteOrSayWhyNot) {
         {answer, Reply::json({{"success", "0"}, {"message", "<null>"}}), false, "投票失败"},
         {answer, Reply::json({{"success", 1}}, 500), false, "投票上传失败"},
         {refresh, Reply::json({{"success", 0}}), true, "刷新失败"},
+        // A vote read back with no choices is a blank read, never the post's vote.
+        {refresh,
+         Reply::json({{"success", 1}, {"vote", {{"id", 7}, {"showResult", 1}, {"count", 1}, {"answerList", Json::array()}}}}),
+         true, "刷新失败"},
         {refresh, Reply::text("", "application/json"), true, "刷新失败"},
         {refresh, Reply::text("x", "text/plain"), true, "刷新失败"},
     };

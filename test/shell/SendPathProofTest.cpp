@@ -164,6 +164,49 @@ TEST(JudgeTest, EveryVerdictComesFromTheOneRule) {
     }
 }
 
+// A state read that does not carry the item's state proves nothing, whatever the action's
+// project makes of it: neither the state asked for nor the one before.
+TEST(JudgeTest, AStateReadBackBlankProvesNothing) {
+    const Json state{{"asked", {{"love", "1"}}}, {"before", {{"love", "0"}}}};
+    // A project that reads a missing field as "none" (a relation, a star): "0" is the state before.
+    const store_action::Project noneAsZero = [](const Json& item) {
+        const Json& love = valueFor(item, "love");
+        return Json{{"love", isNoValue(love) ? Json("0") : love}};
+    };
+    // A project that hands over a list of what the item holds (who praised it) as its state.
+    const store_action::Project asIs = [](const Json& item) { return Json{{"love", valueFor(item, "love")}}; };
+    const auto item = [](Json record) { return Read{true, Json::array(), std::move(record)}; };
+    struct Case {
+        const char* what;
+        store_action::Project project;
+        Read read;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"a blank body", noneAsZero, item(Json()), Kind::Unknown},
+        {"a record of nothing, {}", noneAsZero, item(Json::object()), Kind::Unknown},
+        {"an empty list where the record belongs", noneAsZero, item(Json::array()), Kind::Unknown},
+        {"a list of records where the record belongs", asIs, item(Json::array({Json{{"love", "0"}}})), Kind::Unknown},
+        {"text where the record belongs", noneAsZero, item(Json("0")), Kind::Unknown},
+        {"a record without the state", &projectText, item(Json{{"id", 7}, {"likeCount", 3}}), Kind::Unknown},
+        {"the state as an empty list", asIs, item(Json{{"love", Json::array()}}), Kind::Unknown},
+        {"the state as an empty record", asIs, item(Json{{"love", Json::object()}}), Kind::Unknown},
+        {"a read that was not whole, holding the state before", asIs, Read{false, Json::array(), Json{{"love", "0"}}},
+         Kind::Unknown},
+        // What a whole record proves, beside them.
+        {"a record holding the state before", noneAsZero, item(Json{{"id", 7}, {"love", "0"}}), Kind::NotSent},
+        {"a record of the item whose project reads an absent field as the state before (a profile naming no relation)", noneAsZero, item(Json{{"id", 7}}),
+         Kind::NotSent},
+        {"a record holding the state asked for", asIs, item(Json{{"id", 7}, {"love", 1}}), Kind::Done},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto verdict = store_action::judge(Proof::State, c.project, entryWith(state), c.read, true, {});
+        EXPECT_EQ(verdict.kind, c.kind);
+        EXPECT_FALSE(verdict.forNow);
+    }
+}
+
 // ---- Against the service ----------------------------------------------------------------
 
 // What the service holds: notes (new rows of user 1001's list), hearts (a toggled state per

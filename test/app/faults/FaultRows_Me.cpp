@@ -339,8 +339,12 @@ void checkCover(FaultTable& road, const std::function<bool(const std::string&)>&
     EXPECT_TRUE(shade->on(shown)) << "the space's header shows " << std::hex << shown;
 }
 
+// What a cover's lookup reads: the space's record, not a page of a list.
+constexpr const char* kCoverIsARecord = "the cover's version is the space's record, which an empty page leaves as it is";
+
 // The cover from an own picture: the chooser's 自定义, the library's picture.
 void fillOwnCoverRow(faults::Row& row) {
+    row.readsARecord = kCoverIsARecord;
     row.noLookAlike = "a user has one cover: the same picture again is the same action";
     row.open = openTheCoverChooser;
     row.act = [](FaultTable& road) {
@@ -357,6 +361,7 @@ void fillOwnCoverRow(faults::Row& row) {
 // The cover from a built-in picture: the chooser's 星空 (the service's cover 154), previewed
 // on the space and 确定.
 void fillBuiltInCoverRow(faults::Row& row) {
+    row.readsARecord = kCoverIsARecord;
     row.noLookAlike = "a user has one cover: the same picture again is the same action";
     row.open = [](FaultTable& road) {
         openTheCoverChooser(road);

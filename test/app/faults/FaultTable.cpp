@@ -431,16 +431,14 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         const char* what;
     };
     static const Gap gaps[] = {
-        {"AnswerAVoteOnItsDetail", Moment::LookupEmpty,
-         "a post read back with a vote of no answers settles the vote, and the store keeps that vote as the post's"},
-        {"AcceptAFriendRequest", Moment::LookupEmpty, "an empty friend list settles the acceptance"},
         {"RemoveAConversationFromTheMessageCentre", Moment::LookupEmpty,
          "an empty conversation list is taken for the removal done"},
         {"HandInAnAnswerByVoice", Moment::LookupEmpty,
          "the hand-ins read back empty are taken for the recording never handed in"},
         {"ChangeTheAvatar", Moment::LookupStale,
-         "a lagging avatar is taken for the picture never taken, and nothing reads the avatar again once the service "
-         "answers as it is"},
+         "a lagging avatar (the picture served before) cannot be told from the picture never taken, which carries no "
+         "version: it settles as not taken, and nothing reads the avatar again once the service answers as it is "
+         "(reading no avatar before the send leaves every upload never taken unknown for good instead)"},
         {"PublishAPostFromTheComposer", Moment::LookupEmpty,
          "the box of unsent posts does not yet offer a post found not taken from an empty page"},
         {"PublishTheTextOfAnEarlierPostAgain", Moment::LookupEmpty,
@@ -449,17 +447,15 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
          "the box of unsent posts does not yet offer a post found not taken from an empty page"},
         {"GroupCreatorUploadsAPhotoToTheGroupFiles", Moment::LookupEmpty,
          "an upload found not taken from an empty page is settled without its row saying so"},
-        {"ChangeTheCoverToABuiltInPicture", Moment::LookupEmpty,
-         "a built-in cover's versions read back empty settle it without a word"},
     };
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
     const store_action::Action* action = faults::actionOf(row);
-    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone)
+    // (An acceptance of a friend's application is proved by the friends listing the applicant.)
+    const bool provedElsewhere = row.name.rfind("AcceptAFriendRequest", 0) == 0;
+    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone && !provedElsewhere)
         return "not held yet: an empty page is taken for the removal done (a list that held only the item reads "
                "empty when it is gone, and the app cannot yet tell the two apart)";
-    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::State)
-        return "not held yet: a state read back blank is taken for the state before the send";
     return "";
 }
 
@@ -1369,6 +1365,10 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
             proof = lagging || baseline == 0;
     }
     if (lagging && action && action->proof() == store_action::Proof::State) proof = true;
+    if (!row.readsARecord.empty()) proof = true;
+    // A state read outside any list (an item's record) carries its state whatever an empty
+    // page does to the lists in it (or is no proof, where it carries none).
+    const bool stateRead = action && action->proof() == store_action::Proof::State;
     gate_->let();
     ASSERT_TRUE(settled());
     std::string toldSoFar;
@@ -1386,8 +1386,8 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         // Where what the read left proves the action done (a record outside any list), the
         // entry goes; the service took it then. Where it proves it not taken, a screen that
         // waited or the store's own row may have told it instead of the journal's keeping it.
-        if (kept.empty() && (taken || proof)) {
-            if (proof && !taken) {
+        if (kept.empty() && (taken || proof || stateRead)) {
+            if ((proof || stateRead) && !taken) {
                 ASSERT_NO_FATAL_FAILURE(settledAndTold(told));
             }
             return;
@@ -1395,8 +1395,8 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         ASSERT_EQ(kept.size(), 1u) << "the read ended what it could not prove: " << kept.dump();
         // A lagging copy cannot be told from not taken: kept either way, never ended.
         // A state read outside any list (an item's record) still proves it not taken: kept
-        // for the person, and told.
-        const bool stateRead = action && action->proof() == store_action::Proof::State;
+        // for the person, and told (or, a toggle or an action that keeps nothing to send
+        // again, settled above).
         if (lagging) {
             EXPECT_NE(textOf(kept[0], "state"), "sending") << kept.dump();
         } else if (!((proof || stateRead) && textOf(kept[0], "state") == "notTaken")) {

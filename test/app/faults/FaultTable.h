@@ -163,6 +163,10 @@ struct Row {
     // as something opens (a conversation read, a lesson viewed), the person having sent
     // nothing, or the action's own place marks it (an upload, among the transfers).
     bool quietWhenUnknown = false;
+    // Why the lookup of a new row reads a record rather than a page of a list (a cover's
+    // version is the space's own record): an empty page leaves it whole, and what it reads
+    // proves the outcome. Empty: its read is a page, which an empty page leaves proving nothing.
+    std::string readsARecord;
     // Other content on the same item, sent by the person once the outcome of the first is
     // not yet known (other words of a comment or a forward, another name), by touch on the
     // screen as that outcome left it; none: the action carries nothing the person can change.
