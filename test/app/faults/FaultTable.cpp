@@ -433,9 +433,9 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
     static const Gap gaps[] = {
         {"AnswerAVoteOnItsDetail", Moment::LookupEmpty,
          "a post read back with a vote of no answers settles the vote, and the store keeps that vote as the post's"},
-        {"AcceptAFriendRequest", Moment::LookupEmpty, "an empty friend list settles the acceptance"},
-        {"RemoveAConversationFromTheMessageCentre", Moment::LookupEmpty,
-         "an empty conversation list is taken for the removal done"},
+        {"AcceptAFriendRequest", Moment::LookupEmpty,
+         "an acceptance proved by the application list read back empty is applied from a friend list read back "
+         "empty as well: the new friend is not kept in the contacts"},
         {"HandInAnAnswerByVoice", Moment::LookupEmpty,
          "the hand-ins read back empty are taken for the recording never handed in"},
         {"ChangeTheAvatar", Moment::LookupStale,
@@ -457,9 +457,6 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
     const store_action::Action* action = faults::actionOf(row);
-    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone)
-        return "not held yet: an empty page is taken for the removal done (a list that held only the item reads "
-               "empty when it is gone, and the app cannot yet tell the two apart)";
     if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::State)
         return "not held yet: a state read back blank is taken for the state before the send";
     return "";
@@ -1365,10 +1362,17 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     // lagging copy that reaches back past what the list held before. The person is told, and
     // chooses; nothing goes by itself.
     bool proof = false;
+    // A removal from a list that held nothing else before the send: an empty read is that
+    // list once the item is gone, and proves the removal done (the app cannot tell a lost
+    // page from it either). From a list that held others it proves nothing.
+    bool goneProof = false;
     for (const Json& entry : journalEntries()) {
-        const Json& baseline = valueFor(valueFor(entry, "record"), "baseline");
+        const Json& record = valueFor(entry, "record");
+        const Json& baseline = valueFor(record, "baseline");
         if (action && action->proof() == store_action::Proof::NewRow && baseline.is_number())
             proof = lagging || baseline == 0;
+        if (action && action->proof() == store_action::Proof::Gone && !lagging)
+            goneProof = valueFor(record, "heldOthers").is_boolean() && !valueFor(record, "heldOthers").get<bool>();
     }
     if (lagging && action && action->proof() == store_action::Proof::State) proof = true;
     gate_->let();
@@ -1378,6 +1382,11 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         EXPECT_EQ(actionRequests(), 1u) << "sent again by itself";
         const std::string told = alertTexts() + shownTexts();
         toldSoFar += told;
+        if (goneProof) {
+            EXPECT_EQ(told.find("失败"), std::string::npos) << "told failed of a removal its read proves: " << told;
+            EXPECT_TRUE(journalEntries().empty()) << "a removal its read proves is kept: " << journalEntries().dump();
+            return;
+        }
         if (!taken) {
             EXPECT_EQ(told.find("成功"), std::string::npos) << "told done of what the service never took: " << told;
         }
@@ -1443,7 +1452,9 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     // store's row told it already, or the person let it go above).
     const Json kept = journalEntries();
     if (kept.empty()) {
-        if (!letGo_) {
+        // A removal from a list that held only the item was taken for done: nothing was left
+        // to tell.
+        if (!letGo_ && !goneProof) {
             ASSERT_NO_FATAL_FAILURE(settledAndTold(toldSoFar + alertTexts() + shownTexts()));
         }
         return;
