@@ -258,6 +258,8 @@ void FriendActions::answerApplication(const FriendApplication& application, bool
     // The service answers with a bare true or false: answered only when it is exactly "true".
     request.options.plainReply = true;
     request.record = {{"record", record}, {"agree", agree}};
+    // The applications are read whole as the list of them opens: what else it held.
+    request.heldOthers = store_action::othersListed(request, ContactsStore::shared().applications()->ids());
     store_action::send(
         contacts_actions::answerApplication, std::move(request),
         [record, agree, friendId](const ActionSession& session, const ServiceReply& reply, Finish finish) {

@@ -296,6 +296,16 @@ void PostComments::remove(const std::string& module, const std::string& itemId, 
     // The comment as listed: a comment whose outcome is unknown and that made it is settled
     // by its removal.
     if (auto comment = store.record({commentsModule(module, itemId), commentId})) request.removed = comment->raw;
+    // The item's comments the store holds are its whole list when the item's count, as the
+    // service gave it, is no more than they are: then an empty read after the delete proves it.
+    std::vector<std::string> listed;
+    for (const Json* comments : {&next, &post::listOf(record, "comments")})
+        for (const Json& comment : *comments)
+            if (std::find(listed.begin(), listed.end(), textOf(comment, "id")) == listed.end())
+                listed.push_back(textOf(comment, "id"));
+    const Json& count = valueFor(record, "commentCount");
+    if (!isNoValue(count) && integerValue(count) >= 1 && static_cast<std::size_t>(integerValue(count)) <= listed.size())
+        request.heldOthers = store_action::othersListed(request, listed);
     auto answered = [key, record, commentId, next](const ActionSession& session, const ServiceReply& reply,
                                                   store_action::Finish finish) {
         if (!reply.succeeded()) return finish(store_action::refusal(session, reply));

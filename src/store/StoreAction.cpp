@@ -509,7 +509,27 @@ bool isBlankState(const Json& value) {
     return isNoValue(value) || ((value.is_array() || value.is_object()) && value.empty());
 }
 
+// The ids a removal takes away, as the service keeps them: every one of `targets`, or its
+// one `target` (the item when empty).
+std::set<std::string> removedIds(const Json& targets, const std::string& target, const std::string& item) {
+    std::set<std::string> ids;
+    for (const Json& id : targets.is_array() ? targets : Json::array())
+        if (!sameField(id).empty()) ids.insert(sameField(id));
+    if (ids.empty()) ids.insert(sameField(Json(target.empty() ? item : target)));
+    return ids;
+}
+
 }  // namespace
+
+bool othersListed(const Request& request, const std::vector<std::string>& listed) {
+    const std::set<std::string> removed = removedIds(Json(request.targets), request.target, request.item);
+    std::set<std::string> held;
+    for (const std::string& id : listed) held.insert(sameField(Json(id)));
+    // A list that lacks what is removed is not the list as it stands: nothing is known of it.
+    for (const std::string& id : removed)
+        if (!held.count(id)) return true;
+    return held.size() > removed.size();
+}
 
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
               const std::set<std::string>& others) {
@@ -567,19 +587,20 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
         return notTaken();
     }
     case Proof::Gone: {
-        // The ids a removal takes away: every one of `targets`, or its one target (the item).
-        std::set<std::string> targets;
-        for (const Json& id : valueFor(entry.record, "targets").is_array() ? valueFor(entry.record, "targets") : Json::array())
-            if (!sameField(id).empty()) targets.insert(sameField(id));
-        if (targets.empty())
-            targets.insert(sameField(Json(visibleTextOf(entry.record, "target").empty() ? entry.item
-                                                                                        : visibleTextOf(entry.record, "target"))));
+        const std::set<std::string> targets =
+            removedIds(valueFor(entry.record, "targets"), visibleTextOf(entry.record, "target"), entry.item);
         std::set<std::string> present;
         for (const Json& row : read.rows) {
             if (visibleTextOf(valueFor(row, "id")).empty()) return verdict;
             if (targets.count(sameField(valueFor(row, "id")))) present.insert(sameField(valueFor(row, "id")));
         }
         if (present.empty()) {
+            // An empty read shows the item gone only from a list that held nothing else
+            // before the send: one that held others reads empty only when the page is lost
+            // or answered empty. An entry that kept nothing of it (an earlier version's)
+            // cannot tell the two apart.
+            const Json& heldOthers = valueFor(entry.record, "heldOthers");
+            if (read.rows.empty() && !(heldOthers.is_boolean() && !heldOthers.get<bool>())) return verdict;
             verdict.kind = Kind::Done;
             return verdict;
         }
@@ -1115,6 +1136,7 @@ void send(const Action& action, Request request, Action::Answered answered, Done
     if (!request.before.is_null()) entry.record["before"] = request.before;
     if (!request.target.empty()) entry.record["target"] = request.target;
     if (!request.removed.is_null()) entry.record["removed"] = request.removed;
+    if (action.proof() == Proof::Gone) entry.record["heldOthers"] = request.heldOthers;
     // Nothing of an action without an address is taken or kept: no file is copied for it.
     std::string url = request.url.empty() ? urlOf(action.route(), request.values) : request.url;
     if (url.empty()) {

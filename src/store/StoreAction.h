@@ -42,8 +42,9 @@
 //     field, an empty page, a page that stops short of the baseline) is unknown;
 //   - gone: done is a whole read that covers the item (a row older than it read, or the whole
 //     list holding other rows: Read::wholeList; every item, for a removal of several:
-//     Request::targets) and lacks it; an empty page covers nothing; not taken is every one of
-//     them present in a whole read;
+//     Request::targets) and lacks it; an empty page covers the item only when the list held
+//     nothing else at the send (Request::heldOthers), and nothing for an entry that did not
+//     record it; not taken is every one of them present in a whole read;
 //     a refusal of any wording proves nothing;
 //   - a state: done is the state read equal to the one asked for; not taken is the state
 //     before (a state whose before was never known is never not taken); anything else (a
@@ -162,7 +163,8 @@ struct Entry {
     // reads), "parts" (a form's parts as sent: each one's "name" and its "text", or its file's
     // "size" and "digest"), "baseline" (the newest id of the list before the send), "expect"
     // (a new row's fields) and "rows" (how many it makes, when more than one), "asked" and
-    // "before" (a state's), "target" or "targets", and "removed" (what a delete takes away), "left" (when the request left, on the app's clock), "settle"
+    // "before" (a state's), "target" or "targets", "removed" (what a delete takes away) and
+    // "heldOthers" (whether its list held anything else), "left" (when the request left, on the app's clock), "settle"
     // (seconds after it left when the service can no longer be acting), and what else the
     // store needs.
     platform::Json record = platform::Json::object();
@@ -384,6 +386,11 @@ struct Request {
     std::string target;
     std::vector<std::string> targets;
     platform::Json removed;
+    // Gone: whether the list its lookup reads held anything besides what it removes, as the
+    // store knew that list when the person asked (see othersListed). An empty read proves the
+    // removal only of a list that held nothing else: a page lost or answered empty looks the
+    // same as a list emptied by it. True unless the store knows the whole list.
+    bool heldOthers = true;
     // The user it is sent for (a queued post's author); the signed-in user when empty.
     std::string userId;
     // Once what was pending of the same action on the same item with other content has
@@ -394,6 +401,12 @@ struct Request {
     // is (its fingerprint): the same as an entry still pending is that entry's outcome.
     std::function<bool(const std::vector<Settled>& earlier, platform::Json& param, platform::Json& record)> revise;
 };
+
+// Gone: whether `listed`, the ids of the whole list a removal's lookup reads as its store
+// holds it, names any besides what `request` removes (its targets, its target or its item):
+// Request::heldOthers for a store that knows that list to its end. True as well when it
+// lacks one of them (it is not that list as it stands).
+bool othersListed(const Request& request, const std::vector<std::string>& listed);
 
 // Sends `request` as `action` for the signed-in user (or request.userId) and tells `done`
 // exactly once, never inside the call (see the top of this file for what goes when).

@@ -207,6 +207,55 @@ TEST(JudgeTest, AStateReadBackBlankProvesNothing) {
     }
 }
 
+TEST(JudgeTest, AnEmptyReadProvesARemovalOnlyOfAListThatHeldNothingElse) {
+    const Json others{{"heldOthers", true}};
+    const Json onlyIt{{"heldOthers", false}};
+    const Json earlier = Json::object();  // an entry that kept nothing of what its list held
+    const Read empty = whole(Json::array());
+    const Read withoutIt = whole({Json{{"id", 9}}, Json{{"id", 3}}});
+    struct Case {
+        const char* what;
+        Json record;
+        Read read;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"an empty read of a list that held others (a page lost or answered empty)", others, empty, Kind::Unknown},
+        {"an empty read of a list that held only the item", onlyIt, empty, Kind::Done},
+        {"an empty read for an entry that kept nothing of its list", earlier, empty, Kind::Unknown},
+        {"a read of other rows without the item, the list held others", others, withoutIt, Kind::Done},
+        {"a read of other rows without the item, for an entry that kept nothing of its list", earlier, withoutIt,
+         Kind::Done},
+        {"an empty read of a list that held only the items removed together",
+         Json{{"heldOthers", false}, {"targets", {"7", "8"}}}, empty, Kind::Done},
+        {"an empty read of a list that held others beside the items removed together",
+         Json{{"heldOthers", true}, {"targets", {"7", "8"}}}, empty, Kind::Unknown},
+        {"an empty read that was not whole", onlyIt, Read{false, Json::array(), Json()}, Kind::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(store_action::judge(Proof::Gone, nullptr, entryWith(c.record), c.read, true, {}).kind, c.kind);
+    }
+}
+
+TEST(JudgeTest, WhatAListHeldBesidesTheRemovedIsTold) {
+    store_action::Request one;
+    one.item = "7";
+    EXPECT_FALSE(store_action::othersListed(one, {"7"}));
+    EXPECT_TRUE(store_action::othersListed(one, {})) << "a list without the item is not the list as it stands";
+    EXPECT_TRUE(store_action::othersListed(one, {"7", "12"}));
+    store_action::Request target = one;
+    target.target = "40";
+    EXPECT_TRUE(store_action::othersListed(target, {"7"}));
+    EXPECT_FALSE(store_action::othersListed(target, {"40"}));
+    store_action::Request several;
+    several.item = "album 3";
+    several.targets = {"7", "8"};
+    EXPECT_FALSE(store_action::othersListed(several, {"8", "7"}));
+    EXPECT_TRUE(store_action::othersListed(several, {"8", "7", "6"}));
+    EXPECT_TRUE(store_action::othersListed(several, {"8"}));
+}
+
 // ---- Against the service ----------------------------------------------------------------
 
 // What the service holds: notes (new rows of user 1001's list), hearts (a toggled state per

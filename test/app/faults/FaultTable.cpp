@@ -431,8 +431,9 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         const char* what;
     };
     static const Gap gaps[] = {
-        {"RemoveAConversationFromTheMessageCentre", Moment::LookupEmpty,
-         "an empty conversation list is taken for the removal done"},
+        {"AcceptAFriendRequest", Moment::LookupEmpty,
+         "an acceptance proved by the application list read back empty is applied from a friend list read back "
+         "empty as well: the new friend is not kept in the contacts"},
         {"HandInAnAnswerByVoice", Moment::LookupEmpty,
          "the hand-ins read back empty are taken for the recording never handed in"},
         {"ChangeTheAvatar", Moment::LookupStale,
@@ -450,12 +451,6 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
     };
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
-    const store_action::Action* action = faults::actionOf(row);
-    // (An acceptance of a friend's application is proved by the friends listing the applicant.)
-    const bool provedElsewhere = row.name.rfind("AcceptAFriendRequest", 0) == 0;
-    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone && !provedElsewhere)
-        return "not held yet: an empty page is taken for the removal done (a list that held only the item reads "
-               "empty when it is gone, and the app cannot yet tell the two apart)";
     return "";
 }
 
@@ -1359,10 +1354,17 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     // lagging copy that reaches back past what the list held before. The person is told, and
     // chooses; nothing goes by itself.
     bool proof = false;
+    // A removal from a list that held nothing else before the send: an empty read is that
+    // list once the item is gone, and proves the removal done (the app cannot tell a lost
+    // page from it either). From a list that held others it proves nothing.
+    bool goneProof = false;
     for (const Json& entry : journalEntries()) {
-        const Json& baseline = valueFor(valueFor(entry, "record"), "baseline");
+        const Json& record = valueFor(entry, "record");
+        const Json& baseline = valueFor(record, "baseline");
         if (action && action->proof() == store_action::Proof::NewRow && baseline.is_number())
             proof = lagging || baseline == 0;
+        if (action && action->proof() == store_action::Proof::Gone && !lagging)
+            goneProof = valueFor(record, "heldOthers").is_boolean() && !valueFor(record, "heldOthers").get<bool>();
     }
     if (lagging && action && action->proof() == store_action::Proof::State) proof = true;
     if (!row.readsARecord.empty()) proof = true;
@@ -1376,6 +1378,11 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         EXPECT_EQ(actionRequests(), 1u) << "sent again by itself";
         const std::string told = alertTexts() + shownTexts();
         toldSoFar += told;
+        if (goneProof) {
+            EXPECT_EQ(told.find("失败"), std::string::npos) << "told failed of a removal its read proves: " << told;
+            EXPECT_TRUE(journalEntries().empty()) << "a removal its read proves is kept: " << journalEntries().dump();
+            return;
+        }
         if (!taken) {
             EXPECT_EQ(told.find("成功"), std::string::npos) << "told done of what the service never took: " << told;
         }
@@ -1441,7 +1448,9 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     // store's row told it already, or the person let it go above).
     const Json kept = journalEntries();
     if (kept.empty()) {
-        if (!letGo_) {
+        // A removal from a list that held only the item was taken for done: nothing was left
+        // to tell.
+        if (!letGo_ && !goneProof) {
             ASSERT_NO_FATAL_FAILURE(settledAndTold(toldSoFar + alertTexts() + shownTexts()));
         }
         return;
