@@ -2,8 +2,7 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/InternationalControl.h"
-
-#include "platform/ui/AlertView.h"
+#include "store/Questions.h"
 
 #include <algorithm>
 #include <array>
@@ -276,7 +275,8 @@ std::vector<Json> tellEarlierEntries(const Json& entries) {
     if (told.empty()) return told;
     std::string message = localized("早先的版本留下了未能确认是否已送达的操作：%@。请查看相关内容，需要时再操作一次。");
     if (const auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, named);
-    AlertView::make("", message, {}, localized("知道了"))->show();
+    // Marked told only once the person can see it.
+    if (!ask({"", message, localized("知道了"), {}})) return {};
     return told;
 }
 

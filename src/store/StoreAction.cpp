@@ -7,6 +7,7 @@
 #include "core/MyMD5.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
+#include "store/Questions.h"
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -16,7 +17,6 @@
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/AlertView.h"
 
 #include <algorithm>
 #include <atomic>
@@ -288,27 +288,6 @@ void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool f
 
 // ---- The person's choice past the bound --------------------------------------------------
 
-class Choice : public AlertViewDelegate {
-public:
-    Choice(Entry entry, bool askFirst) : entry_(std::move(entry)), askFirst_(askFirst) {}
-    void alertViewClickedButtonAtIndex(AlertView&, long index) override {
-        const Entry entry = entry_;
-        const bool askFirst = askFirst_;
-        // 0: let it go; 1: send again.
-        if (index == 1) sendAgain(entry, [](const StoreOutcome& outcome) { tellNotDone(outcome); }, askFirst);
-        else letGo(entry);
-        std::erase_if(choices(), [this](const std::shared_ptr<Choice>& held) { return held.get() == this; });
-    }
-    static std::vector<std::shared_ptr<Choice>>& choices() {
-        static std::vector<std::shared_ptr<Choice>> held;
-        return held;
-    }
-
-private:
-    Entry entry_;
-    bool askFirst_;
-};
-
 // The items whose late outcome a screen tells (awaitLate), each while its token lives.
 std::multimap<std::string, std::weak_ptr<void>>& awaiters() {
     static std::multimap<std::string, std::weak_ptr<void>> all;
@@ -323,12 +302,15 @@ bool awaitedByAScreen(const std::string& item) {
 
 // The choice between sending again and letting go, in `format`'s words ("%@" the action's).
 // `askFirst`: sending again asks the service first (the person was not told it may go twice).
-void showChoice(const Entry& entry, const std::string& described, const char* format, bool askFirst = true) {
-    auto choice = std::make_shared<Choice>(entry, askFirst);
-    Choice::choices().push_back(choice);
+// False when nothing could show it.
+bool showChoice(const Entry& entry, const std::string& described, const char* format, bool askFirst = true) {
     std::string text = localized(format);
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, described);
-    AlertView::make(localized("提示"), text, choice, localized("不再发送"), {localized("重新发送")})->show();
+    return ask({localized("提示"), text, localized("不再发送"), {localized("重新发送")}},
+               [entry, askFirst](long chosen) {
+                   if (chosen == 1) sendAgain(entry, [](const StoreOutcome& outcome) { tellNotDone(outcome); }, askFirst);
+                   else letGo(entry);
+               });
 }
 
 // Whether the person can be offered to send the entry again: its action can, and the files
@@ -366,7 +348,7 @@ void tellNotTaken(const Action& action, const Entry& entry) {
     if ((offer.inItsPlace && offer.inItsPlace(entry)) || entry.userId != signedInUserId()) return;
     if (!offered().insert(entry.key).second) return;
     const std::string described = offer.describe(entry);
-    if (!described.empty()) showChoice(entry, described, "%@没有发出，是否重新发送？");
+    if (described.empty() || !showChoice(entry, described, "%@没有发出，是否重新发送？")) offered().erase(entry.key);
 }
 
 void offerChoice(const Action& action, const Entry& entry) {
@@ -375,7 +357,7 @@ void offerChoice(const Action& action, const Entry& entry) {
     if (!offered().insert(entry.key).second) return;
     if (entry.userId != signedInUserId()) return;
     const std::string described = offer.describe(entry);
-    if (!described.empty()) showChoice(entry, described, "%@可能已经发出，是否重新发送？");
+    if (described.empty() || !showChoice(entry, described, "%@可能已经发出，是否重新发送？")) offered().erase(entry.key);
 }
 
 }  // namespace

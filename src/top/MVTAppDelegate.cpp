@@ -1,5 +1,6 @@
 #include "top/MVTAppDelegate.h"
 
+#include "shell/StoreQuestions.h"
 #include "store/StoreAction.h"
 
 #include "core/MVTPublicMethod.h"
@@ -28,6 +29,7 @@ void MVTAppDelegate::shareServices() {
     voice_ = VoicePlayer::share(voice_);
     AccountSession::registerShared(shared_from_this());
     AppOrientation::registerShared(shared_from_this());
+    shell::askStoreQuestionsInAlerts();
 }
 
 std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {

@@ -97,4 +97,12 @@ TEST(IncludeLayerTest, AnIncludeUpAndAFolderInNoLayerAreNamed) {
               "shell/TimeTexts.cpp includes top/MyTabBarController.h: shell is beneath top\n");
 }
 
+// The send path asks the person in words (store/Questions.h); the shell draws the alerts.
+TEST(IncludeLayerTest, TheSendPathDrawsNoAlert) {
+    std::vector<std::string> faults;
+    for (const auto& include : source_includes::read(TIRRA_SOURCE_DIR))
+        if (include.fromFolder == "store" && include.toFile == "AlertView.h") faults.push_back(include.why);
+    EXPECT_TRUE(faults.empty()) << lines(faults);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // The screens the lower lists open (shell/ScreenOpeners.h) come from the filler the app's
-// delegate runs when it is made; a test program that links the app's screens runs it
-// before its first test, so that a tap opens what it opens in the app.
+// delegate runs when it is made, and the send path's questions show as the delegate sets
+// them up; a test program that links the app's screens does both before its first test, so
+// that a tap opens what it opens in the app and an alert asks what it asks there.
 
+#include "shell/StoreQuestions.h"
 #include "top/MVTAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,10 @@ namespace {
 
 class ScreenOpenersEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { MVTAppDelegate::fillScreenOpeners(); }
+    void SetUp() override {
+        MVTAppDelegate::fillScreenOpeners();
+        shell::askStoreQuestionsInAlerts();
+    }
 };
 
 [[maybe_unused]] const ::testing::Environment* const environment =
