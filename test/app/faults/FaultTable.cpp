@@ -436,19 +436,9 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         {"AcceptAFriendRequest", Moment::LookupEmpty, "an empty friend list settles the acceptance"},
         {"RemoveAConversationFromTheMessageCentre", Moment::LookupEmpty,
          "an empty conversation list is taken for the removal done"},
-        {"HandInAnAnswerByVoice", Moment::LookupEmpty,
-         "the hand-ins read back empty are taken for the recording never handed in"},
         {"ChangeTheAvatar", Moment::LookupStale,
          "a lagging avatar is taken for the picture never taken, and nothing reads the avatar again once the service "
          "answers as it is"},
-        {"PublishAPostFromTheComposer", Moment::LookupEmpty,
-         "the box of unsent posts does not yet offer a post found not taken from an empty page"},
-        {"PublishTheTextOfAnEarlierPostAgain", Moment::LookupEmpty,
-         "the box of unsent posts does not yet offer a post found not taken from an empty page"},
-        {"PublishATextWithMarkupSigns", Moment::LookupEmpty,
-         "the box of unsent posts does not yet offer a post found not taken from an empty page"},
-        {"GroupCreatorUploadsAPhotoToTheGroupFiles", Moment::LookupEmpty,
-         "an upload found not taken from an empty page is settled without its row saying so"},
         {"ChangeTheCoverToABuiltInPicture", Moment::LookupEmpty,
          "a built-in cover's versions read back empty settle it without a word"},
         {"OpenAnUnreadConversationAsAStudent", Moment::NotTakenLate,
@@ -1415,13 +1405,7 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     service().clearFaults();
     service().setLagging(false);
     if (const Json kept = journalEntries(); !kept.empty() && textOf(kept[0], "state") == "notTaken") {
-        const auto entry = store_action::entryOf(*action, textOf(kept[0], "item"), actingUser_);
-        ASSERT_TRUE(entry);
-        if (action->offer().inItsPlace && action->offer().inItsPlace(*entry)) {
-            // Kept in its own place (the box of unsent posts, the transfers): the person finds
-            // it there; the journal holds it for them meanwhile.
-            keptForThePerson_ = true;
-            notTakenInItsPlace_ = true;
+        if (keptInItsPlace(kept[0])) {
             requests = 1;
             timesActed = taken ? 1 : 0;
             return;
@@ -1450,8 +1434,21 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     }
     ASSERT_EQ(kept.size(), 1u) << "found not taken, what was sent is not kept to go again";
     ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
+    if (keptInItsPlace(kept[0])) return;
     letGo_ = true;
     ASSERT_TRUE(chooseWhenToldNotSent(false)) << "not told that it did not go: alerts " << alertTexts();
+}
+
+bool FaultTable::keptInItsPlace(const Json& kept) {
+    // Kept in its own place (the box of unsent posts, the transfers): the person finds it
+    // there; the journal holds it for them meanwhile.
+    const store_action::Action* action = faults::actionOf(*row_);
+    const auto entry = action ? store_action::entryOf(*action, textOf(kept, "item"), actingUser_) : std::nullopt;
+    EXPECT_TRUE(entry) << kept.dump();
+    if (!entry || !action->offer().inItsPlace || !action->offer().inItsPlace(*entry)) return false;
+    keptForThePerson_ = true;
+    notTakenInItsPlace_ = true;
+    return true;
 }
 
 void FaultTable::settledAndTold(const std::string& told) {
