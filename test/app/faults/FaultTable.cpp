@@ -450,7 +450,10 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
     if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::Gone)
         return "not held yet: an empty page is taken for the removal done (a list that held only the item reads "
                "empty when it is gone, and the app cannot yet tell the two apart)";
-    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::State)
+    // A hand-in's state is read from the person's answers, a list that held nothing before:
+    // read whole and empty, it proves the answer not handed in (below).
+    if (moment == Moment::LookupEmpty && action && action->proof() == store_action::Proof::State &&
+        row.name.rfind("HandIn", 0) != 0)
         return "not held yet: a state read back blank is taken for the state before the send";
     return "";
 }
@@ -1361,6 +1364,17 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
             proof = lagging || baseline == 0;
     }
     if (lagging && action && action->proof() == store_action::Proof::State) proof = true;
+    // Likewise a state read from a list that held nothing of it before (its state before is
+    // none at all, as a hand-in's answers before the first): read whole and empty, it covers
+    // everything the action could have made.
+    if (action && action->proof() == store_action::Proof::State)
+        for (const Json& entry : journalEntries()) {
+            const Json& before = valueFor(valueFor(entry, "record"), "before");
+            if (!before.is_object() || before.empty()) continue;
+            bool none = true;
+            for (const auto& [field, value] : before.items()) none = none && value == "";
+            proof = proof || none;
+        }
     gate_->let();
     ASSERT_TRUE(settled());
     std::string toldSoFar;
