@@ -453,8 +453,22 @@ void FileStore::resume(const std::string& userId) {
             resumeBegun(task);
             continue;
         }
-        // It waits for its turn; an earlier send of it (the journal holds it) is looked up
-        // before it goes, so that the service never gets it twice.
+        // Its send went and its outcome never came (not known yet, or a quit on its way): its
+        // row says so while the service is asked, and it never goes again by itself. Found
+        // not taken, it shows failed with 重新上传, as one found so while the app ran; so
+        // does one marked unknown that nothing is left to ask after.
+        const store_action::Action* action = uploadActionOf(task->upFileUrl());
+        const auto held = action ? store_action::entryOf(*action, task->draftId(), userId) : std::nullopt;
+        if (held || entry.contains(kUnknown)) {
+            if (held && !held->notTaken) task->markUnknown();
+            else {
+                task->markFailed();
+                failed(*task);
+            }
+            manager->addTask(task);
+            continue;
+        }
+        // It waits for its turn.
         manager->addTask(task);
     }
 }

@@ -70,9 +70,9 @@ public:
     // The user sends a failed (or unconfirmed) one again: its marks go.
     void retried(MVTUpLoadTask& task);
     // The uploads an earlier run (or another account's session) left of `userId`, taken up
-    // as that user signs in: each waits in the queue again (its send looks an earlier send of
-    // it up first); a failed one shows failed. The transfer manager shows that user's
-    // transfers from now on.
+    // as that user signs in: one that never went waits in the queue again; one whose send
+    // went and whose outcome never came waits for its lookup, never going by itself; a
+    // failed one shows failed. The transfer manager shows that user's transfers from now on.
     void resume(const std::string& userId);
 
     // ---- Reading a library

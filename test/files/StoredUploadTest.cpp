@@ -3,7 +3,7 @@
 // makes it go twice, nor lets it be told finished when the service has nothing. At the next
 // start one whose send began is looked up among the library's files newer than the newest
 // before it (found: recorded as finished; not taken, once the service can no longer be acting
-// on it: it goes again); one whose outcome the
+// on it: shown failed, to go again at the person's 重新上传); one whose outcome the
 // lookup cannot tell stays marked, is never shown failed nor sent by itself, and is looked up
 // again (at a sign-in, or before 重新上传 sends anything). A failed one asks before it goes
 // again; one that never began goes, once. And the upload screen's 上传 takes one tap.
@@ -102,12 +102,17 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
         // the service: never taken for this one.
         bool earlierCopy;
         const char* name;  // a name of its own: the other cases' files are on the service
+        // The next start comes once the service can no longer be acting on it: its first
+        // lookup proves it not taken.
+        bool startsLate = false;
     } cases[] = {
         {"the service took it", Fault(Fault::Outcome::Answer, 0, 1), true, false, kName},
         {"the link broke before it acted", Fault(Fault::Outcome::CloseBeforeActing, 0, 1), false, false,
          "来自iPhone的2照片.png"},
         {"the link broke before it acted, an earlier copy on the service", Fault(Fault::Outcome::CloseBeforeActing, 0, 1),
          false, true, "来自iPhone的3照片.png"},
+        {"the link broke before it acted, the next start an hour later", Fault(Fault::Outcome::CloseBeforeActing, 0, 1),
+         false, false, "来自iPhone的4照片.png", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,9 +147,10 @@ TEST_F(StoredUploadTest, AnUploadCutShortByAQuitIsLookedUpAtTheNextStartAndGoesA
             ASSERT_TRUE(pumpUntil([&] { return acted.load() > 0; }, 30));
         }
 
+        if (c.startsLate) advance(60 * 60);
         // The next start of the same user: the library is read for it before anything goes.
         store_action::signedIn("1001");
-        if (!c.acted) {
+        if (!c.acted && !c.startsLate) {
             // Right after, the service may still be acting on it: not yet known, nothing goes.
             ASSERT_TRUE(waitForReplies());
             driver->pump();

@@ -434,20 +434,10 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         {"AcceptAFriendRequest", Moment::LookupEmpty,
          "an acceptance proved by the application list read back empty is applied from a friend list read back "
          "empty as well: the new friend is not kept in the contacts"},
-        {"HandInAnAnswerByVoice", Moment::LookupEmpty,
-         "the hand-ins read back empty are taken for the recording never handed in"},
         {"ChangeTheAvatar", Moment::LookupStale,
          "a lagging avatar (the picture served before) cannot be told from the picture never taken, which carries no "
          "version: it settles as not taken, and nothing reads the avatar again once the service answers as it is "
          "(reading no avatar before the send leaves every upload never taken unknown for good instead)"},
-        {"PublishAPostFromTheComposer", Moment::LookupEmpty,
-         "the box of unsent posts does not yet offer a post found not taken from an empty page"},
-        {"PublishTheTextOfAnEarlierPostAgain", Moment::LookupEmpty,
-         "the box of unsent posts does not yet offer a post found not taken from an empty page"},
-        {"PublishATextWithMarkupSigns", Moment::LookupEmpty,
-         "the box of unsent posts does not yet offer a post found not taken from an empty page"},
-        {"GroupCreatorUploadsAPhotoToTheGroupFiles", Moment::LookupEmpty,
-         "an upload found not taken from an empty page is settled without its row saying so"},
     };
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
@@ -1371,6 +1361,17 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     // A state read outside any list (an item's record) carries its state whatever an empty
     // page does to the lists in it (or is no proof, where it carries none).
     const bool stateRead = action && action->proof() == store_action::Proof::State;
+    // Likewise a state read from a list that held nothing of it before (its state before is
+    // none at all, as a hand-in's answers before the first): read whole and empty, it covers
+    // everything the action could have made.
+    if (action && action->proof() == store_action::Proof::State)
+        for (const Json& entry : journalEntries()) {
+            const Json& before = valueFor(valueFor(entry, "record"), "before");
+            if (!before.is_object() || before.empty()) continue;
+            bool none = true;
+            for (const auto& [field, value] : before.items()) none = none && value == "";
+            proof = proof || none;
+        }
     gate_->let();
     ASSERT_TRUE(settled());
     std::string toldSoFar;
@@ -1420,13 +1421,7 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     service().clearFaults();
     service().setLagging(false);
     if (const Json kept = journalEntries(); !kept.empty() && textOf(kept[0], "state") == "notTaken") {
-        const auto entry = store_action::entryOf(*action, textOf(kept[0], "item"), actingUser_);
-        ASSERT_TRUE(entry);
-        if (action->offer().inItsPlace && action->offer().inItsPlace(*entry)) {
-            // Kept in its own place (the box of unsent posts, the transfers): the person finds
-            // it there; the journal holds it for them meanwhile.
-            keptForThePerson_ = true;
-            notTakenInItsPlace_ = true;
+        if (keptInItsPlace(kept[0])) {
             requests = 1;
             timesActed = taken ? 1 : 0;
             return;
@@ -1457,8 +1452,21 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     }
     ASSERT_EQ(kept.size(), 1u) << "found not taken, what was sent is not kept to go again";
     ASSERT_EQ(textOf(kept[0], "state"), "notTaken") << kept.dump();
+    if (keptInItsPlace(kept[0])) return;
     letGo_ = true;
     ASSERT_TRUE(chooseWhenToldNotSent(false)) << "not told that it did not go: alerts " << alertTexts();
+}
+
+bool FaultTable::keptInItsPlace(const Json& kept) {
+    // Kept in its own place (the box of unsent posts, the transfers): the person finds it
+    // there; the journal holds it for them meanwhile.
+    const store_action::Action* action = faults::actionOf(*row_);
+    const auto entry = action ? store_action::entryOf(*action, textOf(kept, "item"), actingUser_) : std::nullopt;
+    EXPECT_TRUE(entry) << kept.dump();
+    if (!entry || !action->offer().inItsPlace || !action->offer().inItsPlace(*entry)) return false;
+    keptForThePerson_ = true;
+    notTakenInItsPlace_ = true;
+    return true;
 }
 
 void FaultTable::settledAndTold(const std::string& told) {

@@ -432,6 +432,9 @@ private:
     // Found not taken and settled, not kept: fine where nothing is left to send again (a
     // toggle, an action that keeps nothing); otherwise `told` must say it failed.
     void settledAndTold(const std::string& told);
+    // Whether the journal's kept "not taken" `kept` waits in its action's own place, where
+    // the person chooses; then marked so for the checks at the end.
+    bool keptInItsPlace(const platform::Json& kept);
     // Something new, deleted by the person while its outcome is still unknown.
     void deleteWhileUnknown(MomentTools& tools, int& requests, int& timesActed);
     // What a schedule's steps saw the app tell (alerts, the banner, the screens), in order.
