@@ -323,8 +323,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     if (held == 0) {
         EXPECT_FALSE(faults::has(toldInSchedule_, "成功")) << "told done of what the service never took";
     }
-    // What the service does not hold was told, or let go.
-    const bool quiet = row.quietWhenUnknown && !row.noResend.empty();
+    // What the service does not hold was told, or let go, or (nothing of it left to send
+    // again) shows as the service holds it, which the row's check below says.
+    const bool quiet = (row.quietWhenUnknown && !row.noResend.empty()) || settlesInItsPlace();
     if (asks && held == 0 && !letGoChosen && !quiet) {
         EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || row.chooseInItsPlace)
             << "what the service never took was not told";

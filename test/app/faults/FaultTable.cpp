@@ -1474,11 +1474,15 @@ void FaultTable::settledAndTold(const std::string& told) {
     // action that keeps nothing shows what the service holds in its place; a screen that
     // still waited for it, or the store's own row, tells it failed where the form or the row
     // still holds what went.
-    const store_action::Action* action = faults::actionOf(*row_);
-    ASSERT_TRUE(action);
-    if (action->toggle() || !action->offer().again) return;
+    ASSERT_TRUE(faults::actionOf(*row_));
+    if (settlesInItsPlace()) return;
     EXPECT_TRUE(told.find("失败") != std::string::npos || told.find("重新上传") != std::string::npos)
         << "found not taken, settled without a word: " << told;
+}
+
+bool FaultTable::settlesInItsPlace() const {
+    const store_action::Action* action = faults::actionOf(*row_);
+    return action && (action->toggle() || !action->offer().again);
 }
 
 bool FaultTable::chooseWhenToldNotSent(bool again) {

@@ -432,6 +432,10 @@ private:
     // Found not taken and settled, not kept: fine where nothing is left to send again (a
     // toggle, an action that keeps nothing); otherwise `told` must say it failed.
     void settledAndTold(const std::string& told);
+    // Whether a "not taken" of this row's action may settle without a word: a toggle's wish,
+    // or an action that keeps nothing to send again, shows what the service holds in its
+    // place (the row's check says whether it does).
+    bool settlesInItsPlace() const;
     // Whether the journal's kept "not taken" `kept` waits in its action's own place, where
     // the person chooses; then marked so for the checks at the end.
     bool keptInItsPlace(const platform::Json& kept);
