@@ -687,8 +687,7 @@ void FaultTable::runRow(const Row& row, Moment moment) {
     const bool held = moment != Moment::ReplyLostAfterActing && moment != Moment::ResentAfterFailure &&
                       moment != Moment::JournalNotWritten && moment != Moment::LookupRefused &&
                       moment != Moment::LateService && moment != Moment::LookupBlank &&
-                      moment != Moment::ChangedResend && moment != Moment::LookupEmpty &&
-                      moment != Moment::LookupStale;
+                      moment != Moment::ChangedResend;
     MomentTools tools;
     ASSERT_NO_FATAL_FAILURE(setUpRoad(row, moment, held, tools));
     auto gate = gate_;
@@ -1348,7 +1347,8 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     // list once the item is gone, and proves the removal done (the app cannot tell a lost
     // page from it either). From a list that held others it proves nothing.
     bool goneProof = false;
-    for (const Json& entry : journalEntries()) {
+    const Json keptAtTheService = journalEntries();
+    for (const Json& entry : keptAtTheService) {
         const Json& record = valueFor(entry, "record");
         const Json& baseline = valueFor(record, "baseline");
         if (action && action->proof() == store_action::Proof::NewRow && baseline.is_number())
@@ -1400,7 +1400,8 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
             }
             return;
         }
-        ASSERT_EQ(kept.size(), 1u) << "the read ended what it could not prove: " << kept.dump();
+        ASSERT_EQ(kept.size(), 1u) << "the read ended what it could not prove: " << kept.dump()
+                                   << "\nkept as it reached the service: " << keptAtTheService.dump();
         // A lagging copy cannot be told from not taken: kept either way, never ended.
         // A state read outside any list (an item's record) still proves it not taken: kept
         // for the person, and told (or, a toggle or an action that keeps nothing to send
