@@ -1433,6 +1433,9 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     quit();
     ASSERT_NO_FATAL_FAILURE(startAgain());
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    // Told as the app started, over the advert, and answered there by the alert's first
+    // button (不再发送): let go by the person.
+    if (toldInSchedule_.find("没有发出") != std::string::npos) letGo_ = true;
     if (taken) {
         requests = row.expectedRequests;
         timesActed = 1;
