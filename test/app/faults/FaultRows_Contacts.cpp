@@ -177,6 +177,7 @@ void openRequests(FaultTable& road) {
 void answerRow(faults::Row& row, const std::string& friendId, const std::string& uid) {
     row.open = openRequests;
     row.act = [](FaultTable& road) { road.go("tap 同意\n"); };
+    row.provedByAnotherList = "an acceptance is proved by the applicant among the user's friends";
     row.leave = [](FaultTable& road) {
         backUntil(road, [&] { return !shownTop<MVTNewFriendViewController>(road); });
     };

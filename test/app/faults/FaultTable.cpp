@@ -431,9 +431,6 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         const char* what;
     };
     static const Gap gaps[] = {
-        {"AcceptAFriendRequest", Moment::LookupEmpty,
-         "an acceptance proved by the application list read back empty is applied from a friend list read back "
-         "empty as well: the new friend is not kept in the contacts"},
         {"ChangeTheAvatar", Moment::LookupStale,
          "a lagging avatar (the picture served before) cannot be told from the picture never taken, which carries no "
          "version: it settles as not taken, and nothing reads the avatar again once the service answers as it is "
@@ -1353,7 +1350,7 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         const Json& baseline = valueFor(record, "baseline");
         if (action && action->proof() == store_action::Proof::NewRow && baseline.is_number())
             proof = lagging || baseline == 0;
-        if (action && action->proof() == store_action::Proof::Gone && !lagging)
+        if (action && action->proof() == store_action::Proof::Gone && !lagging && row.provedByAnotherList.empty())
             goneProof = valueFor(record, "heldOthers").is_boolean() && !valueFor(record, "heldOthers").get<bool>();
     }
     if (lagging && action && action->proof() == store_action::Proof::State) proof = true;

@@ -167,6 +167,10 @@ struct Row {
     // version is the space's own record): an empty page leaves it whole, and what it reads
     // proves the outcome. Empty: its read is a page, which an empty page leaves proving nothing.
     std::string readsARecord;
+    // Why a removal is proved by another list than the one it takes the item from (an
+    // acceptance, by the friends listing the applicant): an empty page empties that list as
+    // well, and proves nothing even where the item's own list held nothing else.
+    std::string provedByAnotherList;
     // Other content on the same item, sent by the person once the outcome of the first is
     // not yet known (other words of a comment or a forward, another name), by touch on the
     // screen as that outcome left it; none: the action carries nothing the person can change.
