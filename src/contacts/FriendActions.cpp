@@ -53,11 +53,11 @@ void readFriendship(const std::string& userId, const std::string& applicant,
     store_action::read(routes::contactGroups, {userId}, nullptr, [applicant, told](const Json* reply) {
         const Json& friends = reply ? valueFor(*reply, "friend") : Json();
         if (!friends.is_array()) return told(std::nullopt);
-        const auto wanted = idNumberOf(Json(applicant));
-        for (const auto& row : friends) {
-            const Json& id = isNoValue(valueFor(row, "userId")) ? valueFor(row, "uid") : valueFor(row, "userId");
-            if (wanted && idNumberOf(id) == wanted) return told(true);
-        }
+        // A friend is the person of the row's "userId", as the contacts list them.
+        const std::string wanted = contactIdentity(Json(applicant));
+        for (const auto& row : friends)
+            if (const auto contact = Contact::fromJson(row); contact && !wanted.empty() && contact->identity == wanted)
+                return told(true);
         told(false);
     });
 }
