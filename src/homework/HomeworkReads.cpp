@@ -11,49 +11,41 @@ using namespace platform;
 
 namespace {
 
-// Reads a page for `list` from the service for `session`'s user and tells `loaded` once, on
-// the main thread, while the list is held: `take` reads the answer into the list while that
-// user is still signed in and `current` (when given) says it is still the list's; otherwise,
-// or when the request failed while it was not, it is told overtaken.
+// Reads a page for `list` as pages::read does, told as HomeworkReads tells: a reply or a
+// failure that comes once `current` (when given) says the list was started again since is
+// overtaken, and so is one that comes after another sign-in. `take` takes a reply while the
+// list is still current.
+PageResult overtakenPage() {
+    PageResult page;
+    page.overtaken = true;
+    return page;
+}
+
 template <class List>
-ServiceRequest readPage(const ActionSession& session, const Route& route, std::initializer_list<Json> values,
-                        const Json& query, double timeout, const std::shared_ptr<List>& list,
-                        std::function<bool(const List&)> current, std::function<HomeworkPage(List&, const Json&)> take,
-                        HomeworkReads::PageLoaded loaded) {
+pages::Sent readPage(const std::shared_ptr<List>& list, PageAsk ask, std::function<bool(const List&)> current,
+                     std::function<PageResult(List&, const Json&)> take, HomeworkReads::PageLoaded loaded,
+                     ServiceRequest* sent) {
+    ask.toldAfterSignOut = true;
     std::weak_ptr<List> weak = list;
-    auto told = std::make_shared<HomeworkReads::PageLoaded>(std::move(loaded));
-    auto wanted = [weak, current = std::move(current)]() -> std::shared_ptr<List> {
+    auto stillCurrent = [weak, current = std::move(current)] {
         auto held = weak.lock();
-        return held && (!current || current(*held)) ? held : nullptr;
+        return held && (!current || current(*held));
     };
+    return pages::read<List>(
+        list, ask,
+        [stillCurrent, take = std::move(take)](const std::shared_ptr<List>& held, const Json& reply) {
+            return stillCurrent() ? take(*held, reply) : overtakenPage();
+        },
+        [stillCurrent, loaded = std::move(loaded)](const PageResult& page) {
+            loaded(page.overtaken || !stillCurrent() ? overtakenPage() : page);
+        },
+        sent);
+}
+
+SendOptions within(double timeout) {
     SendOptions options;
     options.timeout = timeout;
-    return sendForSession(
-        session, route, values, query, options,
-        [weak, wanted, take = std::move(take), told](const ServiceReply& reply) {
-            if (!weak.lock()) return;
-            HomeworkPage page;
-            if (auto held = wanted()) {
-                page = take(*held, reply.json());
-                page.replied = true;
-                page.nothing = reply.json().is_null();
-            } else {
-                page.overtaken = true;
-            }
-            (*told)(page);
-        },
-        [weak, wanted, told](RequestFailure) {
-            if (!weak.lock()) return;
-            HomeworkPage page;
-            page.overtaken = !wanted();
-            (*told)(page);
-        },
-        [weak, told] {
-            if (!weak.lock()) return;
-            HomeworkPage page;
-            page.overtaken = true;
-            (*told)(page);
-        });
+    return options;
 }
 
 }  // namespace
@@ -175,16 +167,18 @@ ServiceRequest HomeworkReads::searchPupils(const std::string& name, Loaded<std::
 ServiceRequest HomeworkReads::loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
                                       PageLoaded loaded) {
     if (!list) return {};
-    const ActionSession session;
     const int ticket = list->loads_ + (load.firstPage ? 1 : 0);
     const std::string flag = list->kind() == HomeworkList::Kind::Starred ? "3" : "";
-    ServiceRequest sent = readPage<HomeworkList>(
-        session, routes::homeworkList, {session.userId()}, pageQuery(load.page, flag, load.teacherIds),
-        homework::kRequestTimeout, list, [ticket](const HomeworkList& held) { return held.loads_ == ticket; },
+    ServiceRequest sent;
+    readPage<HomeworkList>(
+        list,
+        PageAsk(routes::homeworkList, {ActionSession().userId()}, pageQuery(load.page, flag, load.teacherIds),
+                within(homework::kRequestTimeout)),
+        [ticket](const HomeworkList& held) { return held.loads_ == ticket; },
         [firstPage = load.firstPage](HomeworkList& held, const Json& reply) {
             return HomeworkStore::shared().take(held, reply, firstPage);
         },
-        std::move(loaded));
+        std::move(loaded), &sent);
     if (sent) list->loads_ = ticket;
     return sent;
 }
@@ -192,31 +186,28 @@ ServiceRequest HomeworkReads::loadPage(const std::shared_ptr<HomeworkList>& list
 bool HomeworkReads::loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId,
                                    int page, bool firstPage, PageLoaded loaded) {
     if (!list) return false;
-    const ActionSession session;
     const int ticket = list->loads_ + (firstPage ? 1 : 0);
-    if (routes::courseHomework.url({courseId, session.userId()}).empty()) {
-        // A course (or user) id that cannot be one segment: the page fails as on the way.
-        list->loads_ = ticket;
-        std::weak_ptr<CourseHomeworkList> weak = list;
-        RunLoop::main().post([weak, loaded = std::move(loaded)] {
-            if (weak.lock()) loaded(HomeworkPage{});
-        });
-        return true;
-    }
+    auto told = std::make_shared<PageLoaded>(std::move(loaded));
     const Json query = {{"limit", std::to_string(kCoursePageSize)}, {"pageNum", std::to_string(page)}};
-    const ServiceRequest sent = readPage<CourseHomeworkList>(
-        session, routes::courseHomework, {courseId, session.userId()}, query, 0, list,
+    const pages::Sent sent = readPage<CourseHomeworkList>(
+        list, PageAsk(routes::courseHomework, {courseId, ActionSession().userId()}, query),
         [ticket](const CourseHomeworkList& held) { return held.loads_ == ticket; },
         [firstPage](CourseHomeworkList& held, const Json& reply) {
             auto& store = HomeworkStore::shared();
-            HomeworkPage taken;
-            if (!firstPage) return store.takeCourse(held, reply);
-            taken.replaced = store.takeCourseRefresh(held, reply, taken);
-            return taken;
+            return firstPage ? store.takeCourseRefresh(held, reply) : store.takeCourse(held, reply);
         },
-        std::move(loaded));
-    if (!sent) return false;
+        [told](const PageResult& taken) { (*told)(taken); }, nullptr);
+    if (sent == pages::Sent::Offline) return false;
     list->loads_ = ticket;
+    if (sent == pages::Sent::NoAddress) {
+        // A course (or user) id that cannot be one segment: the page fails as on the way.
+        std::weak_ptr<CourseHomeworkList> weak = list;
+        RunLoop::main().post([weak, told] {
+            PageResult failed;
+            failed.failed = true;
+            if (weak.lock()) (*told)(failed);
+        });
+    }
     return true;
 }
 
@@ -226,20 +217,26 @@ std::shared_ptr<HandInList> HomeworkReads::makeHandInList(const std::string& hom
 
 ServiceRequest HomeworkReads::loadHandIns(const std::shared_ptr<HandInList>& list, int page, PageLoaded loaded) {
     if (!list) return {};
-    const ActionSession session;
-    return readPage<HandInList>(
-        session, routes::homeworkAnswers, {session.userId(), list->homeworkId()}, pageQuery(page),
-        homework::kRequestTimeout, list, {},
+    ServiceRequest sent;
+    readPage<HandInList>(
+        list,
+        PageAsk(routes::homeworkAnswers, {ActionSession().userId(), list->homeworkId()}, pageQuery(page),
+                within(homework::kRequestTimeout)),
+        {},
         [](HandInList& held, const Json& reply) {
-            HomeworkPage taken;
+            PageResult taken;
+            const std::size_t before = held.rows_.size();
             if (const auto received = HandIn::appendPage(held.rows_, reply, held.answeredOnly_)) {
                 taken.taken = true;
                 taken.received = *received;
                 held.received_ += *received;
+                // The rows kept come after the listed ones.
+                if (held.rows_.size() != before) taken.change = ListChange::all();
             }
             return taken;
         },
-        std::move(loaded));
+        std::move(loaded), &sent);
+    return sent;
 }
 
 Json HomeworkReads::pageQuery(int page, const std::string& flag, const std::string& teacherIds) {

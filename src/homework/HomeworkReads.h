@@ -13,6 +13,7 @@
 #include "core/Question.h"
 #include "core/SchoolClass.h"
 #include "core/Subject.h"
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 
 #include <functional>
@@ -53,13 +54,13 @@ public:
     // after another sign-in, or after the list was asked for its first page again or emptied
     // (HomeworkStore::clear), is told overtaken and not taken. Not sent (and never told) without network
     // or an address: the request is then false. cancel() on the request: nobody is told.
-    using PageLoaded = std::function<void(const HomeworkPage& page)>;
+    using PageLoaded = pages::Told;
     static ServiceRequest loadPage(const std::shared_ptr<HomeworkList>& list, const HomeworkLoad& load,
                                    PageLoaded loaded);
 
     // Reads page `page` of course `courseId`'s homework into `list` for the signed-in user:
     // a further page as HomeworkStore::takeCourse takes it, or (`firstPage`) the first page again as
-    // HomeworkStore::takeCourseRefresh does (`replaced` says whether it became the list). Told as
+    // HomeworkStore::takeCourseRefresh does (the whole list moved when it became the list). Told as
     // loadPage() tells. False when nothing could be sent (no network); a course id that
     // cannot be part of the address is told, later, as a request that failed on the way.
     static bool loadCoursePage(const std::shared_ptr<CourseHomeworkList>& list, const std::string& courseId, int page,

@@ -57,33 +57,22 @@ std::shared_ptr<const CourseHomework> HomeworkStore::courseRecord(const std::str
     return found == courseRows_.end() ? nullptr : found->second;
 }
 
-void HomeworkStore::listCourseRows(CourseHomeworkList& list, const Json& rows) {
-    std::vector<std::string> ids;
-    for (const auto& row : rows) {
-        auto homework = std::make_shared<const CourseHomework>(CourseHomework::fromJson(row));
-        ids.push_back(homework->id);
-        courseRows_[homework->id] = std::move(homework);
-    }
-    list.ids_ = std::move(ids);
+PageResult HomeworkStore::takeCourse(CourseHomeworkList& list, const Json& reply) {
+    return pages::merge(list, list.ids_, courseRows_, reply, PageRules{kCourseHomeworkRows, false});
 }
 
-HomeworkPage HomeworkStore::takeCourse(CourseHomeworkList& list, const Json& reply) {
-    auto page = listmerge::append(list.rows(), reply, kCourseHomeworkRows);
-    if (!page) return {};
-    listCourseRows(list, page->rows);
-    return {true, page->received};
-}
-
-bool HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json& reply, HomeworkPage& taken) {
+PageResult HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json& reply) {
     const Json listed = list.rows();
     auto page = listmerge::refresh(listed, reply, kCourseHomeworkRows);
-    if (!page) return false;
-    taken = {true, page->received};
+    if (!page) return {};
     const Json& rows = page->pageRows;
     const bool firstIsNew =
         !rows.empty() && std::none_of(listed.begin(), listed.end(), [&](const Json& row) { return row == rows[0]; });
-    if (firstIsNew) listCourseRows(list, page->rows);
-    return firstIsNew;
+    if (firstIsNew) return pages::merge(list, list.ids_, courseRows_, reply, PageRules{kCourseHomeworkRows, true});
+    PageResult kept;
+    kept.taken = true;
+    kept.received = page->received;
+    return kept;
 }
 
 std::shared_ptr<const Homework> HomeworkStore::record(const std::string& id) const {
@@ -121,24 +110,17 @@ void HomeworkStore::prune() {
     dropUnheld(courseLists_, courseRows_);
 }
 
-HomeworkPage HomeworkStore::take(HomeworkList& list, const Json& reply, bool firstPage) {
-    auto page = listmerge::take(list.rows(), reply, kHomeworkRows, firstPage);
-    if (!page) return {};
-    std::vector<std::string> ids;
-    for (const auto& row : page->rows) {
-        const std::string id = Homework::fromJson(row).id;
-        auto held = record(id);
-        Homework homework = held ? Homework::fromJson(listmerge::keepingValues(row, held->raw)) : Homework::fromJson(row);
-        // What the details read and the hand-in stay with the homework.
-        if (held) {
-            homework.details = held->details;
-            homework.handedIn = held->handedIn;
-        }
-        keep(std::move(homework));
-        ids.push_back(id);
-    }
-    list.ids_ = std::move(ids);
-    return {true, page->received};
+PageResult HomeworkStore::take(HomeworkList& list, const Json& reply, bool firstPage) {
+    return pages::merge<Homework>(list, list.ids_, rows_, reply, PageRules{kHomeworkRows, firstPage},
+                                  [this](const Json& row) {
+                                      auto held = record(Homework::fromJson(row).id);
+                                      if (!held) return Homework::fromJson(row);
+                                      Homework homework = Homework::fromJson(listmerge::keepingValues(row, held->raw));
+                                      // What the details read and the hand-in stay with the homework.
+                                      homework.details = held->details;
+                                      homework.handedIn = held->handedIn;
+                                      return homework;
+                                  });
 }
 
 void HomeworkStore::insert(HomeworkList& list, std::size_t row, const std::string& id) {

@@ -23,6 +23,7 @@
 #include "core/RecordList.h"
 #include "core/Question.h"
 #include "core/SchoolClass.h"
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 #include "store/StoreAction.h"
 
@@ -94,25 +95,6 @@ private:
     std::size_t received_ = 0;
 };
 
-// What a page of a homework list brought.
-struct HomeworkPage {
-    // The reply was a page of the list; otherwise the list stays as it was.
-    bool taken = false;
-    // How many rows the reply held (malformed ones too): what a footer compares with its
-    // page size.
-    std::size_t received = 0;
-    // For a page the store read: the service answered (the request did not fail on the way)
-    // and the answer was still wanted; `nothing`: it came without a body.
-    bool replied = false;
-    bool nothing = false;
-    // The answer came after another user signed in, or after the list was asked for its
-    // first page again (or emptied) since: nobody's any more, the list stays as it was.
-    bool overtaken = false;
-    // A first page asked again became the list (a course's list takes it only when its first
-    // row is new).
-    bool replaced = false;
-};
-
 // A page of a homework list to read from the service.
 struct HomeworkLoad {
     // The page asked for; `firstPage`: in place of the listed rows.
@@ -174,7 +156,7 @@ public:
     // (`firstPage`) becomes the list; a further one comes after its rows, a homework listed
     // already taking the page's values in its place. A row of a homework the store holds
     // keeps what the page gives no value for. A reply that is no page changes nothing.
-    HomeworkPage take(HomeworkList& list, const platform::Json& reply, bool firstPage);
+    PageResult take(HomeworkList& list, const platform::Json& reply, bool firstPage);
     // The homework `id` at `row` of the list (past the end: last), as a screen puts back a
     // row; nothing when the store holds no record of it.
     void insert(HomeworkList& list, std::size_t row, const std::string& id);
@@ -196,10 +178,11 @@ public:
         ++list.loads_;
     }
     // Takes a further page of a course's homework after the list's rows, as take() does.
-    HomeworkPage takeCourse(CourseHomeworkList& list, const platform::Json& reply);
+    PageResult takeCourse(CourseHomeworkList& list, const platform::Json& reply);
     // Takes the course's first page again: the list becomes the page only when its first row
-    // is new (a homework, or values of one, the list does not hold); true when it did.
-    bool takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply, HomeworkPage& page);
+    // is new (a homework, or values of one, the list does not hold); then the whole list
+    // moved, else nothing did.
+    PageResult takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply);
     // What the content of a homework was.
     enum class Content {
         Nothing,     // no body: nothing to show
@@ -235,8 +218,6 @@ private:
     void applyToRecord(const ActionSession& session, const HomeworkChange& change, const platform::Json& row);
     // Drops the records no live list holds.
     void prune();
-    // The course homework `rows` (as a page merged them), each read into its record: the list.
-    void listCourseRows(CourseHomeworkList& list, const platform::Json& rows);
 
     ChangeFeed<HomeworkChange> changes_;
     HomeworkList::Rows rows_;

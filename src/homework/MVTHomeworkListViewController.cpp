@@ -88,7 +88,7 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     auto weak = weakAs<MVTHomeworkListViewController>();
     // The list shows its own waiting animation and its own footer for a failed page.
     const bool sent = HomeworkReads::loadCoursePage(
-        rows_, subjectId_, page, refresh, [weak, refresh](const HomeworkPage& taken) {
+        rows_, subjectId_, page, refresh, [weak, refresh](const PageResult& taken) {
             auto self = weak.lock();
             if (!self) return;
             if (refresh)
@@ -106,7 +106,7 @@ void MVTHomeworkListViewController::loadPage(int page, bool refresh) {
     }
 }
 
-void MVTHomeworkListViewController::pageArrived(const HomeworkPage& page) {
+void MVTHomeworkListViewController::pageArrived(const PageResult& page) {
     if (page.overtaken) {
         // A refresh began after this page was asked for: the rows it would append may no
         // longer follow the list. Paging opens again and asks the same page.
@@ -132,8 +132,9 @@ void MVTHomeworkListViewController::pageFailed() {
     initmytableview();
 }
 
-void MVTHomeworkListViewController::refreshArrived(const HomeworkPage& page) {
-    if (page.replaced) {
+void MVTHomeworkListViewController::refreshArrived(const PageResult& page) {
+    // The list became the page only when its first row was new.
+    if (page.change.whole()) {
         unfolded_.clear();
         isMoring_ = page.received < static_cast<std::size_t>(kPageSize);
         pageNum_ = 2;

@@ -95,9 +95,9 @@ public:
 private:
     // Asks the store for `page` of the course's homework, or (`refresh`) its first page again.
     void loadPage(int page, bool refresh);
-    void pageArrived(const HomeworkPage& page);
+    void pageArrived(const PageResult& page);
     void pageFailed();
-    void refreshArrived(const HomeworkPage& page);
+    void refreshArrived(const PageResult& page);
     bool rowExists(int row) const { return row >= 0 && row < static_cast<int>(rows_->size()); }
     bool unfolded(int row) const { return unfolded_.count(rows_->idAt(static_cast<std::size_t>(row))) != 0; }
     void deleteRow(int row);

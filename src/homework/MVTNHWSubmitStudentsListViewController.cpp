@@ -65,7 +65,7 @@ void MVTNHWSubmitStudentsListViewController::getSubmitStudentsData() {
     auto weak = weakAs<MVTNHWSubmitStudentsListViewController>();
     // The notification centre's list shows only who handed something in; a reply that is no
     // page changes nothing.
-    loading_ = HomeworkReads::loadHandIns(handIns_, pages_.page(), [weak](const HomeworkPage& page) {
+    loading_ = HomeworkReads::loadHandIns(handIns_, pages_.page(), [weak](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
         self->loading_ = {};

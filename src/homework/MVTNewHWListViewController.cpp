@@ -265,15 +265,15 @@ void MVTNewHWListViewController::getNewHomeworkData() {
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ =
-        HomeworkReads::loadPage(heldListOf(flag), loadOf(flag, false), [weak, flag](const HomeworkPage& page) {
+        HomeworkReads::loadPage(heldListOf(flag), loadOf(flag, false), [weak, flag](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->listRequestEnded();
             // A page of a list that was started again meanwhile (a star changed the starred
             // list while it was not shown), or of another user: it belongs to no list now.
             if (page.overtaken) return;
-            if (!page.replied) return self->pageFailed(flag);
-            if (page.nothing) return self->initTable();
+            if (page.failed) return self->pageFailed(flag);
+            if (page.noBody) return self->initTable();
             // Any other shape is no page of homework.
             if (!page.taken) return self->pageFailed(flag);
             self->pageLoaded(page, flag);
@@ -300,7 +300,7 @@ void MVTNewHWListViewController::setFooterAfter(std::size_t received, const Page
     footer_.show(pages.footerAfterPage(received, received == 0 && shownList().empty()));
 }
 
-void MVTNewHWListViewController::pageLoaded(const HomeworkPage& page, int flag) {
+void MVTNewHWListViewController::pageLoaded(const PageResult& page, int flag) {
     countUnread();
     if (flag != selectFlag_) {
         // The tab was changed while the page came: it belongs to its own tab only.
@@ -326,7 +326,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
     const int flag = selectFlag_;
     auto weak = weakAs<MVTNewHWListViewController>();
     pageOperation_ =
-        HomeworkReads::loadPage(heldListOf(flag), loadOf(flag, true), [weak, flag](const HomeworkPage& page) {
+        HomeworkReads::loadPage(heldListOf(flag), loadOf(flag, true), [weak, flag](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->listRequestEnded();
@@ -342,7 +342,7 @@ void MVTNewHWListViewController::reloadNewHomeworkData() {
         initTable();
 }
 
-void MVTNewHWListViewController::refreshed(const HomeworkPage& page, int flag) {
+void MVTNewHWListViewController::refreshed(const PageResult& page, int flag) {
     countUnread();
     if (flag != selectFlag_) {
         // Asked for the other tab: only that tab's rows change.

@@ -144,10 +144,10 @@ private:
     // The footer after a reply of `received` rows.
     void setFooterAfter(std::size_t received, const PagedList& pages);
     // A page of `flag`'s list as the store took it.
-    void pageLoaded(const HomeworkPage& page, int flag);
+    void pageLoaded(const PageResult& page, int flag);
     void pageFailed(int flag);
     // The first page of `flag`'s list again, as the store took it.
-    void refreshed(const HomeworkPage& page, int flag);
+    void refreshed(const PageResult& page, int flag);
     // The page or refresh in flight has ended: its overlay goes.
     void listRequestEnded();
     void scheduleEndOfRefresh();

@@ -33,6 +33,12 @@ struct PageResult {
     std::size_t received = 0;
     // What moved in the list.
     ListChange change;
+    // For a screen that tells apart why nothing was taken: the request failed on the way;
+    // the reply came without a body; the reply belongs to nobody now (it came once another
+    // user signed in, or after its list was asked for its first page again).
+    bool failed = false;
+    bool noBody = false;
+    bool overtaken = false;
 };
 
 // A page to ask for: the route, its "%@" places filled with `values` (no address when a
@@ -47,7 +53,8 @@ struct PageAsk {
     platform::Json parameters;
     SendOptions options;
     // A reply (or failure) that comes once another user signed in is told as a page not
-    // taken, for a screen that waits on it behind an overlay; otherwise it is told to nobody.
+    // taken and overtaken, for a screen that waits on it behind an overlay; otherwise it is
+    // told to nobody.
     bool toldAfterSignOut = false;
 };
 

@@ -595,8 +595,8 @@ TEST_F(HomeworkListTest, APageThatComesAfterALaterLoadOrAnotherSignInIsNotTaken)
     });
     auto& store = HomeworkStore::shared();
     auto rows = store.makeList(HomeworkList::Kind::Plain);
-    std::vector<HomeworkPage> told;
-    auto tell = [&told](const HomeworkPage& page) { told.push_back(page); };
+    std::vector<PageResult> told;
+    auto tell = [&told](const PageResult& page) { told.push_back(page); };
     HomeworkLoad second;
     second.page = 2;
     HomeworkLoad first;

@@ -329,7 +329,7 @@ TEST_F(HomeworkOpenScreensTest, APageTakesItsValuesIntoTheOneRecordAndKeepsWhatI
     ASSERT_TRUE(store.take(*starred, Json::array({{{"id", "71"}, {"content", "背诵"}, {"star", "1"}}}), true).taken);
     store.takeContent("71", ServiceReply::fromJson({{"content", "背诵第三课"}, {"isAnswered", 1}}));
 
-    const HomeworkPage page = store.take(
+    const PageResult page = store.take(
         *all, Json::array({{{"id", 71}, {"content", "背诵全文"}, {"readed", "0"}}, {{"id", "72"}, {"content", "默写"}}}), true);
     EXPECT_TRUE(page.taken);
     EXPECT_EQ(page.received, 2u);
