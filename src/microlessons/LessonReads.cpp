@@ -6,8 +6,11 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
 #include "homework/HomeworkScreen.h"
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 #include "tests/TestsScreen.h"
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -20,65 +23,66 @@ Json LessonReads::commentsQuery(bool openLesson) {
 
 namespace {
 
-// The key a list row is held under: a lesson's id; a course, which may name none, its place.
-std::string rowKey(const Lesson& lesson, std::size_t) { return lesson.id; }
-std::string rowKey(const LessonCourse&, std::size_t place) { return std::to_string(place); }
-
-// Sends a page's request and, while the list lives and its user is still signed in, tells
-// what came: the reply is taken by `take` while the screen still wants it.
+// Reads a page of `list` (`url` its address, empty when an id cannot be one segment of it)
+// and, while the list lives and its user is still signed in, tells what came: the reply is
+// taken by `take` while the screen still wants it; an overtaken page is told (its screen
+// stops waiting) but not taken.
 template <class List>
-bool readLessonPage(const std::shared_ptr<List>& list, const std::string& method, const std::optional<std::string>& path,
-                    const Json& parameters, double timeout, LessonReads::StillWanted wanted,
-                    std::function<std::optional<std::size_t>(List& list, const Json& reply)> take,
-                    LessonReads::PageTold told) {
-    if (!path) return false;
-    const ActionSession session;
-    std::weak_ptr<List> weak = list;
-    auto shared = std::make_shared<LessonReads::PageTold>(std::move(told));
+bool readLessonPage(const std::shared_ptr<List>& list, const Route& route, std::string url, const Json& parameters,
+                    double timeout, LessonReads::StillWanted wanted,
+                    std::function<PageResult(List& list, const Json& reply)> take, LessonReads::PageTold told) {
     SendOptions options;
     options.timeout = timeout;
-    const ServiceRequest sent = sendForSession(
-        session, method, homework::serviceUrl(*path), parameters, options,
-        [weak, shared, wanted, take](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (!held) return;
-            LessonPage page;
-            page.failed = false;
-            page.empty = reply.json().is_null();
-            // An overtaken page is told (its screen stops waiting) but not taken.
-            if (!wanted || wanted()) page.received = take(*held, reply.json());
-            (*shared)(page);
-        },
-        [weak, shared](RequestFailure) {
-            if (weak.lock()) (*shared)(LessonPage{});
-        });
-    return bool(sent);
+    PageAsk ask(route, {}, parameters, options);
+    ask.url = std::move(url);
+    return pages::read<List>(
+               list, ask,
+               [wanted = std::move(wanted), take = std::move(take)](const std::shared_ptr<List>& held,
+                                                                     const Json& reply) {
+                   return !wanted || wanted() ? take(*held, reply) : PageResult{};
+               },
+               std::move(told)) == pages::Sent::Sent;
 }
 
 // Takes a page into `list` by the one list merge (the first page becomes the list); during a
-// search a reply that is no page empties it.
-template <class Record>
-std::optional<std::size_t> takeLessonPage(LessonRecordList<Record>& list, typename RecordList<Record>::Rows& records,
-                                          std::vector<std::string>& ids, const Json& reply, const ListShape& shape,
-                                          const LessonQuery& query) {
-    const auto page = listmerge::take(list.rows(), reply, shape, query.page == 1);
+// search a reply that is no page empties it. Only the listed lessons are kept.
+PageResult takeLessonPage(LessonList& list, LessonList::Rows& records, std::vector<std::string>& ids,
+                          const Json& reply, const LessonQuery& query) {
+    PageResult taken = pages::merge(list, ids, records, reply, PageRules{ListShape{}, query.page == 1});
+    if (!taken.taken && query.search && !query.search->empty()) {
+        ids.clear();
+        taken.change = ListChange::all();
+    }
+    std::erase_if(records, [&ids](const auto& row) { return std::find(ids.begin(), ids.end(), row.first) == ids.end(); });
+    return taken;
+}
+
+// The same for courses, each with its lessons under "resList": a course may name no id, so
+// each is held under its place in the list.
+PageResult takeCoursePage(LessonCourseList& list, LessonCourseList::Rows& records, std::vector<std::string>& ids,
+                          const Json& reply, const LessonQuery& query) {
+    PageResult taken;
+    const auto page = listmerge::take(list.rows(), reply, ListShape::nested("resList"), query.page == 1);
     if (!page) {
         if (query.search && !query.search->empty()) {
             ids.clear();
             records.clear();
+            taken.change = ListChange::all();
         }
-        return std::nullopt;
+        return taken;
     }
-    typename RecordList<Record>::Rows taken;
+    LessonCourseList::Rows placed;
     std::vector<std::string> order;
     for (const auto& row : page->rows) {
-        auto record = std::make_shared<const Record>(Record::fromJson(row));
-        order.push_back(rowKey(*record, order.size()));
-        taken[order.back()] = std::move(record);
+        order.push_back(std::to_string(order.size()));
+        placed[order.back()] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(row));
     }
-    records = std::move(taken);
+    records = std::move(placed);
     ids = std::move(order);
-    return page->received;
+    taken.taken = true;
+    taken.received = page->received;
+    taken.change = ListChange::all();
+    return taken;
 }
 
 Json pageParameters(int page) {
@@ -97,13 +101,12 @@ bool LessonReads::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, 
                                  StillWanted wanted, PageTold told) {
     Json parameters = pageParameters(query.page);
     query.filters.addParameters(parameters);
-    auto path = routes::lessons.path({homework::currentUserId()});
-    if (path && query.search) *path += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*query.search);
+    std::string url = routes::lessons.url({homework::currentUserId()});
+    if (!url.empty() && query.search) url += "?searchParam=" + MVTPublicMethod::encodeURLWhenChinese(*query.search);
     return readLessonPage<LessonCourseList>(
-        list, "GET", path, parameters, quiz::kRequestTimeout, std::move(wanted),
+        list, routes::lessons, std::move(url), parameters, quiz::kRequestTimeout, std::move(wanted),
         [query](LessonCourseList& held, const Json& reply) {
-            // A page of courses, each with its lessons under "resList".
-            return takeLessonPage<LessonCourse>(held, held.ownRecords(), held.ids_, reply, ListShape::nested("resList"), query);
+            return takeCoursePage(held, held.ownRecords(), held.ids_, reply, query);
         },
         std::move(told));
 }
@@ -114,25 +117,30 @@ bool LessonReads::loadOpenPage(const std::shared_ptr<LessonList>& list, const Le
     query.filters.addParameters(parameters);
     if (query.search) parameters["searchParam"] = *query.search;
     return readLessonPage<LessonList>(
-        list, "POST", routes::openLessons.path({}).value_or(""), parameters, quiz::kRequestTimeout, std::move(wanted),
+        list, routes::openLessons, routes::openLessons.url({}), parameters, quiz::kRequestTimeout, std::move(wanted),
         [query](LessonList& held, const Json& reply) {
-            return takeLessonPage<Lesson>(held, held.ownRecords(), held.ids_, reply, ListShape{}, query);
+            return takeLessonPage(held, held.ownRecords(), held.ids_, reply, query);
         },
         std::move(told));
 }
 
 bool LessonReads::loadCourseChoices(const std::shared_ptr<LessonCourseList>& list, int page, PageTold told) {
     return readLessonPage<LessonCourseList>(
-        list, "GET", routes::lessonCourses.path({homework::currentUserId()}), pageParameters(page), kCoursesTimeout,
-        {},
-        [](LessonCourseList& held, const Json& reply) -> std::optional<std::size_t> {
-            if (!reply.is_array()) return std::nullopt;
+        list, routes::lessonCourses, routes::lessonCourses.url({homework::currentUserId()}), pageParameters(page),
+        kCoursesTimeout, {},
+        [](LessonCourseList& held, const Json& reply) {
+            PageResult taken;
+            if (!reply.is_array()) return taken;
             for (const auto& course : reply) {
                 const std::string key = std::to_string(held.ids_.size());
                 held.ownRecords()[key] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(course));
                 held.ids_.push_back(key);
             }
-            return reply.size();
+            taken.taken = true;
+            taken.received = reply.size();
+            // The courses come after the listed ones.
+            if (!reply.empty()) taken.change = ListChange::all();
+            return taken;
         },
         std::move(told));
 }

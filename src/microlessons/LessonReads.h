@@ -8,6 +8,7 @@
 #include "core/FilterChoice.h"
 #include "core/Lesson.h"
 #include "core/RecordList.h"
+#include "store/PageRead.h"
 
 #include "platform/Values.h"
 
@@ -38,16 +39,6 @@ struct LessonQuery {
     std::optional<std::string> search;
 };
 
-// How a page of a lesson list came back.
-struct LessonPage {
-    // Failed on the way.
-    bool failed = true;
-    // A reply without a body.
-    bool empty = false;
-    // How many rows a page held; nothing when the reply was no page (the list is as before).
-    std::optional<std::size_t> received;
-};
-
 // How a read of a lesson's screen came back: `failed` on the way; `current` false once the
 // user who asked is no longer signed in (nothing of it applies then).
 template <class Value>
@@ -65,7 +56,7 @@ class LessonReads {
 public:
     // ---- The lesson lists
     static constexpr int kListPage = 15;
-    using PageTold = std::function<void(const LessonPage& page)>;
+    using PageTold = pages::Told;
     // A page that a newer load overtook is not taken when this says so.
     using StillWanted = std::function<bool()>;
     static std::shared_ptr<LessonCourseList> makeCourseList();

@@ -34,17 +34,17 @@ void MVTTeacherCourseViewController::goback() {
 
 void MVTTeacherCourseViewController::getSelectData() {
     auto weak = weakAs<MVTTeacherCourseViewController>();
-    const bool sent = LessonReads::loadCourseChoices(listArr_, pages_.page(), [weak](const LessonPage& page) {
+    const bool sent = LessonReads::loadCourseChoices(listArr_, pages_.page(), [weak](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
         // Anything but a list is no page: it can be asked again.
-        if (!page.received) {
+        if (!page.taken) {
             self->showFooter(self->pages_.footerAfterFailure());
             return;
         }
         self->pages_.pageArrived();
-        self->showFooter(self->pages_.footerAfterPage(*page.received, self->listArr_->empty()));
+        self->showFooter(self->pages_.footerAfterPage(page.received, self->listArr_->empty()));
         self->mytableview_->reloadData();
     });
     if (!sent) {

@@ -30,7 +30,7 @@ void MVTMicroListScreen::getCourseData() {
         auto self = weak.lock();
         return self && self->loadCounts(ticket);
     };
-    auto told = [weak, ticket](const LessonPage& page) {
+    auto told = [weak, ticket](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
         self->showHUDWithBool(false);
@@ -39,13 +39,13 @@ void MVTMicroListScreen::getCourseData() {
         self->finishLoad();
         if (page.failed) {
             self->footer_.show(self->footerAfterFailure());
-        } else if (!page.received) {
+        } else if (!page.taken) {
             // No page of lessons: the lessons shown stay and the same page is offered again.
-            self->footer_.show(page.empty ? PagedListFooterState{self->texts_.allLoaded, false}
-                                          : self->footerAfterFailure());
+            self->footer_.show(page.noBody ? PagedListFooterState{self->texts_.allLoaded, false}
+                                           : self->footerAfterFailure());
         } else {
             ++self->currentPage_;
-            self->footer_.show(self->footerAfterPage(*page.received, self->listEmpty()));
+            self->footer_.show(self->footerAfterPage(page.received, self->listEmpty()));
         }
     };
     if (!sendListRequest(LessonQuery{currentPage_, filters_, searchString_}, wanted, told)) {

@@ -116,10 +116,10 @@ TEST_F(LessonReadsTest, AListPageAnsweredAfterAnotherSignInTakesNothingAndTellsN
         for (const LateRead& late : kLateReads) {
             SCOPED_TRACE(std::string(row.name) + ", " + late.name());
             int times = 0;
-            LessonPage page;
+            PageResult page;
             std::function<std::size_t()> size;
             readAnsweredLate(*row.route, row.reply, late, [&] {
-                size = row.load([&](const LessonPage& told) {
+                size = row.load([&](const PageResult& told) {
                     ++times;
                     page = told;
                 });
