@@ -105,35 +105,26 @@ void ChatPages::stopFetching(ChatThread& thread) {
     thread.newerAfterFetch_ = false;
 }
 
-bool ChatPages::loadConversations(const std::shared_ptr<ConversationList>& held, bool nextPage,
-                                  std::function<void(const ConversationsLoaded&)> told) {
+bool ChatPages::loadConversations(const std::shared_ptr<ConversationList>& held, bool nextPage, pages::Told told) {
     if (!held) return false;
     const ActionSession session;
     Json query = {{"limit", "10"}};
     if (nextPage) query["maxIdNotIncludeSelf"] = held->nextPageAfter();
-    const std::weak_ptr<ConversationList> weak = held;
-    auto sent = sendForSession(
-        session, routes::conversations, {session.userId()}, query, {},
-        [session, weak, nextPage, told](const ServiceReply& reply) {
-            auto list = weak.lock();
-            ConversationsLoaded loaded;
-            if (list) {
-                // The rows as listed, for the one list merge: anything but a list of
-                // conversations that name themselves is no page.
-                Json listed = Json::array();
-                for (const auto& row : *list) listed.push_back(row.raw);
-                auto page = listmerge::take(listed, reply.json(), ListShape::identifiedBy(ConversationRow::identityOf),
-                                            !nextPage);
-                if (page) {
-                    loaded.page = true;
-                    loaded.received = page->received;
-                    if (page->received > 0) ChatStore::shared().conversationsPage(session, *list, page->rows);
-                }
-            }
-            if (told) told(loaded);
+    const auto sent = pages::read<ConversationList>(
+        held, PageAsk(routes::conversations, {session.userId()}, query),
+        [session, nextPage](const std::shared_ptr<ConversationList>& list, const Json& reply) {
+            PageResult taken;
+            // The rows as listed, for the one list merge: anything but a list of
+            // conversations that name themselves is no page.
+            Json listed = Json::array();
+            for (const auto& row : *list) listed.push_back(row.raw);
+            auto page = listmerge::take(listed, reply, ListShape::identifiedBy(ConversationRow::identityOf), !nextPage);
+            if (!page) return taken;
+            taken.taken = true;
+            taken.received = page->received;
+            if (page->received > 0) taken.change = ChatStore::shared().conversationsPage(session, *list, page->rows);
+            return taken;
         },
-        [told](RequestFailure) {
-            if (told) told(ConversationsLoaded{});
-        });
-    return static_cast<bool>(sent);
+        std::move(told));
+    return sent == pages::Sent::Sent;
 }

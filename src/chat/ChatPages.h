@@ -5,6 +5,7 @@
 // stored through the chat store's effects.
 
 #include "chat/ChatConversation.h"
+#include "store/PageRead.h"
 
 #include "platform/Values.h"
 
@@ -43,12 +44,8 @@ public:
 
     // Asks the service for the list's first page (the list becomes it) or the page after its
     // last row (appended; a row listed already takes the page's values in its place). `told`
-    // hears, on the main thread while that user is signed in: whether a reply came that is a
-    // page of conversations, and how many rows it held. False when nothing went out.
-    struct ConversationsLoaded {
-        bool page = false;
-        std::size_t received = 0;
-    };
-    static bool loadConversations(const std::shared_ptr<ConversationList>& list, bool nextPage,
-                                  std::function<void(const ConversationsLoaded&)> told);
+    // hears, on the main thread while the list lives and that user is signed in: whether a
+    // reply came that is a page of conversations (taken), how many rows it held, and what
+    // moved in the list. False when nothing went out.
+    static bool loadConversations(const std::shared_ptr<ConversationList>& list, bool nextPage, pages::Told told);
 };

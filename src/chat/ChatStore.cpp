@@ -409,20 +409,25 @@ void ChatStore::readConfirmed(const ActionSession& session, const ChatConversati
     changes_.publish(change);
 }
 
-void ChatStore::conversationsPage(const ActionSession& session, ConversationList& list, const Json& rows) {
+ListChange ChatStore::conversationsPage(const ActionSession& session, ConversationList& list, const Json& rows) {
     std::vector<std::string> ids;
     std::vector<std::string> changed;
+    std::vector<int> changedRows;
     for (const Json& row : rows) {
         auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
         // A row handed over that names no conversation keeps a name of its own.
         const std::string key = keyOf(*record);
         auto& kept = (*rowsById_)[key];
-        if (!kept || kept->raw != record->raw) changed.push_back(key);
+        if (!kept || kept->raw != record->raw) {
+            changed.push_back(key);
+            changedRows.push_back(int(ids.size()));
+        }
         kept = record;
         ids.push_back(key);
     }
     for (const std::string& id : list.ids_)
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) changed.push_back(id);
+    const ListChange moved = ids == list.ids_ ? ListChange::changed(std::move(changedRows)) : ListChange::all();
     list.ids_ = std::move(ids);
     liveLists();
     ChatChange change;
@@ -430,6 +435,7 @@ void ChatStore::conversationsPage(const ActionSession& session, ConversationList
     change.userId = session.userId();
     change.identities = std::move(changed);
     changes_.publish(change);
+    return moved;
 }
 
 void ChatStore::fetchEnded(const ActionSession& session, const ChatThread& thread, bool newerStored) {

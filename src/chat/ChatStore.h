@@ -241,8 +241,9 @@ public:
                     const std::string& listedTime, store_action::Done done);
     // The service took the conversation's read mark (Read).
     void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
-    // A page of conversations for `list`: its rows in order (Conversations).
-    void conversationsPage(const ActionSession& session, ConversationList& list, const platform::Json& rows);
+    // A page of conversations for `list`: its rows in order (Conversations). Gives what moved
+    // in the list: the whole of it when rows came or went, else the rows that changed.
+    ListChange conversationsPage(const ActionSession& session, ConversationList& list, const platform::Json& rows);
     // The fetch of `thread` ended (FetchEnded).
     void fetchEnded(const ActionSession& session, const ChatThread& thread, bool newerStored);
 

@@ -190,7 +190,7 @@ void MVTForwardMsgViewController::willDisplayCell(TableView&, TableViewCell&, co
 void MVTForwardMsgViewController::requestNextPage() {
     if (loading_) return;
     auto weak = weakAs<MVTForwardMsgViewController>();
-    loading_ = ChatPages::loadConversations(recelentArray_, true, [weak](const ChatPages::ConversationsLoaded& page) {
+    loading_ = ChatPages::loadConversations(recelentArray_, true, [weak](const PageResult& page) {
         if (auto self = weak.lock()) self->pageArrived(page);
     });
     // Offline, or without an address: nothing went out.
@@ -198,10 +198,10 @@ void MVTForwardMsgViewController::requestNextPage() {
     showWaitingOverlay(true);
 }
 
-void MVTForwardMsgViewController::pageArrived(const ChatPages::ConversationsLoaded& page) {
+void MVTForwardMsgViewController::pageArrived(const PageResult& page) {
     loading_ = false;
     showWaitingOverlay(false);
-    if (!page.page) {
+    if (!page.taken) {
         // Only a list of conversations is a page: the rows and the paging stay as they were.
         contacts::showBanner(2);
         return;

@@ -106,7 +106,7 @@ public:
 private:
     void buildHeader();
     void requestNextPage();
-    void pageArrived(const ChatPages::ConversationsLoaded& page);
+    void pageArrived(const PageResult& page);
     // The row shown at `row`: a search result, or a recent conversation.
     const ConversationRow& rowAt(int row) const;
     // Normal layout: the bar shown, the search bar full width, the table below it.

@@ -168,7 +168,7 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     const bool next = mode && *mode == "maxIdNotIncludeSelf";
     auto weak = weakAs<MVTInteractionViewController>();
     const bool sent =
-        ChatPages::loadConversations(dataArray_, next, [weak](const ChatPages::ConversationsLoaded& page) {
+        ChatPages::loadConversations(dataArray_, next, [weak](const PageResult& page) {
             if (auto self = weak.lock()) self->loaded(page);
         });
     if (!sent) {
@@ -182,11 +182,11 @@ void MVTInteractionViewController::netGetData(const std::optional<std::string>& 
     loading_ = true;
 }
 
-void MVTInteractionViewController::loaded(const ChatPages::ConversationsLoaded& page) {
+void MVTInteractionViewController::loaded(const PageResult& page) {
     loading_ = false;
     showHUDWithBool(false);
     // Anything but a list of conversations that name themselves is no page.
-    if (!page.page) {
+    if (!page.taken) {
         loadFailed();
         return;
     }

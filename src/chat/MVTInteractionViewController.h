@@ -169,7 +169,7 @@ private:
     AppTabBar* tabBar() const;
     // "newPm" of the tab bar lowered by `count` when that leaves it at 0 or more.
     void lowerNewPm(long long count);
-    void loaded(const ChatPages::ConversationsLoaded& loaded);
+    void loaded(const PageResult& loaded);
     void loadFailed();
     void drawSessionRow(platform::View& content, const ConversationRow& row);
     void drawEducationRow(platform::View& content);

@@ -134,8 +134,8 @@ TEST_F(MessageCentreTest, APageAnsweredAfterAnotherSignInIsListedForNobody) {
     EXPECT_TRUE(earlier->empty());
 
     auto own = store.makeConversationList();
-    ChatPages::ConversationsLoaded loaded;
-    ASSERT_TRUE(ChatPages::loadConversations(own, false, [&](const ChatPages::ConversationsLoaded& page) {
+    PageResult loaded;
+    ASSERT_TRUE(ChatPages::loadConversations(own, false, [&](const PageResult& page) {
         loaded = page;
         told = true;
     }));
