@@ -4,6 +4,7 @@
 // rows came or went, else only the rows whose record changed).
 
 #include "store/PageRead.h"
+#include "support/StoreActionFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 using Json = nlohmann::json;
+using testing_support::kLateReads;
+using testing_support::LateRead;
 
 namespace {
 
@@ -88,6 +91,65 @@ TEST(PageReadTest, ARowTakenAgainKeepsWhatThePageGivesNoValueFor) {
     EXPECT_EQ(page.change.rows, std::vector<int>{0});
     EXPECT_EQ(fixture.list.at(0).text, "one");
     EXPECT_EQ(fixture.list.at(0).raw.value("count", 0), 5);
+}
+
+class PageSendTest : public testing_support::StoreActionTest {
+protected:
+    // Reads a page of `route` into a new list answered as `late` says; what its screen heard.
+    std::vector<PageResult> readLate(const Json& reply, const LateRead& late, bool toldAfterSignOut,
+                                     std::shared_ptr<Fixture>& fixture) {
+        fixture = std::make_shared<Fixture>();
+        std::vector<PageResult> told;
+        PageAsk ask(routes::classAlbums, {"1001"});
+        ask.toldAfterSignOut = toldAfterSignOut;
+        readAnsweredLate(routes::classAlbums, reply, late, [&] {
+            const auto sent = pages::read<Fixture>(
+                fixture, ask,
+                [](const std::shared_ptr<Fixture>& held, const Json& page) { return held->take(page, PageRules{}); },
+                [&told](const PageResult& page) { told.push_back(page); });
+            EXPECT_EQ(sent, pages::Sent::Sent);
+        });
+        return told;
+    }
+};
+
+// A screen hears why nothing was taken: a failure on the way, or a reply that came once
+// another user signed in, which only a screen waiting for it hears (as overtaken); the list
+// stays as it was.
+TEST_F(PageSendTest, AReadTellsItsScreenWhyNothingWasTaken) {
+    for (const bool toldAfterSignOut : {false, true}) {
+        for (const LateRead& late : kLateReads) {
+            SCOPED_TRACE(late.name() + (toldAfterSignOut ? ", told after a sign-out" : ""));
+            std::shared_ptr<Fixture> fixture;
+            const auto told = readLate(kFirst, late, toldAfterSignOut, fixture);
+            if (late.anotherSignedIn) {
+                EXPECT_TRUE(fixture->list.empty());
+                ASSERT_EQ(told.size(), toldAfterSignOut ? 1u : 0u);
+                if (told.empty()) continue;
+                EXPECT_TRUE(told[0].overtaken);
+                EXPECT_FALSE(told[0].taken);
+                EXPECT_FALSE(told[0].failed);
+                continue;
+            }
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].taken, !late.fails);
+            EXPECT_EQ(told[0].failed, late.fails);
+            EXPECT_FALSE(told[0].overtaken);
+            EXPECT_FALSE(told[0].noBody);
+            EXPECT_EQ(fixture->list.size(), late.fails ? 0u : 2u);
+        }
+    }
+}
+
+// A reply without a body is no page, told apart from a failure.
+TEST_F(PageSendTest, AReplyWithoutABodyIsToldAsSuch) {
+    std::shared_ptr<Fixture> fixture;
+    const auto told = readLate(Json(nullptr), kLateReads[0], false, fixture);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].noBody);
+    EXPECT_FALSE(told[0].taken);
+    EXPECT_FALSE(told[0].failed);
+    EXPECT_TRUE(fixture->list.empty());
 }
 
 }  // namespace
