@@ -11,16 +11,17 @@ using namespace platform;
 
 namespace {
 
-// Reads a page for `list` as pages::read does, told as HomeworkReads tells: a reply or a
-// failure that comes once `current` (when given) says the list was started again since is
-// overtaken, and so is one that comes after another sign-in. `take` takes a reply while the
-// list is still current.
+// A page that belongs to nobody now: nothing of it was taken.
 PageResult overtakenPage() {
     PageResult page;
     page.overtaken = true;
     return page;
 }
 
+// Reads a page for `list` as pages::read does, told as HomeworkReads tells: a reply or a
+// failure that comes once `current` (when given) says the list was started again since is
+// overtaken, and so is one that comes after another sign-in. `take` takes a reply while the
+// list is still current.
 template <class List>
 pages::Sent readPage(const std::shared_ptr<List>& list, PageAsk ask, std::function<bool(const List&)> current,
                      std::function<PageResult(List&, const Json&)> take, HomeworkReads::PageLoaded loaded,
