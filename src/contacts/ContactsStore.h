@@ -67,6 +67,8 @@ struct ContactsChange {
     std::string draftId;
     int setting = 0;
     bool profileToo = false;
+    // NoticesListed: what moved in the group's list of announcements.
+    ListChange moved;
 
     bool aboutReceivers() const {
         return kind == Kind::FriendAdded || kind == Kind::FriendRemoved || kind == Kind::ReceiversRead;

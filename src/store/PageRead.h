@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // What a page read came to, as the list's screen is told it.
@@ -98,6 +99,17 @@ const platform::Json& jsonOf(const Record& record) {
         return record.json;
 }
 
+// The record of a row as its type reads one (a record, or a pointer to one: null for a row
+// that makes none).
+template <class Record>
+std::shared_ptr<const Record> recordOf(const platform::Json& row) {
+    auto read = Record::fromJson(row);
+    if constexpr (std::is_same_v<decltype(read), Record>)
+        return std::make_shared<const Record>(std::move(read));
+    else
+        return read;
+}
+
 // Takes `reply` into `list` by `rules`: merged with the listed rows by listmerge::take, each
 // row made its record (by `readRow` when given, else Record::fromJson) and filed in
 // `records` under its id, `ids` (the list's) set to the rows in order. Nothing changes when
@@ -118,7 +130,9 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
     const std::vector<std::string> beforeIds = ids;
     std::vector<std::string> taken;
     for (const auto& row : page->rows) {
-        auto record = std::make_shared<const Record>(readRow ? readRow(row) : Record::fromJson(row));
+        std::shared_ptr<const Record> record =
+            readRow ? std::make_shared<const Record>(readRow(row)) : recordOf<Record>(row);
+        if (!record) continue;
         taken.push_back(record->id);
         records[record->id] = std::move(record);
     }
