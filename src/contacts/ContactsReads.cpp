@@ -108,14 +108,11 @@ ContactsReads::FetchSent ContactsReads::fetchReceivers(std::function<void(Receiv
         [done] { done(ReceiversFetch::Failed); });
 }
 
-ContactsReads::FetchSent ContactsReads::fetchGroups(std::function<void(GroupsFetch)> done) {
+ContactsReads::FetchSent ContactsReads::fetchGroups(pages::Told done) {
     return fetchMine(
         routes::groups,
-        [done](const ActionSession& session, const Json& reply) {
-            const auto page = GroupsStore::shared().groupsFetched(session, reply);
-            done(!page ? GroupsFetch::Unusable : page->received == 0 ? GroupsFetch::Unchanged : GroupsFetch::Listed);
-        },
-        [done] { done(GroupsFetch::Failed); });
+        [done](const ActionSession& session, const Json& reply) { done(GroupsStore::shared().groupsFetched(session, reply)); },
+        [done] { done(PageResult{}); });
 }
 
 ContactsReads::FetchSent ContactsReads::fetchLetterLists(std::function<void(LetterFetch)> done) {
@@ -167,7 +164,7 @@ ContactsReads::FetchSent ContactsReads::fetchApplications(std::function<void(App
         [done](const ActionSession&, const Json& reply) {
             // Applications are named by their friend_id; a reply that is no list of them
             // leaves the applications held as they were.
-            if (ContactsStore::shared().applicationsFetched(reply)) return done(ApplicationsFetch::Listed);
+            if (ContactsStore::shared().applicationsFetched(reply).taken) return done(ApplicationsFetch::Listed);
             if (!reply.is_null()) return done(ApplicationsFetch::Unusable);
             ContactsStore::shared().applicationsUnread();
             done(ApplicationsFetch::Nothing);

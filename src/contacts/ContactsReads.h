@@ -43,15 +43,11 @@ public:
     // Asks the service for the signed-in user's receiver list.
     static FetchSent fetchReceivers(std::function<void(ReceiversFetch)> done);
 
-    // What became of a fetch of the group list.
-    enum class GroupsFetch {
-        Listed,     // a list with rows: taken in and published (GroupsListed)
-        Unchanged,  // a list without rows: nothing changed
-        Unusable,   // no list of groups (a refusal, another shape, no group with an id): nothing kept
-        Failed,     // the request failed on the way
-    };
-    // Asks the service for the signed-in user's group list.
-    static FetchSent fetchGroups(std::function<void(GroupsFetch)> done);
+    // Asks the service for the signed-in user's group list. `done` hears what the store took
+    // (GroupsStore::groupsFetched: a list with rows is taken in and published, one without
+    // rows changes nothing); not taken when the reply is no list of groups (a refusal,
+    // another shape, no group with an id) or the request failed.
+    static FetchSent fetchGroups(pages::Told done);
 
     // What became of a fetch of 联系人's lists (the class-mates and the friends).
     enum class LetterFetch {

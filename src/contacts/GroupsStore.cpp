@@ -12,7 +12,6 @@
 #include "platform/Files.h"
 
 #include <set>
-#include <unordered_set>
 
 using namespace platform;
 
@@ -67,15 +66,18 @@ std::shared_ptr<const GroupBook> GroupsStore::groupsOf(const std::string& userId
     return groupBook_;
 }
 
-std::optional<ListPage> GroupsStore::groupsFetched(const ActionSession& session, const Json& reply,
-                                                   ContactsChange::Kind kind) {
-    const Json listed = groupsOf(session.userId())->rows();
-    auto page = listmerge::refresh(listed, reply, ListShape{});
+PageResult GroupsStore::groupsFetched(const ActionSession& session, const Json& reply, ContactsChange::Kind kind) {
+    auto book = std::make_shared<GroupBook>(*groupsOf(session.userId()));
     // Only a list of groups is a group list (a refusal, another shape or groups none of
     // which has an id is none), and one without rows changes nothing.
-    if (!page || page->received == 0) return page;
-    holdGroups(session.userId(), groupBookOf(page->rows));
-    publish(session, ContactsChange{kind});
+    PageResult page = pages::merge(*book, book->ids_, book->ownRecords(), reply, PageRules{ListShape{}, true, true});
+    if (!page.taken || page.received == 0) return page;
+    pages::dropUnlisted(book->ownRecords(), book->ids_);
+    book->listed = true;
+    holdGroups(session.userId(), std::move(book));
+    ContactsChange change{kind};
+    change.moved = page.change;
+    publish(session, std::move(change));
     return page;
 }
 
@@ -240,9 +242,7 @@ PageResult GroupsStore::noticesFetched(NoticeBook& list, const std::string& grou
     PageResult page = pages::merge(list, list.ids_, list.ownRecords(), reply,
                                    PageRules{ListShape::under({"list"}), firstPage, true});
     if (!page.taken || page.received == 0) return page;
-    // The announcements a first page no longer lists are no longer held.
-    const std::unordered_set<std::string> listed(list.ids_.begin(), list.ids_.end());
-    std::erase_if(list.ownRecords(), [&](const auto& entry) { return !listed.count(entry.first); });
+    pages::dropUnlisted(list.ownRecords(), list.ids_);
     ContactsChange change{ContactsChange::Kind::NoticesListed};
     change.groupId = groupId;
     change.moved = page.change;

@@ -53,11 +53,11 @@ public:
     // cache when it holds none yet or the file was written since by another hand (a damaged
     // file is set aside: the list is asked for).
     std::shared_ptr<const GroupBook> groups();
-    // A reply of the group list for `session`'s user: taken in by the one list merge, kept
-    // in the user's cache, held and published as `kind`. Nothing when the reply is no list
-    // of groups; a list without rows changes nothing.
-    std::optional<ListPage> groupsFetched(const ActionSession& session, const platform::Json& reply,
-                                          ContactsChange::Kind kind = ContactsChange::Kind::GroupsListed);
+    // A reply of the group list for `session`'s user: taken in by the one page merge, kept
+    // in the user's cache, held and published as `kind` with what moved. Not taken when the
+    // reply is no list of groups; a list without rows changes nothing.
+    PageResult groupsFetched(const ActionSession& session, const platform::Json& reply,
+                             ContactsChange::Kind kind = ContactsChange::Kind::GroupsListed);
     // A group made by the action on `item`: the picker that made it and the group lists hear
     // it, and the user's group list is read again.
     void groupMade(const ActionSession& session, const std::string& item, const std::string& groupId);

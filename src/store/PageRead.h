@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 // What a page read came to, as the list's screen is told it.
@@ -148,6 +149,14 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
     }
     result.change = ListChange::changed(std::move(changed));
     return result;
+}
+
+// For a list that keeps its records itself: the records none of its rows names any longer
+// (a first page that no longer lists them) go.
+template <class Rows>
+void dropUnlisted(Rows& records, const std::vector<std::string>& ids) {
+    const std::unordered_set<std::string> listed(ids.begin(), ids.end());
+    std::erase_if(records, [&](const auto& entry) { return !listed.count(entry.first); });
 }
 
 }  // namespace pages
