@@ -23,17 +23,15 @@ using FetchSent = ContactsReads::FetchSent;
 
 // Sends a read for `session`'s user: `read` hears the reply and `failed` a failure while that
 // user is still signed in; `earlier`, when given, that the answer came for a user signed out
-// since. `request`, when given, keeps the request sent (for cancelling it).
+// since.
 FetchSent sendFor(const ActionSession& session, const std::string& method, const std::string& url, const Json& param,
                   std::function<void(const Json& reply)> read, std::function<void()> failed,
-                  std::function<void()> earlier = {}, ServiceRequest* request = nullptr) {
+                  std::function<void()> earlier = {}) {
     if (url.empty()) return FetchSent::NoAddress;
-    ServiceRequest sent = sendForSession(
+    const ServiceRequest sent = sendForSession(
         session, method, url, param, {}, [read](const ServiceReply& reply) { read(reply.json()); },
         [failed](RequestFailure) { failed(); }, std::move(earlier));
-    const bool went = bool(sent);
-    if (request) *request = std::move(sent);
-    return went ? FetchSent::Sent : FetchSent::Offline;
+    return sent ? FetchSent::Sent : FetchSent::Offline;
 }
 
 // GETs the signed-in user's `route` (its one place filled with their id): `replied` hears
@@ -110,14 +108,11 @@ ContactsReads::FetchSent ContactsReads::fetchReceivers(std::function<void(Receiv
         [done] { done(ReceiversFetch::Failed); });
 }
 
-ContactsReads::FetchSent ContactsReads::fetchGroups(std::function<void(GroupsFetch)> done) {
+ContactsReads::FetchSent ContactsReads::fetchGroups(pages::Told done) {
     return fetchMine(
         routes::groups,
-        [done](const ActionSession& session, const Json& reply) {
-            const auto page = GroupsStore::shared().groupsFetched(session, reply);
-            done(!page ? GroupsFetch::Unusable : page->received == 0 ? GroupsFetch::Unchanged : GroupsFetch::Listed);
-        },
-        [done] { done(GroupsFetch::Failed); });
+        [done](const ActionSession& session, const Json& reply) { done(GroupsStore::shared().groupsFetched(session, reply)); },
+        [done] { done(PageResult{}); });
 }
 
 ContactsReads::FetchSent ContactsReads::fetchLetterLists(std::function<void(LetterFetch)> done) {
@@ -169,7 +164,7 @@ ContactsReads::FetchSent ContactsReads::fetchApplications(std::function<void(App
         [done](const ActionSession&, const Json& reply) {
             // Applications are named by their friend_id; a reply that is no list of them
             // leaves the applications held as they were.
-            if (ContactsStore::shared().applicationsFetched(reply)) return done(ApplicationsFetch::Listed);
+            if (ContactsStore::shared().applicationsFetched(reply).taken) return done(ApplicationsFetch::Listed);
             if (!reply.is_null()) return done(ApplicationsFetch::Unusable);
             ContactsStore::shared().applicationsUnread();
             done(ApplicationsFetch::Nothing);
@@ -177,20 +172,19 @@ ContactsReads::FetchSent ContactsReads::fetchApplications(std::function<void(App
         [done] { done(ApplicationsFetch::Failed); });
 }
 
-ContactsReads::FetchSent ContactsReads::fetchNotices(const std::string& groupId, const std::string& fieldId, bool older,
-                                                     ServiceRequest& request,
-                                                     std::function<void(std::optional<ListPage>)> done) {
-    const ActionSession session;
-    const std::string url = routes::groupNotices.url({session.userId(), groupId, fieldId});
+ContactsReads::FetchSent ContactsReads::fetchNotices(const std::shared_ptr<NoticeBook>& list, const std::string& groupId,
+                                                     const std::string& fieldId, bool older, ServiceRequest& request,
+                                                     pages::Told done) {
+    if (!list) return FetchSent::NoAddress;
     Json parameters{{"limit", kNoticePageSize}};
     // The page after the last announcement held, named by its "rescourseId".
-    if (older)
-        if (const auto held = GroupsStore::shared().notices(groupId); !held->empty())
-            parameters[kNoticePagingKey] = parameterTextOf(held->at(held->size() - 1).raw, "rescourseId");
-    return sendFor(
-        session, "GET", url, parameters,
-        [groupId, older, done](const Json& reply) { done(GroupsStore::shared().noticesFetched(groupId, reply, !older)); },
-        [done] { done(std::nullopt); }, {}, &request);
+    if (older && !list->empty()) parameters[kNoticePagingKey] = parameterTextOf(list->at(list->size() - 1).raw, "rescourseId");
+    return pages::read<NoticeBook>(
+        list, PageAsk(routes::groupNotices, {ActionSession().userId(), groupId, fieldId}, std::move(parameters)),
+        [groupId, older](const std::shared_ptr<NoticeBook>& held, const Json& reply) {
+            return GroupsStore::shared().noticesFetched(*held, groupId, reply, !older);
+        },
+        std::move(done), &request);
 }
 
 ContactsReads::FetchSent ContactsReads::searchUsers(

@@ -8,6 +8,7 @@
 
 #include "contacts/ClassReceivers.h"
 #include "core/ListMerge.h"
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 
 #include <functional>
@@ -19,6 +20,7 @@
 struct FoundPerson;
 struct GroupMemberList;
 struct GroupProfile;
+class NoticeBook;
 
 class ContactsReads {
 public:
@@ -27,7 +29,7 @@ public:
     // Whether a read was sent. When it was, `done` hears once what became of it, on a later
     // turn of the run loop, while the user who asked is still signed in (unless said
     // otherwise); nothing is told when it was not sent.
-    enum class FetchSent { Sent, NoAddress, Offline };
+    using FetchSent = pages::Sent;
 
     // What became of a fetch of the receiver list.
     enum class ReceiversFetch {
@@ -41,15 +43,11 @@ public:
     // Asks the service for the signed-in user's receiver list.
     static FetchSent fetchReceivers(std::function<void(ReceiversFetch)> done);
 
-    // What became of a fetch of the group list.
-    enum class GroupsFetch {
-        Listed,     // a list with rows: taken in and published (GroupsListed)
-        Unchanged,  // a list without rows: nothing changed
-        Unusable,   // no list of groups (a refusal, another shape, no group with an id): nothing kept
-        Failed,     // the request failed on the way
-    };
-    // Asks the service for the signed-in user's group list.
-    static FetchSent fetchGroups(std::function<void(GroupsFetch)> done);
+    // Asks the service for the signed-in user's group list. `done` hears what the store took
+    // (GroupsStore::groupsFetched: a list with rows is taken in and published, one without
+    // rows changes nothing); not taken when the reply is no list of groups (a refusal,
+    // another shape, no group with an id) or the request failed.
+    static FetchSent fetchGroups(pages::Told done);
 
     // What became of a fetch of 联系人's lists (the class-mates and the friends).
     enum class LetterFetch {
@@ -97,11 +95,12 @@ public:
     static constexpr const char* kNoticePageSize = "15";
     static constexpr const char* kNoticePagingKey = "maxIdNotIncludeSelf";
     // Asks the service for the first page of the group's announcements, or (`older`) the
-    // page after the last one held. `done` hears the page taken in (GroupsStore::
-    // noticesFetched), or nothing when the reply was no page or the request failed.
-    // `request` is the request sent, for cancelling it.
-    static FetchSent fetchNotices(const std::string& groupId, const std::string& fieldId, bool older,
-                                  ServiceRequest& request, std::function<void(std::optional<ListPage>)> done);
+    // page after the last one `list` holds (GroupsStore::noticeList). While `list` lives,
+    // `done` hears what it took (GroupsStore::noticesFetched); a page not taken when the
+    // reply was no page or the request failed. `request` is the request sent, for
+    // cancelling it.
+    static FetchSent fetchNotices(const std::shared_ptr<NoticeBook>& list, const std::string& groupId,
+                                  const std::string& fieldId, bool older, ServiceRequest& request, pages::Told done);
 
     // ---- What the contacts screens ask the service for: the user search, a group's member
     // list and profile, and whether the user may create groups

@@ -201,11 +201,11 @@ void ContactsStore::holdApplications(std::shared_ptr<ApplicationBook> book) {
     publish(ActionSession(), ContactsChange{ContactsChange::Kind::ApplicationsListed});
 }
 
-std::optional<ListPage> ContactsStore::applicationsFetched(const Json& reply) {
-    auto page = listmerge::refresh(applications()->rows(), reply, ListShape::byId("friend_id"));
-    if (!page) return page;
-    auto book = std::make_shared<ApplicationBook>();
-    book->read(page->rows);
+PageResult ContactsStore::applicationsFetched(const Json& reply) {
+    auto book = std::make_shared<ApplicationBook>(*applications());
+    PageResult page = pages::merge(*book, book->ids_, book->ownRecords(), reply, PageRules{ListShape::byId("friend_id")});
+    if (!page.taken) return page;
+    pages::dropUnlisted(book->ownRecords(), book->ids_);
     holdApplications(std::move(book));
     return page;
 }

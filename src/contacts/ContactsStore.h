@@ -14,6 +14,7 @@
 #include "core/ListMerge.h"
 #include "core/RecordList.h"
 #include "parts/ReceiverSections.h"
+#include "store/PageRead.h"
 #include "store/Store.h"
 
 #include "platform/Values.h"
@@ -67,6 +68,8 @@ struct ContactsChange {
     std::string draftId;
     int setting = 0;
     bool profileToo = false;
+    // GroupsListed, GroupsRead and NoticesListed of a list read: what moved in the list.
+    ListChange moved;
 
     bool aboutReceivers() const {
         return kind == Kind::FriendAdded || kind == Kind::FriendRemoved || kind == Kind::ReceiversRead;
@@ -192,9 +195,9 @@ public:
 
     // The applications to the signed-in user, newest as the service lists them.
     std::shared_ptr<const ApplicationBook> applications();
-    // A reply of the application list: taken in by the one list merge, held and published
-    // (ApplicationsListed). Nothing when the reply is no list of applications.
-    std::optional<ListPage> applicationsFetched(const platform::Json& reply);
+    // A reply of the application list: taken in by the one page merge, held and published
+    // (ApplicationsListed). Not taken when the reply is no list of applications.
+    PageResult applicationsFetched(const platform::Json& reply);
     // No list could be read: none is shown.
     void applicationsUnread();
     // An application answered: it leaves the list (when it is the signed-in user's).

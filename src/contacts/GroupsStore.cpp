@@ -66,15 +66,18 @@ std::shared_ptr<const GroupBook> GroupsStore::groupsOf(const std::string& userId
     return groupBook_;
 }
 
-std::optional<ListPage> GroupsStore::groupsFetched(const ActionSession& session, const Json& reply,
-                                                   ContactsChange::Kind kind) {
-    const Json listed = groupsOf(session.userId())->rows();
-    auto page = listmerge::refresh(listed, reply, ListShape{});
+PageResult GroupsStore::groupsFetched(const ActionSession& session, const Json& reply, ContactsChange::Kind kind) {
+    auto book = std::make_shared<GroupBook>(*groupsOf(session.userId()));
     // Only a list of groups is a group list (a refusal, another shape or groups none of
     // which has an id is none), and one without rows changes nothing.
-    if (!page || page->received == 0) return page;
-    holdGroups(session.userId(), groupBookOf(page->rows));
-    publish(session, ContactsChange{kind});
+    PageResult page = pages::merge(*book, book->ids_, book->ownRecords(), reply, PageRules{ListShape{}, true, true});
+    if (!page.taken || page.received == 0) return page;
+    pages::dropUnlisted(book->ownRecords(), book->ids_);
+    book->listed = true;
+    holdGroups(session.userId(), std::move(book));
+    ContactsChange change{kind};
+    change.moved = page.change;
+    publish(session, std::move(change));
     return page;
 }
 
@@ -221,23 +224,28 @@ std::shared_ptr<const NoticeBook> GroupsStore::notices(const std::string& groupI
     return none;
 }
 
-std::shared_ptr<const NoticeBook> GroupsStore::holdNotices(const std::string& groupId, const Json& rows) {
-    auto book = std::make_shared<NoticeBook>();
-    book->read(rows);
-    // Kept while a list holds them: a list opened later starts from its own first page.
+std::shared_ptr<NoticeBook> GroupsStore::noticeList(const std::string& groupId) {
+    const std::string key = contacts::accountUserId() + " " + groupId;
+    if (const auto found = notices_.find(key); found != notices_.end())
+        if (auto list = found->second.lock()) return list;
+    // Kept while a list holds it: a list opened later starts from its own first page.
     std::erase_if(notices_, [](const auto& entry) { return entry.second.expired(); });
-    notices_[contacts::accountUserId() + " " + groupId] = book;
-    return book;
+    auto list = std::make_shared<NoticeBook>();
+    notices_[key] = list;
+    return list;
 }
 
-std::optional<ListPage> GroupsStore::noticesFetched(const std::string& groupId, const Json& reply, bool firstPage) {
-    // A reply that holds no list (or only rows without an id) is no page.
-    auto page = listmerge::take(notices(groupId)->rows(), reply, ListShape::under({"list"}), firstPage);
-    // An empty page keeps what is held.
-    if (!page || page->received == 0) return page;
-    const auto held = holdNotices(groupId, page->rows);
+PageResult GroupsStore::noticesFetched(NoticeBook& list, const std::string& groupId, const Json& reply,
+                                       bool firstPage) {
+    // A reply that holds no list (or only rows without an id) is no page; an empty page keeps
+    // what is held.
+    PageResult page = pages::merge(list, list.ids_, list.ownRecords(), reply,
+                                   PageRules{ListShape::under({"list"}), firstPage, true});
+    if (!page.taken || page.received == 0) return page;
+    pages::dropUnlisted(list.ownRecords(), list.ids_);
     ContactsChange change{ContactsChange::Kind::NoticesListed};
     change.groupId = groupId;
+    change.moved = page.change;
     publish(ActionSession(), std::move(change));
     return page;
 }
@@ -251,14 +259,9 @@ void GroupsStore::noticeSaved(const ActionSession& session, const std::string& g
 
 void GroupsStore::noticeRemoved(const ActionSession& session, const std::string& groupId, const std::string& noticeId) {
     // The announcement leaves the group's list at once.
-    std::shared_ptr<const NoticeBook> kept;
     if (session.current()) {
-        const auto held = notices(groupId);
-        if (held->find(noticeId)) {
-            auto book = std::make_shared<NoticeBook>(*held);
-            book->remove(noticeId);
-            kept = holdNotices(groupId, book->rows());
-        }
+        const auto found = notices_.find(contacts::accountUserId() + " " + groupId);
+        if (const auto held = found == notices_.end() ? nullptr : found->second.lock()) held->remove(noticeId);
     }
     ContactsChange removed{ContactsChange::Kind::NoticeRemoved};
     removed.groupId = groupId;

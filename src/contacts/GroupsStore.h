@@ -10,6 +10,7 @@
 #include "core/GroupMember.h"
 #include "core/ListMerge.h"
 #include "core/RecordList.h"
+#include "store/PageRead.h"
 
 #include "platform/Values.h"
 
@@ -33,7 +34,7 @@ private:
 };
 
 // The announcements of a group as the store holds them, newest first, as far as they were
-// paged in; kept while an open list of the group shows them.
+// paged in: one list that every open list of the group shows, kept while one holds it.
 class NoticeBook : public RecordList<GroupNotice> {
 public:
     NoticeBook() = default;
@@ -52,11 +53,11 @@ public:
     // cache when it holds none yet or the file was written since by another hand (a damaged
     // file is set aside: the list is asked for).
     std::shared_ptr<const GroupBook> groups();
-    // A reply of the group list for `session`'s user: taken in by the one list merge, kept
-    // in the user's cache, held and published as `kind`. Nothing when the reply is no list
-    // of groups; a list without rows changes nothing.
-    std::optional<ListPage> groupsFetched(const ActionSession& session, const platform::Json& reply,
-                                          ContactsChange::Kind kind = ContactsChange::Kind::GroupsListed);
+    // A reply of the group list for `session`'s user: taken in by the one page merge, kept
+    // in the user's cache, held and published as `kind` with what moved. Not taken when the
+    // reply is no list of groups; a list without rows changes nothing.
+    PageResult groupsFetched(const ActionSession& session, const platform::Json& reply,
+                             ContactsChange::Kind kind = ContactsChange::Kind::GroupsListed);
     // A group made by the action on `item`: the picker that made it and the group lists hear
     // it, and the user's group list is read again.
     void groupMade(const ActionSession& session, const std::string& item, const std::string& groupId);
@@ -91,10 +92,15 @@ public:
     // The announcements of the group held for the signed-in user (none before a page came,
     // nor once no list shows them).
     std::shared_ptr<const NoticeBook> notices(const std::string& groupId);
-    // A page of the group's announcements (the first again, or a further one): taken in by
-    // the one list merge, held and published (NoticesListed) when it holds rows. Nothing
-    // when the reply is no page.
-    std::optional<ListPage> noticesFetched(const std::string& groupId, const platform::Json& reply, bool firstPage);
+    // The list of the group's announcements a screen shows and pages in: the one held for
+    // the signed-in user, else a new empty one, held while a screen holds it.
+    std::shared_ptr<NoticeBook> noticeList(const std::string& groupId);
+    // A page of the group's announcements (the first again, or a further one) taken into
+    // `list` by the one page merge and published (NoticesListed, with what moved) when it
+    // holds rows. Not taken when the reply is no page; a page without rows leaves the list
+    // as it is.
+    PageResult noticesFetched(NoticeBook& list, const std::string& groupId, const platform::Json& reply,
+                              bool firstPage);
     // An announcement saved by the action on `item` (NoticeSaved).
     void noticeSaved(const ActionSession& session, const std::string& groupId, const std::string& item);
     // The announcement leaves the group's list.
@@ -119,8 +125,6 @@ private:
     std::shared_ptr<const GroupMemberList> holdMembers(const std::string& groupId,
                                                        std::shared_ptr<const GroupMemberList> list);
     std::shared_ptr<const GroupProfile> holdProfile(const std::string& groupId, std::shared_ptr<const GroupProfile> profile);
-    // Holds the rows as the group's announcements; the caller keeps them until it published.
-    std::shared_ptr<const NoticeBook> holdNotices(const std::string& groupId, const platform::Json& rows);
 
     std::shared_ptr<const GroupBook> groupBook_;
     std::filesystem::path groupPath_;
@@ -129,5 +133,5 @@ private:
     // holds them.
     std::unordered_map<std::string, std::weak_ptr<const GroupMemberList>> members_;
     std::unordered_map<std::string, std::weak_ptr<const GroupProfile>> profiles_;
-    std::unordered_map<std::string, std::weak_ptr<const NoticeBook>> notices_;
+    std::unordered_map<std::string, std::weak_ptr<NoticeBook>> notices_;
 };

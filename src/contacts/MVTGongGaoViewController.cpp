@@ -51,7 +51,7 @@ void MVTGongGaoViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->goback();
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
-    notices_ = GroupsStore::shared().notices(forumId_);
+    notices_ = GroupsStore::shared().noticeList(forumId_);
     if (integerValue(userType_) >= 1) {
         auto add = Button::buttonWithType(ButtonType::Custom);
         add->setFrame({0, 0, 44, 44});
@@ -153,13 +153,14 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     // The store takes the page in, holds the group's announcements and tells every open
     // list of the group, this one too. A reply that holds no list (or only rows without an
     // id) is no page, and no end either: the same page may be asked for again.
+    notices_ = GroupsStore::shared().noticeList(forumId_);
     const auto sent = ContactsReads::fetchNotices(
-        forumId_, fieldId_, !firstPage, listOperation_, [weak, firstPage, failed](std::optional<ListPage> page) {
+        notices_, forumId_, fieldId_, !firstPage, listOperation_, [weak, firstPage, failed](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
-            if (!page) return failed();
+            if (!page.taken) return failed();
             self->listOperation_ = {};
-            self->pageArrived(*page, firstPage);
+            self->pageArrived(page, firstPage);
         });
     // A group without usable ids lists nothing, as after a failed request.
     if (sent == ContactsReads::FetchSent::NoAddress) return failed();
@@ -171,16 +172,15 @@ void MVTGongGaoViewController::getDataObjects(const std::optional<std::string>& 
     }
 }
 
-void MVTGongGaoViewController::pageArrived(const ListPage& page, bool firstPage) {
+void MVTGongGaoViewController::pageArrived(const PageResult& page, bool firstPage) {
     refreshing_ = false;
-    notices_ = GroupsStore::shared().notices(forumId_);
     if (page.received != 0) {
         setFooter(footerAfterPage(page.received, false));
     } else if (notices_->empty() || !firstPage) {
         // An empty first page of a list that shows rows keeps them and its footer.
         setFooter(footerAfterPage(0, notices_->empty()));
     }
-    if (mytableview_) mytableview_->reloadData();
+    redraw(page.change);
     doneLoadingTableViewData();
     showHUDWithBool(false);
 }
@@ -250,10 +250,16 @@ void MVTGongGaoViewController::noticesChanged(const ContactsChange& change) {
     if (change.groupId != forumId_) return;
     // A saved announcement: the first page is read again.
     if (change.kind == ContactsChange::Kind::NoticeSaved) return reloadCurrentData();
-    // A page read or an announcement removed (by any list of the group): drawn again.
-    if (change.kind != ContactsChange::Kind::NoticeRemoved && change.kind != ContactsChange::Kind::NoticesListed) return;
-    notices_ = GroupsStore::shared().notices(forumId_);
-    if (mytableview_) mytableview_->reloadData();
+    // A page read (by any list of the group): what moved is drawn again.
+    if (change.kind == ContactsChange::Kind::NoticesListed) return redraw(change.moved);
+    // An announcement removed: the list is drawn again.
+    if (change.kind == ContactsChange::Kind::NoticeRemoved) redraw(ListChange::all());
+}
+
+void MVTGongGaoViewController::redraw(const ListChange& moved) {
+    if (!mytableview_ || !moved.any()) return;
+    if (moved.whole()) return mytableview_->reloadData();
+    for (int row : moved.rows) mytableview_->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)}, TableViewRowAnimation::None);
 }
 
 const NoticeBook& MVTGongGaoViewController::dataArray() const {

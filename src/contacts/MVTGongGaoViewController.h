@@ -118,7 +118,9 @@ public:
 private:
     void createFooterView();
     void setFooter(Footer footer);
-    void pageArrived(const ListPage& page, bool firstPage);
+    void pageArrived(const PageResult& page, bool firstPage);
+    // Draws again what moved in the list.
+    void redraw(const ListChange& moved);
     // The outcome of a deletion: its alert always; the overlay of `list` only while it
     // lives (the store's change took the row out).
     static void deletionAnswered(const std::shared_ptr<MVTGongGaoViewController>& list, bool done);
@@ -126,8 +128,8 @@ private:
     void noticesChanged(const ContactsChange& change);
 
     std::string userType_, forumId_, fieldId_;
-    // The store's announcements of the group as this list draws them.
-    std::shared_ptr<const NoticeBook> notices_;
+    // The store's announcements of the group as this list draws and pages them in.
+    std::shared_ptr<NoticeBook> notices_;
     bool refreshing_ = false;
     bool downloading_ = false;
     std::string vedioStr_;

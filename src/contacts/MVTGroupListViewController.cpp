@@ -92,8 +92,8 @@ void MVTGroupListViewController::netGetData() {
     if (isLoading_) return;
     auto weak = weakAs<MVTGroupListViewController>();
     // The store takes the list in, keeps it and tells every open list, this one too.
-    const auto sent = ContactsReads::fetchGroups([weak](ContactsReads::GroupsFetch outcome) {
-        if (auto self = weak.lock()) self->reply(outcome);
+    const auto sent = ContactsReads::fetchGroups([weak](const PageResult& page) {
+        if (auto self = weak.lock()) self->reply(page);
     });
     if (sent != ContactsReads::FetchSent::Sent) {
         RunLoop::main().performAfter(kOfflineDoneDelay, [weak] {
@@ -109,21 +109,20 @@ void MVTGroupListViewController::netGetData() {
     showHUDWithBool(true);
 }
 
-void MVTGroupListViewController::reply(ContactsReads::GroupsFetch outcome) {
-    using Fetch = ContactsReads::GroupsFetch;
+void MVTGroupListViewController::reply(const PageResult& page) {
     isLoading_ = false;
     showHUDWithBool(false);
-    if (outcome != Fetch::Listed) {
+    if (!page.taken || page.received == 0) {
         // A failure, or no list of groups (a refusal, another shape or groups none of which
         // has an id is none: nothing was written), is told; a list without rows is not.
-        if (outcome != Fetch::Unchanged) contacts::showBanner(2);
+        if (!page.taken) contacts::showBanner(2);
         doneLoadingTableViewData();
         if (isInteractionViewSearch_) searchData();
         return;
     }
     groups_ = GroupsStore::shared().groups();
     if (isInteractionViewSearch_) searchData();
-    if (isViewLoaded() && !isInteractionViewSearch_) initmytable();
+    if (isViewLoaded() && !isInteractionViewSearch_ && page.change.any()) initmytable();
 }
 
 void MVTGroupListViewController::groupsChanged() {

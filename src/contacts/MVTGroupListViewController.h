@@ -102,7 +102,7 @@ protected:
     virtual void presentChat(const std::shared_ptr<platform::ViewController>& navigation);
     void drawGroupRow(platform::View& content, double picture, const platform::Color& bar, const std::string& name);
     // What became of the fetch of the group list.
-    void reply(ContactsReads::GroupsFetch outcome);
+    void reply(const PageResult& page);
     // The store's group list changed: drawn again.
     void groupsChanged();
     void showHUDWithBool(bool show);

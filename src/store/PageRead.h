@@ -21,6 +21,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 // What a page read came to, as the list's screen is told it.
@@ -105,6 +107,17 @@ const platform::Json& jsonOf(const Record& record) {
         return record.json;
 }
 
+// The record of a row as its type reads one (a record, or a pointer to one: null for a row
+// that makes none).
+template <class Record>
+std::shared_ptr<const Record> recordOf(const platform::Json& row) {
+    auto read = Record::fromJson(row);
+    if constexpr (std::is_same_v<decltype(read), Record>)
+        return std::make_shared<const Record>(std::move(read));
+    else
+        return read;
+}
+
 // Takes `reply` into `list` by `rules`: merged with the listed rows by listmerge::take, each
 // row made its record (by `readRow` when given, else Record::fromJson) and filed in
 // `records` under its id, `ids` (the list's) set to the rows in order. Nothing changes when
@@ -125,7 +138,9 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
     const std::vector<std::string> beforeIds = ids;
     std::vector<std::string> taken;
     for (const auto& row : page->rows) {
-        auto record = std::make_shared<const Record>(readRow ? readRow(row) : Record::fromJson(row));
+        std::shared_ptr<const Record> record =
+            readRow ? std::make_shared<const Record>(readRow(row)) : recordOf<Record>(row);
+        if (!record) continue;
         taken.push_back(record->id);
         records[record->id] = std::move(record);
     }
@@ -141,6 +156,14 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
     }
     result.change = ListChange::changed(std::move(changed));
     return result;
+}
+
+// For a list that keeps its records itself: the records none of its rows names any longer
+// (a first page that no longer lists them) go.
+template <class Rows>
+void dropUnlisted(Rows& records, const std::vector<std::string>& ids) {
+    const std::unordered_set<std::string> listed(ids.begin(), ids.end());
+    std::erase_if(records, [&](const auto& entry) { return !listed.count(entry.first); });
 }
 
 }  // namespace pages

@@ -152,4 +152,43 @@ TEST_F(PageSendTest, AReplyWithoutABodyIsToldAsSuch) {
     EXPECT_TRUE(fixture->list.empty());
 }
 
+// A record whose type reads a row as a pointer, null for a row it makes no record of.
+struct Picky {
+    std::string id;
+    Json raw;
+
+    static std::shared_ptr<const Picky> fromJson(const Json& row) {
+        if (row.value("text", "") == "refused") return nullptr;
+        return std::make_shared<const Picky>(Picky{row.value("id", ""), row});
+    }
+};
+
+// A list that keeps its records itself.
+class OwnPickies : public RecordList<Picky> {
+public:
+    std::vector<std::string>& order() { return ids_; }
+    Rows& records() { return ownRecords(); }
+};
+
+TEST(PageReadTest, ARowItsRecordRefusesIsNotListedAndAListThatKeepsItsRecordsDropsTheUnlisted) {
+    OwnPickies list;
+    PageResult page = pages::merge(
+        list, list.order(), list.records(),
+        Json::parse(R"([{"id": "1", "text": "one"}, {"id": "2", "text": "refused"}, {"id": "3", "text": "three"}])"),
+        PageRules{});
+    ASSERT_TRUE(page.taken);
+    EXPECT_EQ(page.received, 3u);
+    EXPECT_EQ(list.ids(), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(list.find("2"), nullptr);
+
+    page = pages::merge(list, list.order(), list.records(), Json::parse(R"([{"id": "3", "text": "trois"}])"), PageRules{});
+    ASSERT_TRUE(page.taken);
+    EXPECT_NE(list.find("1"), nullptr);
+    pages::dropUnlisted(list.records(), list.ids());
+    EXPECT_EQ(list.ids(), std::vector<std::string>{"3"});
+    EXPECT_EQ(list.find("1"), nullptr);
+    ASSERT_NE(list.find("3"), nullptr);
+    EXPECT_EQ(list.find("3")->raw.value("text", ""), "trois");
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/ProximitySensor.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 
 using Json = nlohmann::json;
 using sample_service::RecordedRequest;
@@ -293,6 +294,59 @@ TEST_F(GongGaoListTest, ASecondOpeningShowsTheRowsWithoutARequest) {
     driver->settle();
     EXPECT_EQ(listRequests().size(), 1u);
     EXPECT_EQ(list->mytableview()->numberOfRowsInSection(0), 4);
+}
+
+// The texts the visible cards of `list` show.
+std::vector<std::string> shownTexts(MVTGongGaoViewController& list) {
+    std::vector<std::string> texts;
+    std::function<void(const platform::View&)> walk = [&](const platform::View& view) {
+        if (auto label = dynamic_cast<const platform::Label*>(&view)) texts.push_back(label->text());
+        for (const auto& child : view.subviews()) walk(*child);
+    };
+    for (const auto& cell : list.mytableview()->visibleCells()) walk(*cell);
+    return texts;
+}
+
+bool shows(MVTGongGaoViewController& list, const std::string& text) {
+    const auto texts = shownTexts(list);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Two lists of one group show one list of announcements: a page either reads shows in both,
+// a changed announcement in its card, other announcements in place of the rows.
+TEST_F(GongGaoListTest, APageOneListReadsIsDrawnInEveryListOfTheGroup) {
+    replyRows(gongGaoRows(3));
+    auto first = open();
+    driver->settle();
+    ASSERT_TRUE(shows(*first, "公告1"));
+    struct Case {
+        const char* what;
+        Json rows;
+        const char* gone;   // shown before, no longer
+        const char* shown;  // shown now, in both lists
+        std::size_t size;
+    };
+    Json retitled = gongGaoRows(3);
+    retitled[1]["title"] = "改过的公告";
+    const Case cases[] = {
+        {"one announcement retitled", retitled, "公告1", "改过的公告", 3},
+        {"other announcements", gongGaoRows(2, 300), "改过的公告", "公告0", 2},
+    };
+    auto second = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        replyRows(c.rows);
+        second->reloadTableViewDataSource();
+        ASSERT_TRUE(waitFor([&] { return !second->refreshing(); }));
+        driver->settle();
+        for (const auto& shown : {first, second}) {
+            EXPECT_EQ(shown->dataArray().size(), c.size);
+            EXPECT_EQ(shown->mytableview()->numberOfRowsInSection(0), int(c.size));
+            EXPECT_TRUE(shows(*shown, c.shown));
+            EXPECT_FALSE(shows(*shown, c.gone));
+        }
+    }
+    EXPECT_EQ(first->dataArray().ids().front(), "300");
 }
 
 TEST_F(GongGaoListTest, OfflineAndFailedLoadsKeepTheRows) {

@@ -43,6 +43,7 @@ TEST_F(ReadsAfterAnotherSignInTest, AnAnswerForTheEarlierUserIsHeardByNobodyAndK
     };
     auto& store = ContactsStore::shared();
     ServiceRequest noticeRequest;
+    std::shared_ptr<NoticeBook> noticeList;
     const Case cases[] = {
         {"the receiver list", "pm/%@/receivers/group/classify",
          Json{{"friend", {{{"userId", 1002}, {"name", "赵老师"}, {"role", "teacher"}}}},
@@ -66,8 +67,9 @@ TEST_F(ReadsAfterAnotherSignInTest, AnAnswerForTheEarlierUserIsHeardByNobodyAndK
          Json{{"list", Json::array({{{"id", 100}, {"rescourseId", 5100}, {"title", "公告"}, {"name", "王老师"},
                                      {"dateline", 1765000000}, {"content", "内容"}}})}},
          [&](Heard heard) {
-             ContactsReads::fetchNotices("601", "3", false, noticeRequest, [heard](const std::optional<ListPage>& page) {
-                 if (page && page->received > 0) heard();
+             noticeList = GroupsStore::shared().noticeList("601");
+             ContactsReads::fetchNotices(noticeList, "601", "3", false, noticeRequest, [heard](const PageResult& page) {
+                 if (page.taken && page.received > 0) heard();
              });
          },
          nullptr},
