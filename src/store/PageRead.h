@@ -16,6 +16,7 @@
 
 #include "platform/Values.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -120,8 +121,9 @@ std::shared_ptr<const Record> recordOf(const platform::Json& row) {
 
 // Takes `reply` into `list` by `rules`: merged with the listed rows by listmerge::take, each
 // row made its record (by `readRow` when given, else Record::fromJson) and filed in
-// `records` under its id, `ids` (the list's) set to the rows in order. Nothing changes when
-// the reply is no page. What moved: the whole list for a first page or when rows came or
+// `records` under its id, `ids` (the list's) set to the rows in order; a row whose id came
+// earlier in the page is listed once, as it first came. Nothing changes when the reply is no
+// page. What moved: the whole list for a first page or when rows came or
 // went, else the rows whose record changed.
 template <class Record, class Rows>
 PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, Rows& records,
@@ -140,7 +142,7 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
     for (const auto& row : page->rows) {
         std::shared_ptr<const Record> record =
             readRow ? std::make_shared<const Record>(readRow(row)) : recordOf<Record>(row);
-        if (!record) continue;
+        if (!record || std::find(taken.begin(), taken.end(), record->id) != taken.end()) continue;
         taken.push_back(record->id);
         records[record->id] = std::move(record);
     }

@@ -67,6 +67,9 @@ TEST(PageReadTest, APageTellsWhatMovedInTheList) {
         {"rows without an id are no page", Json::parse(R"([{"text": "lost"}])"), further(), false, 0, {"1", "2"},
          ListChange::Kind::None, {}},
         {"an empty first page is the list", Json::array(), PageRules{}, true, 0, {}, ListChange::Kind::All, {}},
+        {"a row twice in one page is listed once",
+         Json::parse(R"([{"id": "2", "text": "two"}, {"id": "3", "text": "three"}, {"id": "2", "text": "again"}])"),
+         PageRules{}, true, 3, {"2", "3"}, ListChange::Kind::All, {}},
         {"an empty page kept by the list's rules", Json::array(), PageRules{ListShape{}, true, true}, true, 0,
          {"1", "2"}, ListChange::Kind::None, {}},
     };
