@@ -2,7 +2,10 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/InternationalControl.h"
+#include "store/ActionJournal.h"
 #include "store/Questions.h"
+
+#include "platform/UserDefaults.h"
 
 #include <algorithm>
 #include <array>
@@ -279,5 +282,52 @@ std::vector<Json> tellEarlierEntries(const Json& entries) {
     if (!ask({"", message, localized("知道了"), {}})) return {};
     return told;
 }
+
+// ---- Bringing them in ---------------------------------------------------------------------
+
+namespace detail {
+
+// Where earlier versions kept the journal: the defaults key "actionsOnTheirWay" (see
+// store/EarlierJournal.h). Its entries move into the database's journal as today's actions
+// keep them; the key goes only once every entry is written there.
+constexpr const char* kOldJournalKey = "actionsOnTheirWay";
+
+// An earlier version's entry as today's entry, written to the journal (its row under its
+// earlier key replaced): false when the file took no write.
+bool writeToday(const EarlierEntry& earlier, bool inTheTable) {
+    std::optional<Entry> entry = entryToday(earlier);
+    if (!entry) {
+        // It changed nothing on the service: nothing to look up.
+        return !inTheTable || MVTtirraDataBase::deleteJournalEntry(earlier.key);
+    }
+    if (entry->key.empty()) entry->key = actionKey(entry->store, entry->action, entry->item, entry->userId);
+    Json row = entryJson(*entry);
+    row["began"] = 0;
+    if (!MVTtirraDataBase::insertJournalEntry(row)) return false;
+    return !inTheTable || entry->key == earlier.key || MVTtirraDataBase::deleteJournalEntry(earlier.key);
+}
+
+// The entries earlier versions left, in the defaults and (moved there as they were) in the
+// user's part of the journal, made today's.
+void bringInEarlierRows(const std::string& userId) {
+    for (const Json& row : MVTtirraDataBase::selectJournalEntries(userId))
+        if (const auto earlier = EarlierEntry::fromRow(row)) writeToday(*earlier, true);
+}
+
+void bringInEarlierEntries(const std::string& userId) {
+    bringInEarlierRows(userId);
+    auto& defaults = UserDefaults::standard();
+    const Json old = defaults.objectForKey(kOldJournalKey);
+    if (old.is_null()) return;
+    bool moved = true;
+    if (old.is_object())
+        for (const auto& [key, stored] : old.items())
+            if (const auto earlier = EarlierEntry::fromDefaults(key, stored)) moved = writeToday(*earlier, false) && moved;
+    if (!moved) return;
+    defaults.removeObjectForKey(kOldJournalKey);
+    defaults.synchronize();
+}
+
+}  // namespace detail
 
 }  // namespace store_action

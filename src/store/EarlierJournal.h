@@ -44,4 +44,13 @@ std::optional<Entry> entryToday(const EarlierEntry& earlier);
 // to keep so).
 std::vector<platform::Json> tellEarlierEntries(const platform::Json& entries);
 
+namespace detail {
+
+// The entries earlier versions left in the user's part of the journal, made today's (what
+// was taken signed out, at any lookup); with those the defaults held, at a sign-in.
+void bringInEarlierRows(const std::string& userId);
+void bringInEarlierEntries(const std::string& userId);
+
+}  // namespace detail
+
 }  // namespace store_action

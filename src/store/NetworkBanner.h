@@ -1,19 +1,14 @@
 #pragma once
 
-// The network banner: a short strip that slides up from the bottom edge of the key window
-// to say the network is down, the service is busy, a request failed, a list is empty, or a
-// file could not be saved on a full or read-only disk. Any screen shows it with
-// shell::showNetworkMessage; the downloads tell a disk's fault through it.
+// The network banner's words: a short strip that says the network is down, the service is
+// busy, a request failed, a list is empty, or a file could not be saved on a full or
+// read-only disk. Any screen, store or the send path tells one with shell::showNetworkMessage;
+// the downloads tell a disk's fault through it. Nothing here draws: the app's shell shows the
+// banner (shell::showNetworkMessagesInBanner, as the app's delegate is made).
 
-#include "core/SharedService.h"
-
-#include <memory>
+#include <functional>
 
 enum class MVTDataBaseFault;
-
-namespace platform {
-class Label;
-}
 
 namespace shell {
 
@@ -32,21 +27,17 @@ enum NetworkMessage : int {
     NetworkMessageDataInUse = 7,
 };
 
-class NetworkBanner : public SharedInstance<NetworkBanner> {
-public:
-    // Slides the banner of that kind up from the bottom edge of the key window (0.4 s),
-    // keeps it 1 s and slides it down (0.4 s). A call while a banner shows is dropped.
-    // Any other kind shows the banner with the text it had.
-    void show(int kind);
-    // The banner label; nothing before the first banner.
-    std::shared_ptr<platform::Label> label() const { return label_; }
+// The words of a banner of that kind (the key localized() looks up); nothing for any other
+// kind, whose banner keeps the words it had.
+const char* networkMessageText(int kind);
 
-private:
-    std::shared_ptr<platform::Label> label_;
-};
+// The one that shows the banner of a kind; none until the app's shell sets it, and then a
+// banner told is shown nowhere.
+using NetworkBannerPresenter = std::function<void(int kind)>;
+void setNetworkBannerPresenter(NetworkBannerPresenter presenter);
 
 // The app's banner of that kind.
-inline void showNetworkMessage(int kind) { NetworkBanner::shared()->show(kind); }
+void showNetworkMessage(int kind);
 
 // The banner that tells a write the local database did not take, by what kept it: another
 // program's lock, a file or folder that takes no writes, a full or failing disk.

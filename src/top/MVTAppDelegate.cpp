@@ -1,5 +1,6 @@
 #include "top/MVTAppDelegate.h"
 
+#include "shell/NetworkBannerView.h"
 #include "shell/StoreQuestions.h"
 #include "store/StoreAction.h"
 
@@ -25,11 +26,12 @@ MVTAppDelegate::~MVTAppDelegate() = default;
 
 void MVTAppDelegate::shareServices() {
     // A screen may have used the banner or the player before the delegate was made.
-    banner_ = shell::NetworkBanner::share(banner_);
+    banner_ = shell::NetworkBannerView::share(banner_);
     voice_ = VoicePlayer::share(voice_);
     AccountSession::registerShared(shared_from_this());
     AppOrientation::registerShared(shared_from_this());
     shell::askStoreQuestionsInAlerts();
+    shell::showNetworkMessagesInBanner();
 }
 
 std::shared_ptr<MVTAppDelegate> MVTAppDelegate::sharedAppDelegate() {

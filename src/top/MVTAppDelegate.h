@@ -4,7 +4,7 @@
 // out, takes up at each sign-in what the post and lesson upload queues stored, shows the
 // network banner, makes resource tokens and time texts, and keeps the shared voice playback
 // state. Screens do not reach it: they use the narrow services it implements or shares
-// (shell/AccountSession.h, AppOrientation.h, NetworkBanner.h, VoicePlayer.h,
+// (shell/AccountSession.h, AppOrientation.h, NetworkBannerView.h, VoicePlayer.h,
 // ResourceToken.h, TimeTexts.h, RecordPermission.h, AppVersion.h); every method it had
 // before those stays here, forwarding where the work moved.
 
@@ -13,6 +13,7 @@
 #include "shell/AccountSession.h"
 #include "shell/AppOrientation.h"
 #include "shell/AppVersion.h"
+#include "shell/NetworkBannerView.h"
 #include "store/NetworkBanner.h"
 #include "shell/RecordPermission.h"
 #include "shell/ResourceToken.h"
@@ -193,7 +194,8 @@ public:
     std::string microResult() const { return LessonUploadStore::shared().microResult(); }
 
     // ---- Network banner, resource token and time texts ---------------------------------
-    // These live in store/NetworkBanner.h, shell/ResourceToken.h and shell/TimeTexts.h;
+    // These live in store/NetworkBanner.h (drawn by shell/NetworkBannerView.h),
+    // shell/ResourceToken.h and shell/TimeTexts.h;
     // the delegate forwards to them.
     using NetworkMessage = shell::NetworkMessage;
     using enum shell::NetworkMessage;
@@ -275,7 +277,7 @@ private:
     std::shared_ptr<platform::View> HUD_;
     unsigned bgTask_ = 0;
     // This delegate's banner and voice player; the app's one delegate shares them.
-    std::shared_ptr<shell::NetworkBanner> banner_ = std::make_shared<shell::NetworkBanner>();
+    std::shared_ptr<shell::NetworkBannerView> banner_ = std::make_shared<shell::NetworkBannerView>();
     std::shared_ptr<VoicePlayer> voice_ = std::make_shared<VoicePlayer>();
     bool isFull_ = true;
 };

@@ -19,7 +19,7 @@
 #include "parts/PostRecord.h"
 #include "shell/AttachmentDownloadOverlay.h"
 #include "shell/MVTWebViewController.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 #include "shell/ResourceToken.h"
 #include "shell/ViewViewController.h"
 #include "shell/myTableView.h"
@@ -694,7 +694,7 @@ TEST_F(ClassFileFaultsRoadTest, AStoredErrorPageIsFetchedAgainAndAFullDiskIsTold
 
     setStorageFault(library(), ENOSPC);
     ASSERT_EQ(run("tap 下载\n"), 0) << messages.str();
-    auto banner = [] { return shell::NetworkBanner::shared()->label(); };
+    auto banner = [] { return shell::NetworkBannerView::shared()->label(); };
     ASSERT_TRUE(waitFor([&] { return banner() && banner()->superview(); }));
     EXPECT_EQ(banner()->text(), "存储空间已满,文件未能保存");
     ASSERT_TRUE(waitFor([&] { return rowTitle() == "下载"; }));

@@ -8,7 +8,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 
 #include "platform/ui/Label.h"
 
@@ -64,7 +64,7 @@ protected:
     }
 
     std::string bannerText() const {
-        auto label = shell::NetworkBanner::shared()->label();
+        auto label = shell::NetworkBannerView::shared()->label();
         return label && label->superview() ? label->text() : std::string();
     }
 

@@ -97,12 +97,36 @@ TEST(IncludeLayerTest, AnIncludeUpAndAFolderInNoLayerAreNamed) {
               "shell/TimeTexts.cpp includes top/MyTabBarController.h: shell is beneath top\n");
 }
 
-// The send path asks the person in words (store/Questions.h); the shell draws the alerts.
-TEST(IncludeLayerTest, TheSendPathDrawsNoAlert) {
+// What under `src/store` draws: each include of the platform's drawing (platform/ui) from the
+// store's folder. The store and its send path ask and tell in words (store/Questions.h,
+// store/NetworkBanner.h); the shell draws the alerts and the banner.
+std::vector<std::string> drawnInTheStore(const fs::path& src) {
     std::vector<std::string> faults;
-    for (const auto& include : source_includes::read(TIRRA_SOURCE_DIR))
-        if (include.fromFolder == "store" && include.toFile == "AlertView.h") faults.push_back(include.why);
+    for (const auto& include : source_includes::read(src))
+        if (include.fromFolder == "store" && include.path.starts_with("platform/ui/")) faults.push_back(include.why);
+    std::sort(faults.begin(), faults.end());
+    return faults;
+}
+
+TEST(IncludeLayerTest, NothingUnderTheStoreDraws) {
+    const auto faults = drawnInTheStore(TIRRA_SOURCE_DIR);
     EXPECT_TRUE(faults.empty()) << lines(faults);
+}
+
+TEST(IncludeLayerTest, AnAlertOrALabelUnderTheStoreIsNamed) {
+    const source_includes::ScratchTree tree("tirra-store-draws");
+    tree.write("platform/ui/Label.h", "#pragma once\n");
+    tree.write("store/Questions.cpp", "#include \"store/Questions.h\"\n#include \"platform/ui/AlertView.h\"\n");
+    tree.write("store/Banner.cpp",
+               "#include \"platform/Values.h\"\n#include \"core/InternationalControl.h\"\n"
+               "#  include \"platform/ui/Label.h\"\n");
+    // The shell draws: allowed.
+    tree.write("shell/BannerView.cpp", "#include \"store/Banner.h\"\n#include \"platform/ui/Label.h\"\n");
+    tree.write("core/Records.cpp", "#include \"platform/Values.h\"\n");
+
+    EXPECT_EQ(lines(drawnInTheStore(tree.root())),
+              "store/Banner.cpp includes platform/ui/Label.h\n"
+              "store/Questions.cpp includes platform/ui/AlertView.h\n");
 }
 
 }  // namespace

@@ -117,9 +117,10 @@ TEST(RoutesTest, NoSourceSpellsARouteOutsideTheTable) {
 namespace {
 
 // The local database is written by the stores and the application's owners alone (the
-// database itself in core, each subsystem's store, the application delegate that signs in,
-// migrates and keeps the upload queues): a screen never writes it, so the rule of a store
-// (once, for the session it was sent for) holds for every path.
+// database itself in core, each subsystem's store, the send path with its journal under
+// src/store, the application delegate that signs in, migrates and keeps the upload queues):
+// a screen never writes it, so the rule of a store (once, for the session it was sent for)
+// holds for every path.
 TEST(RoutesTest, NoScreenWritesTheLocalDatabase) {
     namespace fs = std::filesystem;
     const fs::path sources = TIRRA_SOURCE_DIR;
@@ -131,7 +132,8 @@ TEST(RoutesTest, NoScreenWritesTheLocalDatabase) {
         const std::string relative = fs::relative(path, sources).string();
         const std::string name = path.stem().string();
         const bool owner = relative.rfind("core/", 0) == 0 || relative.rfind("platform/", 0) == 0 ||
-                           name.ends_with("Store") || name == "StoreAction" || name == "PostQueue" || name.rfind("MVTAppDelegate", 0) == 0;
+                           relative.rfind("store/", 0) == 0 || name.ends_with("Store") || name == "PostQueue" ||
+                           name.rfind("MVTAppDelegate", 0) == 0;
         if (owner) continue;
         std::ifstream in(path);
         std::string line;

@@ -19,6 +19,7 @@ struct Include {
     std::string toFolder;    // the folder the include names first
     std::string toFile;      // the included file's name
     std::string why;         // "feed/List.cpp includes details/Detail.h"
+    std::string path;        // the include as written: "details/Detail.h"
 };
 
 // Every include of a .h or .cpp under `src` whose first folder is a folder of `src`; system
@@ -37,7 +38,7 @@ inline std::vector<Include> read(const std::filesystem::path& src) {
         while (std::getline(in, line)) {
             if (!std::regex_search(line, match, include) || !fs::is_directory(src / match[2].str())) continue;
             found.push_back({relative.begin()->string(), entry.path().filename().string(), match[2].str(),
-                             match[3].str(), relative.string() + " includes " + match[1].str()});
+                             match[3].str(), relative.string() + " includes " + match[1].str(), match[1].str()});
         }
     }
     return found;

@@ -7,7 +7,7 @@
 
 #include "microlessons/LessonUploadStore.h"
 #include "core/InternationalControl.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 #include "store/StoreAction.h"
 #include "support/BannerTakedown.h"
 #include "support/StoreActionFixture.h"
@@ -622,7 +622,7 @@ TEST_F(LessonQueueTest, ALessonWhoseCourseCannotBeReadFirstIsNotSentAndSaysSo) {
         ASSERT_TRUE(waitForOutcome());
         EXPECT_EQ(states.back(), localized("上传失败"));
         EXPECT_EQ(uploads(), 0u) << "sent without what would show it";
-        auto label = shell::NetworkBanner::shared()->label();
+        auto label = shell::NetworkBannerView::shared()->label();
         EXPECT_EQ(label ? label->text() : std::string(), localized("请求失败,请稍后再试"));
         EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("77").empty());
         EXPECT_EQ(app->upMicroArr().size(), 1u);

@@ -8,6 +8,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "core/InternationalControl.h"
+#include "core/MVTtirraDataBase.h"
+#include "shell/NetworkBannerView.h"
+#include "store/NetworkBanner.h"
 #include "top/MVTAppDelegate.h"
 #include "support/AppTest.h"
 
@@ -64,6 +67,35 @@ TEST_F(BannerTest, ABannerLeftInAWindowThatWentGivesWayToTheNextInTheKeyWindow) 
     // While it shows in the key window, another is dropped as before.
     app_->showNetworkMessage(MVTAppDelegate::NetworkMessageBusy);
     EXPECT_EQ(label->text(), "存储空间已满,文件未能保存");
+}
+
+// The send path and the stores tell a banner in words only (store/NetworkBanner.h); the
+// app's one banner view draws it, once the shell is set to. Without that, nothing shows and
+// nothing breaks; set again, the next banner shows.
+TEST_F(BannerTest, WhatTheStoreTellsShowsInTheAppsOneBanner) {
+    const auto shared = [] { return shell::NetworkBannerView::shared()->label(); };
+    const auto sharedShows = [this, &shared] { return shared() && shared()->superview() == window_; };
+    shell::showNetworkMessagesInBanner();
+
+    shell::showNetworkMessage(shell::NetworkMessageUnconfirmed);
+    ASSERT_TRUE(sharedShows());
+    EXPECT_EQ(shared()->text(), "暂时无法确认是否已送达,稍后将自动确认");
+    advance(2);
+    shell::tellDataNotWritten(MVTDataBaseFault::Busy);
+    EXPECT_TRUE(sharedShows());
+    EXPECT_EQ(shared()->text(), "本地数据正被其他程序占用,请稍后再试");
+    advance(2);
+
+    shell::setNetworkBannerPresenter({});
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    EXPECT_FALSE(sharedShows());
+    EXPECT_EQ(shared()->text(), "本地数据正被其他程序占用,请稍后再试");
+
+    shell::showNetworkMessagesInBanner();
+    shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
+    EXPECT_TRUE(sharedShows());
+    EXPECT_EQ(shared()->text(), "没有网络,请检查网络连接");
+    advance(2);
 }
 
 TEST_F(BannerTest, BannerSlidesUpStaysAndSlidesDownWithItsLabelMadeOnce) {

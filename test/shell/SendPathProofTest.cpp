@@ -7,7 +7,7 @@
 #include "support/StoreLookupTable.h"
 
 #include "core/InternationalControl.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 #include "store/StoreAction.h"
 
 #include "core/MVTAccount.h"
@@ -427,7 +427,7 @@ protected:
             held().furtherPagesFail = false;
             held().othersAboveTheNote = 0;
         }
-        if (auto label = shell::NetworkBanner::shared()->label()) label->setText("");
+        if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
         this->service().route("GET", kNotes, [](const sample_service::RecordedRequest& request) {
             std::lock_guard lock(held().mutex);
             const auto older = request.queryValue("maxIdNotIncludeSelf");
@@ -556,7 +556,7 @@ protected:
         return at;
     }
     std::string bannerText() {
-        auto label = shell::NetworkBanner::shared()->label();
+        auto label = shell::NetworkBannerView::shared()->label();
         return label ? label->text() : std::string();
     }
     // The baseline is read; every read after it fails.
@@ -806,7 +806,7 @@ TEST_F(SendPathProofTest, AnActionWhoseBaselineCannotBeReadIsNotSent) {
         EXPECT_TRUE(journal().empty());
         // The banner goes down before the next case.
         advance(10);
-        if (auto label = shell::NetworkBanner::shared()->label()) label->setText("");
+        if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
     }
 }
 

@@ -1,8 +1,10 @@
 // The screens the lower lists open (shell/ScreenOpeners.h) come from the filler the app's
-// delegate runs when it is made, and the send path's questions show as the delegate sets
-// them up; a test program that links the app's screens does both before its first test, so
-// that a tap opens what it opens in the app and an alert asks what it asks there.
+// delegate runs when it is made, and the send path's questions and the network banner show
+// as the delegate sets them up; a test program that links the app's screens does all that
+// before its first test, so that a tap opens what it opens in the app, an alert asks what it
+// asks there and a banner shows as it shows there.
 
+#include "shell/NetworkBannerView.h"
 #include "shell/StoreQuestions.h"
 #include "top/MVTAppDelegate.h"
 
@@ -15,6 +17,7 @@ public:
     void SetUp() override {
         MVTAppDelegate::fillScreenOpeners();
         shell::askStoreQuestionsInAlerts();
+        shell::showNetworkMessagesInBanner();
     }
 };
 

@@ -5,7 +5,7 @@
 #include "homework/HomeworkStore.h"
 #include "homework/TestAnswers.h"
 #include "tests/MVTCourseListViewController.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 #include "shell/myTableView.h"
 
 #include "platform/JsonText.h"
@@ -292,7 +292,7 @@ TEST_F(AnswerSheetTest, AnAnswerSentAfterOneNotKnownYetGoesAndTheSheetShowsBoth)
     service().setFault("GET", "services/norvo/course/exam/%@/%@/new", sample_service::Fault(sample_service::Fault::Outcome::ServerError));
     ASSERT_TRUE(send(*sheet, 1));
     ASSERT_TRUE(pumpUntil([] { return !TestAnswers::answering("5101"); }));
-    auto banner = shell::NetworkBanner::shared()->label();
+    auto banner = shell::NetworkBannerView::shared()->label();
     EXPECT_EQ(banner ? banner->text() : std::string(), "暂时无法确认是否已送达,稍后将自动确认");
     EXPECT_EQ(alertTitle(), "") << "an answer the service took, told as failed";
     EXPECT_EQ(sheet->allAnswersDic().size(), 1u) << "kept for the next 发送";

@@ -10,7 +10,7 @@
 #include "files/MVTDownLoadViewController.h"
 #include "details/PostStore.h"
 #include "details/PostPraise.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 #include "store/Store.h"
 #include "store/StoreAction.h"
 #include "support/AppProcess.h"
@@ -474,7 +474,7 @@ Json FaultTable::journalEntries() const {
 }
 
 std::string FaultTable::bannerText() const {
-    auto label = shell::NetworkBanner::shared()->label();
+    auto label = shell::NetworkBannerView::shared()->label();
     return label ? label->text() : std::string();
 }
 
@@ -630,7 +630,7 @@ void FaultTable::setUpRoad(const Row& row, Moment moment, bool held, MomentTools
     service().clearRequests();
     actingUser_ = me();
     // What the banner says from here on is what the moment made it say.
-    if (auto label = shell::NetworkBanner::shared()->label()) label->setText("");
+    if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
     tools.reachedTheService = [this, gate] {
         return pumpUntil([gate] { return gate->waiting > 0; });
     };

@@ -15,7 +15,7 @@
 #include "details/MVTForwardViewController.h"
 #include "feed/MVTHomeViewController.h"
 #include "feed/MVTPersonCell.h"
-#include "store/NetworkBanner.h"
+#include "shell/NetworkBannerView.h"
 #include "store/StoreAction.h"
 #include "shell/myTableView.h"
 #include "support/ListScrolling.h"
@@ -94,7 +94,7 @@ protected:
     }
     // The banner says nothing until what comes next tells.
     static void clearBanner() {
-        if (auto label = shell::NetworkBanner::shared()->label()) label->setText("");
+        if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
     }
     // The app starts again on the same home, `later` seconds after it quit, signed in, on its
     // tabs.
