@@ -15,7 +15,8 @@
 //
 // A failure names its schedule. It replays with
 //   TIRRA_SIMULATE_SCHEDULE='<its schedule>' test_app --gtest_filter=FaultSimulationReplay.Schedule
-// and runs as a fixed row below (kFoundSchedules) from then on. More seeds:
+// and runs as a fixed row below (kFoundSchedules) from then on. The suite runs those and a
+// few seeds (kSuiteSeeds), each set in one process. More seeds:
 //   TIRRA_SIMULATE_SEEDS=FIRST:COUNT test_app --gtest_filter='Seeds/FaultSimulation.*'
 // (scripts/test --simulate N runs them over every core).
 
@@ -390,10 +391,12 @@ const char* const kFoundSchedules[] = {
     "PublishAPostFromTheComposerAsAParent seed=89: never-taken down-3 leave quit past-bound past-bound choose-let-go",
 };
 
+// The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
+// instead (scripts/test --simulate N).
+constexpr std::uint64_t kSuiteSeeds = 24;
+
 std::vector<std::uint64_t> seedsToRun() {
-    // Only where asked (scripts/test --simulate N): the schedules still find outcomes the app
-    // does not hold, which the fault table's rows name one by one once they are mended.
-    std::uint64_t first = 1, count = 0;
+    std::uint64_t first = 1, count = kSuiteSeeds;
     if (const char* asked = std::getenv("TIRRA_SIMULATE_SEEDS")) {
         const std::string text = asked;
         const auto colon = text.find(':');
@@ -431,11 +434,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FaultSimulation);
 
 class FaultSimulationFound : public FaultTable, public testing::WithParamInterface<const char*> {};
 
-TEST_P(FaultSimulationFound, Schedule) {
-    // The schedules the simulation found, replayed where asked (TIRRA_SIMULATE_FOUND=1).
-    if (!std::getenv("TIRRA_SIMULATE_FOUND")) GTEST_SKIP() << "the found schedules replay with TIRRA_SIMULATE_FOUND=1";
-    runScheduleText(*this, GetParam());
-}
+TEST_P(FaultSimulationFound, Schedule) { runScheduleText(*this, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Found, FaultSimulationFound, testing::ValuesIn(kFoundSchedules));
 
