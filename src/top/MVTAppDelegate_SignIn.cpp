@@ -401,24 +401,6 @@ void MVTAppDelegate::reloadLoaginView() {
     });
 }
 
-namespace {
-
-// The person is signed in already: a check's answer that says no (or carries nothing of the
-// person at all, as a refusal does) refuses the credentials. One that says it succeeded, or
-// names the person's fields but gives them no value (a garbled or blanked copy of the reply),
-// proves nothing of them: the saved user stays, as after no answer.
-bool saysNothingOfTheCredentials(const ServiceReply& answer) {
-    if (answer.refused()) return false;
-    if (answer.succeeded()) return true;
-    const Json& reply = answer.json();
-    if (!reply.is_object()) return false;
-    for (const char* key : {"name", "userId", "role"})
-        if (reply.contains(key)) return true;
-    return false;
-}
-
-}  // namespace
-
 void MVTAppDelegate::testUserInfo() {
     auto& account = MVTAccount::sharedInstance();
     const std::string userName = account.userName().value_or("");
@@ -439,7 +421,6 @@ void MVTAppDelegate::testUserInfo() {
                     self->acceptSignIn(reply, userName, password, true);
                     return;
                 }
-                if (saysNothingOfTheCredentials(answer)) return;
                 MVTtirraDataBase::deleteSaveUser();
                 MVTtirraDataBase::insertSaveUserTableWithDict(refusalRow(userName, password));
                 showPlainAlert("", localized("用户名或密码错误"));

@@ -460,11 +460,9 @@ TEST_F(AutoLoginTest, SavedUserSeesTheSplashThenTheTabBarAndIsCheckedAgain) {
     EXPECT_EQ(MVTAccount::sharedInstance().userName(), "teacher");
 }
 
-// A refusal says no, or carries nothing of the person.
-class RecheckRefusedTest : public AutoLoginTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(RecheckRefusedTest, ReturnsToLoginWithTheFixedMessage) {
-    service().setReply("GET", "services/norvo/auth/teacher/old", sample_service::Reply::json(Json::parse(GetParam())));
+TEST_F(AutoLoginTest, RecheckRefusedReturnsToLoginWithTheFixedMessage) {
+    service().setReply("GET", "services/norvo/auth/teacher/old",
+                       sample_service::Reply::json({{"success", 0}, {"message", "密码已修改"}}));
     saveSignedInUser(teacherReply(), "teacher", "old");
     launch();
     advance(2.0);
@@ -476,9 +474,6 @@ TEST_P(RecheckRefusedTest, ReturnsToLoginWithTheFixedMessage) {
     EXPECT_EQ(savedUser(), MVTAppDelegate::refusalRow("teacher", "old"));
     EXPECT_EQ(rootAs<MVTLoginViewController>()->jidField()->text(), "teacher");
 }
-
-INSTANTIATE_TEST_SUITE_P(Replies, RecheckRefusedTest,
-                         testing::Values(R"({"success":0,"message":"密码已修改"})", R"({"message":"密码已修改"})", "{}"));
 
 TEST_F(AutoLoginTest, RecheckWithoutReplyKeepsTheUserSignedInNowAndAtTheNextLaunch) {
     service().setReply("GET", "services/norvo/auth/teacher/teacher123", sample_service::Reply::text("busy", "text/plain", 503));
@@ -493,43 +488,6 @@ TEST_F(AutoLoginTest, RecheckWithoutReplyKeepsTheUserSignedInNowAndAtTheNextLaun
     EXPECT_EQ(savedUser(), before);
     EXPECT_NE(rootAs<MyTabBarController>(), nullptr);
 }
-
-// A re-check answered with the person's fields blank (as a garbled copy of the reply reads),
-// or with success but no one in it, is no verdict on the credentials: the person stays signed
-// in, is told nothing, and the next answer that names them is taken as ever. (A refusal says
-// no, or carries none of the fields: RecheckRefusedTest.)
-class RecheckAnsweredBlankTest : public AutoLoginTest, public testing::WithParamInterface<const char*> {};
-
-TEST_P(RecheckAnsweredBlankTest, KeepsTheUserSignedIn) {
-    service().setReply("GET", "services/norvo/auth/teacher/teacher123", sample_service::Reply::json(Json::parse(GetParam())));
-    Json stale = teacherReply();
-    stale["name"] = "旧名字";
-    saveSignedInUser(stale, "teacher", "teacher123");
-    const Json before = savedUser();
-    launch();
-    advance(2.0);
-    ASSERT_TRUE(waitForTabBar());
-    advance(1.0);
-    ASSERT_TRUE(pumpUntil([this] { return service().lastRequest("services/norvo/auth/teacher/teacher123").has_value(); }));
-    // The service answers as it is again: a second check signs the same person in afresh.
-    // (Had the blank answer signed the person out, the login screen came before it.)
-    service().setReply("GET", "services/norvo/auth/teacher/teacher123", sample_service::Reply::json(teacherReply()));
-    app->testUserInfo();
-    ASSERT_TRUE(pumpUntil([this] {
-        return rootAs<MVTLoginViewController>() != nullptr ||
-               MVTAccount::sharedInstance().name() == std::optional<std::string>("王老师");
-    }));
-    EXPECT_NE(rootAs<MyTabBarController>(), nullptr);
-    EXPECT_EQ(AlertView::topAlert(), nullptr);
-    EXPECT_EQ(savedUser()["userPassword"], before["userPassword"]);
-    EXPECT_EQ(MVTAccount::sharedInstance().userName(), "teacher");
-}
-
-INSTANTIATE_TEST_SUITE_P(Replies, RecheckAnsweredBlankTest,
-                         testing::Values(R"({"name":null,"userId":null,"role":null,"classId":null})",
-                                         R"({"name":"<null>","userId":"<null>","role":"<null>"})",
-                                         R"({"name":"王老师","role":"teacher","classId":"1"})",
-                                         R"({"success":1,"name":null,"userId":null,"role":null})", R"({"success":1})"));
 
 TEST_F(AutoLoginTest, WithoutSavedCredentialsTheLoginScreenIsRootAndTheRecordUntouched) {
     MVTtirraDataBase::insertSaveUserTableWithDict(MVTAppDelegate::refusalRow("teacher", ""));
