@@ -217,11 +217,11 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     row.act(*this);
     ASSERT_TRUE(settled());
     if (reply != "reply-lost") faultLookups();
-    // A reply that says no to the start's sign-in check refuses the person's credentials, as a
-    // changed password does: the app goes to the login screen, as it must, and the schedule
-    // has no person to go on with. The check is answered as it is (set after the gate's
-    // faults, it wins over them).
-    if (lookups == "lookups-refused")
+    // A reply to the start's sign-in check that says no, or names the person's fields blank,
+    // refuses the person's credentials, as a changed password does: the app goes to the login
+    // screen, as it must, and the schedule has no person to go on with. The check is answered
+    // as it is (set after the gate's faults, it wins over them).
+    if (lookups == "lookups-refused" || lookups == "lookups-blank")
         service().setFault("GET", "services/norvo/" + std::string(routes::signIn.pattern), Fault());
     if (reply == "never-taken" && lagging) service().setLagging(true);
     const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen); };
@@ -384,7 +384,7 @@ const char* const kFoundSchedules[] = {
     "RemoveAMemberFromTheGroup seed=106: never-taken lookups-answer leave choose-let-go",
     "PraiseAClassNoticeFromTheMentions seed=209: never-taken lookups-stale leave choose-let-go",
     // Starts whose every read is answered blank: the home never loads (once, the program
-    // crashed), and the sign-in's check, answered blank, sent the person to the login screen.
+    // crashed).
     "PraiseAClassNoticeFromTheMentionsAsAStudent seed=211: late lookups-blank leave past-settle past-bound choose-again",
     // A queued post the service never took went again by itself.
     "PublishAPictureAloneAfterAnotherAsAParent seed=87: never-taken down-1 leave choose-let-go",
