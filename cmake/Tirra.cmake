@@ -47,13 +47,15 @@ function(tirra_use_pch target)
   endif()
 endfunction()
 
-# tirra_add_test(NAME [LIBS target...] [GROUPED suite...])
+# tirra_add_test(NAME [LIBS target...] [GROUPED suite...] [BATCHED suite...])
 #   One GoogleTest executable per subsystem: every .cpp in the folder. Each test is a ctest
 #   test of its own, but for the suites named in GROUPED, whose tests are named
 #   <Group>_<Case>: each group runs as one ctest test, its cases in one process, one after
 #   the other (what their starts cost is paid once a group; cmake/GroupedTests.cmake).
+#   A suite named in BATCHED ("Seeds/FaultSimulation") runs as one ctest test of that name,
+#   its every case in one process.
 function(tirra_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;GROUPED" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;GROUPED;BATCHED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -66,10 +68,15 @@ function(tirra_add_test name)
   tirra_use_pch(test_${name})
   set(environment "ALSOFT_DRIVERS=null;TIRRA_RESOURCES=${CMAKE_SOURCE_DIR}/src/resources")
   set(filter "")
-  if(ARG_GROUPED)
-    list(JOIN ARG_GROUPED ".*:" grouped)
+  set(apart ${ARG_GROUPED} ${ARG_BATCHED})
+  if(apart)
+    list(JOIN apart ".*:" grouped)
     set(filter "-${grouped}.*")
   endif()
+  foreach(suite ${ARG_BATCHED})
+    add_test(NAME ${suite} COMMAND test_${name} --gtest_filter=${suite}.*)
+    set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
+  endforeach()
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     TEST_FILTER "${filter}"
