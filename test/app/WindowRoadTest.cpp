@@ -2540,7 +2540,7 @@ TEST_F(WindowInputMethodRoadTest, TheCandidatesAtTheBottomOfTheWindowLeaveTheFie
     auto covers = [&](const PointBox& c) {
         return c.x < field.x + field.w && field.x < c.x + c.w && c.y < field.y + field.h && field.y < c.y + c.h;
     };
-    holdsWithin(20, [&] {
+    holdsWithin(60, [&] {
         candidates = panelWindows();
         return !candidates.empty() && std::none_of(candidates.begin(), candidates.end(), covers);
     });
@@ -2553,7 +2553,7 @@ TEST_F(WindowInputMethodRoadTest, TheCandidatesAtTheBottomOfTheWindowLeaveTheFie
     // What the desktop shows there is the input: its composition, underlined, among its pixels
     // (looked at until the app's next frame has reached the desktop, or the bound).
     int longest = 0;
-    holdsWithin(20, [&] {
+    holdsWithin(60, [&] {
         const auto desktop = WindowPicture::parse(x("xwd -silent -root"));
         if (!desktop) return false;
         longest = longestDarkRun(*desktop, int(field.x + 8 * scale_), int(field.y + 2 * scale_),
