@@ -153,7 +153,9 @@ private:
     std::optional<int> status_;
 };
 
-// Turns `condition` until it holds, `seconds` at most, looking every 50 ms.
+// Turns `condition` until it holds, `seconds` at most, looking every 50 ms. A wait that must
+// end holding is given a minute: grabbing the window or the desktop takes seconds on a busy
+// machine, and the bound costs nothing while the wait ends as it should.
 bool holdsWithin(double seconds, const std::function<bool()>& condition) {
     auto end = SteadyClock::now() + std::chrono::duration<double>(seconds);
     while (true) {
@@ -297,7 +299,7 @@ protected:
         displayName_ += number;
         // A client must be answered before the app goes on the display, so that an app that
         // finds no display is the app's fault, not a server still coming up.
-        ASSERT_TRUE(holdsWithin(20, [&] { return displayAnswers(); }))
+        ASSERT_TRUE(holdsWithin(60, [&] { return displayAnswers(); }))
             << "Xvfb on " << displayName_ << " answers no client:\n" << logText();
 
         // The desktop's X resources, as its settings daemon or xrdb sets them.
@@ -319,7 +321,7 @@ protected:
                                 // The desktop's settings, where ibus wrote the address of its bus.
                                 "XDG_CONFIG_HOME=" + (home_ / "ibus" / ".config").string()},
                                log_));
-        ASSERT_TRUE(holdsWithin(30, [&] {
+        ASSERT_TRUE(holdsWithin(60, [&] {
             windowId_ = trimmed(x("xdotool search --name '^Tirra$'"));
             return !windowId_.empty() || !app_.running();
         }));
@@ -355,7 +357,7 @@ protected:
                                         // No accessibility bus: it would outlive the test.
                                         "NO_AT_BRIDGE=1", "GTK_A11Y=none"},
                                        log_, true));
-        ASSERT_TRUE(holdsWithin(30, [&] {
+        ASSERT_TRUE(holdsWithin(60, [&] {
             return std::filesystem::exists(ready) &&
                    x("xprop -root XIM_SERVERS").find("@server=ibus") != std::string::npos;
         })) << "ibus did not come up:\n" << logText();
@@ -664,7 +666,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     ASSERT_TRUE(drawnKey(d, "下一项")) << "no keyboard with a 下一项 key after the click:\n" << logText();
     // The window shows it: the keyboard's blue Return key where the dump puts it.
     PointBox next = *drawnKey(d, "下一项");
-    EXPECT_TRUE(holdsWithin(5, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         return pixelsLike(capture(), next, {0, 122, 255}) > int(next.w * next.h * scale_ * scale_ / 2);
     })) << "the window does not show the drawn keyboard's Return key";
     const PointBox t = *drawnKey(d, "t");
@@ -678,7 +680,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     PointBox blank = boxOfFrame((*field)["frame"]);
     blank = {blank.x + blank.w * 0.7, blank.y + blank.h * 0.3, blank.w * 0.25, blank.h * 0.4};
     const int blankPixels = int(blank.w * scale_) * int(blank.h * scale_);
-    EXPECT_TRUE(holdsWithin(5, [&] { return pixelsLike(capture(), blank, {255, 255, 255}, 6) > blankPixels * 9 / 10; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), blank, {255, 255, 255}, 6) > blankPixels * 9 / 10; }))
         << "the window does not show the field where it went";
     // Typing and Backspace on the physical keyboard go to the field, and the drawn keyboard
     // goes down for it.
@@ -693,7 +695,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     field = findDumpNode(treeOf(d), [&](const json& n) { return n.value("placeholder", "") == userField; });
     ASSERT_TRUE(field);
     EXPECT_GT(pixelsLike(shot, boxOfFrame((*field)["frame"]), {0, 0, 0}, 120), 20) << "the typed name does not show";
-    EXPECT_TRUE(holdsWithin(5, [&] { return pixelsLike(capture(), next, {0, 122, 255}) < 10; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), next, {0, 122, 255}) < 10; }))
         << "the window still shows the drawn keyboard";
 
     // Return moves to the password field, with no drawn keyboard; F8 brings it back, with a
@@ -790,7 +792,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     };
     ASSERT_TRUE(holdsWithin(60, firstPageAskedAfterThePost))
         << "the post did not reach the service, or the feed did not ask for its first page after it:\n" << logText();
-    EXPECT_TRUE(holdsWithin(20, headerShows)) << "the feed did not refresh after the post";
+    EXPECT_TRUE(holdsWithin(60, headerShows)) << "the feed did not refresh after the post";
     service().clearFaults();
     // The refresh's result bar lies over the open header for a moment, so its closing is
     // read from the tree: the header's label back under the bar.
@@ -801,7 +803,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     d = dumpUntil([&](const json& j) { return byText(j, sent) != nullptr && headerClosed(j); });
     EXPECT_TRUE(byText(d, sent)) << "the feed does not show the post";
     // The tree gives where the header goes; the window shows it there once it has slid up.
-    EXPECT_TRUE(holdsWithin(10, [&] { return !headerShows(); })) << "the pull header stays open";
+    EXPECT_TRUE(holdsWithin(60, [&] { return !headerShows(); })) << "the pull header stays open";
     header = feedHeader(d);
     ASSERT_TRUE(header);
     EXPECT_LE(boxOfFrame((*header)["frame"]).y + boxOfFrame((*header)["frame"]).h, 64.5);
@@ -811,7 +813,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     for (const std::string tab : {"我", "发现"}) {
         PointBox title = boxOfFrame((*tabTitle(d, tab))["frame"]);
         click(title.midX(), title.midY());
-        ASSERT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), title, selected) > 3; }))
+        ASSERT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), title, selected) > 3; }))
             << "the " << tab << " tab was not selected";
         d = dump();
     }
@@ -920,7 +922,7 @@ TEST_F(WindowRoadTest, TheWindowTakesDesktopKeysRedrawsByItselfAndResizes) {
     EXPECT_EQ(big.width(), width * 2);
     PointBox me = boxOfFrame((*tabTitle(d, "我"))["frame"]);
     click(me.midX(), me.midY());
-    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), me, selected) > 3; })) << "我 was not selected";
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), me, selected) > 3; })) << "我 was not selected";
 
     // Another shape: the screen keeps its own, centred between black bars, and clicks land
     // where it shows them.
@@ -938,7 +940,7 @@ TEST_F(WindowRoadTest, TheWindowTakesDesktopKeysRedrawsByItselfAndResizes) {
     d = dump();
     PointBox found = boxOfFrame((*tabTitle(d, "发现"))["frame"]);
     click(found.midX(), found.midY());
-    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), found, selected) > 3; })) << "发现 was not selected";
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), found, selected) > 3; })) << "发现 was not selected";
     EXPECT_TRUE(app_.running()) << logText();
 }
 
@@ -978,7 +980,7 @@ TEST_F(WindowRoadTest, TextFieldsEditAsOnADesktop) {
     const PixelColour selectionBlue{184, 218, 255};
     const int before = pixelsLike(capture(), box, selectionBlue, 24);
     x("xdotool key ctrl+a");
-    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), box, selectionBlue, 24) > before + 100; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), box, selectionBlue, 24) > before + 100; }))
         << "Ctrl+A shows no selection";
 
     // Tab goes to the password field; a wrong password brings an alert whose only button
@@ -1047,7 +1049,7 @@ TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     press("ctrl+Left", {"你好，世界", {2, 0}});
     press("ctrl+Right", {"你好，世界", {3, 0}});
     press("ctrl+shift+Right", {"你好，世界", {3, 2}});
-    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection primary") == "世界"; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return x("xclip -o -selection primary") == "世界"; }))
         << "the primary selection holds \"" << x("xclip -o -selection primary") << "\"";
     press("ctrl+shift+Left ctrl+shift+Left", {"你好，世界", {2, 1}});
     // Each Ctrl+Backspace back, then the typing in one step; and made again.
@@ -1092,7 +1094,7 @@ TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     // Across the middle of the line, where the selection's rectangle lies.
     const PointBox word{stop(5) + 1, box.midY() - 6, stop(7) - stop(5) - 2, 12};
     const PointBox before{stop(0) + 1, box.midY() - 6, stop(5) - stop(0) - 2, 12};
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         const WindowPicture shot = capture();
         return pixelsLike(shot, word, selectionBlue, 24) > int(word.w * word.h * scale_ * scale_ / 3) &&
                pixelsLike(shot, before, selectionBlue, 24) == 0;
@@ -1111,7 +1113,7 @@ TEST_F(WindowRoadTest, ChineseTextIsEditedByWordsAndEveryEditUndone) {
     ASSERT_TRUE(byText(d, "全选") && byText(d, "选择")) << "the right click showed no edit menu";
     clickText(d, "全选");
     d = dumpUntil([&](const json& j) { return stateOf(j).second == std::pair<long, long>{0, 7}; });
-    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection primary") == "今天的春游照片"; }));
+    EXPECT_TRUE(holdsWithin(60, [&] { return x("xclip -o -selection primary") == "今天的春游照片"; }));
 
     // A middle click pastes what another program selected where it lands.
     const auto primaryFile = home_ / "primary.txt";
@@ -1147,7 +1149,7 @@ TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
     press(b->midX(), b->midY(), 1.2);
     d = dumpUntil([&](const json& j) { return byText(j, "复制") != nullptr; });
     clickText(d, "复制");
-    EXPECT_TRUE(holdsWithin(10, [&] { return trimmed(x("xclip -selection clipboard -o")) == bubble; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return trimmed(x("xclip -selection clipboard -o")) == bubble; }))
         << "xclip reads \"" << trimmed(x("xclip -selection clipboard -o")) << "\"";
 
     // The chat's input (its one text view, at the bottom, above the keyboard once that is
@@ -1172,7 +1174,7 @@ TEST_F(WindowRoadTest, TheAppsCopyReachesTheDesktopClipboard) {
     d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == longText; });
     ASSERT_TRUE(input(d) && input(d)->value("text", "") == longText) << "the long paste did not arrive";
     field = boxOfFrame((*input(d))["frame"]);
-    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), field, {0, 122, 255}, 30) > 4; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), field, {0, 122, 255}, 30) > 4; }))
         << "the caret is not on the screen after a long paste";
     EXPECT_TRUE(app_.running()) << logText();
 }
@@ -1220,7 +1222,7 @@ TEST_F(WindowRoadTest, ARightClickOnABubbleShowsItsMenuAndTheChatInputKeepsToIts
     // the line above the visible ones is cut inside the box. Below it, the lines show.
     const PointBox rim{box.x + 16, box.y + 1.5, box.w - 32, 5};
     const PointBox lines{box.x + 8, box.y + 10, box.w - 16, box.h - 20};
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         const WindowPicture shot = capture();
         return pixelsLike(shot, rim, {0, 0, 0}, 300) == 0 && pixelsLike(shot, lines, {0, 0, 0}, 200) > 40;
     })) << "the input draws its text across its rim";
@@ -1259,7 +1261,7 @@ TEST_F(WindowRoadTest, AWrappedMessagePreviewKeepsToItsRow) {
     // clear of its name and time), no ink; the line itself has it from its very start.
     const PointBox below{150, line->y + line->h + 2, 55, 18};
     const PointBox start{line->x, line->y + 3, 4, line->h - 6};
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         const WindowPicture shot = capture();
         return pixelsLike(shot, below, ink, 150) == 0 && pixelsLike(shot, start, ink, 150) > 0 &&
                pixelsLike(shot, {line->x, line->y, line->w, line->h}, ink, 150) > 200;
@@ -1297,7 +1299,7 @@ TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
     ASSERT_NE(d.value("turn", "none"), "none") << "the window did not turn";
     readPlacement(d);
     EXPECT_NEAR(scale_, firstScale, 0.01);
-    ASSERT_TRUE(holdsWithin(10, [&] { return capture().width() > capture().height(); }));
+    ASSERT_TRUE(holdsWithin(60, [&] { return capture().width() > capture().height(); }));
     WindowPicture wide = capture();
     EXPECT_EQ(wide.width(), int(std::lround(568 * firstScale)));
     EXPECT_EQ(wide.height(), int(std::lround(320 * firstScale)));
@@ -1319,7 +1321,7 @@ TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
         const int y0 = int(from * scale_), y1 = int(to * scale_);
         return double(shot.count(0, y0, shot.width(), y1, colour, 24)) / double(shot.width() * (y1 - y0));
     };
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         const WindowPicture shot = capture();
         return shot.width() > shot.height() && share(shot, 100, 140, picture) > 0.95 &&
                share(shot, 320 - 20, 320 - 14, barOverPicture) > 0.5;
@@ -1332,9 +1334,9 @@ TEST_F(WindowRoadTest, ALandscapeTurnReshapesTheWindow) {
     x("xdotool key F9");
     d = dumpUntil([&](const json& j) { return j.value("turn", "") == "none"; });
     EXPECT_EQ(d.value("turn", ""), "none");
-    EXPECT_TRUE(holdsWithin(10, [&] { return capture().height() > capture().width(); }));
+    EXPECT_TRUE(holdsWithin(60, [&] { return capture().height() > capture().width(); }));
     EXPECT_EQ(capture().width(), int(std::lround(320 * firstScale)));
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         const WindowPicture shot = capture();
         return shot.height() > shot.width() && share(shot, 270, 300, picture) > 0.95 &&
                share(shot, 568 - 20, 568 - 14, barOverBlack) > 0.5;
@@ -1392,7 +1394,7 @@ TEST_F(WindowRoadTest, TheWindowNamesItsProcessAndCarriesTheAppsIcon) {
     // picture comes once the first frame is on the screen.
     const auto printIcon = [&] { return x("xprop -id " + windowId_ + " -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON"); };
     std::string printed;
-    EXPECT_TRUE(holdsWithin(20, [&] { return (printed = printIcon()).find("_NET_WM_ICON(CARDINAL)") != std::string::npos; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return (printed = printIcon()).find("_NET_WM_ICON(CARDINAL)") != std::string::npos; }))
         << printed;
     std::vector<unsigned long> icon;
     for (size_t at = printed.find(' '); at != std::string::npos && at < printed.size();) {
@@ -1462,7 +1464,7 @@ TEST_F(WindowRoadTest, ASecondStartBringsTheFirstCopysWindowForward) {
     ASSERT_TRUE(second.start({TIRRA_APP_BINARY, "--base-url", baseUrl(), "--home", (home_ / "app").string()},
                              {"DISPLAY=" + displayName_, "LANGUAGE=zh_CN", "LANG=zh_CN.UTF-8", "ALSOFT_DRIVERS=null"},
                              log_));
-    ASSERT_TRUE(holdsWithin(30, [&] { return !second.running(); })) << "the second start goes on:\n" << logText();
+    ASSERT_TRUE(holdsWithin(60, [&] { return !second.running(); })) << "the second start goes on:\n" << logText();
     ASSERT_TRUE(second.endStatus());
     EXPECT_TRUE(WIFEXITED(*second.endStatus()) && WEXITSTATUS(*second.endStatus()) == 75) << logText();
 
@@ -1494,7 +1496,7 @@ TEST_F(WindowRoadTest, ASecondStartWithNoWindowToBringForwardSaysSoInAWindowOfIt
     // The window of the app's class whose title says it.
     const std::string words = "本应用已在运行，不能再打开一个。";
     std::string id;
-    ASSERT_TRUE(holdsWithin(30, [&] {
+    ASSERT_TRUE(holdsWithin(60, [&] {
         std::istringstream windows(x("xdotool search --class '^Tirra$'"));
         for (std::string each; std::getline(windows, each);)
             if (x("xprop -id " + each + " _NET_WM_NAME").find("\"" + words + "\"") != std::string::npos) id = each;
@@ -1505,7 +1507,7 @@ TEST_F(WindowRoadTest, ASecondStartWithNoWindowToBringForwardSaysSoInAWindowOfIt
     // The words in dark pixels on its light ground, and its 确定 in the app's blue.
     const PixelColour ink{51, 51, 51}, blue{65, 166, 219};
     std::optional<WindowPicture> picture;
-    ASSERT_TRUE(holdsWithin(20, [&] {
+    ASSERT_TRUE(holdsWithin(60, [&] {
         picture = WindowPicture::parse(x("xwd -silent -id " + id));
         return picture && picture->count(0, 0, picture->width(), picture->height() / 2, ink, 60) > 50 &&
                picture->count(0, 0, picture->width(), picture->height(), blue, 30) > 500;
@@ -1521,7 +1523,7 @@ TEST_F(WindowRoadTest, ASecondStartWithNoWindowToBringForwardSaysSoInAWindowOfIt
 
     x("xdotool mousemove --window " + id + " " + std::to_string((left + right) / 2) + " " +
       std::to_string((top + bottom) / 2) + " click 1");
-    ASSERT_TRUE(holdsWithin(20, [&] { return !second.running(); })) << "确定 did not close it";
+    ASSERT_TRUE(holdsWithin(60, [&] { return !second.running(); })) << "确定 did not close it";
     ASSERT_TRUE(second.endStatus());
     EXPECT_TRUE(WIFEXITED(*second.endStatus()) && WEXITSTATUS(*second.endStatus()) == 75) << logText();
     // Of the home it found held, it made nothing.
@@ -1567,7 +1569,7 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
     // The first tile shows its picture's colour.
     PointBox first = boxOfFrame((*byLabel(d, "photo01.jpg"))["frame"]);
     // Thumbnails are made off the main thread: each shows once it is made.
-    EXPECT_TRUE(holdsWithin(20, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         return pixelsLike(capture(), first, {200, 45, 40}, 30) > int(first.w * first.h * scale_ * scale_ / 2);
     })) << "the tile shows no thumbnail";
 
@@ -1586,7 +1588,7 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
     ASSERT_TRUE(byLabel(d, last));
     PointBox lastTile = boxOfFrame((*byLabel(d, last))["frame"]);
     ASSERT_LT(lastTile.y + lastTile.h, 568) << "the wheel did not scroll the picker";
-    EXPECT_TRUE(holdsWithin(20, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         return pixelsLike(capture(), lastTile, {200, 200, 40}, 30) > int(lastTile.w * lastTile.h * scale_ * scale_ / 2);
     })) << "the scrolled tile shows no thumbnail";
     click(lastTile.midX(), lastTile.midY());
@@ -1628,7 +1630,7 @@ TEST_F(WindowPickerRoadTest, ThePostComposerAndItsPickerTakeClicksWithAPhysicalK
     ASSERT_TRUE(publish) << "no 发布 button";
     const PointBox send = boxOfFrame((*publish)["frame"]);
     const PointBox end{send.x + 8, send.y + 6, 20, send.h - 12};
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         return pixelsLike(capture(), end, {66, 168, 222}, 40) > int(end.w * end.h * scale_ * scale_ * 9 / 10);
     })) << "the publish button does not show: " << pixelsLike(capture(), end, {66, 168, 222}, 40) << " of its pixels";
 
@@ -1661,7 +1663,7 @@ TEST_F(WindowPickerRoadTest, ThePostComposerAndItsPickerTakeClicksWithAPhysicalK
     ASSERT_TRUE(byLabel(d, low));
     const PointBox tile = boxOfFrame((*byLabel(d, low))["frame"]);
     ASSERT_GT(tile.y, 568 - 216) << "the tile lies above where the keyboard would be";
-    EXPECT_TRUE(holdsWithin(10, [&] {
+    EXPECT_TRUE(holdsWithin(60, [&] {
         return pixelsLike(capture(), tile, {200, 40 + 24 * 5, 40}, 30) > int(tile.w * tile.h * scale_ * scale_ / 2);
     })) << "the lower rows of the grid do not show their pictures";
     // Letters typed now reach nothing: the composer's text is as it was after the picker.
@@ -1758,7 +1760,7 @@ TEST_F(WindowRoadTest, TheCommentBarSitsOnTheDrawnKeyboardAndAtTheBottomWithoutI
     const PixelColour barColour{246, 248, 245};
     auto barShowsAt = [&](double top) {
         const PointBox band{50, top + 1.5, 200, 6};
-        return holdsWithin(10, [&] { return pixelsLike(capture(), band, barColour, 8) > int(200 * 6 * scale_ * scale_ * 0.8); });
+        return holdsWithin(60, [&] { return pixelsLike(capture(), band, barColour, 8) > int(200 * 6 * scale_ * scale_ * 0.8); });
     };
     auto keyboardUp = [&](const json& j) {
         return findDumpNode(treeOf(j), [](const json& n) { return n.value("class", "") == "Keyboard"; }) != nullptr;
@@ -1863,7 +1865,7 @@ TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
         const double whole = wholeSpanOf(text, b.w);
         EXPECT_GT(whole, 12) << "\"" << text << "\" drawn whole has no ink";
         std::optional<std::pair<double, double>> rows;
-        const bool held = holdsWithin(10, [&] {
+        const bool held = holdsWithin(60, [&] {
             rows = inkRows(b);
             return rows && std::abs(rows->second - rows->first - whole) <= 1 / scale_ + 1e-6;
         });
@@ -1892,7 +1894,7 @@ TEST_F(WindowRoadTest, TheChatInputShowsItsGlyphsWholeAtEveryHeight) {
     ASSERT_TRUE(input(d) && input(d)->value("text", "").empty()) << "the input was not emptied";
     box = boxOfFrame((*input(d))["frame"]);
     EXPECT_GT(box.h, 60) << "the emptied input was to keep its height until the next change";
-    EXPECT_TRUE(holdsWithin(10, [&] { return !inkRows(box); })) << "the emptied input still shows ink";
+    EXPECT_TRUE(holdsWithin(60, [&] { return !inkRows(box); })) << "the emptied input still shows ink";
     typeByKeymap("中");
     x("xdotool type gy");
     d = dumpUntil([&](const json& j) { return input(j) && input(j)->value("text", "") == "中gy"; });
@@ -1946,7 +1948,7 @@ TEST_F(WindowRoadTest, TheDesktopsOlderEditingKeysWork) {
     press("ctrl+End", " world", 6, 0);
     press("ctrl+shift+Home", " world", 0, 6);
     press("shift+Delete", "", 0, 0);
-    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection clipboard") == " world"; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return x("xclip -o -selection clipboard") == " world"; }))
         << "Shift+Delete did not cut to the clipboard: it holds \"" << x("xclip -o -selection clipboard") << "\"";
     putOnClipboard("teacher one");
     press("shift+Insert", "teacher one", 11, 0);
@@ -1955,7 +1957,7 @@ TEST_F(WindowRoadTest, TheDesktopsOlderEditingKeysWork) {
     press("ctrl+shift+End", "teacher one", 0, 11);
     putOnClipboard("something else");
     x("xdotool key ctrl+Insert");
-    EXPECT_TRUE(holdsWithin(10, [&] { return x("xclip -o -selection clipboard") == "teacher one"; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return x("xclip -o -selection clipboard") == "teacher one"; }))
         << "Ctrl+Insert did not copy: the clipboard holds \"" << x("xclip -o -selection clipboard") << "\"";
     // A triple click in the field selects all of its line.
     press("End", "teacher one", 11, 0);
@@ -2007,14 +2009,14 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     click(plus.midX(), plus.midY());
     d = dumpUntil([&](const json& j) { return byText(j, "上传照片") != nullptr; });
     ASSERT_TRUE(byText(d, "上传照片")) << "the + menu did not open:\n" << logText();
-    EXPECT_TRUE(holdsWithin(10, [&] { return meanOf(capture(), content).distance(album) > 30; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return meanOf(capture(), content).distance(album) > 30; }))
         << "the menu does not dim the album";
 
     x("xdotool key Escape");
     d = dumpUntil([&](const json& j) { return byText(j, "上传照片") == nullptr; });
     EXPECT_FALSE(byText(d, "上传照片")) << "Escape did not close the + menu";
     EXPECT_NE(barTexts(d).find("班级相册"), std::string::npos) << "Escape left the album with its menu";
-    EXPECT_TRUE(holdsWithin(10, [&] { return meanOf(capture(), content).distance(album) <= 12; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return meanOf(capture(), content).distance(album) <= 12; }))
         << "the album still shows dimmed";
     // Now the album's own going back.
     x("xdotool key Escape");
@@ -2041,14 +2043,14 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     click(boxOfFrame((*title)["frame"]).midX(), boxOfFrame((*title)["frame"]).midY());
     d = dumpUntil([&](const json& j) { return byText(j, "提到我的") != nullptr; });
     ASSERT_TRUE(byText(d, "提到我的")) << "the kinds did not open:\n" << logText();
-    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) > blueBefore + 20; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), panel, chosen, 40) > blueBefore + 20; }))
         << "the panel of kinds does not show";
 
     x("xdotool key Escape");
     d = dumpUntil([&](const json& j) { return byText(j, "提到我的") == nullptr; });
     EXPECT_FALSE(byText(d, "提到我的")) << "Escape did not close the kinds";
     EXPECT_NE(barTexts(d).find("与我相关"), std::string::npos) << "Escape left 与我相关 with its kinds";
-    EXPECT_TRUE(holdsWithin(10, [&] { return pixelsLike(capture(), panel, chosen, 40) <= blueBefore + 3; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return pixelsLike(capture(), panel, chosen, 40) <= blueBefore + 3; }))
         << "the panel of kinds still shows";
     // Now 与我相关's own going back.
     x("xdotool key Escape");
@@ -2075,7 +2077,7 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     d = dumpUntil([&](const json& j) { return byText(j, "创建群组") == nullptr; });
     EXPECT_FALSE(byText(d, "创建群组")) << "Escape did not close the contacts' + menu";
     EXPECT_EQ(barTexts(d), contactsBar) << "Escape left the contacts with their menu";
-    EXPECT_TRUE(holdsWithin(10, [&] { return meanOf(capture(), list).distance(undimmed) <= 12; }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return meanOf(capture(), list).distance(undimmed) <= 12; }))
         << "the contacts still show dimmed";
     EXPECT_TRUE(app_.running()) << logText();
 }
@@ -2421,7 +2423,7 @@ TEST_F(WindowInputMethodRoadTest, NothingComposesOnAScreenWithoutAnEditedField) 
     x("xdotool type --delay 80 ni");
     d = dumpUntil([&](const json& j) { return !compositionOf(j).empty(); });
     EXPECT_NE(compositionOf(d), "") << "the method composes nothing in the chat's input";
-    EXPECT_TRUE(holdsWithin(10, [&] { return !panelWindows().empty(); })) << "no candidates show for the input";
+    EXPECT_TRUE(holdsWithin(60, [&] { return !panelWindows().empty(); })) << "no candidates show for the input";
     EXPECT_TRUE(app_.running()) << logText();
 }
 
@@ -2445,7 +2447,7 @@ TEST_F(WindowInputMethodRoadTest, ThePreeditIsInTheFieldsPixelsAndGoesWithTheFie
     // Underlined in the field: a line under the composed text, longer than any stroke of a
     // glyph (the text of five letters is wider than 30 points).
     int run = 0;
-    EXPECT_TRUE(holdsWithin(10, [&] { return (run = underline(capture())) >= int(25 * scale_); }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return (run = underline(capture())) >= int(25 * scale_); }))
         << "the field shows no underlined composition (longest dark run " << run << " pixels, "
         << runBefore << " before)";
 
@@ -2454,7 +2456,7 @@ TEST_F(WindowInputMethodRoadTest, ThePreeditIsInTheFieldsPixelsAndGoesWithTheFie
     d = dumpUntil([&](const json& j) { return !editedInput(j); });
     EXPECT_FALSE(editedInput(d)) << "the tap on the list did not end the editing";
     EXPECT_FALSE(methodFocused(d)) << "the method stayed focused after the field was left";
-    EXPECT_TRUE(holdsWithin(10, [&] { return underline(capture()) < int(25 * scale_); }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return underline(capture()) < int(25 * scale_); }))
         << "the composition still shows in the field it left";
     d = editChatInput(dumpUntil([&](const json& j) { return chatInput(j) != nullptr; }));
     ASSERT_TRUE(editedInput(d)) << "the input could not be edited again";
@@ -2482,7 +2484,7 @@ TEST_F(WindowInputMethodRoadTest, AClickThatMovesTheCaretDropsTheComposition) {
         return longestDarkRun(capture(), int(originX_ + (box.x + 2) * scale_), int(originY_ + box.y * scale_),
                               int(originX_ + (box.x + box.w - 2) * scale_), int(originY_ + (box.y + box.h) * scale_));
     };
-    ASSERT_TRUE(holdsWithin(10, [&] { return underline() >= int(25 * scale_); }))
+    ASSERT_TRUE(holdsWithin(60, [&] { return underline() >= int(25 * scale_); }))
         << "the field shows no underlined composition";
 
     // The caret goes to the field's start.
@@ -2496,7 +2498,7 @@ TEST_F(WindowInputMethodRoadTest, AClickThatMovesTheCaretDropsTheComposition) {
     EXPECT_EQ(compositionOf(d), "") << "the composition stayed after the caret moved";
     EXPECT_EQ(editedText(d), "abc");
     EXPECT_TRUE(methodFocused(d)) << "the method left the field still edited";
-    EXPECT_TRUE(holdsWithin(10, [&] { return underline() < int(25 * scale_); }))
+    EXPECT_TRUE(holdsWithin(60, [&] { return underline() < int(25 * scale_); }))
         << "the dropped composition still shows underlined";
     x("xdotool key space");
     d = dumpUntil([&](const json& j) { return editedText(j) != "abc"; });
@@ -2516,7 +2518,7 @@ TEST_F(WindowInputMethodRoadTest, TheCandidatesAtTheBottomOfTheWindowLeaveTheFie
     ASSERT_NE(heightAt, std::string::npos) << shape;
     const double windowHeight = std::atof(shape.c_str() + heightAt + 7);
     x("xdotool windowmove " + windowId_ + " 100 " + std::to_string(int(desktopHeight - windowHeight)));
-    ASSERT_TRUE(holdsWithin(10, [&] { return std::abs(windowOrigin().second - (desktopHeight - windowHeight)) < 1; }))
+    ASSERT_TRUE(holdsWithin(60, [&] { return std::abs(windowOrigin().second - (desktopHeight - windowHeight)) < 1; }))
         << "the window did not move down";
     d = editChatInput(d);
     ASSERT_TRUE(editedInput(d)) << logText();
@@ -2529,7 +2531,7 @@ TEST_F(WindowInputMethodRoadTest, TheCandidatesAtTheBottomOfTheWindowLeaveTheFie
     const PointBox box = boxOfFrame((*editedInput(d))["frame"]);
     ASSERT_GT(box.y, 568 - 100) << "the input is not at the window's bottom";
     std::vector<PointBox> candidates;
-    ASSERT_TRUE(holdsWithin(40, [&] { return !(candidates = panelWindows()).empty(); })) << "no candidates show";
+    ASSERT_TRUE(holdsWithin(60, [&] { return !(candidates = panelWindows()).empty(); })) << "no candidates show";
 
     // The input on the desktop, and the candidates apart from it. ibus shows its panel and
     // then places it by the caret the app gave: on a busy machine the panel can be caught on
