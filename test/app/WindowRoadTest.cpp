@@ -1589,6 +1589,9 @@ TEST_F(WindowPickerRoadTest, TheChatsPicturePickerShowsThumbnailsScrollsAndOffer
     PointBox lastTile = boxOfFrame((*byLabel(d, last))["frame"]);
     ASSERT_LT(lastTile.y + lastTile.h, 568) << "the wheel did not scroll the picker";
     EXPECT_TRUE(holdsWithin(60, [&] {
+        // The grid may still be taking the wheel's last turns: the tile is looked at where it is.
+        const json now = dump();
+        if (const json* tile = byLabel(now, last)) lastTile = boxOfFrame((*tile)["frame"]);
         return pixelsLike(capture(), lastTile, {200, 200, 40}, 30) > int(lastTile.w * lastTile.h * scale_ * scale_ / 2);
     })) << "the scrolled tile shows no thumbnail";
     click(lastTile.midX(), lastTile.midY());
