@@ -10,8 +10,6 @@
 #include "store/ServiceRequest.h"
 #include "tests/TestsScreen.h"
 
-#include <algorithm>
-
 using namespace platform;
 
 Json LessonReads::commentsQuery(bool openLesson) {
@@ -53,7 +51,7 @@ PageResult takeLessonPage(LessonList& list, LessonList::Rows& records, std::vect
         ids.clear();
         taken.change = ListChange::all();
     }
-    std::erase_if(records, [&ids](const auto& row) { return std::find(ids.begin(), ids.end(), row.first) == ids.end(); });
+    pages::dropUnlisted(records, ids);
     return taken;
 }
 
