@@ -339,7 +339,7 @@ void MVTClassAlbumViewController::loadPics(PostStore::Placement placement, doubl
     load.timeout = homework::kRequestTimeout;
     const bool sent = PostPages::loadPage(
         picDataArr_, load,
-        [weak, placement, endAfter](const PostPage& page) {
+        [weak, placement, endAfter](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->picLoading_ = false;
@@ -359,7 +359,7 @@ void MVTClassAlbumViewController::loadPics(PostStore::Placement placement, doubl
     }
 }
 
-void MVTClassAlbumViewController::picPageArrived(const PostPage& items) {
+void MVTClassAlbumViewController::picPageArrived(const PageResult& items) {
     const bool hadPosts = picDataArr_->size() > items.added;
     if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();
@@ -381,7 +381,7 @@ void MVTClassAlbumViewController::picPageArrived(const PostPage& items) {
 
 void MVTClassAlbumViewController::reloadPicData() { loadPics(PostStore::Placement::Before, 0.5); }
 
-void MVTClassAlbumViewController::picRefreshArrived(const PostPage& items) {
+void MVTClassAlbumViewController::picRefreshArrived(const PageResult& items) {
     // New photo posts went first.
     if (!picMore_.exists()) {
         auto weak = weakAs<MVTClassAlbumViewController>();

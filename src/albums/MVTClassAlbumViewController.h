@@ -116,8 +116,8 @@ private:
     // Asks the posts' store for a page of the photo posts (older ones after the listed,
     // newer above), under the waiting overlay; a failure ends the pull after `endAfter`.
     void loadPics(PostStore::Placement placement, double endAfter);
-    void picPageArrived(const PostPage& items);
-    void picRefreshArrived(const PostPage& items);
+    void picPageArrived(const PageResult& items);
+    void picRefreshArrived(const PageResult& items);
     // Asks the albums' store for the first page again or the next one, under the waiting
     // overlay; offline it shows banner 0 and ends as a failure.
     void loadAlbums(bool refresh);

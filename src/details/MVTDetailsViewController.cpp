@@ -192,13 +192,13 @@ void MVTDetailsViewController::stateRead(const PostReads::ItemState& state) {
 void MVTDetailsViewController::initData() {
     auto weak = weakAs<MVTDetailsViewController>();
     const bool sent = PostPages::loadComments(
-        comments_, itemKey(), kPageSize, 0, kDetailsMaxReplyBytes, [weak](const PostPage& page) {
+        comments_, itemKey(), kPageSize, 0, kDetailsMaxReplyBytes, [weak](const PageResult& page) {
             if (auto self = weak.lock()) self->pageLoaded(page);
         });
     if (!sent) openedOffline();
 }
 
-void MVTDetailsViewController::pageLoaded(const PostPage& page) {
+void MVTDetailsViewController::pageLoaded(const PageResult& page) {
     showHUDWithBool(false);
     initmytableview();
     if (page.taken && page.rows == 0) showClickMore(false);

@@ -300,7 +300,7 @@ private:
     void openedOffline();
     // What the store read of the item's state, and of a page of its comments.
     void stateRead(const PostReads::ItemState& state);
-    void pageLoaded(const PostPage& page);
+    void pageLoaded(const PageResult& page);
     // Sends the comment through the posts' store; its outcome is told by the two below.
     void sendComment(const CommentDraft& draft);
     // `recording`: the file name stem of the voice sent (empty for a text).

@@ -288,7 +288,7 @@ void MVTRelevantMeViewController::restoreShownKind() {
 // ---- Loading
 
 void MVTRelevantMeViewController::sendListRequest(int page, PostStore::Placement placement,
-                                                  std::function<void(MVTRelevantMeViewController&, const PostPage&)> done,
+                                                  std::function<void(MVTRelevantMeViewController&, const PageResult&)> done,
                                                   std::function<void(MVTRelevantMeViewController&)> failed) {
     PostPages::PageLoad load;
     load.placement = placement;
@@ -297,10 +297,10 @@ void MVTRelevantMeViewController::sendListRequest(int page, PostStore::Placement
     load.timeout = kListTimeout;
     load.maxBytes = kRelevantMaxReplyBytes;
     auto weak = weakAs<MVTRelevantMeViewController>();
-    const bool sent = PostPages::loadPage(rows_, load, [weak, done, failed](const PostPage& taken) {
+    const bool sent = PostPages::loadPage(rows_, load, [weak, done, failed](const PageResult& taken) {
         auto self = weak.lock();
         if (!self) return;
-        if (taken.replied)
+        if (taken.replied())
             done(*self, taken);
         else
             failed(*self);
@@ -324,7 +324,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
     pageIndex_ = 1;
     sendListRequest(
         1, PostStore::Placement::Instead,
-        [shownPages](MVTRelevantMeViewController& self, const PostPage& taken) {
+        [shownPages](MVTRelevantMeViewController& self, const PageResult& taken) {
             self.showWait(false);
             self.titleBtn_->setUserInteractionEnabled(true);
             MVTAccount::sharedInstance().setNewRelevantMe(0);
@@ -366,7 +366,7 @@ void MVTRelevantMeViewController::initRelevantMeData() {
     showWait(true);
     sendListRequest(
         pageIndex_, PostStore::Placement::After,
-        [](MVTRelevantMeViewController& self, const PostPage& taken) {
+        [](MVTRelevantMeViewController& self, const PageResult& taken) {
             self.showWait(false);
             if (taken.taken) {
                 self.isLoading_ = taken.received >= std::size_t(kPageFull);

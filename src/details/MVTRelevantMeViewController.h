@@ -117,7 +117,7 @@ private:
     // service replied (the page taken or not), `failed` when the request failed on the way;
     // while the screen lives. Offline it says so and ends the loading.
     void sendListRequest(int page, PostStore::Placement placement,
-                         std::function<void(MVTRelevantMeViewController&, const PostPage&)> done,
+                         std::function<void(MVTRelevantMeViewController&, const PageResult&)> done,
                          std::function<void(MVTRelevantMeViewController&)> failed);
     void startVoice(const std::string& resourceId, int row);
 

@@ -6,8 +6,10 @@
 
 #include "core/Post.h"
 #include "core/RecordList.h"
+#include "core/SpaceRecords.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,25 @@ std::string commentsModule(const std::string& module, const std::string& itemId)
 
 // The text the store files an item's record under.
 std::string recordKey(const PostKey& key);
+
+// What a refresh of the class circle brought (the newer posts above the newest listed
+// one, asked for with the time of the last refresh).
+struct CircleRefresh {
+    enum class Kind {
+        Nothing,  // no list of posts: nothing changes
+        Counts,   // only the counts of listed posts ("updateData")
+        Posts,    // new posts: the list is the cache's first page again
+    };
+    Kind kind = Kind::Nothing;
+    // "updateTime", the time to send back as the next refresh's "dateline"; empty for none.
+    std::string updateTime;
+    // "totalCount" of the new posts, when the reply gives one.
+    std::optional<long long> total;
+    // The new posts were more than the cache keeps in step with: it was emptied first.
+    bool replaced = false;
+    // The counts of listed posts were kept (an "updateData" with entries).
+    bool counts = false;
+};
 
 // An ordered list of the store's rows, held by the screen that shows it and kept by the
 // store while that screen holds it: a change removes a row from every list at once.
@@ -58,6 +79,10 @@ public:
     // The first row of the item with that id (any module); -1 when none.
     using RecordList::rowOf;
     int rowOf(const std::string& id) const;
+    // What the latest page of a space's timeline said of the space besides its posts.
+    const SpacePageInfo& space() const { return space_; }
+    // What the latest refresh of the class circle brought.
+    const CircleRefresh& refresh() const { return refresh_; }
 
 protected:
     const Post& noRecord() const override;
@@ -68,6 +93,8 @@ private:
         : RecordList(rows), kind_(kind), scope_(std::move(scope)) {}
     Kind kind_;
     std::string scope_;
+    SpacePageInfo space_;
+    CircleRefresh refresh_;
 };
 
 // One change of the store, as every screen that shows one of its items hears it.

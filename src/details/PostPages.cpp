@@ -11,6 +11,8 @@
 #include "platform/UserDefaults.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
 
 using namespace platform;
 
@@ -19,15 +21,6 @@ namespace {
 // A page of a space's timeline: posts named by their id under "list", beside the space's info.
 constexpr int kSpacePage = 20;
 const ListShape kSpaceRows = ListShape::under({"list"});
-
-
-
-// A page as the list took it.
-PostPage pageOf(const PostStore::Taken& taken) {
-    PostPage page;
-    static_cast<PostStore::Taken&>(page) = taken;
-    return page;
-}
 
 }  // namespace
 
@@ -38,90 +31,97 @@ SendOptions PostPages::readOptions(double timeout, std::size_t maxBytes) {
     return options;
 }
 
+bool PostPages::read(const std::shared_ptr<PostList>& list, const PageAsk& ask,
+                     std::function<PageResult(const std::shared_ptr<PostList>& list, const Json& reply)> take,
+                     Loaded loaded, bool noAddressFails) {
+    auto told = std::make_shared<Loaded>(std::move(loaded));
+    const auto sent = pages::read<PostList>(list, ask, std::move(take), [told](const PageResult& page) {
+        if (*told) (*told)(page);
+    });
+    if (sent == pages::Sent::NoAddress && noAddressFails) {
+        // An id that cannot be one segment of the address: the page fails as on the way.
+        std::weak_ptr<PostList> weak = list;
+        RunLoop::main().post([weak, told] {
+            PageResult failed;
+            failed.failed = true;
+            if (weak.lock() && *told) (*told)(failed);
+        });
+        return true;
+    }
+    return sent == pages::Sent::Sent;
+}
+
 bool PostPages::loadPage(const std::shared_ptr<PostList>& list, const PageLoad& load, Loaded loaded) {
     if (!list) return false;
     const ActionSession session;
-    const Route* route = nullptr;
-    std::string url;
-    Json parameters = Json::object();
+    const SendOptions options = readOptions(load.timeout, load.maxBytes);
+    std::optional<PageAsk> ask;
     switch (list->kind()) {
-    case PostList::Kind::ClassAlbum:
+    case PostList::Kind::ClassAlbum: {
         // The class's photo posts: the class circle's list under the album's filter, a
         // further page below the oldest listed post, newer ones above the newest.
-        route = &routes::feedList;
-        url = route->url({session.userId()});
-        parameters = Json{{"limit", "15"}, {"filter", "type:class_album"}};
+        Json parameters{{"limit", "15"}, {"filter", "type:class_album"}};
         if (load.placement == Placement::After && !list->empty())
             parameters["maxIdNotIncludeSelf"] = list->idAt(list->size() - 1).id;
         else if (load.placement == Placement::Before && !list->empty())
             parameters["minIdNotIncludeSelf"] = list->idAt(0).id;
+        ask.emplace(routes::feedList, std::initializer_list<Json>{session.userId()}, std::move(parameters), options);
         break;
+    }
     case PostList::Kind::Relevant:
         // The reactions to the user's posts by page, all of them or those of one kind.
-        route = &routes::relevantList;
-        url = route->url({session.userId(), load.page});
-        parameters = load.type.empty() ? Json() : Json{{"type", load.type}};
+        ask.emplace(routes::relevantList, std::initializer_list<Json>{session.userId(), load.page},
+                    load.type.empty() ? Json() : Json{{"type", load.type}}, options);
         break;
     case PostList::Kind::Space:
         // The space's timeline by page, under "list" beside the space's info.
-        route = &routes::spacePosts;
-        url = route->url({session.userId(), list->scope()});
-        parameters = Json{{"limit", std::to_string(load.limit > 0 ? load.limit : kSpacePage)},
-                          {"page", std::to_string(load.page)}};
+        ask.emplace(routes::spacePosts, std::initializer_list<Json>{session.userId(), list->scope()},
+                    Json{{"limit", std::to_string(load.limit > 0 ? load.limit : kSpacePage)},
+                         {"page", std::to_string(load.page)}},
+                    options);
         break;
     case PostList::Kind::ClassCircle:
     case PostList::Kind::Filtered:
     case PostList::Kind::SchoolCircle:
-        route = &routes::feedList;
-        url = route->url({session.userId()});
-        parameters = circleQuery(*list, load.placement, session.userId());
+        ask.emplace(routes::feedList, std::initializer_list<Json>{session.userId()},
+                    circleQuery(*list, load.placement, session.userId()), options);
         break;
     case PostList::Kind::UserPosts:
         // The user's posts as the circles' route lists them for that user: one request,
         // nothing asked beside the user, the reply the whole list.
-        route = &routes::feedList;
-        url = route->url({list->scope()});
-        parameters = Json();
+        ask.emplace(routes::feedList, std::initializer_list<Json>{list->scope()}, Json(), options);
         break;
     default: return false;
     }
-    auto told = std::make_shared<Loaded>(std::move(loaded));
-    std::weak_ptr<PostList> weak = list;
-    // The load ends with nothing taken, told while the list is still held.
-    auto untaken = [weak, told] {
-        if (weak.lock() && *told) (*told)(PostPage{});
-    };
-    if (url.empty()) {
-        // An id that cannot be one segment of the address: the page fails as on the way.
-        RunLoop::main().post(untaken);
-        return true;
-    }
-    const SendOptions options = readOptions(load.timeout, load.maxBytes);
     // A reply that comes after the user changed is no one's: the list does not take it, and
-    // the load ends as one that failed.
-    const ServiceRequest sent = sendForSession(
-        session, std::string(route->method), url, parameters, options,
-        [session, weak, placement = load.placement, owner = load.owner, wanted = load.wanted,
-         told](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (!held) return;
-            PostPage page;
-            if (!wanted || wanted()) {
-                if (held->kind() == PostList::Kind::Space)
-                    page = pageOf(PostStore::shared().take(*held, reply.json(), placement, kSpaceRows,
-                                                           [&owner](Json& row) { nameTheOwner(row, owner); }));
-                else if (held->kind() == PostList::Kind::ClassCircle || held->kind() == PostList::Kind::Filtered ||
-                         held->kind() == PostList::Kind::SchoolCircle)
-                    page = takeCircle(session, *held, reply.json(), placement);
-                else
-                    page = pageOf(PostStore::shared().take(*held, reply.json(), placement));
-                page.replied = true;
-                page.reply = reply;
+    // the load ends as one overtaken.
+    ask->toldAfterSignOut = true;
+    return read(
+        list, *ask,
+        [session, placement = load.placement, owner = load.owner, wanted = load.wanted](
+            const std::shared_ptr<PostList>& held, const Json& reply) {
+            if (wanted && !wanted()) {
+                PageResult overtaken;
+                overtaken.overtaken = true;
+                return overtaken;
             }
-            if (*told) (*told)(page);
+            return takePage(session, *held, reply, placement, owner);
         },
-        [untaken](RequestFailure) { untaken(); }, untaken);
-    return bool(sent);
+        std::move(loaded));
+}
+
+PageResult PostPages::takePage(const ActionSession& session, PostList& list, const Json& reply, Placement placement,
+                               const Person& owner) {
+    switch (list.kind()) {
+    case PostList::Kind::Space:
+        PostStore::shared().spaceRead(list, SpacePageInfo::fromReply(ServiceReply::fromJson(reply)));
+        return PostStore::shared().take(list, reply, placement, kSpaceRows,
+                                        [&owner](Json& row) { nameTheOwner(row, owner); });
+    case PostList::Kind::ClassCircle:
+    case PostList::Kind::Filtered:
+    case PostList::Kind::SchoolCircle: return takeCircle(session, list, reply, placement);
+    default: return PostStore::shared().take(list, reply, placement);
+    }
 }
 
 void PostPages::nameTheOwner(Json& row, const Person& owner) {
@@ -140,35 +140,18 @@ bool PostPages::loadComments(const std::shared_ptr<PostList>& list, const PostKe
     Json parameters = nullptr;
     if (!list->empty())
         parameters = Json{{"limit", std::to_string(pageSize)}, {"maxIdNotIncludeSelf", list->idAt(list->size() - 1).id}};
-    auto told = std::make_shared<Loaded>(std::move(loaded));
-    std::weak_ptr<PostList> weak = list;
-    const std::string url = commentsUrl(item.module, item.id);
-    if (url.empty()) {
-        RunLoop::main().post([weak, told] {
-            if (weak.lock()) (*told)(PostPage{});
-        });
-        return true;
-    }
-    const SendOptions options = readOptions(timeout, maxBytes);
-    const ServiceRequest sent = sendForSession(
-        session, "GET", url, parameters, options,
-        [session, weak, item, told](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (!held) return;
+    return read(
+        list, PageAsk(routes::itemComments, {item.module, item.id}, parameters, readOptions(timeout, maxBytes)),
+        [session, item](const std::shared_ptr<PostList>& held, const Json& reply) {
             // Only dictionaries with an id make rows (an id of null or "<null>" is none: it
             // would be asked for as the next page's bound).
             const bool first = held->empty();
-            PostPage page = pageOf(PostStore::shared().take(*held, reply.json(), Placement::After));
-            page.replied = true;
-            page.reply = reply;
+            PageResult page = PostStore::shared().take(*held, reply, Placement::After);
             // The first page's newest comments are the item's, in every list that shows it.
             if (page.taken && page.rows != 0 && first) PostStore::shared().newestCommentsRead(session, item, *held);
-            (*told)(page);
+            return page;
         },
-        [weak, told](RequestFailure) {
-            if (weak.lock()) (*told)(PostPage{});
-        });
-    return bool(sent);
+        std::move(loaded));
 }
 
 PostKey PostPages::reactedItem(const Post& row, Reactions reactions) {
@@ -179,39 +162,16 @@ PostKey PostPages::reactedItem(const Post& row, Reactions reactions) {
 bool PostPages::loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
                               std::size_t maxBytes, Loaded loaded) {
     if (!list) return false;
-    const ActionSession session;
     const Route& route = reactions == Reactions::Comments ? routes::commentsOnMeList
                          : reactions == Reactions::Praise ? routes::praisesOfMeList
                                                           : routes::mentionsList;
-    const std::string url = route.url({session.userId(), page});
-    if (url.empty()) return false;
-    const SendOptions options = readOptions(timeout, maxBytes);
-    auto told = std::make_shared<Loaded>(std::move(loaded));
-    std::weak_ptr<PostList> weak = list;
-    const ServiceRequest sent = sendForSession(
-        session, std::string(route.method), url, nullptr, options,
-        [weak, page, told](const ServiceReply& reply) {
-            auto held = weak.lock();
-            if (!held) return;
-            PostPage taken;
-            taken.replied = true;
-            taken.reply = reply;
-            const Json& body = reply.json();
-            if (body.is_array()) {
-                taken.taken = true;
-                taken.received = body.size();
-                taken.rows = takeRows(*held, body, page == 1);
-                taken.added = taken.rows;
-            }
-            (*told)(taken);
-        },
-        [weak, told](RequestFailure) {
-            if (weak.lock()) (*told)(PostPage{});
-        });
-    return bool(sent);
+    return read(
+        list, PageAsk(route, {ActionSession().userId(), page}, nullptr, readOptions(timeout, maxBytes)),
+        [page](const std::shared_ptr<PostList>& held, const Json& reply) { return takeRows(*held, reply, page == 1); },
+        std::move(loaded), false);
 }
 
-PostStore::Taken PostPages::takeNewer(PostList& list, const Json& reply, std::size_t pageSize) {
+PageResult PostPages::takeNewer(PostList& list, const Json& reply, std::size_t pageSize) {
     auto page = listmerge::page(reply, ListShape{});
     if (page && !page->pageRows.empty()) {
         const Json& total = valueFor(page->pageRows.front(), "totalCount");
@@ -221,15 +181,19 @@ PostStore::Taken PostPages::takeNewer(PostList& list, const Json& reply, std::si
     return PostStore::shared().take(list, reply, Placement::Before);
 }
 
-std::size_t PostPages::takeRows(PostList& list, const Json& reply, bool firstPage) {
-    if (!reply.is_array()) return 0;
-    std::size_t rows = 0;
+PageResult PostPages::takeRows(PostList& list, const Json& reply, bool firstPage) {
+    PageResult page;
+    if (!reply.is_array()) return page;
+    page.taken = true;
+    page.received = reply.size();
     for (const auto& row : reply)
-        if (row.is_object()) ++rows;
-    if (rows == 0) return 0;
+        if (row.is_object()) ++page.rows;
+    if (page.rows == 0) return page;
+    page.added = page.rows;
+    page.change = ListChange::all();
     if (firstPage) PostStore::shared().clear(list);
     PostStore::shared().append(list, reply);
-    return rows;
+    return page;
 }
 
 std::string PostPages::commentsUrl(const std::string& module, const std::string& itemId) {
@@ -308,24 +272,26 @@ Json PostPages::circleQuery(const PostList& list, Placement placement, const std
     return query;
 }
 
-PostPage PostPages::takeCircle(const ActionSession& session, PostList& list, const Json& reply, Placement placement) {
+PageResult PostPages::takeCircle(const ActionSession& session, PostList& list, const Json& reply,
+                                 Placement placement) {
     if (placement == Placement::Before) {
-        if (list.kind() == PostList::Kind::Filtered) return pageOf(takeNewer(list, reply, kCirclePage));
+        if (list.kind() == PostList::Kind::Filtered) return takeNewer(list, reply, kCirclePage);
         if (list.kind() == PostList::Kind::SchoolCircle)
-            return pageOf(PostStore::shared().take(list, reply, Placement::Before));
-        PostPage page;
-        page.refresh = takeRefresh(session, list, reply);
-        if (page.refresh->kind == CircleRefresh::Kind::Nothing) return page;
+            return PostStore::shared().take(list, reply, Placement::Before);
+        const CircleRefresh refresh = takeRefresh(session, list, reply);
+        PostStore::shared().refreshed(list, refresh);
+        PageResult page;
+        if (refresh.kind == CircleRefresh::Kind::Nothing) return page;
         page.taken = true;
-        UserDefaults::standard().setString(refreshTimeKey(session.userId()), page.refresh->updateTime.empty()
-                                                                                 ? nowRefreshTime()
-                                                                                 : page.refresh->updateTime);
+        page.change = ListChange::all();
+        UserDefaults::standard().setString(refreshTimeKey(session.userId()),
+                                           refresh.updateTime.empty() ? nowRefreshTime() : refresh.updateTime);
         return page;
     }
     // Anything but a list is no page: the list stays as it was. Entries that are no posts
     // (null ids, a refresh's counts) make no row.
-    if (!reply.is_array()) return PostPage{};
-    PostPage page = pageOf(PostStore::shared().take(list, reply, placement));
+    if (!reply.is_array()) return PageResult{};
+    PageResult page = PostStore::shared().take(list, reply, placement);
     page.taken = true;
     if (list.kind() == PostList::Kind::ClassCircle) PostStore::shared().keepPage(session, reply);
     return page;

@@ -7,46 +7,13 @@
 #include "details/PostStore.h"
 
 #include "core/SpaceRecords.h"
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-
-// What a refresh of the class circle brought (the newer posts above the newest listed
-// one, asked for with the time of the last refresh).
-struct CircleRefresh {
-    enum class Kind {
-        Nothing,  // no list of posts: nothing changes
-        Counts,   // only the counts of listed posts ("updateData")
-        Posts,    // new posts: the list is the cache's first page again
-    };
-    Kind kind = Kind::Nothing;
-    // "updateTime", the time to send back as the next refresh's "dateline"; empty for none.
-    std::string updateTime;
-    // "totalCount" of the new posts, when the reply gives one.
-    std::optional<long long> total;
-    // The new posts were more than the cache keeps in step with: it was emptied first.
-    bool replaced = false;
-    // The counts of listed posts were kept (an "updateData" with entries).
-    bool counts = false;
-};
-
-// A page a list took in: what the list took (PostStore::Taken), and what came with it.
-struct PostPage : PostStore::Taken {
-    // The service replied (a page or not) to a page the store read; false when the request
-    // failed on the way.
-    bool replied = false;
-    // What the service replied to a page the store read, for what of it is no post (a
-    // space's info, a refusal's message).
-    ServiceReply reply;
-    // What a page of a personal space says of the space besides its posts.
-    SpacePageInfo space() const { return SpacePageInfo::fromReply(reply); }
-    // A refresh of the class circle (newer posts above the listed ones): what it brought.
-    std::optional<CircleRefresh> refresh;
-};
 
 class PostPages {
 public:
@@ -54,8 +21,9 @@ public:
 
     // A page of a list read from the service: told once with what the list took (`taken`
     // false when the request failed on the way, the reply was no page of it or came once
-    // another user had signed in), while the list is held.
-    using Loaded = std::function<void(const PostPage& page)>;
+    // another user had signed in), while the list is held. What a space's page said of the
+    // space and what a refresh of the class circle brought, the list keeps (PostList).
+    using Loaded = pages::Told;
     struct PageLoad {
         // Older rows after the listed ones (After), newer ones above them (Before), or the
         // first page in place of the listed rows (Instead).
@@ -69,7 +37,8 @@ public:
         // The owner of a space, whom its timeline's posts name as their author.
         Person owner;
         // Asked when the reply comes, before the list takes it: false leaves the list as it
-        // was (a further page that a refresh begun since has overtaken). None: always.
+        // was (a further page that a refresh begun since has overtaken), told as overtaken.
+        // None: always.
         std::function<bool()> wanted;
         // Seconds without data before the request fails (0: the usual), and the largest
         // reply taken (0: any).
@@ -103,7 +72,8 @@ public:
     // Page `page` of a list of reactions (a Mentions list): the first page's rows replace the
     // list's when it brings any, a further page's follow them. A reply that is no list is
     // replied but not taken; `received` is how many entries it held, `rows` how many were
-    // rows. Told as loadPage tells; false when nothing could be sent (no network).
+    // rows. Told as loadPage tells; false when nothing could be sent (no network, or no
+    // address).
     static bool loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
                               std::size_t maxBytes, Loaded loaded);
     // The item a row of the comments on the user's items ("module", "moduleId") or of their
@@ -143,8 +113,8 @@ private:
     // posts: the class circle takes them as a refresh (the time it brings kept for the next
     // one), a filtered list as a pull (takeNewer), the school circle above its rows.
     static platform::Json circleQuery(const PostList& list, Placement placement, const std::string& userId);
-    static PostPage takeCircle(const ActionSession& session, PostList& list, const platform::Json& reply,
-                               Placement placement);
+    static PageResult takeCircle(const ActionSession& session, PostList& list, const platform::Json& reply,
+                                 Placement placement);
     // Takes a refresh of the class circle into the list and the user's cache: new posts go
     // into the cache (emptied first when more came than a refresh keeps in step with) and
     // the list becomes the cache's first page; the counts, praisers and newest comments
@@ -153,11 +123,20 @@ private:
     // Newer rows of a filtered list (a pull): above the listed ones, or, when the service
     // counts more new posts than a page holds ("totalCount" of the first), instead of them,
     // since a gap would stand between.
-    static PostStore::Taken takeNewer(PostList& list, const platform::Json& reply, std::size_t pageSize);
+    static PageResult takeNewer(PostList& list, const platform::Json& reply, std::size_t pageSize);
     // The rows of a reply that is a plain list (dictionaries naming themselves by their id,
     // as the lists of reactions to the user send them): after the list's rows, or in their
-    // place for a first page that brings any. How many rows it brought.
-    static std::size_t takeRows(PostList& list, const platform::Json& reply, bool firstPage);
+    // place for a first page that brings any. Anything else is no page.
+    static PageResult takeRows(PostList& list, const platform::Json& reply, bool firstPage);
+    // A page of `list` (any but the comments and the reactions) as `placement` puts it.
+    static PageResult takePage(const ActionSession& session, PostList& list, const platform::Json& reply,
+                               Placement placement, const Person& owner);
+    // Sends `ask` for `list` through the one page reader, told as loadPage tells: a page
+    // without an address fails, on the next turn, as one that failed on the way, unless
+    // `noAddressFails` is false (then nothing is sent or told). False when nothing could be sent.
+    static bool read(const std::shared_ptr<PostList>& list, const PageAsk& ask,
+                     std::function<PageResult(const std::shared_ptr<PostList>& list, const platform::Json& reply)> take,
+                     Loaded loaded, bool noAddressFails = true);
     // A post of a space's timeline names the space's owner as its author where it names
     // none (a timeline's posts name nobody).
     static void nameTheOwner(platform::Json& row, const Person& owner);

@@ -172,10 +172,10 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
     return false;
 }
 
-PostStore::Taken PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape,
-                                 const std::function<void(Json& row)>& read) {
+PageResult PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape,
+                           const std::function<void(Json& row)>& read) {
     prune();
-    Taken result;
+    PageResult result;
     auto page = listmerge::page(reply, shape);
     if (!page) return result;
     result.taken = true;
@@ -208,7 +208,7 @@ PostStore::Taken PostStore::take(PostList& list, const Json& reply, Placement pl
             if (std::find(ordered.begin(), ordered.end(), key) == ordered.end()) ordered.push_back(key);
         return ordered;
     };
-    const std::size_t before = list.ids_.size();
+    const std::vector<PostKey> before = list.ids_;
     switch (placement) {
     case Placement::After:
         for (const auto& key : fresh)
@@ -226,7 +226,15 @@ PostStore::Taken PostStore::take(PostList& list, const Json& reply, Placement pl
         if (page->received != 0) list.ids_ = renewed();
         break;
     }
-    result.added = list.ids_.size() > before ? list.ids_.size() - before : 0;
+    result.added = list.ids_.size() > before.size() ? list.ids_.size() - before.size() : 0;
+    if (list.ids_ != before) {
+        result.change = ListChange::all();
+    } else {
+        std::vector<int> shown;
+        for (std::size_t row = 0; row < list.ids_.size(); ++row)
+            if (std::find(changed.begin(), changed.end(), list.ids_[row]) != changed.end()) shown.push_back(int(row));
+        result.change = ListChange::changed(std::move(shown));
+    }
     prune();
     // The rows other lists show are theirs too: they draw them again.
     std::erase_if(changed, [&](const PostKey& key) {

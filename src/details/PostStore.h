@@ -18,6 +18,7 @@
 #include "details/PostList.h"
 
 #include "core/ListMerge.h"
+#include "store/PageRead.h"
 #include "store/Store.h"
 
 #include "platform/Values.h"
@@ -62,25 +63,20 @@ public:
         Instead,  // the first page again: the list becomes the page
         Renew,    // the first page again when it brings rows; one that brings none leaves the list
     };
-    // What a list took of a reply.
-    struct Taken {
-        // The reply was a page of the list; otherwise the list stays as it was.
-        bool taken = false;
-        // How many rows the reply held (malformed ones too), how many usable rows it held,
-        // and how many of them the list gained.
-        std::size_t received = 0;
-        std::size_t rows = 0;
-        std::size_t added = 0;
-    };
     // Takes a reply of a list route into `list`, read by the one list merge: only rows that
     // name themselves, each read once into a record; a row the store holds already takes
     // the page's values in its place (keeping what the page gives no value for) and is
-    // listed once. A reply that is no page changes nothing.
+    // listed once. A reply that is no page changes nothing. What moved: the whole list when
+    // rows came or went, else the rows whose record changed.
     // `read`, when given, completes each usable row before it is kept.
-    Taken take(PostList& list, const platform::Json& reply, Placement placement,
+    PageResult take(PostList& list, const platform::Json& reply, Placement placement,
                const ListShape& shape = ListShape{}, const std::function<void(platform::Json& row)>& read = {});
     // Puts rows (as a cache gives them back) after the list's rows.
     void append(PostList& list, const platform::Json& rows);
+    // What a page of a space's timeline said of the space, and what a refresh of the class
+    // circle brought, as the list's screen reads them once the page is told.
+    void spaceRead(PostList& list, SpacePageInfo space) { list.space_ = std::move(space); }
+    void refreshed(PostList& list, CircleRefresh refresh) { list.refresh_ = std::move(refresh); }
     // The item a detail screen shows, as its opener hands it over: the list holds it alone.
     void hold(PostList& list, const PostKey& key, const platform::Json& record);
     // Drops the list's rows (all of them, or those from `from` on).

@@ -77,12 +77,12 @@ bool ReferMeViewController::loadPage(PostPages::Reactions reactions, const std::
     auto weak = weakAs<ReferMeViewController>();
     return PostPages::loadReactions(
         dataArray_, reactions, currentpage_, 0, kReferMaxReplyBytes,
-        [weak, emptyMessage, listOnly](const PostPage& page) {
+        [weak, emptyMessage, listOnly](const PageResult& page) {
             auto self = weak.lock();
             if (!self) return;
             self->isloading_ = false;
             // A reply that is no list is no page: the rows stay, the more row offers a retry.
-            if (!page.replied || (listOnly && !page.taken)) return self->pageFailed(false);
+            if (!page.replied() || (listOnly && !page.taken)) return self->pageFailed(false);
             self->pageArrived(page, emptyMessage);
         });
 }
@@ -141,7 +141,7 @@ void ReferMeViewController::getData() {
     if (!loadPage(PostPages::Reactions::Mentions, localized("暂时没有提到我的"), true)) pageFailed(true);
 }
 
-void ReferMeViewController::pageArrived(const PostPage& page, const std::string& emptyMessage) {
+void ReferMeViewController::pageArrived(const PageResult& page, const std::string& emptyMessage) {
     isloading_ = false;
     if (page.rows != 0) {
         isMoring_ = int(page.received) > kLastPageSize;

@@ -139,7 +139,7 @@ protected:
     std::shared_ptr<void> postChanges_;
     // A page reply: page 1 replaces the rows; an empty first page shows the "暂无数据"
     // label and the alert with `emptyMessage`; then the table is redrawn.
-    void pageArrived(const PostPage& page, const std::string& emptyMessage);
+    void pageArrived(const PageResult& page, const std::string& emptyMessage);
     // A failed (or, offline, impossible) page request.
     void pageFailed(bool offline);
     // The more row.

@@ -199,14 +199,14 @@ protected:
     // (After) or the newer ones above the newest (Before). `loaded` hears what the list took,
     // `failed` a request that failed on the way, while this list lives and shows that list
     // for the same user. False when nothing was sent (offline).
-    bool loadPosts(PostStore::Placement placement, std::function<void(const PostPage& page)> loaded,
+    bool loadPosts(PostStore::Placement placement, std::function<void(const PageResult& page)> loaded,
                    std::function<void()> failed);
     // No request could be made: the list ends with the offline banner.
     void listImpossible();
     // A page that failed (or was no list): the load-more row offers a retry.
     void listFailed();
     // Asks for the posts above the newest listed one (loadPosts); offline, the banner says so.
-    void loadNewer(std::function<void(const PostPage& page)> loaded, std::function<void()> failed);
+    void loadNewer(std::function<void(const PageResult& page)> loaded, std::function<void()> failed);
     // The list again (of that kind, under another filter or user): no rows, and the
     // replies of the loads before it forgotten.
     void startList(PostList::Kind kind, const std::string& scope = "");

@@ -35,7 +35,7 @@ void FeedPostList::changeReloadDynamic(bool armed) {
     if (auto* bar = tabs()) bar->changeReloadDynamicAndNewsBtnWith(0, armed);
 }
 
-bool FeedPostList::loadPosts(PostStore::Placement placement, std::function<void(const PostPage& page)> loaded,
+bool FeedPostList::loadPosts(PostStore::Placement placement, std::function<void(const PageResult& page)> loaded,
                              std::function<void()> failed) {
     PostPages::PageLoad load;
     load.placement = placement;
@@ -46,11 +46,11 @@ bool FeedPostList::loadPosts(PostStore::Placement placement, std::function<void(
     const ActionSession session;
     return PostPages::loadPage(
         posts_, load,
-        [weak, generation, session, loaded = std::move(loaded), failed = std::move(failed)](const PostPage& page) {
+        [weak, generation, session, loaded = std::move(loaded), failed = std::move(failed)](const PageResult& page) {
             auto self = weak.lock();
             // A reply for another user, or for a list started again since, is no one's.
             if (!self || generation != self->listGeneration_ || !session.current()) return;
-            if (page.replied) loaded(page);
+            if (page.replied()) loaded(page);
             else failed();
         });
 }
@@ -125,7 +125,7 @@ void FeedPostList::getData() {
     const bool first = posts_->empty();
     const bool sent = loadPosts(
         PostStore::Placement::After,
-        [this](const PostPage& page) {
+        [this](const PageResult& page) {
             firstPageLoading_ = false;
             // A reply that is no page: the list stays as it was and offers a retry.
             if (!page.taken) return listFailed();
@@ -175,7 +175,7 @@ void FeedPostList::reloadNewData() {
     refreshAboveNewest();
 }
 
-void FeedPostList::loadNewer(std::function<void(const PostPage& page)> loaded, std::function<void()> failed) {
+void FeedPostList::loadNewer(std::function<void(const PageResult& page)> loaded, std::function<void()> failed) {
     if (!loadPosts(PostStore::Placement::Before, std::move(loaded), std::move(failed))) {
         banner(shell::NetworkMessageNoNetwork);
         showList();

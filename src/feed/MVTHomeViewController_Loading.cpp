@@ -54,7 +54,7 @@ void MVTHomeViewController::myTableReloadNewData() {
     if (isSeleted_) {
         // More new posts than a page leave a gap: the store starts the list again from them.
         loadNewer(
-            [this](const PostPage& page) {
+            [this](const PageResult& page) {
                 if (page.rows != 0) {
                     isLoading_ = !posts_->empty();
                     showEmptyState(posts_->empty());
@@ -66,7 +66,7 @@ void MVTHomeViewController::myTableReloadNewData() {
     }
     const bool sent = loadPosts(
         PostStore::Placement::Before,
-        [this](const PostPage& page) { circleRefreshed(page.refresh.value_or(CircleRefresh{})); },
+        [this](const PageResult&) { circleRefreshed(posts_->refresh()); },
         [this] {
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
             initTable();

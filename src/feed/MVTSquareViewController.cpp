@@ -101,7 +101,7 @@ void MVTSquareViewController::squareTableGetData() { getData(); }
 void MVTSquareViewController::squareReloadNewData() {
     if (posts_->empty()) return;
     loadNewer(
-        [this](const PostPage& page) {
+        [this](const PageResult& page) {
             if (page.rows != 0) {
                 const std::string text = localized("发现") + " " + std::to_string(page.rows) + " " +
                                          localized("条") + localized("动态");

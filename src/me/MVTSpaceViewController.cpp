@@ -69,11 +69,11 @@ void MVTSpaceViewController::goback() {
 
 void MVTSpaceViewController::getData() {
     std::weak_ptr<MVTSpaceViewController> weak = weakAs<MVTSpaceViewController>();
-    const bool sent = PostPages::loadPage(dataArray_, {}, [weak](const PostPage& page) {
+    const bool sent = PostPages::loadPage(dataArray_, {}, [weak](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
         // A failure shows the header alone; a reply that lists no post builds nothing.
-        if (!page.replied || page.added > 0) self->initTable();
+        if (!page.replied() || page.added > 0) self->initTable();
     });
     if (!sent) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);

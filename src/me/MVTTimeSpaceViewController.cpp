@@ -232,10 +232,10 @@ void MVTTimeSpaceViewController::refreshTimeline() {
         screen->isLoading_ = false;
     };
     // A first page that brings no post leaves the list as it was.
-    const bool sent = loadTimeline(PostStore::Placement::Renew, 1, [weak, failed](const PostPage& page) {
+    const bool sent = loadTimeline(PostStore::Placement::Renew, 1, [weak, failed](const PageResult& page) {
         auto screen = weak.lock();
         if (!screen) return;
-        if (!page.replied) return failed();
+        if (!page.replied()) return failed();
         screen->handleRefreshReply(page);
     });
     if (!sent) {
@@ -258,8 +258,8 @@ bool MVTTimeSpaceViewController::loadTimeline(PostStore::Placement placement, in
     return false;
 }
 
-void MVTTimeSpaceViewController::handleRefreshReply(const PostPage& page) {
-    const SpacePageInfo reply = page.space();
+void MVTTimeSpaceViewController::handleRefreshReply(const PageResult& page) {
+    const SpacePageInfo reply = dataArray_->space();
     headView_->stopAnimate();
     // Anything but a dictionary is a reply the service did not mean: the posts stay.
     if (!reply.replied) {
@@ -330,12 +330,12 @@ void MVTTimeSpaceViewController::loadMore() {
     };
     const bool sent = loadTimeline(
         PostStore::Placement::After, pages_.page(),
-        [weak, counts, failed](const PostPage& page) {
+        [weak, counts, failed](const PageResult& page) {
             auto screen = weak.lock();
             if (!screen) return;
             screen->isMoring_ = false;
             if (!counts()) return;
-            if (!page.replied) return failed();
+            if (!page.replied()) return failed();
             screen->handleMoreReply(page);
         },
         counts);
@@ -350,7 +350,7 @@ void MVTTimeSpaceViewController::moreFailed() {
     MVTPublicMethod::showMessage(localized("加载失败，请重试"), view());
 }
 
-void MVTTimeSpaceViewController::handleMoreReply(const PostPage& page) {
+void MVTTimeSpaceViewController::handleMoreReply(const PageResult& page) {
     // A reply without a list of posts (or with posts none of which has an id) is no page:
     // the same page is offered again.
     if (!page.taken) {

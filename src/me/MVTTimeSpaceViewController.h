@@ -160,8 +160,8 @@ private:
     // author, taken only while `wanted` says so; offline it says so and returns false.
     bool loadTimeline(PostStore::Placement placement, int page, PostPages::Loaded loaded,
                       std::function<bool()> wanted = {});
-    void handleRefreshReply(const PostPage& page);
-    void handleMoreReply(const PostPage& page);
+    void handleRefreshReply(const PageResult& page);
+    void handleMoreReply(const PageResult& page);
     void moreFailed();
     void compareCoverVersion(const std::string& version);
     void sendFriendApplication(const std::string& script);

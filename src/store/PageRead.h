@@ -36,12 +36,20 @@ struct PageResult {
     std::size_t received = 0;
     // What moved in the list.
     ListChange change;
+    // How many of the rows received made rows, and how many rows the list gained by the
+    // page (rows taken above the listed ones or in their place too).
+    std::size_t rows = 0;
+    std::size_t added = 0;
     // For a screen that tells apart why nothing was taken: the request failed on the way;
     // the reply came without a body; the reply belongs to nobody now (it came once another
     // user signed in, or after its list was asked for its first page again).
     bool failed = false;
     bool noBody = false;
     bool overtaken = false;
+
+    // The reply came to this list, a page of it or not: it neither failed on the way nor
+    // was overtaken.
+    bool replied() const { return !failed && !overtaken; }
 };
 
 // A page to ask for: the route, its "%@" places filled with `values` (no address when a
@@ -134,6 +142,7 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
     if (!page) return result;
     result.taken = true;
     result.received = page->received;
+    result.rows = page->pageRows.size();
     if (rules.emptyKeeps && page->received == 0) return result;
     std::vector<std::shared_ptr<const Record>> before;
     for (std::size_t row = 0; row < list.size(); ++row) before.push_back(list.recordAt(row));
@@ -147,6 +156,7 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
         records[record->id] = std::move(record);
     }
     ids = std::move(taken);
+    if (ids.size() > beforeIds.size()) result.added = ids.size() - beforeIds.size();
     if (rules.firstPage || ids != beforeIds) {
         result.change = ListChange::all();
         return result;

@@ -86,6 +86,40 @@ TEST(PageReadTest, APageTellsWhatMovedInTheList) {
     }
 }
 
+// A footer and a "found N" word count what a page brought: the rows it made of what it
+// held, and the rows the list gained by it.
+TEST(PageReadTest, APageCountsTheRowsItMadeAndTheRowsTheListGained) {
+    struct Case {
+        const char* what;
+        Json reply;
+        PageRules rules;
+        std::size_t received;
+        std::size_t rows;
+        std::size_t added;
+    };
+    const Case cases[] = {
+        {"a new row and a malformed one after the listed rows",
+         Json::parse(R"([{"id": "3", "text": "three"}, {"text": "no id"}])"), further(), 2, 1, 1},
+        {"listed rows only", Json::parse(R"([{"id": "2", "text": "deux"}])"), further(), 1, 1, 0},
+        {"a shorter first page", Json::parse(R"([{"id": "9", "text": "nine"}])"), PageRules{}, 1, 1, 0},
+        {"a longer first page",
+         Json::parse(R"([{"id": "7", "text": "seven"}, {"id": "8", "text": "eight"}, {"id": "9", "text": "nine"}])"),
+         PageRules{}, 3, 3, 1},
+        {"an empty page the list keeps", Json::array(), further(true), 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fixture;
+        const PageResult first = fixture.take(kFirst, PageRules{});
+        ASSERT_EQ(first.added, 2u);
+        const PageResult page = fixture.take(c.reply, c.rules);
+        ASSERT_TRUE(page.taken);
+        EXPECT_EQ(page.received, c.received);
+        EXPECT_EQ(page.rows, c.rows);
+        EXPECT_EQ(page.added, c.added);
+    }
+}
+
 TEST(PageReadTest, ARowTakenAgainKeepsWhatThePageGivesNoValueFor) {
     Fixture fixture;
     ASSERT_TRUE(fixture.take(Json::parse(R"([{"id": "1", "text": "one", "count": 4}])"), PageRules{}).taken);
@@ -132,6 +166,7 @@ TEST_F(PageSendTest, AReadTellsItsScreenWhyNothingWasTaken) {
                 EXPECT_TRUE(told[0].overtaken);
                 EXPECT_FALSE(told[0].taken);
                 EXPECT_FALSE(told[0].failed);
+                EXPECT_FALSE(told[0].replied());
                 continue;
             }
             ASSERT_EQ(told.size(), 1u);
@@ -139,6 +174,7 @@ TEST_F(PageSendTest, AReadTellsItsScreenWhyNothingWasTaken) {
             EXPECT_EQ(told[0].failed, late.fails);
             EXPECT_FALSE(told[0].overtaken);
             EXPECT_FALSE(told[0].noBody);
+            EXPECT_EQ(told[0].replied(), !late.fails);
             EXPECT_EQ(fixture->list.size(), late.fails ? 0u : 2u);
         }
     }

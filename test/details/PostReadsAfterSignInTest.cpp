@@ -25,7 +25,7 @@ class PostReadsAfterSignInTest : public DetailsTest {};
 // What a read told: how often, and the page when it was a page of a list.
 struct Told {
     int times = 0;
-    std::optional<PostPage> page;
+    std::optional<PageResult> page;
 };
 
 struct LateRead {
@@ -42,8 +42,8 @@ struct LateRead {
     bool endsAsFailed;
 };
 
-std::function<void(const PostPage&)> pageTo(const std::shared_ptr<Told>& told) {
-    return [told](const PostPage& page) {
+std::function<void(const PageResult&)> pageTo(const std::shared_ptr<Told>& told) {
+    return [told](const PageResult& page) {
         ++told->times;
         told->page = page;
     };
@@ -145,7 +145,7 @@ TEST_F(PostReadsAfterSignInTest, AnAnswerThatComesOnceAnotherUserSignedInIsToldT
             if (read.endsAsFailed) {
                 EXPECT_EQ(told->times, 1);
                 ASSERT_TRUE(told->page.has_value());
-                EXPECT_FALSE(told->page->replied);
+                EXPECT_FALSE(told->page->replied());
                 EXPECT_FALSE(told->page->taken);
             } else {
                 EXPECT_EQ(told->times, 0);
