@@ -158,18 +158,22 @@ ContactsReads::FetchSent ContactsReads::fetchMemberIds(
         [done] { done(MemberIdsFetch::Failed, {}); });
 }
 
-ContactsReads::FetchSent ContactsReads::fetchApplications(std::function<void(ApplicationsFetch)> done) {
+ContactsReads::FetchSent ContactsReads::fetchApplications(pages::Told done) {
     return fetchMine(
         routes::friendApplications,
         [done](const ActionSession&, const Json& reply) {
             // Applications are named by their friend_id; a reply that is no list of them
-            // leaves the applications held as they were.
-            if (ContactsStore::shared().applicationsFetched(reply).taken) return done(ApplicationsFetch::Listed);
-            if (!reply.is_null()) return done(ApplicationsFetch::Unusable);
-            ContactsStore::shared().applicationsUnread();
-            done(ApplicationsFetch::Nothing);
+            // leaves the applications held as they were, one without a body holds none.
+            PageResult page = ContactsStore::shared().applicationsFetched(reply);
+            page.noBody = reply.is_null();
+            if (page.noBody) ContactsStore::shared().applicationsUnread();
+            done(page);
         },
-        [done] { done(ApplicationsFetch::Failed); });
+        [done] {
+            PageResult failed;
+            failed.failed = true;
+            done(failed);
+        });
 }
 
 ContactsReads::FetchSent ContactsReads::fetchNotices(const std::shared_ptr<NoticeBook>& list, const std::string& groupId,

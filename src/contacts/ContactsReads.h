@@ -81,15 +81,11 @@ public:
     static FetchSent fetchMemberIds(const std::string& groupId,
                                     std::function<void(MemberIdsFetch, std::vector<std::string>)> done);
 
-    // What became of a fetch of the friend applications.
-    enum class ApplicationsFetch {
-        Listed,    // a list of applications: taken in and published (ApplicationsListed)
-        Unusable,  // a reply that is no list of them: the applications held stay
-        Nothing,   // an empty reply: none is held (published)
-        Failed,    // the request failed on the way: nothing changed
-    };
-    // Asks the service for the applications to the signed-in user.
-    static FetchSent fetchApplications(std::function<void(ApplicationsFetch)> done);
+    // Asks the service for the applications to the signed-in user; `done` hears what became
+    // of it: a list of them taken in and published (ApplicationsListed); a reply without a
+    // body (noBody): none is held (published); another reply: the applications held stay;
+    // a failure on the way (failed): nothing changed.
+    static FetchSent fetchApplications(pages::Told done);
 
     // A page of a group's announcements.
     static constexpr const char* kNoticePageSize = "15";

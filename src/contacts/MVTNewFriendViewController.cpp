@@ -96,18 +96,17 @@ void MVTNewFriendViewController::viewWillAppear(bool animated) {
 
 void MVTNewFriendViewController::getFriendApplyList() {
     auto weak = weakAs<MVTNewFriendViewController>();
-    using Fetch = ContactsReads::ApplicationsFetch;
     // The store tells this screen of a list it took in; here the rest of the outcome.
-    ContactsReads::fetchApplications([weak](Fetch outcome) {
+    ContactsReads::fetchApplications([weak](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
-        if (outcome == Fetch::Failed) {
+        if (page.failed) {
             // Nothing could be read: the screen shows no application, and no word of none.
             self->applications_ = std::make_shared<ApplicationBook>();
             self->initmytableview();
             return;
         }
-        if (outcome == Fetch::Unusable) {
+        if (!page.taken && !page.noBody) {
             // A reply that is no list of applications ({}, another shape) failed the load: the
             // page stays as it was, never "none waiting", and so does the account's mark of
             // requests waiting, which only a list read clears.
