@@ -300,4 +300,50 @@ TEST_F(DetailsLoadingTest, ARenewedListKeepsAPostWhoseRowIsIdsAndNulls) {
     EXPECT_EQ(list->at(1).content, "二");
 }
 
+// A page of posts tells its screen what moved in the list: the whole list when rows came or
+// went, the rows whose post changed, or nothing when the page shows the list as it is.
+TEST_F(DetailsLoadingTest, APageOfPostsTellsWhatMovedInTheList) {
+    struct Case {
+        const char* what;
+        Json page;
+        PostStore::Placement placement;
+        std::vector<std::string> ids;
+        ListChange::Kind kind;
+        std::vector<int> rows;
+        std::size_t added;
+    };
+    const Json blank{{"id", 2}, {"content", nullptr}};
+    const Case cases[] = {
+        {"the same page again", Json::array({post(3, "三"), post(2, "二"), post(1, "一")}),
+         PostStore::Placement::Instead, {"3", "2", "1"}, ListChange::Kind::None, {}, 0},
+        {"a listed post changed", Json::array({post(3, "三"), post(2, "贰"), post(1, "一")}),
+         PostStore::Placement::Instead, {"3", "2", "1"}, ListChange::Kind::Changed, {1}, 0},
+        {"a listed post changed on a further page", Json::array({post(1, "壹")}), PostStore::Placement::After,
+         {"3", "2", "1"}, ListChange::Kind::Changed, {2}, 0},
+        {"a row of ids and nulls", Json::array({post(3, "三"), blank, post(1, "一")}), PostStore::Placement::Instead,
+         {"3", "2", "1"}, ListChange::Kind::None, {}, 0},
+        {"a newer post above", Json::array({post(4, "四")}), PostStore::Placement::Before, {"4", "3", "2", "1"},
+         ListChange::Kind::All, {}, 1},
+        {"a post gone from the first page", Json::array({post(3, "三"), post(1, "一")}),
+         PostStore::Placement::Instead, {"3", "1"}, ListChange::Kind::All, {}, 0},
+    };
+    auto& store = PostStore::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = store.makeList(PostList::Kind::Space, "1001");
+        ASSERT_TRUE(store.take(*list, Json::array({post(3, "三"), post(2, "二"), post(1, "一")}),
+                               PostStore::Placement::Instead)
+                        .change.whole());
+        const PageResult taken = store.take(*list, c.page, c.placement);
+        ASSERT_TRUE(taken.taken);
+        std::vector<std::string> ids;
+        for (const auto& key : list->ids()) ids.push_back(key.id);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(taken.change.kind, c.kind);
+        EXPECT_EQ(taken.change.rows, c.rows);
+        EXPECT_EQ(taken.added, c.added);
+        list.reset();
+    }
+}
+
 }  // namespace
