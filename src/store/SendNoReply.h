@@ -6,7 +6,7 @@
 // is handed to a lookup (store/ActionLookups.h), whose verdict by the one rule is the send's
 // outcome; an action nothing can look up ends unknown. It promises that such a send is
 // never sent again by itself. SendToTheWire hands the request's failure here, SendReply a
-// reply the store could not read, and giveUp a request the person stopped waiting for.
+// reply the store could not read, and giveUp a request its caller stopped waiting for.
 // Main thread only.
 //
 // Internal to the send path (src/store): a feature includes store/StoreAction.h.
