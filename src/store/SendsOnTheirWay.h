@@ -1,7 +1,7 @@
 #pragma once
 
-// What the rest of the send path may ask of the sends on their way (StoreAction.cpp:
-// the send itself, from its first step to its one outcome). A lookup leaves an entry a send
+// What the rest of the send path may ask of the sends on their way (store/Sending.h: one
+// send, from its first step to its one outcome). A lookup leaves an entry a send
 // is settling to that send; a toggle's wish that waited for an earlier entry wakes as it
 // settles; the files a send took are held while it is on its way. Main thread only.
 //
