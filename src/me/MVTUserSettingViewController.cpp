@@ -324,7 +324,7 @@ void MVTUserSettingViewController::changeHeadImage(const ImageRef& image) {
             // The alert is for the user who changed the avatar, never for the next one.
             if (outcome.done() || !outcome.current) return;
             if (outcome.kind == StoreOutcome::Kind::Refused || !store_action::tellNotDone(outcome))
-                AlertView::make(localized("提示"), localized("更改头像失败,请重新更改"), {}, "确定")->show();
+                SettingsStore::tellAvatarNotChanged();
         });
 }
 

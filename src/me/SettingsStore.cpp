@@ -9,6 +9,7 @@
 #include "core/MyMD5.h"
 #include "core/SavedUser.h"
 #include "core/FileDownload.h"
+#include "core/InternationalControl.h"
 #include "core/Routes.h"
 #include "parts/PostRecord.h"
 
@@ -18,6 +19,7 @@
 #include "platform/HttpMultipartForm.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 
 #include <cstdio>
@@ -191,7 +193,10 @@ const Action status(
               SettingsStore::shared().updateStatus(visibleTextOf(valueFor(e.record, "asked"), "status"), done);
           }});
 // The avatar the service serves, against the picture sent and the one it served before. The
-// picture is not kept once it went: nothing can send it again.
+// picture is not kept once it went: nothing can send it again. The avatar carries no version,
+// so the one served before, read again, may be a lagging copy's as well as a sign that the
+// upload was never taken: only past the bound does it prove the latter, and the person is told
+// then; until that, the lookups go on, and the picture sent, once read, is kept and shown.
 const Action avatar(
     "settings", "avatar", routes::avatarUpload, Proof::State,
     Check{.baseline =
@@ -202,7 +207,12 @@ const Action avatar(
           .project = [](const Json& item) { return Json{{"picture", valueOrNull(valueFor(item, "picture"))}}; },
           .applied = [](const Lookup& l, const Json& found, auto told) {
               told(SettingsStore::shared().avatarFound(l, found));
-          }});
+          },
+          .stateBeforeProves = false},
+    [](const ActionSession&, const Entry&, const StoreOutcome& outcome) {
+        // Found later; done shows itself as the kept avatar changes.
+        if (outcome.notSent() && outcome.current) SettingsStore::tellAvatarNotChanged();
+    });
 // A cover: a version of the space's cover newer than the one before the send, showing the
 // picture sent (a built-in cover shows nothing the app can compare: the newer version is it).
 const Action cover("settings", "cover", routes::coverUpload, Proof::NewRow,
@@ -402,6 +412,11 @@ void SettingsStore::uploadAvatar(const std::string& bytes, const std::string& fi
             finish(outcome(StoreOutcome::Kind::Done, session));
         },
         std::move(done));
+}
+
+void SettingsStore::tellAvatarNotChanged() {
+    // The button's title is not looked up in the string table.
+    AlertView::make(localized("提示"), localized("更改头像失败,请重新更改"), {}, "确定")->show();
 }
 
 Json SettingsStore::avatarFound(const Lookup& lookup, const Json& found) {

@@ -94,6 +94,9 @@ public:
     // Uploads `bytes` (a picture's data, sent as `fileName`) as the avatar; done, the user's
     // avatar file holds `kept` (after a lost reply, the picture the service serves).
     void uploadAvatar(const std::string& bytes, const std::string& fileName, const std::string& kept, Done done);
+    // Tells the person their avatar was not changed (a refusal, a failure, or found not taken
+    // by a later lookup): the picture is not kept, so they change it again themselves.
+    static void tellAvatarNotChanged();
     // Uploads the space's cover: an own picture (`bytes` as `fileName`), or, when `frontId`
     // is not empty, the built-in cover of that id. Done, the user's cover file holds `kept`
     // (after a lost reply, the cover the service serves) and the cover's version is the

@@ -109,7 +109,7 @@ bool othersListed(const Request& request, const std::vector<std::string>& listed
 }
 
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
-              const std::set<std::string>& others) {
+              const std::set<std::string>& others, bool stateBeforeProves) {
     using Kind = StoreOutcome::Kind;
     Verdict verdict;
     if (!read.whole || (proof != Proof::Gone && !project)) return verdict;
@@ -206,7 +206,8 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
             verdict.found = read.item;
             return verdict;
         }
-        if (compare(state, before) == Match::Yes) return notTaken();
+        // The state before: not taken, where nothing else serves it alike.
+        if (compare(state, before) == Match::Yes && stateBeforeProves) return notTaken();
         return verdict;
     }
     }

@@ -260,6 +260,14 @@ struct Check {
     // for and the one before, the fields a new row is found by): given `record`, the whole
     // record. Applied once, as the entry is made today's. None: the record is whole as it is.
     std::function<platform::Json(const platform::Json& record)> earlier = {};
+    // State: whether the state before, read again once the service can no longer be acting,
+    // proves the action not taken. Not where the state carries no version, so that a copy of
+    // the service that lags behind serves the state before just as it would were the send
+    // never taken, and the action keeps nothing the person could send again on being told (a
+    // new avatar): such a read leaves the outcome unknown, to be looked up again, until the
+    // entry is past the bound, when no lag is still that long. A request the service answered
+    // with a failure of its own (an error page) is proved not taken by it all the same.
+    bool stateBeforeProves = true;
 };
 
 struct Offer;
@@ -512,9 +520,10 @@ struct Verdict {
 };
 // The verdict of `read` for `entry` of an action proved by `proof` (with `project`), made
 // `settled` (the service can no longer be acting) or not; `othersResults` are the ids of
-// the list that are other entries' results.
+// the list that are other entries' results. `stateBeforeProves`: State, whether a read of the
+// state before proves the action not taken (Check::stateBeforeProves).
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
-              const std::set<std::string>& othersResults);
+              const std::set<std::string>& othersResults, bool stateBeforeProves = true);
 // A field as the service keeps it: its text, surrounding spaces and line ends taken off,
 // line ends as "\n", and "&", "<", ">" unescaped. Both sides of a comparison go through it.
 std::string sameField(const platform::Json& value);

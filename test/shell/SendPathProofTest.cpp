@@ -207,6 +207,41 @@ TEST(JudgeTest, AStateReadBackBlankProvesNothing) {
     }
 }
 
+// A state that carries no version (a picture served as it is) read as it was before the send
+// may be a lagging copy's: where the action says so, it proves nothing at any time, while
+// the state asked for still proves the action done and any other state proves nothing.
+TEST(JudgeTest, AStateBeforeALaggingCopyServesAlikeProvesNothingWhereTheActionSaysSo) {
+    const Json state{{"asked", {{"love", "1"}}}, {"before", {{"love", "0"}}}};
+    const auto item = [](Json record) { return Read{true, Json::array(), std::move(record)}; };
+    struct Case {
+        const char* what;
+        Read read;
+        bool settled;
+        bool stateBeforeProves;
+        Kind kind;
+        bool forNow;
+    };
+    const Case cases[] = {
+        {"the state before, once settled, where it proves", item(Json{{"love", "0"}}), true, true, Kind::NotSent, false},
+        {"the state before, not yet settled, where it proves", item(Json{{"love", "0"}}), false, true, Kind::Unknown, true},
+        {"the state before, once settled, where it proves nothing", item(Json{{"love", "0"}}), true, false, Kind::Unknown,
+         false},
+        {"the state before, not yet settled, where it proves nothing", item(Json{{"love", "0"}}), false, false,
+         Kind::Unknown, false},
+        {"the state asked for, where the state before proves nothing", item(Json{{"love", "1"}}), true, false, Kind::Done,
+         false},
+        {"another state, where the state before proves nothing", item(Json{{"love", "2"}}), true, false, Kind::Unknown,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto verdict =
+            store_action::judge(Proof::State, &projectText, entryWith(state), c.read, c.settled, {}, c.stateBeforeProves);
+        EXPECT_EQ(verdict.kind, c.kind);
+        EXPECT_EQ(verdict.forNow, c.forNow);
+    }
+}
+
 TEST(JudgeTest, AnEmptyReadProvesARemovalOnlyOfAListThatHeldNothingElse) {
     const Json others{{"heldOthers", true}};
     const Json onlyIt{{"heldOthers", false}};

@@ -219,11 +219,23 @@ protected:
                                              : [table] { return store_action::unknownEntries(table.action).size(); };
         road.misshapen = table.misshapen;
         road.action = table.action;
-        road.settle = [this] {
+        road.settle = [this, action = table.action] {
             // Longer than any route's time-out and the send path's margin.
             advance(10 * 60);
             EXPECT_TRUE(waitForReplies());
             platform::RunLoop::main().pump();
+            // A state before that a lagging copy serves alike proves nothing until the bound:
+            // the person's days pass, start after start, until then.
+            if (action->check().stateBeforeProves || store_action::unknownEntries(action).empty()) return;
+            for (int start = 0; start < store_action::kBoundStarts; ++start) {
+                advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+                // What the lookups while the app ran asked meanwhile is answered before the start.
+                EXPECT_TRUE(waitForReplies());
+                platform::RunLoop::main().pump();
+                store_action::signedIn(MVTAccount::sharedInstance().userId().value_or(""));
+                EXPECT_TRUE(waitForReplies());
+                platform::RunLoop::main().pump();
+            }
         };
         checkLookupMoment(moment, road);
         checkNothingOutsideTheSendPath(*table.action);

@@ -317,6 +317,11 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
         step();
         sentByThePerson += allowed - before;
     }
+    // A read of the state before proves some actions not taken only past the bound: the
+    // person's days pass until then.
+    std::string toldByTheBound;
+    ASSERT_NO_FATAL_FAILURE(pastTheBoundWhileTheStateBeforeProvesNothing(toldByTheBound));
+    toldInSchedule_ += toldByTheBound;
     letGo_ = letGoChosen;
     toldInSchedule_ += alertTexts();
     const int held = acted();

@@ -430,12 +430,8 @@ std::string notHeldYet(const faults::Row& row, faults::Moment moment) {
         Moment moment;
         const char* what;
     };
-    static const Gap gaps[] = {
-        {"ChangeTheAvatar", Moment::LookupStale,
-         "a lagging avatar (the picture served before) cannot be told from the picture never taken, which carries no "
-         "version: it settles as not taken, and nothing reads the avatar again once the service answers as it is "
-         "(reading no avatar before the send leaves every upload never taken unknown for good instead)"},
-    };
+    // None at present: every moment of every row is held.
+    static const std::vector<Gap> gaps;
     for (const Gap& gap : gaps)
         if (gap.moment == moment && row.name.rfind(gap.row, 0) == 0) return std::string("not held yet: ") + gap.what;
     return "";
@@ -510,7 +506,31 @@ void FaultTable::pastTheSettleTime() {
     ASSERT_TRUE(settled());
 }
 
+void FaultTable::pastTheBoundWhileTheStateBeforeProvesNothing(std::string& told) {
+    const store_action::Action* action = faults::actionOf(*row_);
+    if (!action || action->proof() != store_action::Proof::State || action->check().stateBeforeProves) return;
+    const Json kept = journalEntries();
+    if (kept.size() != 1 || textOf(kept[0], "state") != "unknown") return;
+    for (int start = 1; start <= store_action::kBoundStarts && !journalEntries().empty(); ++start) {
+        SCOPED_TRACE("start " + std::to_string(start) + " towards the bound");
+        told += alertTexts();
+        answerAlerts();
+        quit();
+        clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+        const std::size_t before = toldInSchedule_.size();
+        ASSERT_NO_FATAL_FAILURE(startAgain());
+        told += toldInSchedule_.substr(before);
+    }
+    told += alertTexts();
+    // Past the bound, the state before proves it not taken: settled, and the person told.
+    if (journalEntries().empty()) {
+        EXPECT_NE(told.find("失败"), std::string::npos) << "found not taken past the bound, settled without a word: " << told;
+    }
+}
+
 void FaultTable::notTakenTold() {
+    std::string told;
+    ASSERT_NO_FATAL_FAILURE(pastTheBoundWhileTheStateBeforeProvesNothing(told));
     const Json kept = journalEntries();
     // Nothing of it could go again (a toggle's wish, a screen that told it): settled.
     if (kept.empty()) return;
@@ -1353,7 +1373,11 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         if (action && action->proof() == store_action::Proof::Gone && !lagging && row.provedByAnotherList.empty())
             goneProof = valueFor(record, "heldOthers").is_boolean() && !valueFor(record, "heldOthers").get<bool>();
     }
-    if (lagging && action && action->proof() == store_action::Proof::State) proof = true;
+    // A lagging copy serves a state before that no version tells from the state never changed:
+    // where the action says so, that read proves nothing either.
+    const bool stateBeforeProvesNothing =
+        action && action->proof() == store_action::Proof::State && !action->check().stateBeforeProves;
+    if (lagging && action && action->proof() == store_action::Proof::State && !stateBeforeProvesNothing) proof = true;
     if (!row.readsARecord.empty()) proof = true;
     // A state read outside any list (an item's record) carries its state whatever an empty
     // page does to the lists in it (or is no proof, where it carries none).
@@ -1403,7 +1427,9 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         // A state read outside any list (an item's record) still proves it not taken: kept
         // for the person, and told (or, a toggle or an action that keeps nothing to send
         // again, settled above).
-        if (lagging) {
+        if (lagging && stateBeforeProvesNothing) {
+            EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
+        } else if (lagging) {
             EXPECT_NE(textOf(kept[0], "state"), "sending") << kept.dump();
         } else if (!((proof || stateRead) && textOf(kept[0], "state") == "notTaken")) {
             EXPECT_EQ(textOf(kept[0], "state"), "unknown") << kept.dump();
@@ -1440,8 +1466,10 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
     }
     requests = 1;
     timesActed = 0;
-    // Never taken: now proved so, kept, told, and let go by the person (unless a screen or the
-    // store's row told it already, or the person let it go above).
+    // Never taken: now proved so (past the bound, where only that proves it), kept, told, and
+    // let go by the person (unless a screen or the store's row told it already, or the person
+    // let it go above).
+    ASSERT_NO_FATAL_FAILURE(pastTheBoundWhileTheStateBeforeProvesNothing(toldSoFar));
     const Json kept = journalEntries();
     if (kept.empty()) {
         // A removal from a list that held only the item was taken for done: nothing was left
@@ -1510,9 +1538,11 @@ void FaultTable::notTakenLate(MomentTools& tools, int& requests, int& timesActed
     // proves the request not taken.
     service().clearFaults();
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
+    std::string toldByTheBound;
+    ASSERT_NO_FATAL_FAILURE(pastTheBoundWhileTheStateBeforeProvesNothing(toldByTheBound));
     EXPECT_EQ(actionRequests(), 1u) << "found not taken, it went again without the person";
     const Json kept = journalEntries();
-    const std::string told = alertTexts() + shownTexts();
+    const std::string told = toldByTheBound + alertTexts() + shownTexts();
     EXPECT_EQ(told.find("成功"), std::string::npos) << "told done of what the service never took: " << told;
     requests = 1;
     timesActed = 0;

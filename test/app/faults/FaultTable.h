@@ -400,6 +400,11 @@ private:
     // The app's clock moves past the time the service could still be acting on the row's
     // action (its time-out and the send path's margin since it left), firing what waits.
     void pastTheSettleTime();
+    // Where the row's action is kept unknown by a read of the state before, which proves
+    // nothing of it until the bound (a lagging copy serves it alike): the person's days pass,
+    // start after start, with the service answering as it is, until the entry is past the
+    // bound. What was told meanwhile is added to `told`. Nothing happens for any other entry.
+    void pastTheBoundWhileTheStateBeforeProvesNothing(std::string& told);
     // While every lookup is answered blank: the action was sent once and nothing told it
     // failed; kept in the journal, it is unknown (and `notYetKnown` holds).
     void blankProvedNothing(const std::function<void()>& notYetKnown);
