@@ -70,10 +70,17 @@ TEST_F(ReactionsRoadTest, TheTeacherVotesPraisesSeesThePraisersAndOpensACommentO
         home()->getData();
         waitFor([this, listed] { return home()->dataArray().size() > listed; });
     }
-    const int row = listedRowOf("9");
-    ASSERT_GE(row, 0);
-    table->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, row}, TableViewScrollPosition::Top, false);
-    driver->settle();
+    ASSERT_GE(listedRowOf("9"), 0);
+    // Scrolled to until its title shows: a page still arriving (late on a busy machine) reloads
+    // the list and may move the row.
+    ASSERT_TRUE(waitFor([&] {
+        const int row = listedRowOf("9");
+        if (row < 0) return false;
+        table->scrollToRowAtIndexPath({MVTHomeViewController::kPostSection, row}, TableViewScrollPosition::Top, false);
+        driver->settle();
+        const auto title = textOn(*home(), "春游去哪里？大家投票吧");
+        return title && !driver->visibleRectOf(*title).isEmpty();
+    }));
     ASSERT_EQ(run("tap 春游去哪里？大家投票吧\n"), 0) << messages.str();
     ASSERT_TRUE(waitFor([this] {
         auto details = presentedTop<MVTDetailsViewController>();

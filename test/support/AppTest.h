@@ -18,9 +18,10 @@ protected:
 
     // Moves the manual clock forward, firing timers on the way.
     void advance(double seconds);
-    // The real-time bound of every wait: generous enough for a loaded 2-core machine, where
-    // a reply of the local service can take seconds to be handled.
-    static constexpr double kWaitBound = 20.0;
+    // The real-time bound of every wait: generous enough for a machine far slower than a
+    // quiet one (at a load of 80 on 8 cores, a wait that takes a second here took over 20).
+    // Only a test that fails waits this long.
+    static constexpr double kWaitBound = 60.0;
 
     // Turns the run loop until `condition` holds (real time bound); fails the test if not.
     // The manual clock stays where it is.
