@@ -15,6 +15,7 @@
 #include "shell/AppTabBar.h"
 #include "shell/myTableView.h"
 
+#include "core/InternationalControl.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
