@@ -175,66 +175,18 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
 PageResult PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape,
                            const std::function<void(Json& row)>& read) {
     prune();
-    PageResult result;
-    auto page = listmerge::page(reply, shape);
-    if (!page) return result;
-    result.taken = true;
-    result.received = page->received;
-    result.rows = page->pageRows.size();
-    std::vector<PostKey> fresh;
-    std::vector<PostKey> changed;
-    for (auto& row : page->pageRows) {
-        if (read) read(row);
-        const PostKey key = keyFor(list, row);
-        if (key.id.empty()) continue;
-        if (keepRecord(key, std::move(row), true)) changed.push_back(key);
-        if (std::find(fresh.begin(), fresh.end(), key) == fresh.end()) fresh.push_back(key);
-    }
-    // A row that names a listed post and shows nothing of it (ids and nulls) changes nothing
-    // of that post: a renewed list keeps it in the row's place.
-    auto renewed = [&] {
-        const Json* rows = &reply;
-        for (const auto& key : shape.rowsPath) rows = rows && rows->is_object() ? &valueFor(*rows, key) : nullptr;
-        if (!rows || !rows->is_array()) return fresh;
-        std::vector<PostKey> ordered;
-        for (Json row : *rows) {
-            if (!row.is_object()) continue;
-            if (read) read(row);
-            const PostKey key = keyFor(list, row);
-            if (key.id.empty() || std::find(ordered.begin(), ordered.end(), key) != ordered.end()) continue;
-            if (std::find(fresh.begin(), fresh.end(), key) != fresh.end() || list.contains(key)) ordered.push_back(key);
-        }
-        for (const auto& key : fresh)
-            if (std::find(ordered.begin(), ordered.end(), key) == ordered.end()) ordered.push_back(key);
-        return ordered;
+    pages::SharedRules<PostKey> rules;
+    rules.shape = shape;
+    rules.placement = placement;
+    rules.keyOf = [&list](const Json& row) -> std::optional<PostKey> {
+        PostKey key = keyFor(list, row);
+        if (key.id.empty()) return std::nullopt;
+        return key;
     };
-    const std::vector<PostKey> before = list.ids_;
-    switch (placement) {
-    case Placement::After:
-        for (const auto& key : fresh)
-            if (!list.contains(key)) list.ids_.push_back(key);
-        break;
-    case Placement::Before: {
-        std::vector<PostKey> above;
-        for (const auto& key : fresh)
-            if (!list.contains(key)) above.push_back(key);
-        list.ids_.insert(list.ids_.begin(), above.begin(), above.end());
-        break;
-    }
-    case Placement::Instead: list.ids_ = renewed(); break;
-    case Placement::Renew:
-        if (page->received != 0) list.ids_ = renewed();
-        break;
-    }
-    result.added = list.ids_.size() > before.size() ? list.ids_.size() - before.size() : 0;
-    if (list.ids_ != before) {
-        result.change = ListChange::all();
-    } else {
-        std::vector<int> shown;
-        for (std::size_t row = 0; row < list.ids_.size(); ++row)
-            if (std::find(changed.begin(), changed.end(), list.ids_[row]) != changed.end()) shown.push_back(int(row));
-        result.change = ListChange::changed(std::move(shown));
-    }
+    rules.keep = [this](const PostKey& key, Json row) { return keepRecord(key, std::move(row), true); };
+    rules.complete = read;
+    std::vector<PostKey> changed;
+    const PageResult result = pages::mergeShared(list.ids_, reply, rules, changed);
     prune();
     // The rows other lists show are theirs too: they draw them again.
     std::erase_if(changed, [&](const PostKey& key) {

@@ -56,18 +56,15 @@ public:
     // object with its id.
     platform::Json shown(const ActionSession& session, const PostKey& key) const;
 
-    // Where a page goes in a list.
-    enum class Placement {
-        After,    // a further page: after the listed rows
-        Before,   // newer rows: above the listed ones, in the page's order
-        Instead,  // the first page again: the list becomes the page
-        Renew,    // the first page again when it brings rows; one that brings none leaves the list
-    };
-    // Takes a reply of a list route into `list`, read by the one list merge: only rows that
-    // name themselves, each read once into a record; a row the store holds already takes
-    // the page's values in its place (keeping what the page gives no value for) and is
-    // listed once. A reply that is no page changes nothing. What moved: the whole list when
-    // rows came or went, else the rows whose record changed.
+    // Where a page goes in a list: after the listed rows, above them, in their place, or in
+    // their place when it brings rows (see pages::Placement).
+    using Placement = pages::Placement;
+    // Takes a reply of a list route into `list` by the one page merge for shared records
+    // (pages::mergeShared): only rows that name themselves, each read once into a record; a
+    // row the store holds already takes the page's values in its place (keeping what the
+    // page gives no value for) and is listed once. A reply that is no page changes nothing.
+    // What moved: the whole list when rows came or went, else the rows whose record
+    // changed; other open lists that show a changed row hear it as a change of the store.
     // `read`, when given, completes each usable row before it is kept.
     PageResult take(PostList& list, const platform::Json& reply, Placement placement,
                const ListShape& shape = ListShape{}, const std::function<void(platform::Json& row)>& read = {});

@@ -21,6 +21,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
@@ -127,6 +128,33 @@ std::shared_ptr<const Record> recordOf(const platform::Json& row) {
         return read;
 }
 
+// What a page taken in says before its rows are filed: taken, how many rows the reply held
+// and how many of them made rows.
+inline PageResult takenPage(const ListPage& page) {
+    PageResult result;
+    result.taken = true;
+    result.received = page.received;
+    result.rows = page.pageRows.size();
+    return result;
+}
+
+// What moved in a list whose ids went from `before` to `ids`, told in `result`: how many rows
+// it gained, and the whole list when rows came, went or moved (or when `whole`), else the
+// rows for which `changed(row)` says their record changed.
+template <class Id, class Changed>
+void tellMoved(PageResult& result, const std::vector<Id>& before, const std::vector<Id>& ids, bool whole,
+               Changed&& changed) {
+    result.added = ids.size() > before.size() ? ids.size() - before.size() : 0;
+    if (whole || ids != before) {
+        result.change = ListChange::all();
+        return;
+    }
+    std::vector<int> rows;
+    for (std::size_t row = 0; row < ids.size(); ++row)
+        if (changed(row)) rows.push_back(int(row));
+    result.change = ListChange::changed(std::move(rows));
+}
+
 // Takes `reply` into `list` by `rules`: merged with the listed rows by listmerge::take, each
 // row made its record (by `readRow` when given, else Record::fromJson) and filed in
 // `records` under its id, `ids` (the list's) set to the rows in order; a row whose id came
@@ -137,12 +165,9 @@ template <class Record, class Rows>
 PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, Rows& records,
                  const platform::Json& reply, const PageRules& rules,
                  const std::function<Record(const platform::Json& row)>& readRow = {}) {
-    PageResult result;
     const auto page = listmerge::take(list.rows(), reply, rules.shape, rules.firstPage);
-    if (!page) return result;
-    result.taken = true;
-    result.received = page->received;
-    result.rows = page->pageRows.size();
+    if (!page) return {};
+    PageResult result = takenPage(*page);
     if (rules.emptyKeeps && page->received == 0) return result;
     std::vector<std::shared_ptr<const Record>> before;
     for (std::size_t row = 0; row < list.size(); ++row) before.push_back(list.recordAt(row));
@@ -156,17 +181,99 @@ PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, 
         records[record->id] = std::move(record);
     }
     ids = std::move(taken);
-    if (ids.size() > beforeIds.size()) result.added = ids.size() - beforeIds.size();
-    if (rules.firstPage || ids != beforeIds) {
-        result.change = ListChange::all();
-        return result;
-    }
-    std::vector<int> changed;
-    for (std::size_t row = 0; row < ids.size(); ++row) {
+    tellMoved(result, beforeIds, ids, rules.firstPage, [&](std::size_t row) {
         const auto now = list.recordAt(row);
-        if (!before[row] || !now || jsonOf(*before[row]) != jsonOf(*now)) changed.push_back(int(row));
+        return !before[row] || !now || jsonOf(*before[row]) != jsonOf(*now);
+    });
+    return result;
+}
+
+// Where a page's rows go in a list whose records its store shares between lists.
+enum class Placement {
+    After,    // a further page: after the listed rows
+    Before,   // newer rows: above the listed ones, in the page's order
+    Instead,  // the first page again: the list becomes the page
+    Renew,    // the first page again when it brings rows; one that brings none leaves the list
+};
+
+// The rules of a list whose records its store keeps once, by key, for every list that shows
+// them (a post in the circles, a space and a detail screen).
+template <class Key>
+struct SharedRules {
+    // How the reply holds the rows.
+    ListShape shape;
+    Placement placement = Placement::After;
+    // The key a row is kept and listed under; none for a row that names nothing.
+    std::function<std::optional<Key>(const platform::Json& row)> keyOf;
+    // Files a row as the record of its key, keeping what the row gives no value for; true
+    // when a record held before changed by it.
+    std::function<bool(const Key& key, platform::Json row)> keep;
+    // When given, completes each row before it is known or kept.
+    std::function<void(platform::Json& row)> complete;
+};
+
+// Takes `reply` into a list of shared records (`ids`, its keys) by `rules`: each usable row
+// completed, kept under its key and listed once, where the placement puts the page. A row
+// that names a listed record and shows nothing of it (ids and nulls) changes nothing of it:
+// the first page again keeps it in that row's place. Nothing changes when the reply is no
+// page. `changed` gets the keys whose held record changed, for the other lists that show
+// them. What moved: the whole list when rows came, went or moved, else the rows whose
+// record changed.
+template <class Key>
+PageResult mergeShared(std::vector<Key>& ids, const platform::Json& reply, const SharedRules<Key>& rules,
+                       std::vector<Key>& changed) {
+    auto page = listmerge::page(reply, rules.shape);
+    if (!page) return {};
+    PageResult result = takenPage(*page);
+    const auto holds = [](const std::vector<Key>& keys, const Key& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    std::vector<Key> fresh;
+    for (auto& row : page->pageRows) {
+        if (rules.complete) rules.complete(row);
+        const auto key = rules.keyOf(row);
+        if (!key) continue;
+        if (rules.keep(*key, std::move(row))) changed.push_back(*key);
+        if (!holds(fresh, *key)) fresh.push_back(*key);
     }
-    result.change = ListChange::changed(std::move(changed));
+    // The first page again in the reply's order, with the listed rows it names but shows
+    // nothing of.
+    auto renewed = [&] {
+        const platform::Json* rows = &reply;
+        for (const auto& key : rules.shape.rowsPath)
+            rows = rows && rows->is_object() ? &platform::valueFor(*rows, key) : nullptr;
+        if (!rows || !rows->is_array()) return fresh;
+        std::vector<Key> ordered;
+        for (platform::Json row : *rows) {
+            if (!row.is_object()) continue;
+            if (rules.complete) rules.complete(row);
+            const auto key = rules.keyOf(row);
+            if (!key || holds(ordered, *key)) continue;
+            if (holds(fresh, *key) || holds(ids, *key)) ordered.push_back(*key);
+        }
+        for (const auto& key : fresh)
+            if (!holds(ordered, key)) ordered.push_back(key);
+        return ordered;
+    };
+    const std::vector<Key> before = ids;
+    switch (rules.placement) {
+    case Placement::After:
+        for (const auto& key : fresh)
+            if (!holds(ids, key)) ids.push_back(key);
+        break;
+    case Placement::Before: {
+        std::vector<Key> above;
+        for (const auto& key : fresh)
+            if (!holds(ids, key)) above.push_back(key);
+        ids.insert(ids.begin(), above.begin(), above.end());
+        break;
+    }
+    case Placement::Instead: ids = renewed(); break;
+    case Placement::Renew:
+        if (page->received != 0) ids = renewed();
+        break;
+    }
+    tellMoved(result, before, ids, false, [&](std::size_t row) { return holds(changed, ids[row]); });
     return result;
 }
 
