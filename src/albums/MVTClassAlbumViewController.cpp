@@ -18,6 +18,7 @@
 #include "core/ServiceId.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "platform/Clock.h"
@@ -294,9 +295,9 @@ std::shared_ptr<myTableView> MVTClassAlbumViewController::makeList(int tag,
     return table;
 }
 
-void MVTClassAlbumViewController::initPicTableView() {
+void MVTClassAlbumViewController::initPicTableView(const ListChange& moved) {
     if (picTableview_) {
-        picTableview_->reloadData();
+        shell::redrawMoved(*picTableview_, moved);
         endRefreshAfter(0.5);
         return;
     }
@@ -369,12 +370,12 @@ void MVTClassAlbumViewController::picPageArrived(const PageResult& items) {
     }
     if (items.received >= kPicPageSize) {
         picMore_.show("点击加载更多", true);
-        initPicTableView();
+        initPicTableView(items.change);
         return;
     }
     picMore_.show(items.received != 0 || hadPosts ? "已加载全部" : "没有相关内容", false);
     if (items.received != 0)
-        initPicTableView();
+        initPicTableView(items.change);
     else
         endRefreshAfter(0.1);
 }
@@ -393,13 +394,16 @@ void MVTClassAlbumViewController::picRefreshArrived(const PageResult& items) {
         endRefreshAfter(0.5);
         return;
     }
+    // Rows dropped below the first page's are drawn again with the rest.
+    ListChange moved = items.change;
     if (picDataArr_->size() < 16) {
         picMore_.show("已加载全部", false);
     } else {
         PostStore::shared().clear(*picDataArr_, 15);
         picMore_.show("点击加载更多", true);
+        moved = ListChange::all();
     }
-    initPicTableView();
+    initPicTableView(moved);
 }
 
 void MVTClassAlbumViewController::getAlbumData() { loadAlbums(false); }
@@ -621,14 +625,9 @@ void MVTClassAlbumViewController::toDeletePicWith(const std::string& postId, int
 void MVTClassAlbumViewController::storeChanged(const PostChange& change) {
     if (!picTableview_) return;
     const ListChange shown = change.in(*picDataArr_);
-    if (!shown.any()) return;
-    if (shown.whole()) {
-        const bool gone = change.kind == PostChange::Kind::Deleted || change.kind == PostChange::Kind::Gone;
-        if (gone && change.record) deleteCachedPictures(*change.record);
-        return picTableview_->reloadData();
-    }
-    for (int row : shown.rows)
-        picTableview_->reloadRowsAtIndexPaths({IndexPath::forRow(row, 0)}, TableViewRowAnimation::None);
+    const bool gone = change.kind == PostChange::Kind::Deleted || change.kind == PostChange::Kind::Gone;
+    if (shown.whole() && gone && change.record) deleteCachedPictures(*change.record);
+    shell::redrawMoved(*picTableview_, shown);
 }
 
 void MVTClassAlbumViewController::deleteCachedPictures(const Post& post) {

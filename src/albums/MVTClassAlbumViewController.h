@@ -109,7 +109,8 @@ private:
     void albumChanged(const AlbumChange& change);
     void createSegView();
     std::shared_ptr<myTableView> makeList(int tag, std::shared_ptr<EGORefreshTableHeaderView>& header);
-    void initPicTableView();
+    // Makes the photo posts' table, or draws again what moved in them (a page's change).
+    void initPicTableView(const ListChange& moved = ListChange::all());
     void initAlbumTableView();
     void endRefreshAfter(double seconds);
     void listFailed(PagedListFooter& footer, double endAfter);

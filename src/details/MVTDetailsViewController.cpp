@@ -17,6 +17,7 @@
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "core/ListMerge.h"
@@ -200,7 +201,7 @@ void MVTDetailsViewController::initData() {
 
 void MVTDetailsViewController::pageLoaded(const PageResult& page) {
     showHUDWithBool(false);
-    initmytableview();
+    initmytableview(page.change);
     if (page.taken && page.rows == 0) showClickMore(false);
     else if (page.taken) showClickMore(page.received >= std::size_t(kPageSize));
 }
@@ -219,7 +220,7 @@ void MVTDetailsViewController::storeChanged(const PostChange& change) {
     if (comments && mytableview_) mytableview_->reloadData();
 }
 
-void MVTDetailsViewController::initmytableview() {
+void MVTDetailsViewController::initmytableview(const ListChange& moved) {
     replyId_.clear();
     if (!mytableview_) {
         const double W = view()->bounds().width();
@@ -238,7 +239,7 @@ void MVTDetailsViewController::initmytableview() {
     }
     mytableview_->setTableFooterView(footerBtn_);
     mytableview_->setTableHeaderView(headView_);
-    mytableview_->reloadData();
+    shell::redrawMoved(*mytableview_, moved);
 }
 
 void MVTDetailsViewController::showClickMore(bool more) {

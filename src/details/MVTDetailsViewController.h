@@ -132,7 +132,9 @@ public:
     void getLikeAndCommentCount();
     // initData: the next comment page (the first while there are no rows); the footer's action.
     void initData();
-    void initmytableview();
+    // Makes the comments' table, or sets its header and footer and draws again what moved in
+    // the comments (a page's change).
+    void initmytableview(const ListChange& moved = ListChange::all());
     void showClickMore(bool more);
     void showHUDWithBool(bool show);
     // shareResult: the toast of every short result message of the screen.

@@ -15,6 +15,7 @@
 #include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
 #include "shell/AppTabBar.h"
+#include "shell/ListRedraw.h"
 #include "shell/myNavigationController.h"
 #include "shell/myTableView.h"
 
@@ -346,7 +347,7 @@ void MVTRelevantMeViewController::toReloadRelevantMeData() {
             self.pageIndex_ = 2;
             self.isLoading_ = taken.received >= std::size_t(kPageFull);
             self.isFalse_ = false;
-            self.initTableView();
+            self.initTableView(taken.change);
             self.myTable_->setContentOffset({0, 0}, false);
         },
         [shownPages](MVTRelevantMeViewController& self) {
@@ -374,7 +375,7 @@ void MVTRelevantMeViewController::initRelevantMeData() {
             } else {
                 self.isLoading_ = false;
             }
-            self.initTableView();
+            self.initTableView(taken.change);
             ++self.pageIndex_;
         },
         [](MVTRelevantMeViewController& self) {
@@ -395,7 +396,7 @@ void MVTRelevantMeViewController::againGetListData() {
     initRelevantMeData();
 }
 
-void MVTRelevantMeViewController::initTableView() {
+void MVTRelevantMeViewController::initTableView(const ListChange& moved) {
     if (!myTable_) {
         const Rect screen = Screen::mainScreen().bounds();
         myTable_ = myTableView::make({0, 0, screen.width(), screen.height() - 64}, TableViewStyle::Plain);
@@ -410,7 +411,7 @@ void MVTRelevantMeViewController::initTableView() {
         return;
     }
     isMoring_ = false;
-    myTable_->reloadData();
+    shell::redrawPage(*myTable_, moved, rows_->size());
     auto weak = weakAs<MVTRelevantMeViewController>();
     RunLoop::main().performAfter(0.5, [weak] {
         auto self = weak.lock();
@@ -527,10 +528,7 @@ void MVTRelevantMeViewController::sendPraiseWith(Button& praiseButton) {
 
 void MVTRelevantMeViewController::storeChanged(const PostChange& change) {
     if (!myTable_) return;
-    const ListChange shown = change.in(*rows_);
-    if (!shown.any()) return;
-    if (shown.whole()) return myTable_->reloadData();
-    for (int row : shown.rows) myTable_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+    shell::redrawMoved(*myTable_, change.in(*rows_));
 }
 
 int MVTRelevantMeViewController::rowOfItem(const std::string& itemId) const { return rows_->rowOf(itemId); }

@@ -71,7 +71,9 @@ public:
     void toReloadRelevantMeData();
     void initRelevantMeData();
     void againGetListData() override;
-    void initTableView();
+    // Makes the table, or draws again what moved in the rows (a page's change) with the row
+    // below them.
+    void initTableView(const ListChange& moved = ListChange::all());
     void goToDetailWith(int row);
 
     // ---- Post cell answers

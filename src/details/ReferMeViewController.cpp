@@ -16,6 +16,7 @@
 #include "store/NetworkBanner.h"
 #include "shell/ResourceToken.h"
 #include "shell/VoicePlayer.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTAccount.h"
@@ -385,11 +386,7 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
 
 void ReferMeViewController::storeChanged(const PostChange& change) {
     if (!mytableview_) return;
-    const ListChange shown = change.in(*dataArray_);
-    if (!shown.any()) return;
-    if (shown.whole()) return mytableview_->reloadData();
-    for (int row : shown.rows)
-        mytableview_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+    shell::redrawMoved(*mytableview_, change.in(*dataArray_));
 }
 
 // ---- People

@@ -193,8 +193,9 @@ protected:
     virtual AppTabBar* tabs();
 
     // ---- Shared steps
-    // Shows the rows (making the table the first time) and ends the pull-to-refresh.
-    void showList();
+    // Shows the rows (making the table the first time) and ends the pull-to-refresh: what
+    // moved in the list (a page's change) is drawn again, with the row below the posts.
+    void showList(const ListChange& moved = ListChange::all());
     // Asks the posts' store for a page of the list: older posts below the oldest listed one
     // (After) or the newer ones above the newest (Before). `loaded` hears what the list took,
     // `failed` a request that failed on the way, while this list lives and shows that list

@@ -12,6 +12,7 @@
 
 #include "store/NetworkBanner.h"
 #include "shell/AppTabBar.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -67,11 +68,11 @@ void FeedPostList::startList(PostList::Kind kind, const std::string& scope) {
 
 // ---- Showing the rows
 
-void FeedPostList::showList() {
+void FeedPostList::showList(const ListChange& moved) {
     if (!table_) {
         makeListTable();
     } else {
-        table_->reloadData();
+        shell::redrawPage(*table_, moved, posts_->size(), postSection_);
         if (auto* bar = tabs(); bar && integerValue(valueFor(bar->unreadDic(), "newFeed")) != 0) bar->NewMarks(false);
     }
     listShown();
@@ -136,7 +137,7 @@ void FeedPostList::getData() {
                 if (posts_->empty()) banner(shell::NetworkMessageNoData);
             }
             isFalse_ = false;
-            showList();
+            showList(page.change);
             showEmptyState(posts_->empty());
         },
         [this] {

@@ -59,7 +59,7 @@ void MVTHomeViewController::myTableReloadNewData() {
                     isLoading_ = !posts_->empty();
                     showEmptyState(posts_->empty());
                 }
-                initTable();
+                showList(page.change);
             },
             [this] { initTable(); });
         return;

@@ -111,7 +111,7 @@ void MVTSquareViewController::squareReloadNewData() {
             }
             if (auto* bar = tabs()) bar->cleanNewMarks(0);
             later(0, [](FeedPostList& self) { self.doneLoadingTableViewData(); });
-            if (page.rows != 0) initSquareTable();
+            if (page.rows != 0) showList(page.change);
             else reloadNullTableView();
         },
         [this] {

@@ -8,6 +8,7 @@
 #include "feed/MVTPersonCell.h"
 
 #include "store/NetworkBanner.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "platform/AudioPlayer.h"
@@ -72,8 +73,10 @@ void MVTSpaceViewController::getData() {
     const bool sent = PostPages::loadPage(dataArray_, {}, [weak](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
-        // A failure shows the header alone; a reply that lists no post builds nothing.
-        if (!page.replied() || page.added > 0) self->initTable();
+        // A failure shows the header alone; a reply that lists no post builds nothing; a
+        // table built draws again what moved.
+        if (!page.replied() || (!self->essayTable_ && page.change.whole())) self->initTable();
+        else if (self->essayTable_) shell::redrawMoved(*self->essayTable_, page.change, 0, 1);
     });
     if (!sent) {
         shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
@@ -155,12 +158,8 @@ void MVTSpaceViewController::didSelectRowAtIndexPath(TableView& tableView, const
 
 void MVTSpaceViewController::storeChanged(const PostChange& change) {
     if (!essayTable_ || !dataArray_) return;
-    const ListChange shown = change.in(*dataArray_);
-    if (!shown.any()) return;
-    if (shown.whole()) return essayTable_->reloadData();
     // The header is the first row: a post's row is one below its place in the list.
-    for (int row : shown.rows)
-        essayTable_->reloadRowsAtIndexPaths({{0, row + 1}}, TableViewRowAnimation::None);
+    shell::redrawMoved(*essayTable_, change.in(*dataArray_), 0, 1);
 }
 
 void MVTSpaceViewController::chooseNamed(const Person& user) {

@@ -18,6 +18,7 @@
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "core/FileDownload.h"
@@ -301,7 +302,7 @@ void MVTTimeSpaceViewController::handleRefreshReply(const PageResult& page) {
         const PagedList::Footer footer = pages_.footerAfterPage(page.received, false);
         isHaveMore_ = footer.enabled;
         showFooter(footer);
-        tableView_->reloadData();
+        shell::redrawMoved(*tableView_, page.change);
     } else if (reply.succeeded) {
         MVTPublicMethod::showMessage(localized("没有新的动态了"), view());
     } else {
@@ -362,7 +363,7 @@ void MVTTimeSpaceViewController::handleMoreReply(const PageResult& page) {
         const PagedList::Footer footer = pages_.footerAfterPage(page.received, false);
         isHaveMore_ = footer.enabled;
         showFooter(footer);
-        tableView_->reloadData();
+        shell::redrawMoved(*tableView_, page.change);
     } else {
         isHaveMore_ = false;
         showFooter({pages_.texts().allLoaded, false});

@@ -18,6 +18,7 @@
 #include "store/NetworkBanner.h"
 #include "shell/VoicePlayer.h"
 #include "shell/MVTWebViewController.h"
+#include "shell/ListRedraw.h"
 #include "shell/myTableView.h"
 
 #include "core/MVTPublicMethod.h"
@@ -74,10 +75,7 @@ void MVTTimeSpaceViewController::sendVote(const std::string& postId, const std::
 
 void MVTTimeSpaceViewController::storeChanged(const PostChange& change) {
     if (!tableView_) return;
-    const ListChange shown = change.in(*dataArray_);
-    if (!shown.any()) return;
-    if (shown.whole()) return tableView_->reloadData();
-    for (int row : shown.rows) tableView_->reloadRowsAtIndexPaths({{0, row}}, TableViewRowAnimation::None);
+    shell::redrawMoved(*tableView_, change.in(*dataArray_));
 }
 
 // ---- Links and pictures

@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <mutex>
+#include <set>
 
 using namespace platform;
 using sample_service::RecordedRequest;
@@ -213,6 +214,27 @@ TEST_F(SquareTest, ARefreshAddsWhatIsNewReplacesAListedPostByIdAndCountsTheWhole
     EXPECT_EQ(textOf(square->squareArray().at(1).raw, "likeCount"), "5");
     ASSERT_TRUE(square->showCountLa());
     EXPECT_EQ(square->showCountLa()->text(), "发现 2 条动态");
+}
+
+// A refresh that brings no new post but changes a listed one draws that row again, with the
+// load-more row below the posts; the rows it left as they were are not drawn again.
+TEST_F(SquareTest, ARefreshThatChangesOneListedPostDrawsOnlyThatRowAndTheLoadMoreRow) {
+    queue(Reply::json(posts(20, 2)));
+    showSquare();
+    const std::size_t before = square->squareTable()->updates().size();
+    Json reply = Json::array({post(20, "changed")});
+    queue(Reply::json(reply));
+    square->reloadTableViewDataSource();
+    ASSERT_TRUE(pumpUntil([&] { return square->squareArray().at(0).content == "changed"; }));
+    settle();
+    std::set<int> drawn;
+    const auto& updates = square->squareTable()->updates();
+    for (std::size_t i = before; i < updates.size(); ++i) {
+        ASSERT_EQ(updates[i].kind, TableViewUpdate::Kind::ReloadRows);
+        for (const auto& path : updates[i].rows) drawn.insert(path.row);
+    }
+    EXPECT_EQ(drawn, (std::set<int>{0, 2}));
+    EXPECT_EQ(squareIds(), (std::vector<long long>{20, 19}));
 }
 
 TEST_F(SquareTest, RepliesOfTheWrongShapeListNothingAndLoseNothing) {

@@ -543,6 +543,43 @@ TEST_F(TimeSpaceScreenTest, BadRepliesLeaveTheShownPostsAndSayWhatHappened) {
     EXPECT_EQ(space->viewCount(), "9");
 }
 
+// A refresh draws again what moved in the timeline: no row when it brings the posts as they
+// are, only the row of a post it changed.
+TEST_F(TimeSpaceScreenTest, ARefreshDrawsAgainOnlyWhatMovedInTheTimeline) {
+    auto answer = std::make_shared<Json>(posts(3));
+    service().route("GET", "services/norvo/" + listPath, [answer](const RecordedRequest&) {
+        return Reply::json({{"spaceInfo", spaceInfo()}, {"list", *answer}, {"success", 1}});
+    });
+    auto space = openSpace("1001");
+    ASSERT_EQ(space->dataArray().size(), 3u);
+    auto table = space->tableView();
+    Json changed = posts(3);
+    changed[1]["content"] = "改过的";
+    const struct {
+        const char* what;
+        Json list;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"the same posts", posts(3), {}},
+        {"a post changed", changed, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        *answer = c.list;
+        const std::size_t before = table->updates().size();
+        space->refreshTimeline();
+        ASSERT_TRUE(pumpUntil([&] { return !space->isLoading(); }));
+        std::vector<int> drawn;
+        for (std::size_t i = before; i < table->updates().size(); ++i) {
+            EXPECT_EQ(table->updates()[i].kind, TableViewUpdate::Kind::ReloadRows);
+            for (const auto& path : table->updates()[i].rows) drawn.push_back(path.row);
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(space->dataArray().size(), c.list.size());
+    }
+    EXPECT_EQ(space->dataArray().at(1).content, "改过的");
+}
+
 // Scrolling to the last post asks for page 2; a pull while that page is on its way starts
 // the list again from the pull's page 1 (newer posts), and the page asked for the list
 // before never lands under it: the next page asked is page 2 of the new list.
