@@ -6,8 +6,9 @@
 // ListChange that its screen redraws from.
 //
 // A store asks with pages::read, handing it the list and its own take, which files the
-// page's rows as records with pages::merge and sets the list's ids. The reply is taken only
-// while the list lives and the user who asked is still signed in.
+// page's rows as records with pages::merge (pages::mergeShared for records the store shares
+// between lists) and sets the list's ids. The reply is taken only while the list lives and
+// the user who asked is still signed in.
 
 #include "core/ListMerge.h"
 #include "core/RecordList.h"
@@ -222,6 +223,7 @@ struct SharedRules {
 template <class Key>
 PageResult mergeShared(std::vector<Key>& ids, const platform::Json& reply, const SharedRules<Key>& rules,
                        std::vector<Key>& changed) {
+    changed.clear();
     auto page = listmerge::page(reply, rules.shape);
     if (!page) return {};
     PageResult result = takenPage(*page);
