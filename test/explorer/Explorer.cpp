@@ -23,6 +23,7 @@
 #include "platform/ui/Window.h"
 
 #include <cxxabi.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,11 +51,13 @@ constexpr int kMaxCellsPerClass = 8;
 constexpr int kMaxWalksPerScreen = 3;
 constexpr int kMaxScrollDrags = 25;
 // One event may keep the main thread computing this long (its own processor time, which a
-// busy machine does not stretch); waiting, it may stand still for the second bound; past
-// the third the process ends.
+// busy machine does not stretch); waiting, it may stand still for the second bound. The
+// process ends once one event has computed for the third, or stood for the fourth (a main
+// thread that waits for ever): both far past what a machine twenty times slower takes.
 constexpr double kBusyFault = 2.0;
 constexpr double kStillFault = 10.0;
 constexpr double kBusyFatal = 30.0;
+constexpr double kStillFatal = 600.0;
 // Replies of the sample service arrive in real time; a screen waits this long at most.
 constexpr double kSettleBound = 20.0;
 
@@ -68,10 +71,10 @@ double realNow() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The processor time this thread has used, in seconds.
-double threadBusyNow() {
+// The processor time a thread's clock (this thread's, by default) has counted, in seconds.
+double threadBusyNow(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
@@ -278,11 +281,16 @@ Explorer::Explorer(UiDriver& driver, std::function<bool()> relaunch)
         std::lock_guard guard(logMutex_);
         missingPictures_.push_back(line);
     });
-    watchdog_ = std::thread([this] {
+    // The main thread's processor clock, which the watchdog reads from its own thread.
+    clockid_t mainClock = CLOCK_THREAD_CPUTIME_ID;
+    const bool mainClockKnown = pthread_getcpuclockid(pthread_self(), &mainClock) == 0;
+    watchdog_ = std::thread([this, mainClock, mainClockKnown] {
         while (!stopping_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const double began = eventStarted_;
-            if (began > 0 && realNow() - began > kBusyFatal) {
+            const double began = eventStarted_, busyBefore = eventBusyBefore_;
+            if (began <= 0) continue;
+            const bool computed = mainClockKnown && threadBusyNow(mainClock) - busyBefore > kBusyFatal;
+            if (computed || realNow() - began > kStillFatal) {
                 writeAll("\nexplorer: one event has kept the main thread busy for more than 30 s; the path:\n  ");
                 writeAll(crashPath);
                 writeAll("\n");
@@ -421,6 +429,7 @@ void Explorer::fault(const std::string& what) {
 
 void Explorer::timed(const std::string& what, const std::function<void()>& work) {
     const double began = realNow(), busyBefore = threadBusyNow();
+    eventBusyBefore_ = busyBefore;
     eventStarted_ = began;
     work();
     eventStarted_ = 0;

@@ -147,8 +147,10 @@ private:
     std::vector<std::string> missingPictures_;
 
     // The watchdog: when one event keeps the main thread busy too long it prints the
-    // path and ends the process.
+    // path and ends the process. The event's start in real time (0: none is running) and
+    // the main thread's processor time then.
     std::atomic<double> eventStarted_{0};
+    std::atomic<double> eventBusyBefore_{0};
     std::atomic<bool> stopping_{false};
     std::thread watchdog_;
 };

@@ -161,6 +161,10 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     }
     const bool taken = road.acted() > 0;
     EXPECT_EQ(onService(road, talk, text), std::size_t(road.acted())) << "the service";
+    // One the person let go of while its outcome was not known left the table, though the
+    // service had it: the chat opened again reads it back from there.
+    const bool readBack = taken && road.letGo();
+    if (readBack) openTalk(road, talk);
     const auto stored = storedWith(talk, text);
     // A disk that took no writes as the message was sent kept none of it (and said so).
     // Nor is one the person let go when asked whether to send it again (its row goes).
@@ -175,7 +179,7 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
     const std::size_t sent = road.moment() == faults::Moment::LookAlikeAfter ? 2 : 1;
     ASSERT_EQ(stored.size(), sent) << "the message table";
     for (const auto& message : stored) EXPECT_EQ(textOf(message, "issuccess") == "1", taken) << "the message table";
-    openTalk(road, talk);
+    if (!readBack) openTalk(road, talk);
     EXPECT_EQ(listedWith(road, text, "1"), taken ? sent : 0u) << "the chat opened again";
     EXPECT_EQ(listedWith(road, text, "0") + listedWith(road, text, "2"), taken ? 0u : 1u) << "the chat opened again";
     EXPECT_EQ(failedMarkShown(road), !taken) << "the resend mark";

@@ -37,6 +37,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 
+#include <memory>
+
 using namespace platform;
 
 namespace post_roads {
@@ -946,18 +948,24 @@ void moodRow(faults::Row& row) {
         EXPECT_EQ(listed, moods) << "the class circle";
     };
     row.check = [moodsHeld](FaultTable& road) { moodsHeld(road, 55, road.acted()); };
-    // Another face chosen in the composer the outcome left open: the first mood is settled
-    // (the service took it), and the other is the day's second, which the service declines.
-    row.changedAct = [](FaultTable& road) {
+    // Another face chosen in the composer the outcome left open. Where the service took the
+    // first mood, the other is the day's second, which the service declines; where it has not
+    // acted on it yet (a late service acts only after the app's first lookups), the other is
+    // the day's first and goes, and the first, coming late, is the one declined.
+    auto firstTakenBeforeTheOther = std::make_shared<bool>(true);
+    row.changedAct = [firstTakenBeforeTheOther](FaultTable& road) {
         ASSERT_TRUE(moodComposer(road)) << "the mood composer left with an outcome not yet known";
+        *firstTakenBeforeTheOther = road.acted() > 0;
         road.go("tap 睡觉啦\ntap 发送\n");
         ASSERT_TRUE(road.settled());
-        EXPECT_NE(road.alertTexts().find("今天你已经发布过心情"), std::string::npos)
-            << "the other mood's refusal was not told: " << road.alertTexts();
+        if (*firstTakenBeforeTheOther) {
+            EXPECT_NE(road.alertTexts().find("今天你已经发布过心情"), std::string::npos)
+                << "the other mood's refusal was not told: " << road.alertTexts();
+        }
     };
-    row.changedCheck = [moodsHeld](FaultTable& road) {
-        moodsHeld(road, 55, 1);
-        moodsHeld(road, 56, 0);
+    row.changedCheck = [moodsHeld, firstTakenBeforeTheOther](FaultTable& road) {
+        moodsHeld(road, 55, *firstTakenBeforeTheOther ? 1 : 0);
+        moodsHeld(road, 56, *firstTakenBeforeTheOther ? 0 : 1);
     };
 }
 

@@ -98,9 +98,12 @@ Schedule drawSchedule(const Row& row, std::uint64_t seed) {
     for (std::size_t i = 0; i < after; ++i) {
         const std::string step = kAfter[pick(std::size(kAfter))];
         if (step == "switch" && row.beforeTheTabs) continue;
-        // Only what the service made can be deleted where the app shows it.
+        // Only what the service made can be deleted where the app shows it. Once other content
+        // went after it, a row's delete could take either (the newest photo, the newest
+        // announcement): what the service then holds is not what the row's checks know.
         if (step == "delete" && (!row.deleteWhatWasMade || !taken(reply) ||
-                                 std::count(schedule.steps.begin(), schedule.steps.end(), "delete")))
+                                 std::count(schedule.steps.begin(), schedule.steps.end(), "delete") ||
+                                 std::count(schedule.steps.begin(), schedule.steps.end(), "changed")))
             continue;
         schedule.steps.push_back(step);
     }
@@ -394,6 +397,11 @@ const char* const kFoundSchedules[] = {
     // A queued post the service never took went again by itself.
     "PublishAPictureAloneAfterAnotherAsAParent seed=87: never-taken down-1 leave choose-let-go",
     "PublishAPostFromTheComposerAsAParent seed=89: never-taken down-3 leave quit past-bound past-bound choose-let-go",
+    // Another mood sent while the first, held on its way, had not reached the service: the
+    // other is the day's mood and the first is declined.
+    "PublishAMoodAsAStudent seed=2214: late lookups-answer changed leave switch choose-let-go",
+    // A message the person let go of, which the service had: read back as sent.
+    "SendAChatMessageToAStudent seed=1444: late lookups-empty leave past-bound choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
