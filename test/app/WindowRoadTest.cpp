@@ -2556,16 +2556,30 @@ TEST_F(WindowInputMethodRoadTest, TheCandidatesAtTheBottomOfTheWindowLeaveTheFie
                                 << field.h << ")";
     }
     // What the desktop shows there is the input: its composition, underlined, among its pixels
-    // (looked at until the app's next frame has reached the desktop, or the bound).
+    // (looked at until the app's next frame has reached the desktop, or the bound). Where the
+    // input lies is read again each time: on a busy machine the layout the first dump showed
+    // can still be settling (the drawn keyboard going down) when the candidates appear.
     int longest = 0;
+    PointBox shown = field;
+    std::string composed;
     holdsWithin(60, [&] {
+        const json now = dump();
+        if (const json* input = editedInput(now)) {
+            const PointBox at = boxOfFrame((*input)["frame"]);
+            const auto [originX, originY] = windowOrigin();
+            shown = {originX + originX_ + at.x * scale_, originY + originY_ + at.y * scale_, at.w * scale_,
+                     at.h * scale_};
+            composed = compositionOf(now);
+        }
         const auto desktop = WindowPicture::parse(x("xwd -silent -root"));
         if (!desktop) return false;
-        longest = longestDarkRun(*desktop, int(field.x + 8 * scale_), int(field.y + 2 * scale_),
-                                 int(field.x + field.w - 8 * scale_), int(field.y + field.h - 2 * scale_));
+        longest = longestDarkRun(*desktop, int(shown.x + 8 * scale_), int(shown.y + 2 * scale_),
+                                 int(shown.x + shown.w - 8 * scale_), int(shown.y + shown.h - 2 * scale_));
         return longest >= int(8 * scale_);
     });
-    EXPECT_GE(longest, int(8 * scale_)) << "the desktop does not show the input's underlined composition";
+    EXPECT_GE(longest, int(8 * scale_)) << "the desktop does not show the input's underlined composition at "
+                                        << shown.x << "," << shown.y << " (" << shown.w << "x" << shown.h
+                                        << "), composing \"" << composed << "\"";
     EXPECT_TRUE(app_.running()) << logText();
 }
 
