@@ -299,10 +299,18 @@ PageResult PostPages::takeCircle(const ActionSession& session, PostList& list, c
 
 void PostPages::readOwnNewPosts(const ActionSession& session) {
     if (!PostStore::shared().showsOwnPosts(session)) return;
-    sendForSession(session, routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}, {},
-                   [session](const ServiceReply& reply) {
-                       auto page = listmerge::page(reply.json(), ListShape{});
-                       if (page) PostStore::shared().ownPostsListed(session, page->pageRows);
-                   },
-                   [](RequestFailure) {});
+    // The page goes to every list that shows the user's own posts, not to one: it is read
+    // for as long as the app runs, and each list takes what is new to it.
+    static const auto everyList = std::make_shared<const int>(0);
+    pages::send(everyList,
+                PageAsk(routes::feedList, {session.userId()}, Json{{"filter", "user:me"}, {"limit", "15"}}),
+                [session](const Json& reply) {
+                    PageResult result;
+                    auto page = listmerge::page(reply, ListShape{});
+                    if (!page) return result;
+                    result = pages::takenPage(*page);
+                    PostStore::shared().ownPostsListed(session, page->pageRows);
+                    return result;
+                },
+                nullptr);
 }
