@@ -612,6 +612,16 @@ protected:
     }
     // The clock moves past the time the service may still be acting on a request just sent.
     void pastTheSettleTime() { advance(platform::UrlRequest::kDefaultTimeout + store_action::kSettleMargin + 1); }
+    // Start after start (a sign-in each) over the person's day, until an outcome still unknown
+    // is past the bound.
+    void startsThroughTheBound() {
+        for (int start = 0; start < store_action::kBoundStarts; ++start) {
+            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            store_action::signedIn("1001");
+            ASSERT_TRUE(waitForReplies());
+            RunLoop::main().pump();
+        }
+    }
 };
 
 // The person sends a note, its reply is lost and nothing can tell; then other words on the
@@ -1002,12 +1012,7 @@ TEST_F(SendPathProofTest, SendingAgainPastTheBoundAsksTheServiceFirst) {
         ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
         readsFailAfterTheBaseline();
         ASSERT_TRUE(noteOutcome("bound", "带上水杯").unknown());
-        for (int start = 0; start < store_action::kBoundStarts; ++start) {
-            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
-            store_action::signedIn("1001");
-            ASSERT_TRUE(waitForReplies());
-            RunLoop::main().pump();
-        }
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
         auto alert = AlertView::topAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), "评论“带上水杯”可能已经发出，是否重新发送？");
@@ -1054,12 +1059,7 @@ TEST_F(SendPathProofTest, SendingAgainThatNeverLeftKeepsTheEntry) {
         ASSERT_TRUE(pumpUntil([told] { return told->has_value(); }));
         ASSERT_TRUE(waitForReplies());
         ASSERT_TRUE((*told)->unknown());
-        for (int start = 0; start < store_action::kBoundStarts; ++start) {
-            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
-            store_action::signedIn("1001");
-            ASSERT_TRUE(waitForReplies());
-            RunLoop::main().pump();
-        }
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
         auto alert = AlertView::topAlert();
         ASSERT_TRUE(alert);
         // Asked first, the service still cannot tell: the person is asked again.
@@ -1217,12 +1217,7 @@ TEST_F(SendPathProofTest, FilesKeptBesideTheJournalGoAgainAsTheyWent) {
                     ASSERT_TRUE(writeFileAtomically(copy, "other bytes"));
                 }
         }
-        for (int start = 0; start < store_action::kBoundStarts; ++start) {
-            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
-            store_action::signedIn("1001");
-            ASSERT_TRUE(waitForReplies());
-            RunLoop::main().pump();
-        }
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
         readsAnswer();
         auto alert = AlertView::topAlert();
         if (c.copy != Copy::Kept) {
