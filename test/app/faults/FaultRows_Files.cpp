@@ -150,7 +150,9 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     int recorded = 0;
     for (const auto& record : FileStore::readFinishedTransfers(me()))
         recorded += textOf(record.raw, "filePath") == "upLoad" && textOf(record.raw, "filename") == kUploadedName;
-    EXPECT_EQ(recorded, road.keptForThePerson() ? 0 : road.acted()) << "the finished transfers";
+    // Let go by the person while its outcome was not known, it is not known done either: the
+    // service may hold it (the library lists it), but no finished transfer claims it.
+    EXPECT_EQ(recorded, road.keptForThePerson() || road.letGo() ? 0 : road.acted()) << "the finished transfers";
     road.backToTheTabs();
     auto library = open();
     ASSERT_TRUE(library);

@@ -405,6 +405,19 @@ const char* const kFoundSchedules[] = {
     "PublishAMoodAsAStudent seed=2214: late lookups-answer changed leave switch choose-let-go",
     // A message the person let go of, which the service had: read back as sent.
     "SendAChatMessageToAStudent seed=1444: late lookups-empty leave past-bound choose-let-go",
+    // An upload proved not taken, kept failed among the transfers for the person: told there.
+    "TeacherUploadsAPhotoToTheClassFiles seed=1059: never-taken lookups-answer resend leave choose-let-go",
+    "GroupManagerUploadsAPhotoToTheGroupFiles seed=1128: never-taken down-3 leave switch choose-let-go",
+    // Past the bound, a second 重新发送 whose send never left the handset: the entry lost, and
+    // nothing told.
+    "CommentOnALessonAsTheTeacher seed=3489: never-taken lookups-refused leave past-bound choose-again",
+    "SendAChatMessageToTheTeacher seed=1711: never-taken lookups-refused resend leave past-bound past-settle "
+    "past-bound choose-again",
+    "GroupManagerUploadsAPhotoToTheGroupFiles seed=2857: never-taken lookups-refused leave past-settle past-bound "
+    "choose-again",
+    // An upload the service took late, let go by the person while its outcome was not known:
+    // no finished transfer claims it.
+    "TeacherUploadsAPhotoToTheClassFiles seed=2788: late lookups-empty resend leave past-bound choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
