@@ -4,6 +4,7 @@
 #include "core/MyMD5.h"
 #include "store/SendsOnTheirWay.h"
 #include "store/StoreAction.h"
+#include "store/TheBound.h"
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -46,7 +47,8 @@ void keptDigests(const Json& record, std::set<std::string>& digests) {
 }
 
 // Lets go of the kept files no entry holds any more (their entries ended), at a sign-in or a
-// start, when the journal is read whole; what a send on its way took is held too.
+// start, when the journal is read whole; what a send on its way took is held too, and what an
+// entry sent again kept while out of the journal for that send.
 void pruneKeptFiles() {
     const std::filesystem::path folder = platform::Paths::documentsDirectory() / "JournalFiles";
     std::error_code error;
@@ -57,6 +59,7 @@ void pruneKeptFiles() {
     std::set<std::string> held;
     for (const Json& record : *records) keptDigests(record, held);
     keptByTheSends(held);
+    keptBySendingAgain(held);
     for (const auto& file : std::filesystem::directory_iterator(folder, error))
         if (!held.count(file.path().filename().string())) std::filesystem::remove(file.path(), error);
 }

@@ -117,6 +117,7 @@ void forgetForTests() {
     offered().clear();
     settledNotDropped().clear();
     awaiters().clear();
+    goingAgain().clear();
 }
 
 }  // namespace store_action

@@ -6,9 +6,11 @@
 #include "store/ActionLookups.h"
 #include "store/ActionOutcomes.h"
 #include "store/Questions.h"
+#include "store/KeptFiles.h"
 #include "store/SendsOnTheirWay.h"
 
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 
 #include <algorithm>
@@ -126,9 +128,32 @@ void cannotSendAgain(const Entry& entry, Done done) {
     RunLoop::main().post([done = std::move(done), told] { done(told); });
 }
 
+namespace detail {
+
+std::map<std::string, Entry>& goingAgain() {
+    static std::map<std::string, Entry> entries;
+    return entries;
+}
+
+void keptBySendingAgain(std::set<std::string>& digests) {
+    for (const auto& [key, entry] : goingAgain()) keptDigests(entry.record, digests);
+}
+
+}  // namespace detail
+
 namespace {
 
-// Drops the entry and sends what it kept again, as a new action of its Offer.
+// A send that never left the handset: no network, what proves its result unread, no room for
+// its journal entry. Nothing of it reached the service.
+bool neverLeft(const StoreOutcome& outcome) {
+    using Why = StoreOutcome::Why;
+    return outcome.notSent() && (outcome.why == Why::NoNetwork || outcome.why == Why::NoBaseline || outcome.why == Why::NoRoom);
+}
+
+// Drops the entry and sends what it kept again, as a new action of its Offer. Until that send
+// tells its outcome the files the entry kept are held; where it never left the handset, the
+// entry goes back to the journal as it was, to be chosen again: what the person chose to send
+// again is not lost to a failure that took nothing of it anywhere.
 void goAgain(const Entry& entry, Done done) {
     const Action* action = Action::named(entry.store, entry.action);
     overtake(entry.key);
@@ -137,7 +162,13 @@ void goAgain(const Entry& entry, Done done) {
     // Files it kept that are no longer there as they went: nothing of it can go.
     if (!action || !action->offer().again || (action->offer().keepsFiles && !keptPartsOf(entry)))
         return cannotSendAgain(entry, std::move(done));
-    action->offer().again(entry, std::move(done));
+    goingAgain()[entry.key] = entry;
+    action->offer().again(entry, [entry, done = std::move(done)](const StoreOutcome& outcome) {
+        goingAgain().erase(entry.key);
+        if (neverLeft(outcome) && !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
+            logText("journal: " + entry.key + ", which did not go again, could not be kept");
+        if (done) done(outcome);
+    });
 }
 
 }  // namespace

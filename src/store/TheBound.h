@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace store_action::detail {
@@ -29,5 +30,9 @@ bool keepNotTaken(const Action& action, Entry& entry, const StoreOutcome& outcom
 void tellNotTaken(const Action& action, const Entry& entry);
 // The choice offered for an entry past the bound.
 void offerChoice(const Action& action, const Entry& entry);
+// The entries sent again whose new send has not told its outcome yet, by key (out of the
+// journal meanwhile), and the digests of the files they keep.
+std::map<std::string, Entry>& goingAgain();
+void keptBySendingAgain(std::set<std::string>& digests);
 
 }  // namespace store_action::detail

@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/HttpMultipartForm.h"
 #include "platform/Paths.h"
+#include "platform/Reachability.h"
 #include "platform/RunLoop.h"
 #include "platform/UrlRequest.h"
 #include "platform/ui/AlertView.h"
@@ -611,6 +612,16 @@ protected:
     }
     // The clock moves past the time the service may still be acting on a request just sent.
     void pastTheSettleTime() { advance(platform::UrlRequest::kDefaultTimeout + store_action::kSettleMargin + 1); }
+    // Start after start (a sign-in each) over the person's day, until an outcome still unknown
+    // is past the bound.
+    void startsThroughTheBound() {
+        for (int start = 0; start < store_action::kBoundStarts; ++start) {
+            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            store_action::signedIn("1001");
+            ASSERT_TRUE(waitForReplies());
+            RunLoop::main().pump();
+        }
+    }
 };
 
 // The person sends a note, its reply is lost and nothing can tell; then other words on the
@@ -1001,12 +1012,7 @@ TEST_F(SendPathProofTest, SendingAgainPastTheBoundAsksTheServiceFirst) {
         ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
         readsFailAfterTheBaseline();
         ASSERT_TRUE(noteOutcome("bound", "带上水杯").unknown());
-        for (int start = 0; start < store_action::kBoundStarts; ++start) {
-            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
-            store_action::signedIn("1001");
-            ASSERT_TRUE(waitForReplies());
-            RunLoop::main().pump();
-        }
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
         auto alert = AlertView::topAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), "评论“带上水杯”可能已经发出，是否重新发送？");
@@ -1029,6 +1035,67 @@ TEST_F(SendPathProofTest, SendingAgainPastTheBoundAsksTheServiceFirst) {
         alert->clickButtonAtIndex(1);
         ASSERT_TRUE(waitForReplies());
         ASSERT_TRUE(pumpUntil([&] { return noteTexts().size() == 2u; })) << "the person's choice went";
+    }
+}
+
+// Past the bound the person sends again, knowing it may go twice, and that send never leaves
+// the handset (no network; what would prove its result cannot be read): the entry stays as it
+// was, with the files it kept. Once the service can tell, it is found not taken and offered
+// again, and what goes then is what went first.
+TEST_F(SendPathProofTest, SendingAgainThatNeverLeftKeepsTheEntry) {
+    static const char kPicture[] = "\x89PNG\r\n picture \0 bytes";
+    const std::string picture(kPicture, sizeof kPicture - 1);
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "no network" : "what proves its result cannot be read");
+        afresh();
+        const std::filesystem::path kept = Paths::documentsDirectory() / "JournalFiles";
+        ServiceTest::service().setFault("POST", kPhoto, Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+        readsFailAfterTheBaseline();
+        auto told = std::make_shared<std::optional<StoreOutcome>>();
+        sendPhoto("again", "郊游", [&](HttpMultipartForm& form) {
+            form.appendPart("description", "郊游");
+            form.appendPart("image", "郊游.png", "application/octet-stream", picture);
+        }, [told](const StoreOutcome& outcome) { *told = outcome; });
+        ASSERT_TRUE(pumpUntil([told] { return told->has_value(); }));
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE((*told)->unknown());
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
+        auto alert = AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        // Asked first, the service still cannot tell: the person is asked again.
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return AlertView::topAlert() && AlertView::topAlert() != alert; }));
+        alert = AlertView::topAlert();
+        EXPECT_EQ(alert->message(), "上传照片“郊游”可能已经发出，是否重新发送？");
+        const Json before = journal();
+        ASSERT_EQ(before.size(), 1u);
+        ASSERT_FALSE(std::filesystem::is_empty(kept));
+        if (offline) Reachability::setOverride(ReachabilityState::offline());
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        RunLoop::main().pump();
+        {
+            std::lock_guard lock(held().mutex);
+            EXPECT_EQ(held().noteRequests, 0) << "the send that never left reached the service";
+        }
+        EXPECT_EQ(journal(), before) << "what the person sent again is lost";
+        // The service can tell at the next sign-in: not taken, and the person is told.
+        Reachability::setOverride(ReachabilityState::viaWifi());
+        readsAnswer();
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        EXPECT_FALSE(std::filesystem::is_empty(kept)) << "the files the entry kept went";
+        ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+        alert = AlertView::topAlert();
+        EXPECT_EQ(alert->message(), "上传照片“郊游”没有发出，是否重新发送？");
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+        std::lock_guard lock(held().mutex);
+        ASSERT_EQ(held().noteRequests, 1);
+        EXPECT_EQ(held().notes.at(0)["files"],
+                  Json::array({Json{{"name", "郊游.png"}, {"type", "application/octet-stream"}, {"bytes", picture}}}));
     }
 }
 
@@ -1150,12 +1217,7 @@ TEST_F(SendPathProofTest, FilesKeptBesideTheJournalGoAgainAsTheyWent) {
                     ASSERT_TRUE(writeFileAtomically(copy, "other bytes"));
                 }
         }
-        for (int start = 0; start < store_action::kBoundStarts; ++start) {
-            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
-            store_action::signedIn("1001");
-            ASSERT_TRUE(waitForReplies());
-            RunLoop::main().pump();
-        }
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
         readsAnswer();
         auto alert = AlertView::topAlert();
         if (c.copy != Copy::Kept) {

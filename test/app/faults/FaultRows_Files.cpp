@@ -137,8 +137,9 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     const auto tasks = MVTDownLoadViewController::shareDownLoadViewController()->tasks();
     // Let go by the person (不再发送), it is not offered again either: nothing of it stays
     // among the transfers to put up a second copy of what the service may hold.
-    if (road.moment() == faults::Moment::JournalNotWritten || road.moment() == faults::Moment::BaselineFails ||
-        failedInItsRow) {
+    const bool shownFailed = road.moment() == faults::Moment::JournalNotWritten ||
+                             road.moment() == faults::Moment::BaselineFails || failedInItsRow;
+    if (shownFailed) {
         // Nothing went, and the transfers say so: the upload failed, offered again.
         ASSERT_EQ(tasks.size(), 1u) << "the upload the disk refused is not among the transfers";
         EXPECT_TRUE(tasks.front()->isFailed()) << "the refused upload is not shown failed";
@@ -149,7 +150,9 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     int recorded = 0;
     for (const auto& record : FileStore::readFinishedTransfers(me()))
         recorded += textOf(record.raw, "filePath") == "upLoad" && textOf(record.raw, "filename") == kUploadedName;
-    EXPECT_EQ(recorded, road.keptForThePerson() ? 0 : road.acted()) << "the finished transfers";
+    // Let go by the person while its outcome was not known, it is not known done either: the
+    // service may hold it (the library lists it), but no finished transfer claims it.
+    EXPECT_EQ(recorded, road.keptForThePerson() || road.letGo() ? 0 : road.acted()) << "the finished transfers";
     road.backToTheTabs();
     auto library = open();
     ASSERT_TRUE(library);
@@ -157,6 +160,16 @@ void uploadAgrees(FaultTable& road, const Json& serviceList, const std::function
     // Its transfer button (which says 上传失败 while an upload failed).
     ASSERT_TRUE(road.driver->tap(library->showDownLoadListBtn())) << road.shownTexts() << " alerts " << road.alertTexts();
     road.go("wait 1\n");
+    // What did not go, the person reads there: its row says the upload failed.
+    if (shownFailed) {
+        auto transfers = shown<MVTDownLoadViewController>(road);
+        ASSERT_TRUE(transfers) << "the transfers are not in front: " << road.shownTexts();
+        auto cell = transfers->downloadingTable()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+        ASSERT_TRUE(cell) << "no row among the transfers";
+        const std::string told = faults::textsOf(*cell);
+        EXPECT_NE(told.find("来自iPhone的1照片"), std::string::npos) << told;
+        EXPECT_NE(told.find("上传失败"), std::string::npos) << "its row does not say the upload failed: " << told;
+    }
     road.driver->goBack();
     ASSERT_TRUE(road.waitFor([&] { return !library->refreshing() && shown<Library>(road) == library; }));
     int listed = 0;

@@ -337,6 +337,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
         EXPECT_EQ(held, 0) << "what the service never took went again without the person";
     }
     const Json kept = journalEntries();
+    // Proved not taken and kept in its own place (an upload among the transfers, a post in the
+    // box of unsent posts): told there, where the person chooses; the row's check reads it.
+    const bool toldInItsPlace = kept.size() == 1 && textOf(kept[0], "state") == "notTaken" && keptInItsPlace(kept[0]);
     if (asks) {
         for (const Json& entry : kept)
             EXPECT_TRUE(textOf(entry, "state") == "notTaken") << "left unknown though lookups work: " << entry.dump();
@@ -349,8 +352,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // again) shows as the service holds it, which the row's check below says.
     const bool quiet = (row.quietWhenUnknown && !row.noResend.empty()) || settlesInItsPlace();
     if (asks && held == 0 && !letGoChosen && !quiet) {
-        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || row.chooseInItsPlace)
-            << "what the service never took was not told";
+        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || row.chooseInItsPlace || toldInItsPlace)
+            << "what the service never took was not told; the journal keeps " << kept.dump();
     }
     // No kept file outlives the journal.
     if (MVTtirraDataBase::selectJournalEntries(actingUser_).empty()) {
@@ -363,7 +366,7 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     backToTheTabs();
     if (changed) {
         if (held == 2 && kept.empty()) row.changedCheck(*this);
-    } else if (held <= 1 && kept.empty() && !endedByTheLaggingCopy) {
+    } else if (held <= 1 && (kept.empty() || toldInItsPlace) && !endedByTheLaggingCopy) {
         row.check(*this);
     }
 }
@@ -402,6 +405,19 @@ const char* const kFoundSchedules[] = {
     "PublishAMoodAsAStudent seed=2214: late lookups-answer changed leave switch choose-let-go",
     // A message the person let go of, which the service had: read back as sent.
     "SendAChatMessageToAStudent seed=1444: late lookups-empty leave past-bound choose-let-go",
+    // An upload proved not taken, kept failed among the transfers for the person: told there.
+    "TeacherUploadsAPhotoToTheClassFiles seed=1059: never-taken lookups-answer resend leave choose-let-go",
+    "GroupManagerUploadsAPhotoToTheGroupFiles seed=1128: never-taken down-3 leave switch choose-let-go",
+    // Past the bound, a second 重新发送 whose send never left the handset: the entry lost, and
+    // nothing told.
+    "CommentOnALessonAsTheTeacher seed=3489: never-taken lookups-refused leave past-bound choose-again",
+    "SendAChatMessageToTheTeacher seed=1711: never-taken lookups-refused resend leave past-bound past-settle "
+    "past-bound choose-again",
+    "GroupManagerUploadsAPhotoToTheGroupFiles seed=2857: never-taken lookups-refused leave past-settle past-bound "
+    "choose-again",
+    // An upload the service took late, let go by the person while its outcome was not known:
+    // no finished transfer claims it.
+    "TeacherUploadsAPhotoToTheClassFiles seed=2788: late lookups-empty resend leave past-bound choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others

@@ -213,16 +213,7 @@ std::shared_ptr<ViewController> FaultTable::frontScreen() {
     return container;
 }
 
-std::string FaultTable::shownTexts() {
-    std::string texts;
-    std::function<void(const View&)> walk = [&](const View& view) {
-        if (view.isHidden() || view.alpha() <= 0) return;
-        if (!view.displayedText().empty()) texts += view.displayedText() + "|";
-        for (const auto& sub : view.subviews()) walk(*sub);
-    };
-    walk(driver->window());
-    return texts;
-}
+std::string FaultTable::shownTexts() { return faults::textsOf(driver->window()); }
 
 bool FaultTable::shows(const std::string& text) { return shownTexts().find(text) != std::string::npos; }
 
@@ -235,6 +226,13 @@ std::string FaultTable::alertTexts() const {
 std::string FaultTable::otherUser() const { return user_ == "teacher" ? "student" : "teacher"; }
 
 namespace faults {
+
+std::string textsOf(const View& view) {
+    if (view.isHidden() || view.alpha() <= 0) return {};
+    std::string texts = view.displayedText().empty() ? "" : view.displayedText() + "|";
+    for (const auto& sub : view.subviews()) texts += textsOf(*sub);
+    return texts;
+}
 
 long buttonTitled(const platform::AlertView& alert, const std::string& title) {
     for (long i = 0; i < alert.numberOfButtons(); ++i)

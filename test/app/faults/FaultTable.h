@@ -280,6 +280,9 @@ const Row& rowNamed(const std::string& name);
 // The index of the alert's button of that title, or -1.
 long buttonTitled(const platform::AlertView& alert, const std::string& title);
 
+// Every text `view` and what it holds show, "|" between them (for checks).
+std::string textsOf(const platform::View& view);
+
 }  // namespace faults
 
 // A road for one row and one moment: the real app, headless, against the sample service
