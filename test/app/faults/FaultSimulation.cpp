@@ -37,6 +37,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
 
 using namespace platform;
 using sample_service::Fault;
@@ -127,18 +128,27 @@ std::optional<Schedule> readSchedule(const std::string& text) {
 
 }  // namespace faults
 
-int FaultTable::answerAsThePerson(bool again, bool& letGoChosen) {
+int FaultTable::answerAsThePerson(bool again, bool& letGoChosen, bool lookupsCannotTell) {
     int resentWhenToldNotSent = 0;
     if (const std::string banner = bannerText(); !banner.empty()) toldInSchedule_ += banner + "|";
+    // The "may already have been sent" the person last chose to send again: that tap asks the
+    // service first, and only when it cannot tell is the same choice put again, now sending
+    // at once. A copy chosen then, told it may go twice, is the person's own.
+    std::string askedFirst;
     for (int i = 0; i < 6 && driver->alert(); ++i) {
         auto alert = driver->alert();
         const std::string text = alert->title() + "|" + alert->message();
         toldInSchedule_ += text + "|";
         long button = 0;
         const long resend = faults::buttonTitled(*alert, "重新发送"), letGo = faults::buttonTitled(*alert, "不再发送");
+        const bool maybeSent = faults::has(text, "可能已经发出");
+        const std::string asked = std::exchange(askedFirst, std::string());
         if (again && resend >= 0) {
             button = resend;
-            if (faults::toldNotSent(text)) ++resentWhenToldNotSent;
+            if (faults::toldNotSent(text) || (lookupsCannotTell && maybeSent && text == asked))
+                ++resentWhenToldNotSent;
+            else if (maybeSent)
+                askedFirst = text;
         } else if (!again && letGo >= 0) {
             button = letGo;
             letGoChosen = true;
@@ -193,7 +203,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // its place (a toggle, a choice) shows the state that read gave until something reads it
     // again; nothing went twice by itself, which the promises below still hold it to.
     bool endedByTheLaggingCopy = false;
+    bool lookupsHealed = false;
     const auto healed = [&] {
+        lookupsHealed = true;
         if (lagging && acted() > 0 && journalEntries().empty() && settlesInItsPlace()) endedByTheLaggingCopy = true;
         service().clearFaults();
         service().setLagging(false);
@@ -227,7 +239,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     if (lookups == "lookups-refused" || lookups == "lookups-blank")
         service().setFault("GET", "services/norvo/" + std::string(routes::signIn.pattern), Fault());
     if (reply == "never-taken" && lagging) service().setLagging(true);
-    const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen); };
+    // Refused, blank, empty or down, until healed, no lookup tells whether the service holds it.
+    const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen, lookupFault && !lookupsHealed); };
     // The person sends again on the screen as the outcome left it, alerts and all.
     if (steps[2] == "resend" || steps[2] == "changed") toldInSchedule_ += bannerText() + "|" + alertTexts();
     else step();

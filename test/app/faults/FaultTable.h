@@ -458,8 +458,10 @@ private:
     bool keptForThePerson_ = false;
     // Whatever the app tells now is noted; alerts that ask are answered with `again`
     // (重新发送) or else 不再发送; others with their first button. Returns how many of the
-    // answers sent again after the app told it did not go.
-    int answerAsThePerson(bool again, bool& letGoChosen);
+    // answers sent again after the app told it did not go, or, while no lookup can tell
+    // (`lookupsCannotTell`), after it asked the service first, found nothing and told that it
+    // may go twice.
+    int answerAsThePerson(bool again, bool& letGoChosen, bool lookupsCannotTell);
     // The action's reply is lost, the service having acted (`acted`) or never taken it, and
     // so is every lookup after it.
     void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
