@@ -259,6 +259,7 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             ASSERT_TRUE(settled());
         } else if (now == "changed") {
             changed = true;
+            actedBeforeTheOther_ = acted();
             ++allowed;
             ++sentByThePerson;
             row.changedAct(*this);
@@ -415,6 +416,40 @@ const char* const kFoundSchedules[] = {
     "PublishAMoodAsAStudent seed=2214: late lookups-answer changed leave switch choose-let-go",
     // A message the person let go of, which the service had: read back as sent.
     "SendAChatMessageToAStudent seed=1444: late lookups-empty leave past-bound choose-let-go",
+    // Past the bound, while no lookup could tell: the person chose to send again, the app
+    // asked the service first, found nothing and said it may go twice; chosen again then, the
+    // copy is the person's own.
+    "AssignACourseHomeworkToOneMoreClass seed=2270: late lookups-blank resend leave past-bound choose-again",
+    "CommentOnALessonAsTheTeacher seed=1361: reply-lost lookups-empty leave quit past-bound delete choose-again",
+    "DeleteOwnPostOnItsDetailAsAParent seed=2307: reply-lost lookups-empty resend leave quit past-bound switch "
+    "choose-again",
+    "DeleteOwnPostOnItsDetailAsAStudent seed=2574: reply-lost lookups-empty resend leave past-bound choose-again",
+    "ForwardAPostFromItsDetailAsAParent seed=2710: reply-lost lookups-empty leave past-bound choose-again",
+    "GroupCreatorDeletesAGroupAlbum seed=2181: reply-lost lookups-empty leave past-bound choose-again",
+    "GroupCreatorDeletesAGroupFile seed=1118: reply-lost lookups-empty leave past-bound past-settle choose-again",
+    "GroupCreatorUploadsToAGroupAlbum seed=1388: late lookups-empty leave past-bound choose-again",
+    "GroupManagerRenamesAGroupAlbum seed=1260: late lookups-empty leave past-bound choose-again",
+    "RemoveAConversationFromTheMessageCentreAsAParent seed=2760: reply-lost lookups-blank leave past-bound quit "
+    "choose-again",
+    "RemoveAConversationFromTheMessageCentreAsAStudent seed=1830: late lookups-empty leave past-bound choose-again",
+    "RemoveAnAnnouncement seed=2103: late lookups-empty leave past-bound heal choose-again",
+    "TeacherDeletesClassAlbumPhotos seed=3318: late lookups-empty leave past-bound quit past-settle choose-again",
+    "TeacherUploadsAPhotoToTheClassFiles seed=3054: late lookups-empty leave past-bound past-bound choose-again",
+    // A setting set again, done, while the first was not known: the first stayed unknown for
+    // ever (once, offered to go again over the newer, and sent).
+    "ChangeTheSignatureAsAStudent seed=2283: never-taken lookups-answer changed leave quit quit switch choose-again",
+    "ChangeTheSignatureAsAStudent seed=2682: never-taken lookups-stale changed leave switch heal choose-let-go",
+    "ChangeTheSignatureAsTheAdministrator seed=2816: never-taken down-1 changed leave switch choose-again",
+    "ChangeTheSignatureAsTheAdministrator seed=3082: never-taken down-1 changed leave choose-again",
+    "ChangeTheSignatureAsTheTeacher seed=3083: never-taken down-1 changed leave choose-again",
+    "RenameTheGroup seed=2772: never-taken lookups-answer changed leave choose-let-go",
+    "RenameTheGroup seed=3038: reply-lost lookups-stale changed leave choose-again",
+    "SetTheGroupsMessages seed=1846: never-taken lookups-answer changed leave choose-again",
+    // The first setting, late, came after the one set again: the service holds the first, and
+    // so does the app.
+    "ChangeTheSignatureAsTheAdministrator seed=4146: late lookups-empty changed leave choose-let-go",
+    "RenameTheGroup seed=4102: late down-1 changed leave choose-again",
+    "SetTheGroupsMessagesAsAParent seed=10359: late lookups-answer changed leave quit past-settle heal choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
