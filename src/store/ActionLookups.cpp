@@ -2,6 +2,7 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "store/ActionJournal.h"
+#include "store/ActionOutcomes.h"
 #include "store/ActionVerdict.h"
 #include "store/EarlierJournal.h"
 #include "store/KeptFiles.h"
@@ -51,10 +52,12 @@ double pauseAfter(int lookups) {
 void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool forNow) {
     if (told.kind == StoreOutcome::Kind::Unknown) {
         entry.unknown = true;
-        // The starts it stayed unknown through are the journal's count: a copy taken before a
-        // start counted does not take it back.
-        if (const auto stored = journalEntry(entry.key, entry.userId))
+        // The starts it stayed unknown through are the journal's count, and whether a newer
+        // state wrote over it its mark: a copy taken before does not take them back.
+        if (const auto stored = journalEntry(entry.key, entry.userId)) {
             entry.record["starts"] = std::max(number(entry.record, "starts"), number(stored->record, "starts"));
+            if (writtenOver(*stored)) entry.record["writtenOver"] = true;
+        }
         const int lookups = static_cast<int>(number(entry.record, "lookups")) + 1;
         entry.record["lookups"] = lookups;
         entry.record["nextLook"] = now() + pauseAfter(lookups);
@@ -72,6 +75,43 @@ void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool f
     if (!action || told.kind != StoreOutcome::Kind::Done) return;
     keepResult(*action, entry, told.result);
     if (action->proof() == Proof::Gone) settleRemoved(*action, entry);
+    writeOver(*action, entry);
+}
+
+bool writtenOver(const Entry& entry) { return valueFor(entry.record, "writtenOver") == true; }
+
+// A state set, done, is what the service holds now. An earlier entry of the same action on the
+// same item whose outcome is not known, sent before it and asking for no field it did not set
+// again, was written over by it, or never taken: no read tells which, and neither shows. Once
+// the service can no longer be acting on the earlier one, it ends: nothing to tell, nothing to
+// send again over the newer. Until then it may still come after the newer: marked, it is
+// looked up as before, and found done where it did.
+void writeOver(const Action& action, const Entry& newer) {
+    if (action.proof() != Proof::State || action.toggle()) return;
+    const Json& asked = valueFor(newer.record, "asked");
+    const double left = number(newer.record, "left");
+    if (!asked.is_object() || asked.empty() || left <= 0) return;
+    for (Entry& earlier : journalOf(newer.userId)) {
+        if (earlier.key == newer.key || !earlier.unknown || sendOf(earlier.key) ||
+            !sameAction(earlier, newer.store, newer.action, newer.item, newer.userId) ||
+            number(earlier.record, "left") >= left)
+            continue;
+        const Json& earlierAsked = valueFor(earlier.record, "asked");
+        if (!earlierAsked.is_object() || earlierAsked.empty() ||
+            std::any_of(earlierAsked.items().begin(), earlierAsked.items().end(),
+                        [&asked](const auto& field) { return !asked.contains(field.key()); }))
+            continue;
+        if (now() < earlier.settledAt()) {
+            earlier.record["writtenOver"] = true;
+            if (!MVTtirraDataBase::updateJournalEntry(earlier.key, "unknown", earlier.record))
+                logText("journal: that " + earlier.key + " was written over could not be noted");
+            continue;
+        }
+        // Sent after the service could no longer be acting on it, the newer wrote over it.
+        overtake(earlier.key);
+        offered().erase(earlier.key);
+        settle(&action, earlier, notSent(ActionSession(earlier.userId), StoreOutcome::Why::WrittenOver));
+    }
 }
 
 // ---- Looking an entry up ---------------------------------------------------------------------
@@ -117,6 +157,12 @@ void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& 
                 result.outcome = unknown(lookup.session);
                 result.forNow = verdict.forNow;
                 break;
+            }
+            // Not found done once the service can no longer be acting on it, what a newer state
+            // wrote over ends (the read, whole, shows what the service holds).
+            if (read.whole && settled) {
+                const auto stored = journalEntry(entry.key, entry.userId);
+                if (stored && writtenOver(*stored)) result = LookedUp{notSent(lookup.session, StoreOutcome::Why::WrittenOver)};
             }
             told(std::move(result));
         });

@@ -20,6 +20,8 @@ namespace store_action {
 // What the send path reads of an action's own parts.
 struct Looking {
     static void later(const Action& action, const ActionSession& session, const Entry& entry, const StoreOutcome& told) {
+        // Written over by a newer state the person set: the newer told what the service holds.
+        if (told.notSent() && told.why == StoreOutcome::Why::WrittenOver) return;
         if (action.later_) action.later_(session, entry, told);
     }
 };
@@ -33,6 +35,11 @@ struct LookedUp {
 
 // Settles `entry` by `told`; `forNow`: not taken, but the service may still be acting on it.
 void settle(const Action* action, Entry& entry, const StoreOutcome& told, bool forNow = false);
+
+// Whether a newer state, done, wrote over `entry` (see writeOver): past its settle time, a
+// whole read that does not find it done ends it, and it is never offered to go again.
+bool writtenOver(const Entry& entry);
+void writeOver(const Action& action, const Entry& newer);
 
 // Asks the service after `entry` of `action` and tells what its read proves, by the one rule.
 void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& session,

@@ -72,7 +72,8 @@ bool tellNotDone(const StoreOutcome& outcome) {
         case Why::NoNetwork: shell::showNetworkMessage(shell::NetworkMessageNoNetwork); return true;
         case Why::NoBaseline: shell::showNetworkMessage(shell::NetworkMessageFailed); return true;
         case Why::OnItsWay:
-        case Why::NoRoom: return true;
+        case Why::NoRoom:
+        case Why::WrittenOver: return true;
         case Why::None:
         case Why::NoAddress:
         case Why::NotTaken: return false;

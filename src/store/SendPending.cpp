@@ -135,7 +135,8 @@ void decide(std::shared_ptr<Sending> self, const std::vector<Settled>& settled) 
     // is seen not to hold it.
     for (const Settled& each : settled) {
         if (each.entry.key != entry.key && !each.entry.fingerprint().empty()) continue;
-        if (each.outcome.notSent()) break;
+        // Written over by another state since, it is not what the person asks for now.
+        if (each.outcome.notSent() || writtenOver(each.entry)) break;
         StoreOutcome told = each.outcome;
         // Settled already; nothing more of it is written.
         return self->finish(std::move(told), false);

@@ -114,6 +114,8 @@ struct StoreOutcome {
         NoRoom,      // its journal entry could not be written (another program's lock, a full or failing disk)
         NotTaken,    // its reply was lost, and the service is seen not to hold it
         NoBaseline,  // what would prove its result could not be read before it: not sent
+        WrittenOver, // a state the person set again since, done, is what the service holds:
+                     // whatever came of this one, nothing of it shows (nothing to tell)
     };
     Kind kind = Kind::NotSent;
     Why why = Why::None;

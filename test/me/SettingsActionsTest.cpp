@@ -8,6 +8,7 @@
 #include "me/MVTUserSettingViewController.h"
 #include "me/SettingsStore.h"
 #include "core/MVTtirraDataBase.h"
+#include "store/Questions.h"
 #include "support/StoreActionFixture.h"
 
 #include "platform/Files.h"
@@ -164,6 +165,78 @@ TEST_F(SettingsActionsTest, AnotherSignatureGoesOnceTheLastOneIsLookedUp) {
     ASSERT_TRUE(waitForReplies());
     EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), "第二版");
     EXPECT_TRUE(store_action::unknownEntries(&settings_actions::status).empty());
+}
+
+// A signature set again while the last one is not known, and done: the last one is only what
+// the newer wrote over. Looked up once the service can no longer be acting on it, it ends:
+// found done where it came after the newer (the account then shows what the service holds),
+// and otherwise with nothing told, never offered to go again over the newer, past the bound
+// or before.
+TEST_F(SettingsActionsTest, ASignatureSetAgainEndsTheOneNotKnown) {
+    std::vector<std::string> offered;
+    store_action::setPresenter(
+        [&offered](const store_action::Question& question, store_action::Answered) { offered.push_back(question.text); });
+    const std::string method(routes::statusUpdate.method), pattern = testing_support::servicePattern(routes::statusUpdate);
+    const auto handler = service().handlerFor(method, pattern);
+    ASSERT_TRUE(handler);
+    for (const bool actsLate : {false, true}) {
+        SCOPED_TRACE(actsLate ? "the first acted on after the second" : "the first never taken");
+        offered.clear();
+        // The first reaches the service, which keeps it and closes the connection.
+        auto held = std::make_shared<std::optional<sample_service::RecordedRequest>>();
+        service().route(method, pattern, [held](const sample_service::RecordedRequest& request) {
+            *held = request;
+            return sample_service::Reply::json(Json::object());
+        });
+        service().setFault(method, pattern, Fault(Fault::Outcome::ActThenClose, 0, 1));
+        const std::string firstText = actsLate ? "第三版" : "第一版", secondText = actsLate ? "第四版" : "第二版";
+        const auto first = status(firstText);
+        service().route(method, pattern, handler);
+        ASSERT_TRUE(first && held->has_value());
+        EXPECT_EQ(first->kind, Kind::Unknown);
+        advance(1);
+        const auto second = status(secondText);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->kind, Kind::Done);
+        if (actsLate) handler(**held);
+        const std::string holds = textOf(serviceGet("user/1001/space/1001/info"), "status");
+        EXPECT_EQ(holds, actsLate ? firstText : secondText);
+        // The first's settle time, then the person's days, start after start, past the bound.
+        advance(10 * 60);
+        EXPECT_TRUE(waitForReplies());
+        platform::RunLoop::main().pump();
+        for (int start = 0; start < store_action::kBoundStarts; ++start) {
+            advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            store_action::signedIn("1001");
+            EXPECT_TRUE(waitForReplies());
+            platform::RunLoop::main().pump();
+        }
+        EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("1001").empty());
+        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), holds);
+        EXPECT_TRUE(offered.empty()) << offered.front();
+        EXPECT_EQ(requestsTo(routes::statusUpdate), actsLate ? 4u : 2u);
+    }
+    store_action::setPresenter({});
+}
+
+// A signature set back to one not yet known that another, done, wrote over: that one is not
+// what the service holds, and the one set back goes.
+TEST_F(SettingsActionsTest, ASignatureSetBackOverTheNewerGoes) {
+    const auto lost = [](store_action::Done done) { SettingsStore::shared().updateStatus("第一版", std::move(done)); };
+    EXPECT_EQ(takeWithFaults(lost, routes::statusUpdate, routes::spaceInfo,
+                             Fault(Fault::Outcome::CloseBeforeActing, 0, 1), {}, {})
+                  .kind,
+              Kind::Unknown);
+    advance(1);
+    EXPECT_EQ(status("第二版")->kind, Kind::Done);
+    advance(1);
+    const auto back = status("第一版");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->kind, Kind::Done);
+    EXPECT_EQ(requestsTo(routes::statusUpdate), 3u);
+    EXPECT_EQ(textOf(serviceGet("user/1001/space/1001/info"), "status"), "第一版");
+    EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), "第一版");
+    EXPECT_TRUE(MVTtirraDataBase::selectJournalEntries("1001").empty());
 }
 
 // A setting's lookup decides by the state the service held just before the send: when that

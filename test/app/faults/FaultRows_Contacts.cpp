@@ -257,18 +257,20 @@ void settingRow(faults::Row& row, const std::string& group, const std::string& f
         EXPECT_EQ(road.shows(text), set) << "the profile opened again: " << road.shownTexts();
     };
     // Another setting chosen on the profile the outcome left open (the one after it): the
-    // service holds that one, and the profile opened again shows it.
+    // service holds that one (the first, where it came after it), and the profile opened
+    // again shows it.
     const int other = (value + 1) % 3;
     row.changedAct = [other](FaultTable& road) {
         road.go("tap 群消息设置:\nwait 1\n");
         ASSERT_TRUE(road.driver->sheet());
         ASSERT_TRUE(road.driver->pressSheetButton(other));
     };
-    row.changedCheck = [group, forum, field, other](FaultTable& road) {
+    row.changedCheck = [group, forum, field, value, other](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), other) << "the service";
+        const int last = road.firstCameAfterTheOther() ? value : other;
+        EXPECT_EQ(integerValue(valueFor(groupData(road, forum, field), "set")), last) << "the service";
         openGroupProfile(road, group);
-        EXPECT_TRUE(road.shows(groups::kSettingTexts[other])) << "the profile opened again: " << road.shownTexts();
+        EXPECT_TRUE(road.shows(groups::kSettingTexts[last])) << "the profile opened again: " << road.shownTexts();
     };
 }
 
@@ -456,16 +458,19 @@ FAULT_ROW(RenameTheGroup, routes::groupRename, "teacher") {
     row.open = [](FaultTable& road) { openGroupProfile(road, kReadingGroup); };
     row.act = [](FaultTable& road) { renameGroup(road, kReadingGroup, "周五读书会"); };
     row.leave = leaveProfile;
-    // Another name, over whichever the profile shows now; it replaces the first.
+    // Another name, over whichever the profile shows now; it replaces the first (unless the
+    // first came after it).
     row.changedAct = [](FaultTable& road) {
         renameGroup(road, road.shows("周五读书会") ? "周五读书会" : kReadingGroup, "周末读书会");
     };
     row.changedCheck = [](FaultTable& road) {
         road.answerAlerts();
-        EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), "周末读书会") << "the service";
+        const bool firstLast = road.firstCameAfterTheOther();
+        const std::string last = firstLast ? "周五读书会" : "周末读书会", over = firstLast ? "周末读书会" : "周五读书会";
+        EXPECT_EQ(textOf(groupData(road, "601", "3"), "name"), last) << "the service";
         openGroupProfile(road, kReadingGroup);
-        EXPECT_TRUE(road.shows("周末读书会")) << road.shownTexts();
-        EXPECT_FALSE(road.shows("周五读书会")) << road.shownTexts();
+        EXPECT_TRUE(road.shows(last)) << road.shownTexts();
+        EXPECT_FALSE(road.shows(over)) << road.shownTexts();
     };
     row.check = [](FaultTable& road) {
         road.answerAlerts();

@@ -163,7 +163,8 @@ void fillStatusRow(faults::Row& row) {
         EXPECT_EQ(editor->statusTextView()->text(), held) << "the editor opened again";
     };
     // Another signature typed over the first in the editor the outcome left open: the
-    // service holds the other, and so do the account and the editor opened again.
+    // service holds the other (the first, where it came after it), and so do the account and
+    // the editor opened again.
     row.changedAct = [](FaultTable& road) {
         auto editor = road.shown<MVTPersonalStatusChageViewController>();
         ASSERT_TRUE(editor) << "the editor left with an outcome not yet known";
@@ -175,14 +176,15 @@ void fillStatusRow(faults::Row& row) {
     row.changedCheck = [leave = row.leave](FaultTable& road) {
         road.answerAlerts();
         if (road.shown<MVTPersonalStatusChageViewController>()) leave(road);
+        const std::string last = road.firstCameAfterTheOther() ? kSignature : kOtherSignature;
         const Json info = road.serviceGet("user/" + FaultTable::me() + "/space/" + FaultTable::me() + "/info");
-        EXPECT_EQ(textOf(info, "status"), kOtherSignature) << "the service";
-        road.pumpUntil([] { return MVTAccount::sharedInstance().status().value_or("") == kOtherSignature; });
-        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), kOtherSignature) << "the account record";
+        EXPECT_EQ(textOf(info, "status"), last) << "the service";
+        road.pumpUntil([&last] { return MVTAccount::sharedInstance().status().value_or("") == last; });
+        EXPECT_EQ(MVTAccount::sharedInstance().status().value_or(""), last) << "the account record";
         pushOnTheMeTab(road, std::make_shared<MVTPersonalStatusChageViewController>());
         auto editor = road.shown<MVTPersonalStatusChageViewController>();
         ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->statusTextView()->text(), kOtherSignature) << "the editor opened again";
+        EXPECT_EQ(editor->statusTextView()->text(), last) << "the editor opened again";
     };
 }
 

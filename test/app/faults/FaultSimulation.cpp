@@ -37,6 +37,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
 
 using namespace platform;
 using sample_service::Fault;
@@ -127,18 +128,27 @@ std::optional<Schedule> readSchedule(const std::string& text) {
 
 }  // namespace faults
 
-int FaultTable::answerAsThePerson(bool again, bool& letGoChosen) {
+int FaultTable::answerAsThePerson(bool again, bool& letGoChosen, bool lookupsCannotTell) {
     int resentWhenToldNotSent = 0;
     if (const std::string banner = bannerText(); !banner.empty()) toldInSchedule_ += banner + "|";
+    // The "may already have been sent" the person last chose to send again: that tap asks the
+    // service first, and only when it cannot tell is the same choice put again, now sending
+    // at once. A copy chosen then, told it may go twice, is the person's own.
+    std::string askedFirst;
     for (int i = 0; i < 6 && driver->alert(); ++i) {
         auto alert = driver->alert();
         const std::string text = alert->title() + "|" + alert->message();
         toldInSchedule_ += text + "|";
         long button = 0;
         const long resend = faults::buttonTitled(*alert, "重新发送"), letGo = faults::buttonTitled(*alert, "不再发送");
+        const bool maybeSent = faults::has(text, "可能已经发出");
+        const std::string asked = std::exchange(askedFirst, std::string());
         if (again && resend >= 0) {
             button = resend;
-            if (faults::toldNotSent(text)) ++resentWhenToldNotSent;
+            if (faults::toldNotSent(text) || (lookupsCannotTell && maybeSent && text == asked))
+                ++resentWhenToldNotSent;
+            else if (maybeSent)
+                askedFirst = text;
         } else if (!again && letGo >= 0) {
             button = letGo;
             letGoChosen = true;
@@ -193,7 +203,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // its place (a toggle, a choice) shows the state that read gave until something reads it
     // again; nothing went twice by itself, which the promises below still hold it to.
     bool endedByTheLaggingCopy = false;
+    bool lookupsHealed = false;
     const auto healed = [&] {
+        lookupsHealed = true;
         if (lagging && acted() > 0 && journalEntries().empty() && settlesInItsPlace()) endedByTheLaggingCopy = true;
         service().clearFaults();
         service().setLagging(false);
@@ -227,7 +239,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     if (lookups == "lookups-refused" || lookups == "lookups-blank")
         service().setFault("GET", "services/norvo/" + std::string(routes::signIn.pattern), Fault());
     if (reply == "never-taken" && lagging) service().setLagging(true);
-    const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen); };
+    // Refused, blank, empty or down, until healed, no lookup tells whether the service holds it.
+    const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen, lookupFault && !lookupsHealed); };
     // The person sends again on the screen as the outcome left it, alerts and all.
     if (steps[2] == "resend" || steps[2] == "changed") toldInSchedule_ += bannerText() + "|" + alertTexts();
     else step();
@@ -246,6 +259,7 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             ASSERT_TRUE(settled());
         } else if (now == "changed") {
             changed = true;
+            actedBeforeTheOther_ = acted();
             ++allowed;
             ++sentByThePerson;
             row.changedAct(*this);
@@ -418,6 +432,40 @@ const char* const kFoundSchedules[] = {
     // An upload the service took late, let go by the person while its outcome was not known:
     // no finished transfer claims it.
     "TeacherUploadsAPhotoToTheClassFiles seed=2788: late lookups-empty resend leave past-bound choose-let-go",
+    // Past the bound, while no lookup could tell: the person chose to send again, the app
+    // asked the service first, found nothing and said it may go twice; chosen again then, the
+    // copy is the person's own.
+    "AssignACourseHomeworkToOneMoreClass seed=2270: late lookups-blank resend leave past-bound choose-again",
+    "CommentOnALessonAsTheTeacher seed=1361: reply-lost lookups-empty leave quit past-bound delete choose-again",
+    "DeleteOwnPostOnItsDetailAsAParent seed=2307: reply-lost lookups-empty resend leave quit past-bound switch "
+    "choose-again",
+    "DeleteOwnPostOnItsDetailAsAStudent seed=2574: reply-lost lookups-empty resend leave past-bound choose-again",
+    "ForwardAPostFromItsDetailAsAParent seed=2710: reply-lost lookups-empty leave past-bound choose-again",
+    "GroupCreatorDeletesAGroupAlbum seed=2181: reply-lost lookups-empty leave past-bound choose-again",
+    "GroupCreatorDeletesAGroupFile seed=1118: reply-lost lookups-empty leave past-bound past-settle choose-again",
+    "GroupCreatorUploadsToAGroupAlbum seed=1388: late lookups-empty leave past-bound choose-again",
+    "GroupManagerRenamesAGroupAlbum seed=1260: late lookups-empty leave past-bound choose-again",
+    "RemoveAConversationFromTheMessageCentreAsAParent seed=2760: reply-lost lookups-blank leave past-bound quit "
+    "choose-again",
+    "RemoveAConversationFromTheMessageCentreAsAStudent seed=1830: late lookups-empty leave past-bound choose-again",
+    "RemoveAnAnnouncement seed=2103: late lookups-empty leave past-bound heal choose-again",
+    "TeacherDeletesClassAlbumPhotos seed=3318: late lookups-empty leave past-bound quit past-settle choose-again",
+    "TeacherUploadsAPhotoToTheClassFiles seed=3054: late lookups-empty leave past-bound past-bound choose-again",
+    // A setting set again, done, while the first was not known: the first stayed unknown for
+    // ever (once, offered to go again over the newer, and sent).
+    "ChangeTheSignatureAsAStudent seed=2283: never-taken lookups-answer changed leave quit quit switch choose-again",
+    "ChangeTheSignatureAsAStudent seed=2682: never-taken lookups-stale changed leave switch heal choose-let-go",
+    "ChangeTheSignatureAsTheAdministrator seed=2816: never-taken down-1 changed leave switch choose-again",
+    "ChangeTheSignatureAsTheAdministrator seed=3082: never-taken down-1 changed leave choose-again",
+    "ChangeTheSignatureAsTheTeacher seed=3083: never-taken down-1 changed leave choose-again",
+    "RenameTheGroup seed=2772: never-taken lookups-answer changed leave choose-let-go",
+    "RenameTheGroup seed=3038: reply-lost lookups-stale changed leave choose-again",
+    "SetTheGroupsMessages seed=1846: never-taken lookups-answer changed leave choose-again",
+    // The first setting, late, came after the one set again: the service holds the first, and
+    // so does the app.
+    "ChangeTheSignatureAsTheAdministrator seed=4146: late lookups-empty changed leave choose-let-go",
+    "RenameTheGroup seed=4102: late down-1 changed leave choose-again",
+    "SetTheGroupsMessagesAsAParent seed=10359: late lookups-answer changed leave quit past-settle heal choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others

@@ -176,8 +176,8 @@ struct Row {
     // screen as that outcome left it; none: the action carries nothing the person can change.
     std::function<void(FaultTable&)> changedAct;
     // With both outcomes in, in place of `check`: the service holds the first content and the
-    // other once each (or, where the other replaces the first, the other), and the app shows
-    // no more than that.
+    // other once each (or, where the other replaces the first, the other, unless the first
+    // came after it: firstCameAfterTheOther), and the app shows no more than that.
     std::function<void(FaultTable&)> changedCheck;
     // A toggle's control (a heart, a star) as the screen shows it now: tapped again while the
     // first tap is on its way. With it, what the control shows and what the service holds of
@@ -353,6 +353,10 @@ public:
     // took it: the app quit before it acted, or nothing was sent); a check says what the
     // service holds by it.
     int acted() const;
+    // With other content sent (changedAct): the service acted on the first only after the
+    // other (a late service acts as the person leaves). Where the other replaces the first,
+    // the service then holds the first: its order wins.
+    bool firstCameAfterTheOther() const { return actedBeforeTheOther_ == 0 && acted() >= 2; }
     // The journal's entries of the row's action for the user who took it (what the app still
     // has on its way or does not yet know the outcome of).
     platform::Json journalEntries() const;
@@ -455,14 +459,18 @@ private:
     void deleteWhileUnknown(MomentTools& tools, int& requests, int& timesActed);
     // What a schedule's steps saw the app tell (alerts, the banner, the screens), in order.
     std::string toldInSchedule_;
+    // How often the service had acted as a schedule's person sent other content; -1: none sent.
+    int actedBeforeTheOther_ = -1;
     bool deletedInSchedule_ = false;
     // Found not taken, the action is kept in its own place for the person, who has not chosen
     // yet: the journal may hold it as not taken.
     bool keptForThePerson_ = false;
     // Whatever the app tells now is noted; alerts that ask are answered with `again`
     // (重新发送) or else 不再发送; others with their first button. Returns how many of the
-    // answers sent again after the app told it did not go.
-    int answerAsThePerson(bool again, bool& letGoChosen);
+    // answers sent again after the app told it did not go, or, while no lookup can tell
+    // (`lookupsCannotTell`), after it asked the service first, found nothing and told that it
+    // may go twice.
+    int answerAsThePerson(bool again, bool& letGoChosen, bool lookupsCannotTell);
     // The action's reply is lost, the service having acted (`acted`) or never taken it, and
     // so is every lookup after it.
     void loseTheReplyAndItsLookups(MomentTools& tools, bool acted);
