@@ -408,8 +408,10 @@ FAULT_ROW(OpenAnUnreadGroupConversationAsAParent, routes::conversationRead, "par
 }
 
 // A message whose send reached the service, which closed the connection without taking it,
-// while the app quit: at the next start it is looked for, and once the service can no longer
-// be acting on it, not found and offered for sending again; it is never sent again by itself.
+// while the app quit: at the next start it is looked for. A conversation without it may be a
+// copy of the service that lags behind, so once the service can no longer be acting on it,
+// the message stays not known, with its resend mark; past the bound it is found not taken
+// and the person is told, to send it again. It is never sent again by itself.
 TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQuit) {
     const Talk talk = kLiMing;
     const std::string text = "这条没有送到";
@@ -436,17 +438,30 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     ASSERT_TRUE(settled());
     service().clearFaults();
     // Right after the start the service may still be acting on what it was sent: nothing is
-    // told failed yet. Once it can no longer be, the lookup finds nothing and the person is
-    // told, over whatever shows.
+    // told failed yet. Nor once it can no longer be: the conversation without the message
+    // proves nothing until the bound.
     EXPECT_EQ(driver->alert(), nullptr);
     double settledAt = 0;
     for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
         settledAt = std::max(settledAt, entry.settledAt());
     ASSERT_GT(settledAt, platform::now());
     advance(settledAt - platform::now() + 1);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(driver->alert(), nullptr) << alertTexts();
+    EXPECT_EQ(store_action::unknownEntries(&chat_actions::send).size(), 1u);
+    // The person's days pass, start after start, until the bound: then the lookup finds it
+    // not taken, and the person is told, over whatever shows.
+    for (int round = 1; round <= store_action::kBoundStarts && !driver->alert(); ++round) {
+        quit();
+        clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+        start();
+        ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
+        ASSERT_TRUE(settled());
+    }
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(driver->alert()->title(), "发送失败,请重新发送");
     driver->pressAlertButton(0);
+    EXPECT_TRUE(store_action::unknownEntries(&chat_actions::send).empty());
 
     EXPECT_EQ(sends(), 1u) << "never sent again by itself";
     EXPECT_EQ(onService(*this, talk, text), 0u);

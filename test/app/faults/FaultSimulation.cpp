@@ -402,6 +402,10 @@ const char* const kFoundSchedules[] = {
     "PublishAMoodAsAStudent seed=2214: late lookups-answer changed leave switch choose-let-go",
     // A message the person let go of, which the service had: read back as sent.
     "SendAChatMessageToAStudent seed=1444: late lookups-empty leave past-bound choose-let-go",
+    // A late message, or a friend removal, read back from a lagging copy as before the action
+    // after the settle time: proved not taken while the service held it.
+    "SendAChatMessageToTheTeacher seed=5568: late lookups-stale leave past-settle choose-let-go",
+    "RemoveAFriendOnTheProfileAsAStudent seed=3429: late lookups-stale leave past-settle switch choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
