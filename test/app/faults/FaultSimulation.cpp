@@ -138,6 +138,7 @@ int FaultTable::answerAsThePerson(bool again, bool& letGoChosen) {
         const long resend = faults::buttonTitled(*alert, "重新发送"), letGo = faults::buttonTitled(*alert, "不再发送");
         if (again && resend >= 0) {
             button = resend;
+            choseAgain_ = true;
             if (faults::toldNotSent(text)) ++resentWhenToldNotSent;
         } else if (!again && letGo >= 0) {
             button = letGo;
@@ -406,6 +407,11 @@ const char* const kFoundSchedules[] = {
     // after the settle time: proved not taken while the service held it.
     "SendAChatMessageToTheTeacher seed=5568: late lookups-stale leave past-settle choose-let-go",
     "RemoveAFriendOnTheProfileAsAStudent seed=3429: late lookups-stale leave past-settle switch choose-let-go",
+    // A message delete the person let go of while the service had deleted it: the message
+    // stayed in the chat opened again.
+    "DeleteOwnChatMessageToTheTeacherAsAParent seed=1105: reply-lost lookups-blank leave past-bound choose-let-go",
+    // ... or sent again when asked, and refused: the message was gone.
+    "DeleteOwnChatMessageToTheTeacher seed=1902: late lookups-refused leave past-settle past-bound switch choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
