@@ -159,8 +159,9 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
             for (const Json* row : matches) verdict.rows.push_back(*row);
             return verdict;
         }
-        // None: not taken only where the read covers everything newer than the baseline.
-        if (!matches.empty() || !covered) return verdict;
+        // None: not taken only where the read covers everything newer than the baseline, and
+        // nothing else serves the list as it was.
+        if (!matches.empty() || !covered || !stateBeforeProves) return verdict;
         return notTaken();
     }
     case Proof::Gone: {
@@ -212,5 +213,12 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
     }
     }
     return verdict;
+}
+
+bool beforeProves(const Action& action, const Entry& entry) {
+    // Read again, the service as before proves nothing where a lagging copy serves it alike,
+    // but where the service answered the request itself with a failure (an error page) and
+    // the read agrees, or past the bound, when no lag is still that long.
+    return action.check().stateBeforeProves || entry.pastTheBound() || valueFor(entry.record, "answered") == true;
 }
 }  // namespace store_action

@@ -380,6 +380,8 @@ public:
     const Row& row() const { return *row_; }
     // The person let the action go when asked past the bound (nothing of it is kept).
     bool letGo() const { return letGo_; }
+    // The person chose 重新发送 when asked in a schedule (past the bound, or told it did not go).
+    bool choseAgain() const { return choseAgain_; }
     // Found not taken (rightly or from a copy that lags), kept in its own place for the
     // person, who has not chosen yet.
     bool keptForThePerson() const { return keptForThePerson_ || notTakenInItsPlace_; }
@@ -507,6 +509,7 @@ private:
     void deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed);
 
     bool letGo_ = false;
+    bool choseAgain_ = false;
     bool freshLogin_ = false;
     std::shared_ptr<faults::Gate> gate_;
     std::string actingUser_;
