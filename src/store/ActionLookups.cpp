@@ -157,7 +157,8 @@ void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& 
             // wrote over ends (the read, whole, shows what the service holds).
             if (read.whole && settled) {
                 const auto stored = journalEntry(entry.key, entry.userId);
-                if (stored && writtenOver(*stored)) result = LookedUp{notSent(lookup.session, StoreOutcome::Why::WrittenOver)};
+                if (stored && writtenOver(*stored))
+                    result = LookedUp{notSent(lookup.session, StoreOutcome::Why::WrittenOver)};
             }
             told(std::move(result));
         });

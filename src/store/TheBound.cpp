@@ -91,7 +91,9 @@ void tellNotTaken(const Action& action, const Entry& entry) {
 void offerChoice(const Action& action, const Entry& entry) {
     const Offer& offer = action.offer();
     // Written over by a newer state the person set: nothing of it to send over the newer.
-    if (writtenOver(entry) || !canGoAgain(offer, entry) || (offer.inItsPlace && offer.inItsPlace(entry)) || !entry.pastTheBound()) return;
+    if (writtenOver(entry) || !canGoAgain(offer, entry) || (offer.inItsPlace && offer.inItsPlace(entry)) ||
+        !entry.pastTheBound())
+        return;
     if (!offered().insert(entry.key).second) return;
     if (entry.userId != signedInUserId()) return;
     const std::string described = offer.describe(entry);
