@@ -402,6 +402,43 @@ const char* const kFoundSchedules[] = {
     "PublishAMoodAsAStudent seed=2214: late lookups-answer changed leave switch choose-let-go",
     // A message the person let go of, which the service had: read back as sent.
     "SendAChatMessageToAStudent seed=1444: late lookups-empty leave past-bound choose-let-go",
+    // A post sent again from the box of unsent posts, which stays open over the tabs: the
+    // person closes it before going on.
+    "PublishAPictureAloneAfterAnotherAsAParent seed=1550: never-taken down-3 resend leave choose-again",
+    "PublishAPictureAloneAfterAnotherAsAParent seed=2215: reply-lost lookups-refused resend leave past-bound "
+    "past-settle choose-let-go",
+    "PublishAPictureAloneAfterAnotherAsAParent seed=3013: never-taken down-1 resend leave past-settle choose-let-go",
+    "PublishAPostFromTheComposer seed=2083: never-taken lookups-answer resend leave past-bound choose-let-go",
+    "PublishAPostFromTheComposer seed=2216: never-taken lookups-stale resend leave choose-again",
+    "PublishAPostFromTheComposer seed=2881: reply-lost lookups-refused resend leave delete past-bound choose-let-go",
+    "PublishAPostFromTheComposer seed=3147: never-taken lookups-refused resend leave choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=1153: late down-1 resend leave switch quit choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=2217: never-taken lookups-answer resend leave choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=3148: never-taken down-3 resend leave choose-again",
+    "PublishAPostFromTheComposerAsAParent seed=3414: never-taken lookups-answer resend leave choose-let-go",
+    "PublishAPostFromTheComposerAsAStudent seed=2351: reply-lost lookups-refused resend leave past-bound heal "
+    "heal choose-again",
+    "PublishAPostFromTheComposerAsAStudent seed=3415: late down-1 resend leave choose-again",
+    "PublishAPostFromTheComposerAsTheAdministrator seed=1820: reply-lost down-3 resend leave past-settle "
+    "past-bound choose-let-go",
+    "PublishAPostFromTheComposerAsTheAdministrator seed=2485: never-taken lookups-answer resend leave switch "
+    "choose-again",
+    "PublishATextWithMarkupSignsAsAStudent seed=1689: never-taken lookups-answer resend leave past-settle "
+    "past-bound choose-let-go",
+    "PublishATextWithMarkupSignsAsAStudent seed=2487: reply-lost lookups-empty resend leave delete choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=1160: late down-1 resend leave heal choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=1426: reply-lost lookups-stale resend leave quit choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=2889: never-taken lookups-empty resend leave choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=3421: never-taken lookups-answer resend leave heal heal past-bound "
+    "choose-again",
+    // A class code sent again while the service fails: the class it names may not be found,
+    // which the app says instead of asking to join.
+    "JoinAClassByItsCodeAsANewcomer seed=2861: late lookups-refused resend leave quit past-bound heal choose-let-go",
+    "JoinAClassByItsCodeAsANewcomer seed=3127: reply-lost down-3 resend leave choose-let-go",
+    "JoinAClassByItsCodeAsTheTeacher seed=1399: late lookups-refused resend leave choose-let-go",
+    "JoinAClassByItsCodeAsTheTeacher seed=1665: never-taken down-1 resend leave past-settle choose-again",
+    "JoinAClassByItsCodeAsTheTeacher seed=1931: never-taken lookups-refused resend leave choose-let-go",
+    "JoinAClassByItsCodeAsTheTeacher seed=3261: reply-lost down-3 resend leave choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
