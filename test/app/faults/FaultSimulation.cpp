@@ -439,6 +439,17 @@ const char* const kFoundSchedules[] = {
     "JoinAClassByItsCodeAsTheTeacher seed=1665: never-taken down-1 resend leave past-settle choose-again",
     "JoinAClassByItsCodeAsTheTeacher seed=1931: never-taken lookups-refused resend leave choose-let-go",
     "JoinAClassByItsCodeAsTheTeacher seed=3261: reply-lost down-3 resend leave choose-let-go",
+    // The school's advert answered blank at a start: an overlay that names no picture the app
+    // can fetch never shows, and is not held as if it would.
+    "AnswerAVoteOnItsDetailAsAParent seed=1067: reply-lost lookups-blank leave past-settle past-settle "
+    "past-bound choose-again",
+    "AnswerAVoteOnItsDetailAsAParent seed=1865: late lookups-blank resend leave past-bound choose-again",
+    "ApplyForAFriendFoundBySearchAsAParent seed=1070: never-taken lookups-blank leave quit choose-let-go",
+    "ChangeTheCoverToAnOwnPictureAsAParent seed=2678: never-taken lookups-blank leave quit heal quit choose-let-go",
+    "ChangeTheCoverToAnOwnPictureAsAParent seed=3077: reply-heard lookups-blank leave past-bound heal choose-again",
+    "DeleteOwnCommentOnThePostsDetailAsAParent seed=3368: reply-heard lookups-blank leave quit past-settle heal "
+    "choose-again",
+    "DeleteOwnPostOnItsDetailAsAParent seed=1376: never-taken lookups-blank leave quit quit choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
