@@ -253,9 +253,13 @@ void fillRegisterRow(faults::Row& row) {
         road.go("wait 1\ntype LM2001\ntap 真实姓名\ntype 李雷爸爸\ntap 邮箱（可作为登录账号）\ntype li@example.com\n");
     };
     row.act = [](FaultTable& road) { road.go("tap 完成\n"); };
+    // Back from the registration; where its outcome came in meanwhile, the new account is
+    // signed in and the registration closed itself: the person is on the tabs, where the
+    // school's advert may come over them.
     row.leave = [](FaultTable& road) {
-        ASSERT_TRUE(road.driver->goBack()) << "no way back from the registration";
-        road.driver->settle();
+        if (!road.tabBar() && road.driver->goBack()) return road.driver->settle();
+        ASSERT_TRUE(road.tabBar()) << "no way back from the registration: " << road.shownTexts();
+        road.closeTheAdvert();
     };
     row.toTheLogin = backToTheLogin;
     row.check = [](FaultTable& road) {
@@ -265,8 +269,10 @@ void fillRegisterRow(faults::Row& row) {
         EXPECT_EQ(accounts, road.acted()) << "the service made the account as often as it took it";
         if (!road.acted()) return;
         const auto moment = road.moment();
-        if (moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) {
-            // The registering person is still the app's: the new account is signed in.
+        if ((moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) &&
+            !road.quitWhileUnknown()) {
+            // The registering person is still the app's, and the run that registered learnt
+            // the outcome (only it held the password): the new account is signed in.
             EXPECT_TRUE(road.tabBar()) << "the new account was not signed in";
             EXPECT_EQ(MVTAccount::sharedInstance().userName().value_or(""), kNewMobile);
         }
