@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using platform::Json;
@@ -43,6 +44,17 @@ struct Row {
     std::function<void(sample_service::SampleService&)> secondCopy;  // none: an account has one of each
 };
 
+// A parent registers `mobile` with the access code of a sample student, as draft `draftId`.
+void registerAParent(const std::string& mobile, const std::string& draftId, store_action::Done done) {
+    AccountActions::Registration parent;
+    parent.role = "parent";
+    parent.account = mobile;
+    parent.password = "secret12";
+    parent.name = "李雷爸爸";
+    parent.childCode = "LM2001";
+    AccountActions::registerUser(parent, draftId, std::move(done));
+}
+
 bool hasClass13() {
     return ("," + MVTAccount::sharedInstance().classId().value_or("") + ",").find(",13,") != std::string::npos;
 }
@@ -64,15 +76,7 @@ const std::vector<Row>& rows() {
          {}},
         // A parent registers with the access code of a sample student.
         {"Register", "", "", "",
-         [](store_action::Done done) {
-             AccountActions::Registration parent;
-             parent.role = "parent";
-             parent.account = kNewMobile;
-             parent.password = "secret12";
-             parent.name = "李雷爸爸";
-             parent.childCode = "LM2001";
-             AccountActions::registerUser(parent, "draft-registration", std::move(done));
-         },
+         [](store_action::Done done) { registerAParent(kNewMobile, "draft-registration", std::move(done)); },
          &account_actions::registerUser, R"({"success": 1})",
          [](const StoreOutcome& last) { return textOf(last.reply, "name") == "李雷爸爸"; }, {}},
     };
@@ -227,15 +231,7 @@ TEST_F(AccountActionsTest, ARegistrationFoundLaterInItsRunIsToldWithItsCredentia
             if (change.kind == AccountChange::Kind::RegistrationFound) told.push_back(change);
         });
         testing_support::SlowRoute slow(service(), "POST", testing_support::servicePattern(routes::registerUser));
-        const auto outcome = outcomeOf([&](store_action::Done done) {
-            AccountActions::Registration parent;
-            parent.role = "parent";
-            parent.account = mobile;
-            parent.password = "secret12";
-            parent.name = "李雷爸爸";
-            parent.childCode = "LM2001";
-            AccountActions::registerUser(parent, draft, std::move(done));
-        });
+        const auto outcome = outcomeOf([&](store_action::Done done) { registerAParent(mobile, draft, std::move(done)); });
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, Kind::Unknown);
         slow.end(true);

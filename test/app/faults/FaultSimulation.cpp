@@ -450,6 +450,24 @@ const char* const kFoundSchedules[] = {
     "DeleteOwnCommentOnThePostsDetailAsAParent seed=3368: reply-heard lookups-blank leave quit past-settle heal "
     "choose-again",
     "DeleteOwnPostOnItsDetailAsAParent seed=1376: never-taken lookups-blank leave quit quit choose-again",
+    // A registration whose outcome came in while its screens were still open (the tabs, and
+    // the advert over them, where the person goes back), came only to a later lookup of the
+    // same run (the new account is signed in then), or was not known when the run ended (its
+    // password went with it: nothing signs it in).
+    "RegisterAsAParent seed=1161: late lookups-stale leave choose-let-go",
+    "RegisterAsAParent seed=1294: reply-lost down-1 leave choose-let-go",
+    "RegisterAsAParent seed=1427: late down-3 resend leave heal past-settle choose-again",
+    "RegisterAsAParent seed=1693: late down-1 leave quit past-settle choose-again",
+    "RegisterAsAParent seed=1826: late down-1 resend leave heal choose-let-go",
+    "RegisterAsAParent seed=1959: reply-heard lookups-answer leave quit past-bound choose-let-go",
+    "RegisterAsAParent seed=2092: reply-lost lookups-answer leave choose-again",
+    "RegisterAsAParent seed=2225: reply-heard down-1 leave past-bound past-bound choose-again",
+    "RegisterAsAParent seed=2358: reply-heard lookups-empty leave choose-let-go",
+    "RegisterAsAParent seed=2624: reply-lost lookups-answer leave quit choose-again",
+    "RegisterAsAParent seed=2757: late lookups-stale leave choose-again",
+    "RegisterAsAParent seed=2890: reply-lost lookups-refused resend leave past-bound quit choose-again",
+    "RegisterAsAParent seed=3023: late lookups-blank leave past-settle past-bound choose-let-go",
+    "RegisterAsAParent seed=3422: reply-heard down-8 leave heal choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
