@@ -468,6 +468,10 @@ const char* const kFoundSchedules[] = {
     "RegisterAsAParent seed=2890: reply-lost lookups-refused resend leave past-bound quit choose-again",
     "RegisterAsAParent seed=3023: late lookups-blank leave past-settle past-bound choose-let-go",
     "RegisterAsAParent seed=3422: reply-heard down-8 leave heal choose-again",
+    // The message centre's list read blank at a start stays empty until the person asks for it
+    // again: the group is reached once the tab has read it anew.
+    "GroupManagerUploadsToAGroupAlbum seed=2592: reply-lost lookups-blank leave past-bound past-settle delete "
+    "choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
