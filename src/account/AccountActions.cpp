@@ -350,6 +350,7 @@ void AccountActions::readRegistration(const Lookup& lookup, std::function<void(s
 }
 
 void AccountActions::registrationSettled(const store_action::Entry& entry, const StoreOutcome& outcome) {
-    // Known now: its credentials are not needed for another lookup.
-    if (!outcome.unknown()) AccountStore::shared().registrationKnown(entry.item);
+    // Known now: its credentials are not needed for another lookup. Found made in the run
+    // that registered it, the new account is the person's, as the reply would have made it.
+    AccountStore::shared().registrationFoundLater(entry.item, outcome);
 }

@@ -26,6 +26,10 @@ extern const store_action::Action joinClassByCode;
 extern const store_action::Action registerUser;
 }  // namespace account_actions
 
+// What the person is told of a registration the service made that waits for the school's
+// approval before it signs in.
+inline constexpr const char* kRegistrationAwaitsApproval = "加入的学校正在审核";
+
 class AccountActions {
 public:
     using Done = store_action::Done;
@@ -100,6 +104,7 @@ public:
     // what changed ("recorded"), and the answer the service would have given ("answer").
     static platform::Json schoolFound(const store_action::Lookup& lookup);
     static platform::Json classFound(const store_action::Lookup& lookup, const platform::Json& account);
-    // A registration's outcome, once known, needs its credentials no more.
+    // A registration's outcome found by a later lookup: once known, it needs its credentials
+    // no more; found made, it is told to the screens (AccountStore::registrationFoundLater).
     static void registrationSettled(const store_action::Entry& entry, const StoreOutcome& outcome);
 };

@@ -91,7 +91,7 @@ void AccountStore::joinFoundLater(const StoreOutcome& outcome) {
     // The account record took the join only for the person signed in (see classJoined and
     // schoolJoined); an application waiting for approval joined nothing yet.
     if (!outcome.done() || !outcome.current || answerOf(outcome).awaitsApproval) return;
-    changes_.publish({AccountChange::Kind::JoinFound});
+    changes_.publish({AccountChange::Kind::JoinFound, {}, {}, {}});
 }
 
 AccountStore::Done AccountStore::tellingTheScreens(Done done) {
@@ -124,6 +124,14 @@ std::optional<AccountStore::Credentials> AccountStore::registeringWith(const std
 }
 
 void AccountStore::registrationKnown(const std::string& draftId) { registering_.erase(draftId); }
+
+void AccountStore::registrationFoundLater(const std::string& draftId, const StoreOutcome& outcome) {
+    const auto credentials = registeringWith(draftId);
+    if (!outcome.unknown()) registrationKnown(draftId);
+    if (!outcome.done() || !outcome.current || !credentials) return;
+    changes_.publish({AccountChange::Kind::RegistrationFound, answerOf(outcome).raw, credentials->userName,
+                      credentials->password});
+}
 
 // ---- Remembered accounts
 

@@ -32,8 +32,15 @@ struct AccountChange {
         // is found made by a later lookup, for the person signed in: the account record has
         // it now.
         JoinFound,
+        // A registration whose reply never came is found made by a later lookup of the run
+        // that registered it, nobody having signed in meanwhile: `answer` is the new account
+        // as its sign-in gives it (or the approval the school asks for first), with the
+        // credentials it was registered with (which only this run holds).
+        RegistrationFound,
     };
     Kind kind = Kind::JoinFound;
+    platform::Json answer;
+    std::string userName, password;
 };
 
 class AccountStore {
@@ -88,6 +95,10 @@ public:
     void keepRegistering(const std::string& draftId, Credentials credentials);
     std::optional<Credentials> registeringWith(const std::string& draftId) const;
     void registrationKnown(const std::string& draftId);
+    // A registration one of the lookups finds made (Done), while this run still holds its
+    // credentials and nobody signed in meanwhile, is published as RegistrationFound; then its
+    // credentials are let go, as for any known outcome.
+    void registrationFoundLater(const std::string& draftId, const StoreOutcome& outcome);
 
     // ---- The accounts remembered on this device
     // A row of the remembered accounts' table ("userName", "password", "name", "userId",

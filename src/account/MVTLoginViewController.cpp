@@ -1,5 +1,6 @@
 #include "account/MVTLoginViewController.h"
 
+#include "account/AccountActions.h"
 #include "account/MVTRegisterViewController.h"
 #include "account/MVToutSettingViewController.h"
 #include "core/InternationalControl.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -52,7 +54,24 @@ void MVTLoginViewController::viewDidLoad() {
                          {kHttpServerKey, kDefaultServer},
                          {kHttpPortKey, "80"}});
 
+    accountChanges_ = AccountStore::shared().observe([weak](const AccountChange& change) {
+        if (auto self = weak.lock(); self && change.kind == AccountChange::Kind::RegistrationFound)
+            self->registrationFound(change);
+    });
+
     initview();
+}
+
+void MVTLoginViewController::registrationFound(const AccountChange& change) {
+    // Only the login screen the person is on (or under the registration's screens) acts.
+    auto window = AccountSession::appWindow();
+    if (!window || window->rootViewController().get() != this) return;
+    if (presentedViewController()) dismissViewController(false);
+    if (JoinAnswer::fromJson(change.answer).awaitsApproval) {
+        AlertView::make(kRegistrationAwaitsApproval, "", {}, localized("确定"))->show();
+        return;
+    }
+    if (auto session = AccountSession::shared()) session->firstRegisterToHomeWith(change.answer, change.userName, change.password);
 }
 
 void MVTLoginViewController::initview() {

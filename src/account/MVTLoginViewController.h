@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/AccountStore.h"
 #include "shell/ViewViewController.h"
 
 #include "platform/NotificationCenter.h"
@@ -55,6 +56,12 @@ public:
     // A touch anywhere outside the fields closes the keyboard.
     void touchesEnded(const platform::Touches& touches) override;
 
+    // A registration of this run whose reply never came, found made later (by a lookup), with
+    // nobody signed in meanwhile: the registration's screens over this one close and the new
+    // account signs in, as its reply would have done; one that waits for the school's approval
+    // is told so here instead.
+    void registrationFound(const AccountChange& change);
+
     // Observers of the keyboard's will-show and will-hide notifications.
     void keyBoardWillShow();
     void keyBoardWillDown();
@@ -81,4 +88,6 @@ private:
     float selfViewCenterY_ = 0;
     platform::ObserverToken showToken_;
     platform::ObserverToken hideToken_;
+    // Heard while the screen lives: a registration found made later in this run.
+    std::shared_ptr<void> accountChanges_;
 };

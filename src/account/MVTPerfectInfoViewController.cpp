@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kRegisterFailed = "注册失败";
 constexpr const char* kChooseSchool = "选择学校";
-constexpr const char* kApprovalTitle = "加入的学校正在审核";
 
 bool isBlank(const std::shared_ptr<TextField>& field) { return !field || withoutSpaces(field->text()).empty(); }
 
@@ -236,7 +235,7 @@ void MVTPerfectInfoViewController::toDone() {
 void MVTPerfectInfoViewController::handleRegisterOutcome(const StoreOutcome& outcome) {
     if (outcome.done()) {
         // The account waits for the school's approval.
-        auto alert = AlertView::make(kApprovalTitle, "", weakAs<AlertViewDelegate>(), localized("确定"));
+        auto alert = AlertView::make(kRegistrationAwaitsApproval, "", weakAs<AlertViewDelegate>(), localized("确定"));
         alert->setTag(kApprovalAlertTag);
         alert->show();
         return;

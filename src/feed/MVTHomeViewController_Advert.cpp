@@ -32,7 +32,10 @@ void MVTHomeViewController::getAdvertisementData() {
 }
 
 void MVTHomeViewController::advertReplied(const AdvertsListed& listed) {
-    if (const auto& overlay = listed.overlay) {
+    // The overlay is held only while it can still show: an entry that names no picture this
+    // app can fetch (no id, or a blank one) is no overlay at all.
+    const auto& overlay = listed.overlay;
+    if (overlay && !MVTActivitiesViewController::pictureFile(overlay->resourceId).empty()) {
         auto screen = std::make_shared<MVTActivitiesViewController>();
         screen->setDelegate(weakAs<MVTActivitiesViewControllerDelegate>());
         screen->setActivitiesURL(overlay->url);
@@ -46,17 +49,20 @@ void MVTHomeViewController::advertReplied(const AdvertsListed& listed) {
 }
 
 void MVTHomeViewController::toGetAdImage(const std::string& resourceId) {
-    if (MVTActivitiesViewController::pictureFile(resourceId).empty()) return;
     auto weak = weakAs<MVTHomeViewController>();
     std::weak_ptr<MVTActivitiesViewController> overlay = activitiesViewController_;
     dispatchBackground([weak, overlay, resourceId] {
         auto picture = MVTActivitiesViewController::storedPicture(resourceId);
         if (!picture) picture = MVTActivitiesViewController::downloadPicture(resourceId);
-        if (!picture) return;
         dispatchMain([weak, overlay, picture] {
             auto self = weak.lock();
             auto screen = overlay.lock();
             if (!self || !screen) return;
+            // No picture, no overlay: it is let go rather than held for ever unshown.
+            if (!picture) {
+                if (screen == self->activitiesViewController_) self->activitiesViewController_.reset();
+                return;
+            }
             screen->setPicture(picture);
             self->showOverlay(screen);
         });

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 using platform::Json;
@@ -43,6 +44,17 @@ struct Row {
     std::function<void(sample_service::SampleService&)> secondCopy;  // none: an account has one of each
 };
 
+// A parent registers `mobile` with the access code of a sample student, as draft `draftId`.
+void registerAParent(const std::string& mobile, const std::string& draftId, store_action::Done done) {
+    AccountActions::Registration parent;
+    parent.role = "parent";
+    parent.account = mobile;
+    parent.password = "secret12";
+    parent.name = "李雷爸爸";
+    parent.childCode = "LM2001";
+    AccountActions::registerUser(parent, draftId, std::move(done));
+}
+
 bool hasClass13() {
     return ("," + MVTAccount::sharedInstance().classId().value_or("") + ",").find(",13,") != std::string::npos;
 }
@@ -64,15 +76,7 @@ const std::vector<Row>& rows() {
          {}},
         // A parent registers with the access code of a sample student.
         {"Register", "", "", "",
-         [](store_action::Done done) {
-             AccountActions::Registration parent;
-             parent.role = "parent";
-             parent.account = kNewMobile;
-             parent.password = "secret12";
-             parent.name = "李雷爸爸";
-             parent.childCode = "LM2001";
-             AccountActions::registerUser(parent, "draft-registration", std::move(done));
-         },
+         [](store_action::Done done) { registerAParent(kNewMobile, "draft-registration", std::move(done)); },
          &account_actions::registerUser, R"({"success": 1})",
          [](const StoreOutcome& last) { return textOf(last.reply, "name") == "李雷爸爸"; }, {}},
     };
@@ -208,6 +212,43 @@ TEST_F(AccountActionsTest, AJoinTheServiceMakesAfterTheAppStoppedWaitingIsFoundL
         EXPECT_TRUE(c.joined()) << "the account record lacks the join the service made";
         EXPECT_EQ(found, 1) << "the screen waiting for a join heard of it";
         EXPECT_EQ(requestsTo(row.action->route()), 1u) << "sent again";
+    }
+}
+
+// A registration the service makes only after the app stopped waiting, found by a later
+// lookup of the same run: the new account and the credentials it was registered with (which
+// only this run holds) are told to the screens, once, so that the person is signed in as the
+// reply would have done. Not while somebody else has signed in meanwhile.
+TEST_F(AccountActionsTest, ARegistrationFoundLaterInItsRunIsToldWithItsCredentials) {
+    for (const bool otherSignedIn : {false, true}) {
+        SCOPED_TRACE(otherSignedIn ? "a teacher signed in meanwhile" : "nobody signed in");
+        store_action::forgetForTests();
+        MVTAccount::resetSharedInstanceForTests();
+        const std::string mobile = otherSignedIn ? "15900004321" : kNewMobile;
+        const std::string draft = "draft-" + mobile;
+        std::vector<AccountChange> told;
+        auto token = AccountStore::shared().observe([&told](const AccountChange& change) {
+            if (change.kind == AccountChange::Kind::RegistrationFound) told.push_back(change);
+        });
+        testing_support::SlowRoute slow(service(), "POST", testing_support::servicePattern(routes::registerUser));
+        const auto outcome = outcomeOf([&](store_action::Done done) { registerAParent(mobile, draft, std::move(done)); });
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->kind, Kind::Unknown);
+        slow.end(true);
+        if (otherSignedIn) signedInAs("1001", "teacher", "teacher123");
+        advance(10 * 60);
+        EXPECT_TRUE(pumpUntil([] { return store_action::unknownEntries(&account_actions::registerUser).empty() &&
+                                          MVTtirraDataBase::selectJournalEntries("").empty(); }));
+        EXPECT_TRUE(waitForReplies());
+        if (otherSignedIn) {
+            EXPECT_TRUE(told.empty()) << "told over the account signed in meanwhile";
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(textOf(told[0].answer, "name"), "李雷爸爸");
+        EXPECT_EQ(told[0].userName, mobile);
+        EXPECT_EQ(told[0].password, "secret12");
+        EXPECT_FALSE(AccountStore::shared().registeringWith(draft)) << "its password outlives its outcome";
     }
 }
 

@@ -4,15 +4,19 @@
 
 #include "RegisterFixture.h"
 
+#include "account/AccountActions.h"
 #include "account/MVTLoginViewController.h"
 #include "account/MVTPerfectInfoViewController.h"
 #include "account/MVTRegisterViewController.h"
 #include "account/MVTSearchSchoolViewController.h"
 #include "core/MVTAccount.h"
+#include "core/Routes.h"
 #include "core/MVTtirraDataBase.h"
 #include "core/InternationalControl.h"
 #include "top/MVTAppDelegate.h"
 #include "top/MyTabBarController.h"
+
+#include "store/StoreAction.h"
 
 #include "platform/Reachability.h"
 #include "platform/ui/AlertView.h"
@@ -287,6 +291,40 @@ TEST_F(RegisterStepTwoTest, ANewParentIsSignedInFromTheReplyAndLandsOnTheTabBar)
     EXPECT_FALSE(driver_->byText("完善信息"));
     // The service keeps the new user.
     EXPECT_TRUE(service_->data().userWithCredentials("15912345678", "secret1"));
+}
+
+// The reply lost and the first lookup failing, the registration's outcome is not known; the
+// person goes back to step 1. Once the service can no longer be acting, a lookup of the same
+// run finds the account made: the registration screens close and the new account is signed
+// in, as its reply would have done, never left on a screen that said only that the outcome
+// would be confirmed.
+TEST_F(RegisterStepTwoTest, ARegistrationFoundMadeByALaterLookupSignsTheNewAccountIn) {
+    auto screen = open("parent", "15912345678", "secret1");
+    screen->interField()->setText("LM2001");
+    screen->nameField()->setText("李雷爸爸");
+    screen->emailField()->setText("li@example.com");
+    using sample_service::Fault;
+    service_->setFault(std::string(routes::registerUser.method), "services/norvo/" + std::string(routes::registerUser.pattern),
+                       Fault(Fault::Outcome::ActThenClose, 0, 1));
+    service_->setFault(std::string(routes::signIn.method), "services/norvo/" + std::string(routes::signIn.pattern),
+                       Fault(Fault::Outcome::ServerError, 0, 1));
+    ASSERT_TRUE(driver_->tap(screen->doneButton()));
+    ASSERT_TRUE(pumpUntil([&] { return !(screen->HUD() && screen->HUD()->isShowing()); }));
+    ASSERT_EQ(store_action::unknownEntries(&account_actions::registerUser).size(), 1u);
+    EXPECT_FALSE(tabBar());
+    ASSERT_TRUE(driver_->goBack());
+    driver_->settle();
+    ASSERT_NE(stack_->topViewController(), screen);
+
+    advance(10 * 60);
+    ASSERT_TRUE(pumpUntil([&] { return tabBar() != nullptr; })) << "the account the service made was not signed in";
+    driver_->settle();
+    EXPECT_EQ(MVTAccount::sharedInstance().userName(), "15912345678");
+    EXPECT_EQ(MVTAccount::sharedInstance().password(), "secret1");
+    EXPECT_EQ(MVTAccount::sharedInstance().name(), "李雷爸爸");
+    EXPECT_FALSE(UiDriver::isOnScreen(*stack_->view())) << "the registration screens stayed";
+    EXPECT_TRUE(store_action::unknownEntries(&account_actions::registerUser).empty());
+    EXPECT_EQ(registerRequests(), 1u);
 }
 
 TEST_F(RegisterStepTwoTest, ATeacherWaitingForApprovalIsTakenBackToAnEmptyLoginScreen) {

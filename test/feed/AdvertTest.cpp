@@ -1,6 +1,7 @@
 // The school's advert on the home feed: which banner shows to which role, the banner row's
 // height from its picture, pictures fetched once and kept, the overlay above the window
-// with its page and close button, and replies or pictures that are no advert.
+// with its page and close button, and replies or pictures that are no advert (nothing of
+// them held).
 
 #include "FeedFixture.h"
 
@@ -245,6 +246,11 @@ TEST_F(AdvertTest, RepliesAndPicturesThatAreNoAdvertShowNothing) {
         Reply::json(Json::array({banner("adText", "0"), {{"picSize", 0}, {"resourceModuleId", "adText"}}})),
         Reply::json(Json::array({banner("../ad640x200", "0"), {{"picSize", "0"}, {"resourceModuleId", "a/b"}}})),
         Reply::text("<html>busy</html>", "text/html", 500),
+        // Overlays that name no picture: no id, a blank one, one that reads as no value.
+        Reply::json(Json::array({{{"picSize", "0"}, {"url", "https://example.com/a"}}})),
+        Reply::json(Json::array({{{"picSize", 0}, {"resourceModuleId", nullptr}}})),
+        Reply::json(Json::array({{{"picSize", "(null)"}, {"resourceModuleId", "(null)"}, {"title", "(null)"}}})),
+        Reply::json(Json::array({{{"picSize", "<null>"}, {"resourceModuleId", "<null>"}}})),
     };
     for (std::size_t i = 0; i < std::size(replies); ++i) {
         SCOPED_TRACE(i);
@@ -252,6 +258,8 @@ TEST_F(AdvertTest, RepliesAndPicturesThatAreNoAdvertShowNothing) {
         showHome();
         EXPECT_EQ(bannerRows(), 0);
         EXPECT_FALSE(overlayOnWindow());
+        // Nor is an overlay held that will never show (a start would wait on it for ever).
+        EXPECT_FALSE(home->activitiesViewController());
     }
     EXPECT_FALSE(fileExists(MVTActivitiesViewController::pictureFile("adText")));
     EXPECT_EQ(downloadsOf("../ad640x200"), 0u);

@@ -34,9 +34,13 @@ std::shared_ptr<Screen> shown(FaultTable& road) {
     return stack ? std::dynamic_pointer_cast<Screen>(stack->topViewController()) : nullptr;
 }
 
-// The profile of the group 读书兴趣小组, from its chat in the message centre, loaded.
+// The profile of the group 读书兴趣小组, from its chat in the message centre, loaded. A list
+// whose read failed (a start while the service answered blank) stays empty until asked again:
+// the person then taps the tab once more, which reads it again.
 inline void onTheGroupProfile(FaultTable& road) {
-    road.go("tap 消息\nwait 2\ntap 读书兴趣小组\nwait 2\ntap 群资料\nwait 1\n");
+    road.go("tap 消息\nwait 2\n");
+    if (!road.shows("读书兴趣小组")) road.go("tap 消息\nwait 2\n");
+    road.go("tap 读书兴趣小组\nwait 2\ntap 群资料\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&road] {
         auto profile = shown<MVTGroupDetailViewController>(road);
         return profile && !profile->isLoadIng() && !profile->userType().empty();

@@ -61,12 +61,23 @@ void joinedEverywhere(FaultTable& road, const std::string& classId) {
     EXPECT_EQ(times, road.acted());
 }
 
+// After 完成 the app asks the service which class the code names: the class it found is
+// confirmed. Sent again while the service is failing, that question may find nothing, and the
+// app says so instead (`mayNotFind`): the person reads it and goes on; nothing is sent.
+void confirmTheClassTheCodeNames(FaultTable& road, bool mayNotFind) {
+    ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; })) << road.shownTexts();
+    if (mayNotFind && AlertView::topAlert()->title() != "确定加入该班级？") {
+        road.go("alert 0\n");
+        return;
+    }
+    road.go("expect 确定加入该班级？\nalert 1\n");
+}
+
 void fillJoinByCodeRow(faults::Row& row, const std::string& code, const std::string& classId) {
     row.open = openTheJoinScreen;
     row.act = [code](FaultTable& road) {
         road.go("tap 输入班级编号\ntype " + code + "\ntap 完成\n");
-        ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; }));
-        road.go("expect 确定加入该班级？\nalert 1\n");
+        confirmTheClassTheCodeNames(road, false);
     };
     // The code field as the outcome left it: emptied key by key, the code typed again.
     row.resend = [code](FaultTable& road) {
@@ -76,8 +87,7 @@ void fillJoinByCodeRow(faults::Row& row, const std::string& code, const std::str
         ASSERT_TRUE(field && road.driver->tap(field));
         for (std::size_t left = field->text().size(); left > 0 && !field->text().empty(); --left) road.go("key backspace\n");
         road.go("type " + code + "\ntap 完成\n");
-        ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; })) << road.shownTexts();
-        road.go("expect 确定加入该班级？\nalert 1\n");
+        confirmTheClassTheCodeNames(road, true);
     };
     row.leave = [](FaultTable& road) { road.backToTheTabs(); };
     row.check = [classId](FaultTable& road) { joinedEverywhere(road, classId); };
@@ -243,9 +253,13 @@ void fillRegisterRow(faults::Row& row) {
         road.go("wait 1\ntype LM2001\ntap 真实姓名\ntype 李雷爸爸\ntap 邮箱（可作为登录账号）\ntype li@example.com\n");
     };
     row.act = [](FaultTable& road) { road.go("tap 完成\n"); };
+    // Back from the registration; where its outcome came in meanwhile, the new account is
+    // signed in and the registration closed itself: the person is on the tabs, where the
+    // school's advert may come over them.
     row.leave = [](FaultTable& road) {
-        ASSERT_TRUE(road.driver->goBack()) << "no way back from the registration";
-        road.driver->settle();
+        if (!road.tabBar() && road.driver->goBack()) return road.driver->settle();
+        ASSERT_TRUE(road.tabBar()) << "no way back from the registration: " << road.shownTexts();
+        road.closeTheAdvert();
     };
     row.toTheLogin = backToTheLogin;
     row.check = [](FaultTable& road) {
@@ -255,8 +269,10 @@ void fillRegisterRow(faults::Row& row) {
         EXPECT_EQ(accounts, road.acted()) << "the service made the account as often as it took it";
         if (!road.acted()) return;
         const auto moment = road.moment();
-        if (moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) {
-            // The registering person is still the app's: the new account is signed in.
+        if ((moment == faults::Moment::LeftBeforeTheReply || moment == faults::Moment::ReplyLostAfterActing) &&
+            !road.quitWhileUnknown()) {
+            // The registering person is still the app's, and the run that registered learnt
+            // the outcome (only it held the password): the new account is signed in.
             EXPECT_TRUE(road.tabBar()) << "the new account was not signed in";
             EXPECT_EQ(MVTAccount::sharedInstance().userName().value_or(""), kNewMobile);
         }
@@ -273,16 +289,15 @@ constexpr const char* kNewcomerCode = "300101";
 constexpr const char* kNewcomerClassId = "11";
 
 // The code typed into the join screen's field (emptied key by key first) and the class it
-// names confirmed.
-void typeTheCodeOnTheJoinScreen(FaultTable& road) {
+// names confirmed (once the service could say which class that is).
+void typeTheCodeOnTheJoinScreen(FaultTable& road, bool mayNotFind) {
     auto screen = landedJoinScreen(road);
     ASSERT_TRUE(screen) << "not on the join screen: " << road.shownTexts();
     auto field = screen->classIdTextField();
     ASSERT_TRUE(field && road.driver->tap(field));
     for (std::size_t left = field->text().size(); left > 0 && !field->text().empty(); --left) road.go("key backspace\n");
     road.go(std::string("type ") + kNewcomerCode + "\ntap 完成\n");
-    ASSERT_TRUE(road.pumpUntil([] { return AlertView::topAlert() != nullptr; })) << road.shownTexts();
-    road.go("expect 确定加入该班级？\nalert 1\n");
+    confirmTheClassTheCodeNames(road, mayNotFind);
 }
 
 void fillNewcomerJoinsByCodeRow(faults::Row& row) {
@@ -291,8 +306,8 @@ void fillNewcomerJoinsByCodeRow(faults::Row& row) {
         ASSERT_NO_FATAL_FAILURE(road.typeSignIn("newcomer", "newcomer123"));
         ASSERT_TRUE(road.waitFor([&road] { return landedJoinScreen(road) != nullptr; })) << road.messages.str();
     };
-    row.act = typeTheCodeOnTheJoinScreen;
-    row.resend = typeTheCodeOnTheJoinScreen;
+    row.act = [](FaultTable& road) { typeTheCodeOnTheJoinScreen(road, false); };
+    row.resend = [](FaultTable& road) { typeTheCodeOnTheJoinScreen(road, true); };
     row.toTheLogin = backToTheLogin;
     row.checkOpen = [](FaultTable& road) {
         const auto inTheRecord = [] { return listHas(MVTAccount::sharedInstance().classId().value_or(""), kNewcomerClassId); };

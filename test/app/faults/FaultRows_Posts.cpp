@@ -825,8 +825,12 @@ void publishRow(faults::Row& row, const std::string& userId, const std::string& 
             road.go("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + text + "\ntap 完成\ntap 发布\nwait 1\n");
         };
     }
-    // The composer has closed itself; the post is the queue's.
-    row.leave = [](FaultTable& road) { road.go("tap 消息\n"); };
+    // The composer has closed itself; the post is the queue's. A resend left the box of
+    // unsent posts open over the tabs: closed first.
+    row.leave = [](FaultTable& road) {
+        road.backToTheTabs();
+        road.go("tap 消息\n");
+    };
     // Not known to be published, the post waits in the box of unsent posts: its 发送 there.
     row.resend = [text, picture](FaultTable& road) {
         ASSERT_NO_FATAL_FAILURE(openUnsentBox(road));

@@ -476,6 +476,76 @@ const char* const kFoundSchedules[] = {
     "DeleteOwnChatMessageToTheTeacherAsAParent seed=1105: reply-lost lookups-blank leave past-bound choose-let-go",
     // ... or sent again when asked, and refused: the message was gone.
     "DeleteOwnChatMessageToTheTeacher seed=1902: late lookups-refused leave past-settle past-bound switch choose-again",
+    // A post sent again from the box of unsent posts, which stays open over the tabs: the
+    // person closes it before going on.
+    "PublishAPictureAloneAfterAnotherAsAParent seed=1550: never-taken down-3 resend leave choose-again",
+    "PublishAPictureAloneAfterAnotherAsAParent seed=2215: reply-lost lookups-refused resend leave past-bound "
+    "past-settle choose-let-go",
+    "PublishAPictureAloneAfterAnotherAsAParent seed=3013: never-taken down-1 resend leave past-settle choose-let-go",
+    "PublishAPostFromTheComposer seed=2083: never-taken lookups-answer resend leave past-bound choose-let-go",
+    "PublishAPostFromTheComposer seed=2216: never-taken lookups-stale resend leave choose-again",
+    "PublishAPostFromTheComposer seed=2881: reply-lost lookups-refused resend leave delete past-bound choose-let-go",
+    "PublishAPostFromTheComposer seed=3147: never-taken lookups-refused resend leave choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=1153: late down-1 resend leave switch quit choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=2217: never-taken lookups-answer resend leave choose-let-go",
+    "PublishAPostFromTheComposerAsAParent seed=3148: never-taken down-3 resend leave choose-again",
+    "PublishAPostFromTheComposerAsAParent seed=3414: never-taken lookups-answer resend leave choose-let-go",
+    "PublishAPostFromTheComposerAsAStudent seed=2351: reply-lost lookups-refused resend leave past-bound heal "
+    "heal choose-again",
+    "PublishAPostFromTheComposerAsAStudent seed=3415: late down-1 resend leave choose-again",
+    "PublishAPostFromTheComposerAsTheAdministrator seed=1820: reply-lost down-3 resend leave past-settle "
+    "past-bound choose-let-go",
+    "PublishAPostFromTheComposerAsTheAdministrator seed=2485: never-taken lookups-answer resend leave switch "
+    "choose-again",
+    "PublishATextWithMarkupSignsAsAStudent seed=1689: never-taken lookups-answer resend leave past-settle "
+    "past-bound choose-let-go",
+    "PublishATextWithMarkupSignsAsAStudent seed=2487: reply-lost lookups-empty resend leave delete choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=1160: late down-1 resend leave heal choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=1426: reply-lost lookups-stale resend leave quit choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=2889: never-taken lookups-empty resend leave choose-again",
+    "PublishTheTextOfAnEarlierPostAgain seed=3421: never-taken lookups-answer resend leave heal heal past-bound "
+    "choose-again",
+    // A class code sent again while the service fails: the class it names may not be found,
+    // which the app says instead of asking to join.
+    "JoinAClassByItsCodeAsANewcomer seed=2861: late lookups-refused resend leave quit past-bound heal choose-let-go",
+    "JoinAClassByItsCodeAsANewcomer seed=3127: reply-lost down-3 resend leave choose-let-go",
+    "JoinAClassByItsCodeAsTheTeacher seed=1399: late lookups-refused resend leave choose-let-go",
+    "JoinAClassByItsCodeAsTheTeacher seed=1665: never-taken down-1 resend leave past-settle choose-again",
+    "JoinAClassByItsCodeAsTheTeacher seed=1931: never-taken lookups-refused resend leave choose-let-go",
+    "JoinAClassByItsCodeAsTheTeacher seed=3261: reply-lost down-3 resend leave choose-let-go",
+    // The school's advert answered blank at a start: an overlay that names no picture the app
+    // can fetch never shows, and is not held as if it would.
+    "AnswerAVoteOnItsDetailAsAParent seed=1067: reply-lost lookups-blank leave past-settle past-settle "
+    "past-bound choose-again",
+    "AnswerAVoteOnItsDetailAsAParent seed=1865: late lookups-blank resend leave past-bound choose-again",
+    "ApplyForAFriendFoundBySearchAsAParent seed=1070: never-taken lookups-blank leave quit choose-let-go",
+    "ChangeTheCoverToAnOwnPictureAsAParent seed=2678: never-taken lookups-blank leave quit heal quit choose-let-go",
+    "ChangeTheCoverToAnOwnPictureAsAParent seed=3077: reply-heard lookups-blank leave past-bound heal choose-again",
+    "DeleteOwnCommentOnThePostsDetailAsAParent seed=3368: reply-heard lookups-blank leave quit past-settle heal "
+    "choose-again",
+    "DeleteOwnPostOnItsDetailAsAParent seed=1376: never-taken lookups-blank leave quit quit choose-again",
+    // A registration whose outcome came in while its screens were still open (the tabs, and
+    // the advert over them, where the person goes back), came only to a later lookup of the
+    // same run (the new account is signed in then), or was not known when the run ended (its
+    // password went with it: nothing signs it in).
+    "RegisterAsAParent seed=1161: late lookups-stale leave choose-let-go",
+    "RegisterAsAParent seed=1294: reply-lost down-1 leave choose-let-go",
+    "RegisterAsAParent seed=1427: late down-3 resend leave heal past-settle choose-again",
+    "RegisterAsAParent seed=1693: late down-1 leave quit past-settle choose-again",
+    "RegisterAsAParent seed=1826: late down-1 resend leave heal choose-let-go",
+    "RegisterAsAParent seed=1959: reply-heard lookups-answer leave quit past-bound choose-let-go",
+    "RegisterAsAParent seed=2092: reply-lost lookups-answer leave choose-again",
+    "RegisterAsAParent seed=2225: reply-heard down-1 leave past-bound past-bound choose-again",
+    "RegisterAsAParent seed=2358: reply-heard lookups-empty leave choose-let-go",
+    "RegisterAsAParent seed=2624: reply-lost lookups-answer leave quit choose-again",
+    "RegisterAsAParent seed=2757: late lookups-stale leave choose-again",
+    "RegisterAsAParent seed=2890: reply-lost lookups-refused resend leave past-bound quit choose-again",
+    "RegisterAsAParent seed=3023: late lookups-blank leave past-settle past-bound choose-let-go",
+    "RegisterAsAParent seed=3422: reply-heard down-8 leave heal choose-again",
+    // The message centre's list read blank at a start stays empty until the person asks for it
+    // again: the group is reached once the tab has read it anew.
+    "GroupManagerUploadsToAGroupAlbum seed=2592: reply-lost lookups-blank leave past-bound past-settle delete "
+    "choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others

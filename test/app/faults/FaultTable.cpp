@@ -86,6 +86,13 @@ void FaultTable::signInAs(const std::string& user) {
     closeTheAdvert();
 }
 
+void FaultTable::quit() {
+    if (row_)
+        for (const Json& entry : journalEntries())
+            if (textOf(entry, "state") != "notTaken") quitWhileUnknown_ = true;
+    RoadTest::quit();
+}
+
 void FaultTable::startSignedOut() {
     // A start is a new program: one that still runs ends first, and nothing it had in flight
     // (a lookup reading the account) carries over into the new one.

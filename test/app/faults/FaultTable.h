@@ -378,10 +378,16 @@ public:
     // the invariants of every action are checked at the end.
     void runSchedule(const Row& row, const faults::Schedule& schedule);
     const Row& row() const { return *row_; }
+    // The program ends (the road's quit), noting whether the action's outcome was still
+    // unknown to it.
+    void quit();
     // The person let the action go when asked past the bound (nothing of it is kept).
     bool letGo() const { return letGo_; }
     // The person chose 重新发送 when asked in a schedule (past the bound, or told it did not go).
     bool choseAgain() const { return choseAgain_; }
+    // The program that took the action ended while it still had it on its way or did not
+    // know its outcome: what that run alone kept for it (a registration's password) is gone.
+    bool quitWhileUnknown() const { return quitWhileUnknown_; }
     // Found not taken (rightly or from a copy that lags), kept in its own place for the
     // person, who has not chosen yet.
     bool keptForThePerson() const { return keptForThePerson_ || notTakenInItsPlace_; }
@@ -399,6 +405,7 @@ protected:
     void beforeLaunch() override;
 
 private:
+    bool quitWhileUnknown_ = false;
     // The program starts again on the same home, and comes to its tabs (or wherever a row
     // taken before the tabs lands).
     void startAgain();
