@@ -108,111 +108,132 @@ bool othersListed(const Request& request, const std::vector<std::string>& listed
     return held.size() > removed.size();
 }
 
+namespace {
+
+using Kind = StoreOutcome::Kind;
+
+// What would be not taken is unknown for now while the service may still be acting.
+Verdict notTaken(bool settled) {
+    Verdict verdict;
+    if (settled) verdict.kind = Kind::NotSent;
+    else verdict.forNow = true;
+    return verdict;
+}
+
+// A new row: done when the read holds as many rows as the action makes, newer than the
+// baseline, each as the entry expects; not taken when it covers everything newer and none is.
+Verdict newRowVerdict(const Project& project, const Entry& entry, const Read& read, bool settled,
+                      const std::set<std::string>& others, bool stateBeforeProves) {
+    Verdict verdict;
+    // Without a baseline (an entry of an earlier version) the whole list was read: none
+    // there is not taken, but one there may be an earlier look-alike.
+    const auto baseline = entry.baseline();
+    // What the read covers: a list that held nothing before (a baseline of 0) read to its
+    // end, or the rows reach back to the baseline (its row, or an older one). Short of it
+    // (an empty page, a page that stops before the baseline) the read shows only part of
+    // what is newer, and proves nothing. Without a baseline (an entry of an earlier
+    // version) the read went to the list's end: it covers what it holds, when it holds
+    // anything at all.
+    bool covered = baseline ? *baseline == 0 : !read.rows.empty();
+    const Json& expect = valueFor(entry.record, "expect");
+    // An action that makes several rows at once (pictures uploaded together) is done by as
+    // many; fewer or more than that tells nothing.
+    const std::size_t makes = static_cast<std::size_t>(std::max<long long>(1, integerValue(valueFor(entry.record, "rows"))));
+    std::vector<const Json*> matches;
+    bool undecided = false;
+    for (const Json& row : read.rows) {
+        const auto id = numericId(row);
+        if (!id) return verdict;
+        if (baseline && *id <= *baseline) {
+            covered = true;
+            continue;
+        }
+        if (others.count(visibleTextOf(valueFor(row, "id")))) continue;
+        switch (compare(project(row), expect)) {
+        case Match::Yes: matches.push_back(&row); break;
+        case Match::Undecided: undecided = true; break;
+        case Match::No: break;
+        }
+    }
+    if (undecided || matches.size() > makes) return verdict;
+    if (matches.size() == makes) {
+        if (!baseline) return verdict;
+        verdict.kind = Kind::Done;
+        verdict.found = *matches.front();
+        for (const Json* row : matches) verdict.rows.push_back(*row);
+        return verdict;
+    }
+    // None: not taken only where the read covers everything newer than the baseline, and
+    // nothing else serves the list as it was.
+    if (!matches.empty() || !covered || !stateBeforeProves) return verdict;
+    return notTaken(settled);
+}
+
+// A removal: done when none of its targets is listed; not taken when all of them still are.
+Verdict goneVerdict(const Entry& entry, const Read& read, bool settled) {
+    Verdict verdict;
+    const std::set<std::string> targets =
+        removedIds(valueFor(entry.record, "targets"), visibleTextOf(entry.record, "target"), entry.item);
+    std::set<std::string> present;
+    for (const Json& row : read.rows) {
+        if (visibleTextOf(valueFor(row, "id")).empty()) return verdict;
+        if (targets.count(sameField(valueFor(row, "id")))) present.insert(sameField(valueFor(row, "id")));
+    }
+    if (present.empty()) {
+        // An empty read shows the item gone only from a list that held nothing else
+        // before the send: one that held others reads empty only when the page is lost
+        // or answered empty. An entry that kept nothing of it (an earlier version's)
+        // cannot tell the two apart.
+        const Json& heldOthers = valueFor(entry.record, "heldOthers");
+        if (read.rows.empty() && !(heldOthers.is_boolean() && !heldOthers.get<bool>())) return verdict;
+        verdict.kind = Kind::Done;
+        return verdict;
+    }
+    // Some gone and some there: something else removed those; nothing tells of this one.
+    if (present.size() == targets.size()) return notTaken(settled);
+    return verdict;
+}
+
+// A state: done when the item reads as asked; not taken when it reads as before, where
+// nothing else serves it alike.
+Verdict stateVerdict(const Project& project, const Entry& entry, const Read& read, bool settled, bool stateBeforeProves) {
+    Verdict verdict;
+    // A read proves only what it carries. A body that is no record of the item (blank,
+    // null, a list, `{}`) is no state, whatever a project would make of it: a project
+    // that reads a missing field as "none" must not turn it into the state before.
+    if (!read.item.is_object() || read.item.empty()) return verdict;
+    const Json state = project(read.item);
+    const Json& asked = valueFor(entry.record, "asked");
+    if (!asked.is_object() || asked.empty()) return verdict;
+    Json before = Json::object();
+    for (const auto& [field, value] : asked.items()) {
+        // A state read without a value of what was asked (none, or an empty list or
+        // record where the state belongs) is no state, whatever was recorded before
+        // (nothing, when the screen showed none).
+        if (isBlankState(valueFor(state, field))) return verdict;
+        before[field] = valueFor(valueFor(entry.record, "before"), field);
+    }
+    if (compare(state, asked) == Match::Yes) {
+        verdict.kind = Kind::Done;
+        verdict.found = read.item;
+        return verdict;
+    }
+    // The state before: not taken, where nothing else serves it alike.
+    if (compare(state, before) == Match::Yes && stateBeforeProves) return notTaken(settled);
+    return verdict;
+}
+
+}  // namespace
+
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
               const std::set<std::string>& others, bool stateBeforeProves) {
-    using Kind = StoreOutcome::Kind;
-    Verdict verdict;
-    if (!read.whole || (proof != Proof::Gone && !project)) return verdict;
-    // What would be not taken is unknown for now while the service may still be acting.
-    auto notTaken = [&verdict, settled] {
-        if (settled) verdict.kind = Kind::NotSent;
-        else verdict.forNow = true;
-        return verdict;
-    };
+    if (!read.whole || (proof != Proof::Gone && !project)) return {};
     switch (proof) {
-    case Proof::NewRow: {
-        // Without a baseline (an entry of an earlier version) the whole list was read: none
-        // there is not taken, but one there may be an earlier look-alike.
-        const auto baseline = entry.baseline();
-        // What the read covers: a list that held nothing before (a baseline of 0) read to its
-        // end, or the rows reach back to the baseline (its row, or an older one). Short of it
-        // (an empty page, a page that stops before the baseline) the read shows only part of
-        // what is newer, and proves nothing. Without a baseline (an entry of an earlier
-        // version) the read went to the list's end: it covers what it holds, when it holds
-        // anything at all.
-        bool covered = baseline ? *baseline == 0 : !read.rows.empty();
-        const Json& expect = valueFor(entry.record, "expect");
-        // An action that makes several rows at once (pictures uploaded together) is done by as
-        // many; fewer or more than that tells nothing.
-        const std::size_t makes = static_cast<std::size_t>(std::max<long long>(1, integerValue(valueFor(entry.record, "rows"))));
-        std::vector<const Json*> matches;
-        bool undecided = false;
-        for (const Json& row : read.rows) {
-            const auto id = numericId(row);
-            if (!id) return verdict;
-            if (baseline && *id <= *baseline) {
-                covered = true;
-                continue;
-            }
-            if (others.count(visibleTextOf(valueFor(row, "id")))) continue;
-            switch (compare(project(row), expect)) {
-            case Match::Yes: matches.push_back(&row); break;
-            case Match::Undecided: undecided = true; break;
-            case Match::No: break;
-            }
-        }
-        if (undecided || matches.size() > makes) return verdict;
-        if (matches.size() == makes) {
-            if (!baseline) return verdict;
-            verdict.kind = Kind::Done;
-            verdict.found = *matches.front();
-            for (const Json* row : matches) verdict.rows.push_back(*row);
-            return verdict;
-        }
-        // None: not taken only where the read covers everything newer than the baseline, and
-        // nothing else serves the list as it was.
-        if (!matches.empty() || !covered || !stateBeforeProves) return verdict;
-        return notTaken();
+    case Proof::NewRow: return newRowVerdict(project, entry, read, settled, others, stateBeforeProves);
+    case Proof::Gone: return goneVerdict(entry, read, settled);
+    case Proof::State: return stateVerdict(project, entry, read, settled, stateBeforeProves);
     }
-    case Proof::Gone: {
-        const std::set<std::string> targets =
-            removedIds(valueFor(entry.record, "targets"), visibleTextOf(entry.record, "target"), entry.item);
-        std::set<std::string> present;
-        for (const Json& row : read.rows) {
-            if (visibleTextOf(valueFor(row, "id")).empty()) return verdict;
-            if (targets.count(sameField(valueFor(row, "id")))) present.insert(sameField(valueFor(row, "id")));
-        }
-        if (present.empty()) {
-            // An empty read shows the item gone only from a list that held nothing else
-            // before the send: one that held others reads empty only when the page is lost
-            // or answered empty. An entry that kept nothing of it (an earlier version's)
-            // cannot tell the two apart.
-            const Json& heldOthers = valueFor(entry.record, "heldOthers");
-            if (read.rows.empty() && !(heldOthers.is_boolean() && !heldOthers.get<bool>())) return verdict;
-            verdict.kind = Kind::Done;
-            return verdict;
-        }
-        // Some gone and some there: something else removed those; nothing tells of this one.
-        if (present.size() == targets.size()) return notTaken();
-        return verdict;
-    }
-    case Proof::State: {
-        // A read proves only what it carries. A body that is no record of the item (blank,
-        // null, a list, `{}`) is no state, whatever a project would make of it: a project
-        // that reads a missing field as "none" must not turn it into the state before.
-        if (!read.item.is_object() || read.item.empty()) return verdict;
-        const Json state = project(read.item);
-        const Json& asked = valueFor(entry.record, "asked");
-        if (!asked.is_object() || asked.empty()) return verdict;
-        Json before = Json::object();
-        for (const auto& [field, value] : asked.items()) {
-            // A state read without a value of what was asked (none, or an empty list or
-            // record where the state belongs) is no state, whatever was recorded before
-            // (nothing, when the screen showed none).
-            if (isBlankState(valueFor(state, field))) return verdict;
-            before[field] = valueFor(valueFor(entry.record, "before"), field);
-        }
-        if (compare(state, asked) == Match::Yes) {
-            verdict.kind = Kind::Done;
-            verdict.found = read.item;
-            return verdict;
-        }
-        // The state before: not taken, where nothing else serves it alike.
-        if (compare(state, before) == Match::Yes && stateBeforeProves) return notTaken();
-        return verdict;
-    }
-    }
-    return verdict;
+    return {};
 }
 
 bool beforeProves(const Action& action, const Entry& entry) {
