@@ -141,8 +141,7 @@ void ChatDelete::removeUnsent(const ChatConversation& conversation, std::int64_t
         for (const Json& result : MVTtirraDataBase::selectActionResults(entry.userId, send.check().list(entry)))
             if (textOf(result, "key") != entry.key) others.insert(textOf(result, "id"));
         const bool settled = platform::Clock::current()->now() >= entry.settledAt();
-        const auto verdict = store_action::judge(*send.proof(), send.check().project, entry, read, settled, others,
-                                                 store_action::beforeProves(send, entry));
+        const auto verdict = store_action::judge(*send.proof(), send.check().project, entry, read, settled, others);
         if (!lookup.session.current()) return tellLater(done, cannotTell);
         switch (verdict.kind) {
         case StoreOutcome::Kind::Done:

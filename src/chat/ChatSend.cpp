@@ -113,11 +113,7 @@ void sendSettledLater(const ActionSession& session, const store_action::Entry& e
 namespace chat_actions {
 
 // A message: the conversation's one message newer than its newest before the send that is
-// one's own and shows what went on the wire. None newer is how a copy of the service that
-// lags behind answers too, and a message found not taken is settled: its failed row goes
-// again as a new message, asking nothing first. So until the bound none newer proves
-// nothing: the row keeps its resend mark, the lookups go on, and the message once found
-// becomes the row; past the bound, still none proves it not taken, told over the window.
+// one's own and shows what went on the wire.
 const store_action::Action send(
     "chat", "send", routes::chatSend, store_action::Proof::NewRow,
     store_action::Check{.baseline =
@@ -132,8 +128,7 @@ const store_action::Action send(
           .list = [](const store_action::Entry& e) { return chat_lookups::listOf(ChatConversation::fromJson(valueFor(e.record, "conversation"))); },
           .applied = [](const store_action::Lookup& l, const Json& found,
                         auto told) { sendFound(l, found, told); },
-          .earlier = &sendOfEarlier,
-          .stateBeforeProves = false},
+          .earlier = &sendOfEarlier},
     [](const ActionSession& session, const store_action::Entry& entry, const StoreOutcome& outcome) {
         sendSettledLater(session, entry, outcome);
     },

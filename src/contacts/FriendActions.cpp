@@ -172,17 +172,13 @@ const Action applyForFriend("contacts", "apply", routes::friendApply, Proof::Sta
                                       return contacts::earlierState(detail, {{"related", "1"}}, {{"related", "0"}});
                                   }},
                             {}, friendOffer());
-// The relation carries no version: a copy of the service that lags behind shows the friend
-// as before the removal just as the service would had it never taken it. Until the bound
-// that proves nothing; a removal found done later takes the friend out of the contacts.
 const Action removeFriend("contacts", "remove friend", routes::friendRemove, Proof::State,
                           Check{.read = &readProfile,
                                 .project = &projectRelation,
                                 .applied = &friendLookedUp,
                                 .earlier = [](const Json& detail) {
                                     return contacts::earlierState(detail, {{"related", "0"}}, {{"related", "1"}});
-                                },
-                                .stateBeforeProves = false},
+                                }},
                           {}, friendOffer());
 // An application answered (yes or no) leaves the list of applications.
 const Action answerApplication("contacts", "answer", routes::friendApplicationAnswer, Proof::Gone,

@@ -125,9 +125,14 @@ void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& 
             const Action& action = *held;
             const Entry& entry = lookup.entry;
             const bool settled = now() >= entry.settledAt();
+            // The state before read again proves nothing where a lagging copy serves it alike,
+            // but where the service answered the request itself with a failure (an error page)
+            // and the read agrees, or past the bound, when no lag is still that long.
+            const bool stateBeforeProves = action.check().stateBeforeProves || entry.pastTheBound() ||
+                                           valueFor(entry.record, "answered") == true;
             const auto verdict = judge(*action.proof(), action.check().project, entry, read, settled,
                                        othersResults(entry.userId, resultList(action, entry), entry.key),
-                                       beforeProves(action, entry));
+                                       stateBeforeProves);
             LookedUp result;
             switch (verdict.kind) {
             case StoreOutcome::Kind::Done: {

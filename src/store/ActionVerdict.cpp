@@ -123,7 +123,7 @@ Verdict notTaken(bool settled) {
 // A new row: done when the read holds as many rows as the action makes, newer than the
 // baseline, each as the entry expects; not taken when it covers everything newer and none is.
 Verdict newRowVerdict(const Project& project, const Entry& entry, const Read& read, bool settled,
-                      const std::set<std::string>& others, bool stateBeforeProves) {
+                      const std::set<std::string>& others) {
     Verdict verdict;
     // Without a baseline (an entry of an earlier version) the whole list was read: none
     // there is not taken, but one there may be an earlier look-alike.
@@ -163,9 +163,8 @@ Verdict newRowVerdict(const Project& project, const Entry& entry, const Read& re
         for (const Json* row : matches) verdict.rows.push_back(*row);
         return verdict;
     }
-    // None: not taken only where the read covers everything newer than the baseline, and
-    // nothing else serves the list as it was.
-    if (!matches.empty() || !covered || !stateBeforeProves) return verdict;
+    // None: not taken only where the read covers everything newer than the baseline.
+    if (!matches.empty() || !covered) return verdict;
     return notTaken(settled);
 }
 
@@ -229,17 +228,11 @@ Verdict judge(Proof proof, const Project& project, const Entry& entry, const Rea
               const std::set<std::string>& others, bool stateBeforeProves) {
     if (!read.whole || (proof != Proof::Gone && !project)) return {};
     switch (proof) {
-    case Proof::NewRow: return newRowVerdict(project, entry, read, settled, others, stateBeforeProves);
+    case Proof::NewRow: return newRowVerdict(project, entry, read, settled, others);
     case Proof::Gone: return goneVerdict(entry, read, settled);
     case Proof::State: return stateVerdict(project, entry, read, settled, stateBeforeProves);
     }
     return {};
 }
 
-bool beforeProves(const Action& action, const Entry& entry) {
-    // Read again, the service as before proves nothing where a lagging copy serves it alike,
-    // but where the service answered the request itself with a failure (an error page) and
-    // the read agrees, or past the bound, when no lag is still that long.
-    return action.check().stateBeforeProves || entry.pastTheBound() || valueFor(entry.record, "answered") == true;
-}
 }  // namespace store_action

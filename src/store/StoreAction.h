@@ -262,15 +262,13 @@ struct Check {
     // for and the one before, the fields a new row is found by): given `record`, the whole
     // record. Applied once, as the entry is made today's. None: the record is whole as it is.
     std::function<platform::Json(const platform::Json& record)> earlier = {};
-    // State and NewRow: whether the service read as it was before the send (the state before;
-    // no new row past the baseline), once it can no longer be acting, proves the action not
-    // taken. Not where a copy of the service that lags behind serves that just as it would
-    // were the send never taken (a state that carries no version, a list read by its newest
-    // page), and a "not taken" leaves nothing that would ever ask again (a new avatar, kept
-    // nowhere to go again; a chat message, whose failed row goes again as a new one): such a
-    // read leaves the outcome unknown, to be looked up again, until the entry is past the
-    // bound, when no lag is still that long. A request the service answered with a failure of
-    // its own (an error page) is proved not taken by it all the same (beforeProves).
+    // State: whether the state before, read again once the service can no longer be acting,
+    // proves the action not taken. Not where the state carries no version, so that a copy of
+    // the service that lags behind serves the state before just as it would were the send
+    // never taken, and the action keeps nothing the person could send again on being told (a
+    // new avatar): such a read leaves the outcome unknown, to be looked up again, until the
+    // entry is past the bound, when no lag is still that long. A request the service answered
+    // with a failure of its own (an error page) is proved not taken by it all the same.
     bool stateBeforeProves = true;
 };
 
@@ -524,15 +522,10 @@ struct Verdict {
 };
 // The verdict of `read` for `entry` of an action proved by `proof` (with `project`), made
 // `settled` (the service can no longer be acting) or not; `othersResults` are the ids of
-// the list that are other entries' results. `stateBeforeProves`: State and NewRow, whether a
-// read of the service as before the send proves the action not taken (beforeProves).
+// the list that are other entries' results. `stateBeforeProves`: State, whether a read of the
+// state before proves the action not taken (Check::stateBeforeProves).
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
               const std::set<std::string>& othersResults, bool stateBeforeProves = true);
-// Whether a read of the service as before the send proves `entry` of `action` not taken now:
-// always, unless the action says a lagging copy serves it alike (Check::stateBeforeProves);
-// then only once the entry is past the bound, or where the service answered the request
-// itself with a failure (an error page). Every judge of an entry asks this.
-bool beforeProves(const Action& action, const Entry& entry);
 // A field as the service keeps it: its text, surrounding spaces and line ends taken off,
 // line ends as "\n", and "&", "<", ">" unescaped. Both sides of a comparison go through it.
 std::string sameField(const platform::Json& value);

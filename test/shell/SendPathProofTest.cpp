@@ -208,20 +208,14 @@ TEST(JudgeTest, AStateReadBackBlankProvesNothing) {
     }
 }
 
-// What a lagging copy serves as it was before the send (a state that carries no version, a
-// list read by its newest page) may be the service's answer of a send it took: where the
-// action says so, it proves nothing at any time, while the state asked for, or the new row,
-// still proves the action done, and anything else proves nothing.
-TEST(JudgeTest, WhatWasBeforeALaggingCopyServesAlikeProvesNothingWhereTheActionSaysSo) {
+// A state that carries no version (a picture served as it is) read as it was before the send
+// may be a lagging copy's: where the action says so, it proves nothing at any time, while
+// the state asked for still proves the action done and any other state proves nothing.
+TEST(JudgeTest, AStateBeforeALaggingCopyServesAlikeProvesNothingWhereTheActionSaysSo) {
     const Json state{{"asked", {{"love", "1"}}}, {"before", {{"love", "0"}}}};
-    const Json newRow{{"baseline", 10}, {"expect", {{"uid", "1001"}, {"content", "收到"}}}};
     const auto item = [](Json record) { return Read{true, Json::array(), std::move(record)}; };
-    const Json older{{"id", 9}, {"uid", "2001"}, {"content", "好的"}};
-    const Json mine{{"id", 11}, {"uid", "1001"}, {"content", "收到"}};
     struct Case {
         const char* what;
-        Proof proof;
-        Json record;
         Read read;
         bool settled;
         bool stateBeforeProves;
@@ -229,31 +223,21 @@ TEST(JudgeTest, WhatWasBeforeALaggingCopyServesAlikeProvesNothingWhereTheActionS
         bool forNow;
     };
     const Case cases[] = {
-        {"the state before, once settled, where it proves", Proof::State, state, item(Json{{"love", "0"}}), true, true,
-         Kind::NotSent, false},
-        {"the state before, not yet settled, where it proves", Proof::State, state, item(Json{{"love", "0"}}), false, true,
-         Kind::Unknown, true},
-        {"the state before, once settled, where it proves nothing", Proof::State, state, item(Json{{"love", "0"}}), true,
-         false, Kind::Unknown, false},
-        {"the state before, not yet settled, where it proves nothing", Proof::State, state, item(Json{{"love", "0"}}),
-         false, false, Kind::Unknown, false},
-        {"the state asked for, where the state before proves nothing", Proof::State, state, item(Json{{"love", "1"}}),
-         true, false, Kind::Done, false},
-        {"another state, where the state before proves nothing", Proof::State, state, item(Json{{"love", "2"}}), true,
-         false, Kind::Unknown, false},
-        {"none newer read back past the baseline, once settled, where it proves", Proof::NewRow, newRow, whole({older}),
-         true, true, Kind::NotSent, false},
-        {"none newer read back past the baseline, once settled, where it proves nothing", Proof::NewRow, newRow,
-         whole({older}), true, false, Kind::Unknown, false},
-        {"none newer read back past the baseline, not yet settled, where it proves nothing", Proof::NewRow, newRow,
-         whole({older}), false, false, Kind::Unknown, false},
-        {"the new row, where none newer proves nothing", Proof::NewRow, newRow, whole({mine, older}), true, false,
-         Kind::Done, false},
+        {"the state before, once settled, where it proves", item(Json{{"love", "0"}}), true, true, Kind::NotSent, false},
+        {"the state before, not yet settled, where it proves", item(Json{{"love", "0"}}), false, true, Kind::Unknown, true},
+        {"the state before, once settled, where it proves nothing", item(Json{{"love", "0"}}), true, false, Kind::Unknown,
+         false},
+        {"the state before, not yet settled, where it proves nothing", item(Json{{"love", "0"}}), false, false,
+         Kind::Unknown, false},
+        {"the state asked for, where the state before proves nothing", item(Json{{"love", "1"}}), true, false, Kind::Done,
+         false},
+        {"another state, where the state before proves nothing", item(Json{{"love", "2"}}), true, false, Kind::Unknown,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto verdict =
-            store_action::judge(c.proof, &projectText, entryWith(c.record), c.read, c.settled, {}, c.stateBeforeProves);
+            store_action::judge(Proof::State, &projectText, entryWith(state), c.read, c.settled, {}, c.stateBeforeProves);
         EXPECT_EQ(verdict.kind, c.kind);
         EXPECT_EQ(verdict.forNow, c.forNow);
     }

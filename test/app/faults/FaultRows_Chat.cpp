@@ -192,16 +192,8 @@ void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& te
     road.answerAlerts();
     const std::size_t kept = road.acted() ? 0 : 1;
     EXPECT_EQ(onService(road, talk, text), kept) << "the service";
-    // A delete handed to the person while its outcome was not known, let go of or sent again
-    // (and refused: the message was gone), left the message in the table, though the service
-    // deleted it: the chat opened again reads its place there.
-    const bool readBack = road.acted() && (road.letGo() || road.choseAgain());
-    if (readBack) {
-        openTalk(road, talk);
-        ASSERT_TRUE(road.settled());
-    }
     EXPECT_EQ(storedWith(talk, text).size(), kept) << "the message table";
-    if (!readBack) openTalk(road, talk);
+    openTalk(road, talk);
     EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), kept) << "the chat opened again";
     leaveTalk(road);
 }
@@ -416,10 +408,8 @@ FAULT_ROW(OpenAnUnreadGroupConversationAsAParent, routes::conversationRead, "par
 }
 
 // A message whose send reached the service, which closed the connection without taking it,
-// while the app quit: at the next start it is looked for. A conversation without it may be a
-// copy of the service that lags behind, so once the service can no longer be acting on it,
-// the message stays not known, with its resend mark; past the bound it is found not taken
-// and the person is told, to send it again. It is never sent again by itself.
+// while the app quit: at the next start it is looked for, and once the service can no longer
+// be acting on it, not found and offered for sending again; it is never sent again by itself.
 TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQuit) {
     const Talk talk = kLiMing;
     const std::string text = "这条没有送到";
@@ -446,30 +436,17 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     ASSERT_TRUE(settled());
     service().clearFaults();
     // Right after the start the service may still be acting on what it was sent: nothing is
-    // told failed yet. Nor once it can no longer be: the conversation without the message
-    // proves nothing until the bound.
+    // told failed yet. Once it can no longer be, the lookup finds nothing and the person is
+    // told, over whatever shows.
     EXPECT_EQ(driver->alert(), nullptr);
     double settledAt = 0;
     for (const auto& entry : store_action::unknownEntries(&chat_actions::send))
         settledAt = std::max(settledAt, entry.settledAt());
     ASSERT_GT(settledAt, platform::now());
     advance(settledAt - platform::now() + 1);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(driver->alert(), nullptr) << alertTexts();
-    EXPECT_EQ(store_action::unknownEntries(&chat_actions::send).size(), 1u);
-    // The person's days pass, start after start, until the bound: then the lookup finds it
-    // not taken, and the person is told, over whatever shows.
-    for (int round = 1; round <= store_action::kBoundStarts && !driver->alert(); ++round) {
-        quit();
-        clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
-        start();
-        ASSERT_TRUE(waitFor([this] { return tabBar() != nullptr; })) << messages.str();
-        ASSERT_TRUE(settled());
-    }
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
     EXPECT_EQ(driver->alert()->title(), "发送失败,请重新发送");
     driver->pressAlertButton(0);
-    EXPECT_TRUE(store_action::unknownEntries(&chat_actions::send).empty());
 
     EXPECT_EQ(sends(), 1u) << "never sent again by itself";
     EXPECT_EQ(onService(*this, talk, text), 0u);
@@ -480,46 +457,4 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     EXPECT_EQ(listedWith(*this, text, "0"), 1u);
     EXPECT_TRUE(failedMarkShown(*this)) << "its resend mark";
     EXPECT_EQ(sends(), 1u);
-}
-
-// A message the service no longer holds (deleted elsewhere, or by a delete the person let go
-// of while its outcome was not known) leaves the table and the chat once a page of the
-// conversation that covers its place comes without it. A page answered empty covers nothing:
-// the message stays until then.
-TEST_F(FaultTable, AChatMessageTheServiceNoLongerHoldsGoesOnceAPageCoversItsPlace) {
-    const Talk talk = kLiMing;
-    const std::string text = "这条在别处删了";
-    signInAs("teacher");
-    openTalk(*this, talk);
-    typeAndSend(*this, text);
-    ASSERT_TRUE(waitFor([&] { return listedWith(*this, text, "1") == 1; }));
-    leaveTalk(*this);
-    std::string id;
-    for (const Json& message : serviceMessages(*this, talk))
-        if (textOf(message, "msg") == text) id = textOf(message, "id");
-    ASSERT_FALSE(id.empty());
-    // Deleted on the service by another device.
-    sample_service::RecordedRequest removal;
-    removal.method = "GET";
-    removal.arguments = {chatUser(), id};
-    const auto remove = service().handlerFor("GET", "services/norvo/pm/%@/remove/%@");
-    ASSERT_TRUE(remove);
-    remove(removal);
-    ASSERT_EQ(onService(*this, talk, text), 0u);
-
-    Fault empty(Fault::Outcome::Blank);
-    empty.blank = Fault::Blank::EmptyLists;
-    service().setFault("GET", "services/norvo/pm/%@/conversation/%@", empty);
-    openTalk(*this, talk);
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(listedWith(*this, text, "1"), 1u) << "an empty page dropped it: " << listedRows(*this);
-    EXPECT_EQ(storedWith(talk, text).size(), 1u);
-    leaveTalk(*this);
-
-    service().clearFaults();
-    openTalk(*this, talk);
-    ASSERT_TRUE(settled());
-    EXPECT_TRUE(waitFor([&] { return listedWith(*this, text, "1") == 0; })) << listedRows(*this);
-    EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table";
-    leaveTalk(*this);
 }

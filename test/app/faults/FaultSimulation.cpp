@@ -145,7 +145,6 @@ int FaultTable::answerAsThePerson(bool again, bool& letGoChosen, bool lookupsCan
         const std::string asked = std::exchange(askedFirst, std::string());
         if (again && resend >= 0) {
             button = resend;
-            choseAgain_ = true;
             if (faults::toldNotSent(text) || (lookupsCannotTell && maybeSent && text == asked))
                 ++resentWhenToldNotSent;
             else if (maybeSent)
@@ -467,15 +466,6 @@ const char* const kFoundSchedules[] = {
     "ChangeTheSignatureAsTheAdministrator seed=4146: late lookups-empty changed leave choose-let-go",
     "RenameTheGroup seed=4102: late down-1 changed leave choose-again",
     "SetTheGroupsMessagesAsAParent seed=10359: late lookups-answer changed leave quit past-settle heal choose-let-go",
-    // A late message, or a friend removal, read back from a lagging copy as before the action
-    // after the settle time: proved not taken while the service held it.
-    "SendAChatMessageToTheTeacher seed=5568: late lookups-stale leave past-settle choose-let-go",
-    "RemoveAFriendOnTheProfileAsAStudent seed=3429: late lookups-stale leave past-settle switch choose-let-go",
-    // A message delete the person let go of while the service had deleted it: the message
-    // stayed in the chat opened again.
-    "DeleteOwnChatMessageToTheTeacherAsAParent seed=1105: reply-lost lookups-blank leave past-bound choose-let-go",
-    // ... or sent again when asked, and refused: the message was gone.
-    "DeleteOwnChatMessageToTheTeacher seed=1902: late lookups-refused leave past-settle past-bound switch choose-again",
     // A post sent again from the box of unsent posts, which stays open over the tabs: the
     // person closes it before going on.
     "PublishAPictureAloneAfterAnotherAsAParent seed=1550: never-taken down-3 resend leave choose-again",

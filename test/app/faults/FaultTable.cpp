@@ -513,7 +513,7 @@ void FaultTable::pastTheSettleTime() {
 
 void FaultTable::pastTheBoundWhileTheStateBeforeProvesNothing(std::string& told) {
     const store_action::Action* action = faults::actionOf(*row_);
-    if (!action || action->check().stateBeforeProves) return;
+    if (!action || action->proof() != store_action::Proof::State || action->check().stateBeforeProves) return;
     const Json kept = journalEntries();
     if (kept.size() != 1 || textOf(kept[0], "state") != "unknown") return;
     for (int start = 1; start <= store_action::kBoundStarts && !journalEntries().empty(); ++start) {
@@ -1374,13 +1374,14 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         const Json& record = valueFor(entry, "record");
         const Json& baseline = valueFor(record, "baseline");
         if (action && action->proof() == store_action::Proof::NewRow && baseline.is_number())
-            proof = (lagging || baseline == 0) && action->check().stateBeforeProves;
+            proof = lagging || baseline == 0;
         if (action && action->proof() == store_action::Proof::Gone && !lagging && row.provedByAnotherList.empty())
             goneProof = valueFor(record, "heldOthers").is_boolean() && !valueFor(record, "heldOthers").get<bool>();
     }
-    // A lagging copy serves a state before that no version tells from the state never changed,
-    // and a list as it was before: where the action says so, that read proves nothing either.
-    const bool stateBeforeProvesNothing = action && !action->check().stateBeforeProves;
+    // A lagging copy serves a state before that no version tells from the state never changed:
+    // where the action says so, that read proves nothing either.
+    const bool stateBeforeProvesNothing =
+        action && action->proof() == store_action::Proof::State && !action->check().stateBeforeProves;
     if (lagging && action && action->proof() == store_action::Proof::State && !stateBeforeProvesNothing) proof = true;
     if (!row.readsARecord.empty()) proof = true;
     // A state read outside any list (an item's record) carries its state whatever an empty

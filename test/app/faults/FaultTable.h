@@ -383,8 +383,6 @@ public:
     void quit();
     // The person let the action go when asked past the bound (nothing of it is kept).
     bool letGo() const { return letGo_; }
-    // The person chose 重新发送 when asked in a schedule (past the bound, or told it did not go).
-    bool choseAgain() const { return choseAgain_; }
     // The program that took the action ended while it still had it on its way or did not
     // know its outcome: what that run alone kept for it (a registration's password) is gone.
     bool quitWhileUnknown() const { return quitWhileUnknown_; }
@@ -516,7 +514,6 @@ private:
     void deletedMeanwhile(MomentTools& tools, int& requests, int& timesActed);
 
     bool letGo_ = false;
-    bool choseAgain_ = false;
     bool freshLogin_ = false;
     std::shared_ptr<faults::Gate> gate_;
     std::string actingUser_;
