@@ -71,6 +71,14 @@ void backUntil(FaultTable& road, const std::function<bool()>& gone) {
     ASSERT_TRUE(gone());
 }
 
+// Let go while nothing could tell, an action leaves the app not knowing whether it went: the
+// contacts pulled down show what the service holds.
+void pullTheContacts(FaultTable& road) {
+    onTheContacts(road);
+    testing_support::pullDown(*road.driver, contactList(road)->mytableview());
+    ASSERT_TRUE(road.waitFor([&] { return !contactList(road)->loading(); }));
+}
+
 // ---- Friends
 
 bool cachedFriend(const std::string& uid) {
@@ -118,6 +126,7 @@ void friendRemoveRow(faults::Row& row, const std::string& name, const std::strin
         const bool friends = road.acted() == 0;
         const Json info = road.serviceGet("user/" + contactsUser() + "/space/" + uid + "/info");
         EXPECT_EQ(isNoValue(valueFor(info, "friendStatus")), !friends) << "the service: friends as it took the removal";
+        if (road.letGo()) pullTheContacts(road);
         EXPECT_EQ(cachedFriend(uid), friends) << "the contacts cache";
         onTheContacts(road);
         EXPECT_EQ(listedFriend(road, uid), friends) << "the contacts list";
@@ -188,6 +197,7 @@ void answerRow(faults::Row& row, const std::string& friendId, const std::string&
         for (const auto& application : road.serviceGet("friend/" + contactsUser() + "/apply/list"))
             waiting |= textOf(application, "friend_id") == friendId;
         EXPECT_EQ(waiting, !answered) << "answered on the service as it took the answer";
+        if (road.letGo()) pullTheContacts(road);
         EXPECT_EQ(cachedFriend(uid), answered) << "the contacts cache holds the new friend";
         auto cache = ContactsCacheStore::readObject(contactsUser());
         int copies = 0;
@@ -278,6 +288,14 @@ const char* const kReadingGroup = "读书兴趣小组";
 const char* const kClassGroupName = "三年级一班";
 
 }  // namespace
+
+// Let go while nothing could tell, an action leaves the app not knowing whether it went: the
+// contacts pulled down show what the service holds.
+void pullTheContacts(FaultTable& road) {
+    onTheContacts(road);
+    testing_support::pullDown(*road.driver, contactList(road)->mytableview());
+    ASSERT_TRUE(road.waitFor([&] { return !contactList(road)->loading(); }));
+}
 
 // ---- Friends
 

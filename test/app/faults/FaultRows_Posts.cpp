@@ -128,8 +128,9 @@ std::shared_ptr<MVTDetailsViewController> shownDetails(FaultTable& road) {
                : nullptr;
 }
 
-// Opens the post's detail screen by a touch on its row beside its time, at the top right.
-void openPost(FaultTable& road, const std::string& postId) {
+// A touch on the post's row beside its time, at the top right, paged down to it: its detail
+// screen opens.
+void tapPostRow(FaultTable& road, const std::string& postId) {
     onTheClassCircle(road);
     auto screen = home(road);
     pageDownTo(road, postId);
@@ -153,6 +154,11 @@ void openPost(FaultTable& road, const std::string& postId) {
         auto details = shownDetails(road);
         return details && textOf(details->myDict().raw, "id") == postId;
     }));
+}
+
+// Opens the post's detail screen, its first page of comments in.
+void openPost(FaultTable& road, const std::string& postId) {
+    ASSERT_NO_FATAL_FAILURE(tapPostRow(road, postId));
     // Its header (the count, the comment button) is made once its first page of comments came.
     ASSERT_TRUE(road.pumpUntil([&road] {
         auto details = shownDetails(road);
@@ -322,6 +328,19 @@ void deletionAgrees(FaultTable& road, const std::string& postId) {
     const std::string me = MVTAccount::sharedInstance().userId().value_or("");
     const bool kept = textOf(road.serviceGet("user/" + me + "/feed/" + postId + "/stateCount"), "success") == "1";
     onTheClassCircle(road);
+    if (road.letGo() && !kept && home(road)->postIndexWithId(postId) >= 0) {
+        // Let go while nothing could tell, the delete went unknown to the app: the post stays
+        // listed until the person opens it, and its detail finds it gone and says so.
+        ASSERT_NO_FATAL_FAILURE(tapPostRow(road, postId));
+        ASSERT_TRUE(road.pumpUntil([&road] {
+            auto details = shownDetails(road);
+            return road.driver->alert() || (details && details->adjustlb());
+        }));
+        EXPECT_TRUE(road.shows("该动态已被删除")) << road.shownTexts();
+        road.answerAlerts();
+        if (shownDetails(road)) leaveDetails(road);
+        onTheClassCircle(road);
+    }
     Json rows;
     EXPECT_EQ(cached(me, postId, rows) != nullptr, kept) << "cache";
     EXPECT_EQ(listed(road, postId) != nullptr, kept) << "the class circle";

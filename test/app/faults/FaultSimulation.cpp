@@ -536,6 +536,12 @@ const char* const kFoundSchedules[] = {
     // again: the group is reached once the tab has read it anew.
     "GroupManagerUploadsToAGroupAlbum seed=2592: reply-lost lookups-blank leave past-bound past-settle delete "
     "choose-again",
+    // Let go while no lookup could tell, an action the service took is unknown to the app: the
+    // contacts pulled down show the friend; a deleted post, opened, says it is gone.
+    "AcceptAFriendRequest seed=11837: late lookups-blank leave past-bound past-bound choose-let-go",
+    "AcceptAFriendRequestAsAStudent seed=12104: late lookups-empty resend leave quit past-bound quit choose-let-go",
+    "DeleteOwnPostOnItsDetailAsAStudent seed=11485: late lookups-blank leave past-bound past-bound choose-let-go",
+    "RemoveAFriendOnTheProfileAsAStudent seed=11542: reply-lost lookups-blank leave past-bound switch choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others

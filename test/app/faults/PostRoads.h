@@ -31,7 +31,8 @@ void pageDownTo(FaultTable& road, const std::string& postId);
 void praiseAgrees(FaultTable& road, const std::string& postId);
 // The detail screen in front, presented by the class circle.
 std::shared_ptr<MVTDetailsViewController> shownDetails(FaultTable& road);
-// Opens the post's detail screen by a touch on its row.
+// A touch on the post's row: its detail screen opens (openPost: its comments in, too).
+void tapPostRow(FaultTable& road, const std::string& postId);
 void openPost(FaultTable& road, const std::string& postId);
 // The forward screen, opened by 转发 on the detail screen in front; null when it did not open.
 std::shared_ptr<MVTForwardViewController> openForward(FaultTable& road);
