@@ -88,7 +88,7 @@ template <class List>
 PageResult AlbumStore::take(const std::shared_ptr<List>& list, const Json& reply, const ListShape& shape,
                             bool fromFirst, typename List::Rows& rows, void (AlbumStore::*prune)()) {
     if (!list) return {};
-    PageResult taken = pages::merge(*list, list->ids_, rows, reply, PageRules{shape, fromFirst});
+    PageResult taken = pages::merge(*list, list->ids_, rows, reply, PageRules{shape, fromFirst ? pages::Placement::Instead : pages::Placement::After});
     if (taken.taken) (this->*prune)();
     return taken;
 }

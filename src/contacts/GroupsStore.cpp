@@ -70,7 +70,7 @@ PageResult GroupsStore::groupsFetched(const ActionSession& session, const Json& 
     auto book = std::make_shared<GroupBook>(*groupsOf(session.userId()));
     // Only a list of groups is a group list (a refusal, another shape or groups none of
     // which has an id is none), and one without rows changes nothing.
-    PageResult page = pages::merge(*book, book->ids_, book->ownRecords(), reply, PageRules{ListShape{}, true, true});
+    PageResult page = pages::merge(*book, book->ids_, book->ownRecords(), reply, PageRules{ListShape{}, pages::Placement::Renew});
     if (!page.taken || page.received == 0) return page;
     pages::dropUnlisted(book->ownRecords(), book->ids_);
     book->listed = true;
@@ -240,7 +240,7 @@ PageResult GroupsStore::noticesFetched(NoticeBook& list, const std::string& grou
     // A reply that holds no list (or only rows without an id) is no page; an empty page keeps
     // what is held.
     PageResult page = pages::merge(list, list.ids_, list.ownRecords(), reply,
-                                   PageRules{ListShape::under({"list"}), firstPage, true});
+                                   PageRules{ListShape::under({"list"}), firstPage ? pages::Placement::Renew : pages::Placement::After});
     if (!page.taken || page.received == 0) return page;
     pages::dropUnlisted(list.ownRecords(), list.ids_);
     ContactsChange change{ContactsChange::Kind::NoticesListed};

@@ -175,7 +175,7 @@ bool PostStore::keepRecord(const PostKey& key, Json record, bool keepingValues) 
 PageResult PostStore::take(PostList& list, const Json& reply, Placement placement, const ListShape& shape,
                            const std::function<void(Json& row)>& read) {
     prune();
-    pages::SharedRules<PostKey> rules;
+    pages::KeyedRules<PostKey> rules;
     rules.shape = shape;
     rules.placement = placement;
     rules.keyOf = [&list](const Json& row) -> std::optional<PostKey> {
@@ -186,7 +186,7 @@ PageResult PostStore::take(PostList& list, const Json& reply, Placement placemen
     rules.keep = [this](const PostKey& key, Json row) { return keepRecord(key, std::move(row), true); };
     rules.complete = read;
     std::vector<PostKey> changed;
-    const PageResult result = pages::mergeShared(list.ids_, reply, rules, changed);
+    const PageResult result = pages::merge(list.ids_, reply, rules, changed);
     prune();
     // The rows other lists show are theirs too: they draw them again.
     std::erase_if(changed, [&](const PostKey& key) {

@@ -59,10 +59,10 @@ public:
     // Where a page goes in a list: after the listed rows, above them, in their place, or in
     // their place when it brings rows (see pages::Placement).
     using Placement = pages::Placement;
-    // Takes a reply of a list route into `list` by the one page merge for shared records
-    // (pages::mergeShared): only rows that name themselves, each read once into a record; a
-    // row the store holds already takes the page's values in its place (keeping what the
-    // page gives no value for) and is listed once. A reply that is no page changes nothing.
+    // Takes a reply of a list route into `list` by the one page merge, by the posts' keys
+    // (pages::merge with KeyedRules): only rows that name themselves, each read once into a
+    // record; a row the store holds already takes the page's values in its place (keeping
+    // what the page gives no value for) and is listed once. A reply that is no page changes nothing.
     // What moved: the whole list when rows came or went, else the rows whose record
     // changed; other open lists that show a changed row hear it as a change of the store.
     // `read`, when given, completes each usable row before it is kept.

@@ -58,7 +58,7 @@ std::shared_ptr<const CourseHomework> HomeworkStore::courseRecord(const std::str
 }
 
 PageResult HomeworkStore::takeCourse(CourseHomeworkList& list, const Json& reply) {
-    return pages::merge(list, list.ids_, courseRows_, reply, PageRules{kCourseHomeworkRows, false});
+    return pages::merge(list, list.ids_, courseRows_, reply, PageRules{kCourseHomeworkRows, pages::Placement::After});
 }
 
 PageResult HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json& reply) {
@@ -68,7 +68,7 @@ PageResult HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json
     const Json& rows = page->pageRows;
     const bool firstIsNew =
         !rows.empty() && std::none_of(listed.begin(), listed.end(), [&](const Json& row) { return row == rows[0]; });
-    if (firstIsNew) return pages::merge(list, list.ids_, courseRows_, reply, PageRules{kCourseHomeworkRows, true});
+    if (firstIsNew) return pages::merge(list, list.ids_, courseRows_, reply, PageRules{kCourseHomeworkRows, pages::Placement::Instead});
     PageResult kept;
     kept.taken = true;
     kept.received = page->received;
@@ -111,7 +111,7 @@ void HomeworkStore::prune() {
 }
 
 PageResult HomeworkStore::take(HomeworkList& list, const Json& reply, bool firstPage) {
-    return pages::merge<Homework>(list, list.ids_, rows_, reply, PageRules{kHomeworkRows, firstPage},
+    return pages::merge<Homework>(list, list.ids_, rows_, reply, PageRules{kHomeworkRows, firstPage ? pages::Placement::Instead : pages::Placement::After},
                                   [this](const Json& row) {
                                       auto held = record(Homework::fromJson(row).id);
                                       if (!held) return Homework::fromJson(row);

@@ -46,7 +46,7 @@ bool readLessonPage(const std::shared_ptr<List>& list, const Route& route, std::
 // search a reply that is no page empties it. Only the listed lessons are kept.
 PageResult takeLessonPage(LessonList& list, LessonList::Rows& records, std::vector<std::string>& ids,
                           const Json& reply, const LessonQuery& query) {
-    PageResult taken = pages::merge(list, ids, records, reply, PageRules{ListShape{}, query.page == 1});
+    PageResult taken = pages::merge(list, ids, records, reply, PageRules{ListShape{}, query.page == 1 ? pages::Placement::Instead : pages::Placement::After});
     if (!taken.taken && query.search && !query.search->empty()) {
         ids.clear();
         taken.change = ListChange::all();

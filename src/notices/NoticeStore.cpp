@@ -35,7 +35,9 @@ std::shared_ptr<List> heldList(typename List::Rows& rows, std::vector<std::weak_
 // The rules of the notices' pages: a page without rows leaves the list as it is (the same
 // page is asked again later), and a row without an id names nothing while the page still
 // counts as full or not by what the service sent.
-PageRules keepingOnEmpty(ListShape shape, bool firstPage) { return PageRules{std::move(shape), firstPage, true}; }
+PageRules keepingOnEmpty(ListShape shape, bool firstPage) {
+    return PageRules{std::move(shape), firstPage ? pages::Placement::Renew : pages::Placement::After};
+}
 
 }  // namespace
 

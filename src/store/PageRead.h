@@ -1,13 +1,14 @@
 #pragma once
 
 // The one way a list's store reads a page of it: the page's route and the values of its
-// places (PageAsk), the list it fills, the merge by the list's rules (PageRules, through
-// listmerge), and what came of it (PageResult), with what moved in the list as one
-// ListChange that its screen redraws from.
+// places (PageAsk), the list it fills, the one merge by the list's rules (PageRules: how the
+// reply holds the rows and where the page goes), and what came of it (PageResult), with what
+// moved in the list as one ListChange that its screen redraws from.
 //
 // A store asks with pages::read, handing it the list and its own take, which files the
-// page's rows as records with pages::merge (pages::mergeShared for records the store shares
-// between lists) and sets the list's ids. The reply is taken only while the list lives and
+// page's rows as records with pages::merge and sets the list's ids: by the rows' ids into a
+// table of records, or by the store's own keys and way of keeping a record (KeyedRules, for
+// records a store shares between lists). The reply is taken only while the list lives and
 // the user who asked is still signed in.
 
 #include "core/ListMerge.h"
@@ -71,15 +72,25 @@ struct PageAsk {
     bool toldAfterSignOut = false;
 };
 
+namespace pages {
+
+// Where a page's rows go in its list. A row the list holds already takes the page's values
+// in its place (keeping what the page gives no value for) and is listed once.
+enum class Placement {
+    After,    // a further page: after the listed rows
+    Before,   // newer rows: above the listed ones, in the page's order
+    Instead,  // the first page again: the list becomes the page, an empty one too
+    Renew,    // the first page again when it brings rows; one that brings none leaves the list
+              // as it is (the same page is asked again later)
+};
+
+}  // namespace pages
+
 // The rules a list takes a page by.
 struct PageRules {
     // How the reply holds the rows and how a row is known.
     ListShape shape;
-    // The first page: the list becomes it. Else the page comes after the listed rows.
-    bool firstPage = true;
-    // A page without rows leaves the list as it is (the same page is asked again later)
-    // rather than being the list.
-    bool emptyKeeps = false;
+    pages::Placement placement = pages::Placement::Instead;
 };
 
 namespace pages {
@@ -156,54 +167,11 @@ void tellMoved(PageResult& result, const std::vector<Id>& before, const std::vec
     result.change = ListChange::changed(std::move(rows));
 }
 
-// Takes `reply` into `list` by `rules`: merged with the listed rows by listmerge::take, each
-// row made its record (by `readRow` when given, else Record::fromJson) and filed in
-// `records` under its id, `ids` (the list's) set to the rows in order; a row whose id came
-// earlier in the page is listed once, as it first came. Nothing changes when the reply is no
-// page. What moved: the whole list for a first page or when rows came or
-// went, else the rows whose record changed.
-template <class Record, class Rows>
-PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, Rows& records,
-                 const platform::Json& reply, const PageRules& rules,
-                 const std::function<Record(const platform::Json& row)>& readRow = {}) {
-    const auto page = listmerge::take(list.rows(), reply, rules.shape, rules.firstPage);
-    if (!page) return {};
-    PageResult result = takenPage(*page);
-    if (rules.emptyKeeps && page->received == 0) return result;
-    std::vector<std::shared_ptr<const Record>> before;
-    for (std::size_t row = 0; row < list.size(); ++row) before.push_back(list.recordAt(row));
-    const std::vector<std::string> beforeIds = ids;
-    std::vector<std::string> taken;
-    for (const auto& row : page->rows) {
-        std::shared_ptr<const Record> record =
-            readRow ? std::make_shared<const Record>(readRow(row)) : recordOf<Record>(row);
-        if (!record || std::find(taken.begin(), taken.end(), record->id) != taken.end()) continue;
-        taken.push_back(record->id);
-        records[record->id] = std::move(record);
-    }
-    ids = std::move(taken);
-    tellMoved(result, beforeIds, ids, rules.firstPage, [&](std::size_t row) {
-        const auto now = list.recordAt(row);
-        return !before[row] || !now || jsonOf(*before[row]) != jsonOf(*now);
-    });
-    return result;
-}
-
-// Where a page's rows go in a list whose records its store shares between lists.
-enum class Placement {
-    After,    // a further page: after the listed rows
-    Before,   // newer rows: above the listed ones, in the page's order
-    Instead,  // the first page again: the list becomes the page
-    Renew,    // the first page again when it brings rows; one that brings none leaves the list
-};
-
-// The rules of a list whose records its store keeps once, by key, for every list that shows
-// them (a post in the circles, a space and a detail screen).
+// The rules of a list by the key a row is listed under and the way its store keeps a
+// record: for records a store keeps once, by key, for every list that shows them (a post in
+// the circles, a space and a detail screen).
 template <class Key>
-struct SharedRules {
-    // How the reply holds the rows.
-    ListShape shape;
-    Placement placement = Placement::After;
+struct KeyedRules : PageRules {
     // The key a row is kept and listed under; none for a row that names nothing.
     std::function<std::optional<Key>(const platform::Json& row)> keyOf;
     // Files a row as the record of its key, keeping what the row gives no value for; true
@@ -213,16 +181,17 @@ struct SharedRules {
     std::function<void(platform::Json& row)> complete;
 };
 
-// Takes `reply` into a list of shared records (`ids`, its keys) by `rules`: each usable row
-// completed, kept under its key and listed once, where the placement puts the page. A row
-// that names a listed record and shows nothing of it (ids and nulls) changes nothing of it:
-// the first page again keeps it in that row's place. Nothing changes when the reply is no
-// page. `changed` gets the keys whose held record changed, for the other lists that show
-// them. What moved: the whole list when rows came, went or moved, else the rows whose
-// record changed.
+// The one page merge. Takes `reply` into a list (`ids`, its keys) by `rules`: each usable
+// row completed, kept under its key in the page's order and listed once, where the placement
+// puts the page (a row the page holds twice keeps its later values, listed where it first
+// came). A row that names a listed record and shows nothing of it (ids and nulls) changes
+// nothing of it: the first page again keeps it in that row's place. Nothing changes when the
+// reply is no page. `changed` gets the keys whose held record changed, for the other lists
+// that show them. What moved: the whole list when rows came, went or moved, else the rows
+// whose record changed.
 template <class Key>
-PageResult mergeShared(std::vector<Key>& ids, const platform::Json& reply, const SharedRules<Key>& rules,
-                       std::vector<Key>& changed) {
+PageResult merge(std::vector<Key>& ids, const platform::Json& reply, const KeyedRules<Key>& rules,
+                 std::vector<Key>& changed) {
     changed.clear();
     auto page = listmerge::page(reply, rules.shape);
     if (!page) return {};
@@ -276,6 +245,48 @@ PageResult mergeShared(std::vector<Key>& ids, const platform::Json& reply, const
         break;
     }
     tellMoved(result, before, ids, false, [&](std::size_t row) { return holds(changed, ids[row]); });
+    return result;
+}
+
+// The one merge for a list whose records are filed by their ids in `records` (the list's
+// table, or its own for a list that keeps its records itself): each row made its record (by
+// `readRow` when given, else Record::fromJson; a row that makes none is no row), keeping
+// what the row gives no value for from the record this list holds under its id (or an
+// earlier row of the page), and `ids` (the list's) set by `rules`. What moved: as the merge
+// tells it, and the whole list once a first page took the list's place.
+template <class Record, class Rows>
+PageResult merge(const RecordList<Record>& list, std::vector<std::string>& ids, Rows& records,
+                 const platform::Json& reply, const PageRules& rules,
+                 const std::function<Record(const platform::Json& row)>& readRow = {}) {
+    const auto read = [&readRow](const platform::Json& row) -> std::shared_ptr<const Record> {
+        return readRow ? std::make_shared<const Record>(readRow(row)) : recordOf<Record>(row);
+    };
+    // What the list held, and what the page filed so far: the records a row is kept over.
+    const std::unordered_set<std::string> listed(ids.begin(), ids.end());
+    std::unordered_set<std::string> filed;
+    KeyedRules<std::string> keyed;
+    keyed.shape = rules.shape;
+    keyed.placement = rules.placement;
+    keyed.keyOf = [&read](const platform::Json& row) -> std::optional<std::string> {
+        const auto record = read(row);
+        if (!record || record->id.empty()) return std::nullopt;
+        return record->id;
+    };
+    keyed.keep = [&](const std::string& id, platform::Json row) {
+        const auto held = listed.count(id) || filed.count(id) ? list.find(id) : nullptr;
+        auto record = read(held ? listmerge::keepingValues(std::move(row), jsonOf(*held)) : std::move(row));
+        // A row its record refuses once it holds what the list kept leaves that record as it was.
+        if (!record) return false;
+        filed.insert(id);
+        const bool changed = !held || jsonOf(*held) != jsonOf(*record);
+        records[id] = std::move(record);
+        return changed;
+    };
+    std::vector<std::string> changed;
+    PageResult result = merge(ids, reply, keyed, changed);
+    const bool replaced = rules.placement == Placement::Instead ||
+                          (rules.placement == Placement::Renew && result.received != 0);
+    if (result.taken && replaced) result.change = ListChange::all();
     return result;
 }
 

@@ -23,7 +23,11 @@ struct Entry {
     std::string text;
     Json raw;
 
-    static Entry fromJson(const Json& row) { return {row.value("id", ""), row.value("text", ""), row}; }
+    // As every record reads a row: a null or missing value is no text.
+    static Entry fromJson(const Json& row) { return {textAt(row, "id"), textAt(row, "text"), row}; }
+    static std::string textAt(const Json& row, const char* key) {
+        return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
+    }
 };
 
 class Entries : public RecordList<Entry> {
@@ -41,7 +45,7 @@ struct Fixture {
 
 const Json kFirst = Json::parse(R"([{"id": "1", "text": "one"}, {"id": "2", "text": "two"}])");
 
-PageRules further(bool emptyKeeps = false) { return PageRules{ListShape{}, false, emptyKeeps}; }
+const PageRules kFurther{ListShape{}, pages::Placement::After};
 
 TEST(PageReadTest, APageTellsWhatMovedInTheList) {
     struct Case {
@@ -56,22 +60,26 @@ TEST(PageReadTest, APageTellsWhatMovedInTheList) {
     };
     const Case cases[] = {
         {"the same first page again is the whole list", kFirst, PageRules{}, true, 2, {"1", "2"}, ListChange::Kind::All, {}},
-        {"rows after the listed ones", Json::parse(R"([{"id": "3", "text": "three"}])"), further(), true, 1,
+        {"rows after the listed ones", Json::parse(R"([{"id": "3", "text": "three"}])"), kFurther, true, 1,
          {"1", "2", "3"}, ListChange::Kind::All, {}},
-        {"a listed row with a new value is that row", Json::parse(R"([{"id": "2", "text": "deux"}])"), further(), true,
+        {"a listed row with a new value is that row", Json::parse(R"([{"id": "2", "text": "deux"}])"), kFurther, true,
          1, {"1", "2"}, ListChange::Kind::Changed, {1}},
-        {"listed rows as they are move nothing", Json::parse(R"([{"id": "1", "text": "one"}])"), further(), true, 1,
+        {"listed rows as they are move nothing", Json::parse(R"([{"id": "1", "text": "one"}])"), kFurther, true, 1,
          {"1", "2"}, ListChange::Kind::None, {}},
         {"a refusal is no page", Json::parse(R"({"success": false})"), PageRules{}, false, 0, {"1", "2"},
          ListChange::Kind::None, {}},
-        {"rows without an id are no page", Json::parse(R"([{"text": "lost"}])"), further(), false, 0, {"1", "2"},
+        {"rows without an id are no page", Json::parse(R"([{"text": "lost"}])"), kFurther, false, 0, {"1", "2"},
          ListChange::Kind::None, {}},
         {"an empty first page is the list", Json::array(), PageRules{}, true, 0, {}, ListChange::Kind::All, {}},
         {"a row twice in one page is listed once",
          Json::parse(R"([{"id": "2", "text": "two"}, {"id": "3", "text": "three"}, {"id": "2", "text": "again"}])"),
          PageRules{}, true, 3, {"2", "3"}, ListChange::Kind::All, {}},
-        {"an empty page kept by the list's rules", Json::array(), PageRules{ListShape{}, true, true}, true, 0,
+        {"an empty page kept by the list's rules", Json::array(), PageRules{ListShape{}, pages::Placement::Renew}, true, 0,
          {"1", "2"}, ListChange::Kind::None, {}},
+        {"a first page with rows the list keeps none of", Json::parse(R"([{"id": "3", "text": "three"}])"),
+         PageRules{ListShape{}, pages::Placement::Renew}, true, 1, {"3"}, ListChange::Kind::All, {}},
+        {"newer rows above the listed ones", Json::parse(R"([{"id": "0", "text": "zero"}, {"id": "2", "text": "two"}])"),
+         PageRules{ListShape{}, pages::Placement::Before}, true, 2, {"0", "1", "2"}, ListChange::Kind::All, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,13 +107,13 @@ TEST(PageReadTest, APageCountsTheRowsItMadeAndTheRowsTheListGained) {
     };
     const Case cases[] = {
         {"a new row and a malformed one after the listed rows",
-         Json::parse(R"([{"id": "3", "text": "three"}, {"text": "no id"}])"), further(), 2, 1, 1},
-        {"listed rows only", Json::parse(R"([{"id": "2", "text": "deux"}])"), further(), 1, 1, 0},
+         Json::parse(R"([{"id": "3", "text": "three"}, {"text": "no id"}])"), kFurther, 2, 1, 1},
+        {"listed rows only", Json::parse(R"([{"id": "2", "text": "deux"}])"), kFurther, 1, 1, 0},
         {"a shorter first page", Json::parse(R"([{"id": "9", "text": "nine"}])"), PageRules{}, 1, 1, 0},
         {"a longer first page",
          Json::parse(R"([{"id": "7", "text": "seven"}, {"id": "8", "text": "eight"}, {"id": "9", "text": "nine"}])"),
          PageRules{}, 3, 3, 1},
-        {"an empty page the list keeps", Json::array(), further(true), 0, 0, 0},
+        {"an empty page the list keeps", Json::array(), PageRules{ListShape{}, pages::Placement::Renew}, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,11 +131,36 @@ TEST(PageReadTest, APageCountsTheRowsItMadeAndTheRowsTheListGained) {
 TEST(PageReadTest, ARowTakenAgainKeepsWhatThePageGivesNoValueFor) {
     Fixture fixture;
     ASSERT_TRUE(fixture.take(Json::parse(R"([{"id": "1", "text": "one", "count": 4}])"), PageRules{}).taken);
-    const PageResult page = fixture.take(Json::parse(R"([{"id": "1", "text": null, "count": 5}])"), further());
+    const PageResult page = fixture.take(Json::parse(R"([{"id": "1", "text": null, "count": 5}])"), kFurther);
     ASSERT_TRUE(page.taken);
     EXPECT_EQ(page.change.rows, std::vector<int>{0});
     EXPECT_EQ(fixture.list.at(0).text, "one");
     EXPECT_EQ(fixture.list.at(0).raw.value("count", 0), 5);
+}
+
+// A page names a row twice: it is listed once, where it first came, with the later values. A
+// row of ids and nulls that names a listed row is no content: the first page again keeps
+// that row in its place, as it was.
+TEST(PageReadTest, ARowTwiceIsListedOnceAndARowOfIdsAndNullsChangesNothing) {
+    for (const auto placement : {pages::Placement::Instead, pages::Placement::After}) {
+        Fixture fixture;
+        ASSERT_TRUE(fixture.take(kFirst, PageRules{}).taken);
+        const Json twice = Json::parse(R"([{"id": "3", "text": "three"}, {"id": "2", "text": "deux"},
+                                           {"id": "3", "text": "trois", "count": 1}])");
+        ASSERT_TRUE(fixture.take(twice, PageRules{ListShape{}, placement}).taken);
+        EXPECT_EQ(fixture.list.ids(), placement == pages::Placement::Instead ? (std::vector<std::string>{"3", "2"})
+                                                                              : (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(fixture.list.find("3")->text, "trois");
+        EXPECT_EQ(fixture.list.find("2")->text, "deux");
+    }
+    Fixture fixture;
+    ASSERT_TRUE(fixture.take(kFirst, PageRules{}).taken);
+    const PageResult page = fixture.take(
+        Json::parse(R"([{"id": "3", "text": "three"}, {"id": "1", "text": null}])"), PageRules{});
+    ASSERT_TRUE(page.taken);
+    EXPECT_EQ(page.rows, 1u);
+    EXPECT_EQ(fixture.list.ids(), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(fixture.list.at(1).text, "one");
 }
 
 class PageSendTest : public testing_support::StoreActionTest {
