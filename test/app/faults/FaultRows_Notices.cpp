@@ -201,6 +201,7 @@ void noticeRemovalAgrees(FaultTable& road) {
 }
 
 void fillRemovalRow(faults::Row& row) {
+    row.answerNotRead = "any answer of the service to a removal is the removal";
     row.open = openNewsCentre;
     row.act = removeFirstEvent;
     row.checkOpen = [](FaultTable& road) {
@@ -219,6 +220,7 @@ void fillRemovalRow(faults::Row& row) {
 
 FAULT_ROW(RemindTheUnreadBySmsOnTheReadStatus, routes::noticeRemind, "teacher") {
     row.values = {"7101", "mobile"};
+    row.answerNotRead = "whatever the service answers a reminder with, the reminder went";
     row.open = [](FaultTable& road) {
         openReadStatus(road);
         road.go("tap 查漏\nwait 1\n");

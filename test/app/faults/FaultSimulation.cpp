@@ -204,11 +204,16 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // again; nothing went twice by itself, which the promises below still hold it to.
     bool endedByTheLaggingCopy = false;
     bool lookupsHealed = false;
+    bool lags = lagging;
+    const auto lagEnds = [&] {
+        if (lags && acted() > 0 && journalEntries().empty() && settlesInItsPlace()) endedByTheLaggingCopy = true;
+        lags = false;
+        service().setLagging(false);
+    };
     const auto healed = [&] {
         lookupsHealed = true;
-        if (lagging && acted() > 0 && journalEntries().empty() && settlesInItsPlace()) endedByTheLaggingCopy = true;
+        lagEnds();
         service().clearFaults();
-        service().setLagging(false);
     };
 
     // The action, its reply as the schedule says.
@@ -232,6 +237,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     row.act(*this);
     ASSERT_TRUE(settled());
     if (reply != "reply-lost") faultLookups();
+    // A refusal on a route whose answer is not read could only be taken for done: that route
+    // answers as it does (what the person sends again there, the service takes).
+    if (!row.answerNotRead.empty() && lookups == "lookups-refused") service().setFault(method, pattern, Fault());
     // A reply to the start's sign-in check that says no, or names the person's fields blank,
     // refuses the person's credentials, as a changed password does: the app goes to the login
     // screen, as it must, and the schedule has no person to go on with. The check is answered
@@ -305,6 +313,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             for (int start = 1; start <= store_action::kBoundStarts; ++start) {
                 quit();
                 clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+                // No copy lags a day behind: by the start that reaches the bound it caught up.
+                if (start == store_action::kBoundStarts) lagEnds();
                 ASSERT_NO_FATAL_FAILURE(startAgain());
                 step();
             }
@@ -536,6 +546,18 @@ const char* const kFoundSchedules[] = {
     // again: the group is reached once the tab has read it anew.
     "GroupManagerUploadsToAGroupAlbum seed=2592: reply-lost lookups-blank leave past-bound past-settle delete "
     "choose-again",
+    // A group the service made late, let go by the person while no lookup could tell: the
+    // group list opens on what it kept, and pulled down shows the group.
+    "CreateAGroupOfTwoFriends seed=3761: late lookups-blank leave past-bound heal choose-let-go",
+    // Past the bound, the copy the person sent again knowing it may go twice was refused by
+    // the service, which held the first: the refusal dropped the first's entry, and the group
+    // stayed listed though left.
+    "LeaveTheGroup seed=3795: late lookups-refused resend leave past-bound heal choose-again",
+    // Past the bound, a reminder sent again met a refusing service, whose answer the app
+    // does not read: taken for done, nothing told, though the service never reminded.
+    "RemindTheUnreadBySmsOnTheReadStatus seed=4221: never-taken lookups-refused leave past-bound choose-again",
+    // A lagging copy that answered as before the message past the bound (no copy lags a day).
+    "SendAChatMessageToAStudent seed=4370: late lookups-stale leave past-bound heal choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
