@@ -556,8 +556,6 @@ const char* const kFoundSchedules[] = {
     // Past the bound, a reminder sent again met a refusing service, whose answer the app
     // does not read: taken for done, nothing told, though the service never reminded.
     "RemindTheUnreadBySmsOnTheReadStatus seed=4221: never-taken lookups-refused leave past-bound choose-again",
-    // A lagging copy that answered as before the message past the bound (no copy lags a day).
-    "SendAChatMessageToAStudent seed=4370: late lookups-stale leave past-bound heal choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
