@@ -25,6 +25,7 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
+#include "shell/NetworkBannerView.h"
 #include "store/StoreAction.h"
 
 #include "platform/Files.h"
@@ -71,6 +72,12 @@ bool has(const std::string& text, const char* part) { return text.find(part) != 
 bool toldNotSent(const std::string& text) {
     return has(text, "没有发出") || has(text, "发送失败") || has(text, "上传失败") || has(text, "未发送");
 }
+
+// The banner's words for a request that failed. As the answer to the person's own send (what
+// proves its result could not be read first, or the service refused it) they say it did not
+// go; the app says the same of a read that failed (a list at a start), which says nothing of
+// the action, so they count only as the banner a send of the person left.
+constexpr const char* kRequestFailed = "请求失败,请稍后再试";
 
 }  // namespace
 
@@ -232,10 +239,14 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
         }
     }
     bool letGoChosen = false;
+    // What the banner said as the answer to each of the person's own sends, "|" between.
+    std::string bannersOfTheSends;
+    const auto bannerOfTheSend = [&] { bannersOfTheSends += bannerText() + "|"; };
     int allowed = 1;        // how many times the service may hold it
     int sentByThePerson = 0;  // sends after the first, by the person's own tap
     row.act(*this);
     ASSERT_TRUE(settled());
+    bannerOfTheSend();
     if (reply != "reply-lost") faultLookups();
     // A refusal on a route whose answer is not read could only be taken for done: that route
     // answers as it does (what the person sends again there, the service takes).
@@ -250,8 +261,13 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // Refused, blank, empty or down, until healed, no lookup tells whether the service holds it.
     const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen, lookupFault && !lookupsHealed); };
     // The person sends again on the screen as the outcome left it, alerts and all.
-    if (steps[2] == "resend" || steps[2] == "changed") toldInSchedule_ += bannerText() + "|" + alertTexts();
-    else step();
+    if (steps[2] == "resend" || steps[2] == "changed") {
+        toldInSchedule_ += bannerText() + "|" + alertTexts();
+        // Heard: what the banner says from here on is the answer to the send that follows.
+        if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
+    } else {
+        step();
+    }
 
     bool changed = false;
     for (std::size_t i = 2; i < steps.size(); ++i) {
@@ -265,6 +281,7 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             if (row.resend) row.resend(*this);
             else row.act(*this);
             ASSERT_TRUE(settled());
+            bannerOfTheSend();
         } else if (now == "changed") {
             changed = true;
             actedBeforeTheOther_ = acted();
@@ -272,6 +289,7 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             ++sentByThePerson;
             row.changedAct(*this);
             ASSERT_TRUE(settled());
+            bannerOfTheSend();
         } else if (now == "leave") {
             // A late service acts only now, after the app's first lookups.
             if (reply == "late") {
@@ -376,7 +394,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // again) shows as the service holds it, which the row's check below says.
     const bool quiet = (row.quietWhenUnknown && !row.noResend.empty()) || settlesInItsPlace();
     if (asks && held == 0 && !letGoChosen && !quiet) {
-        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || row.chooseInItsPlace || toldInItsPlace)
+        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || faults::has(bannersOfTheSends, faults::kRequestFailed) ||
+                    row.chooseInItsPlace || toldInItsPlace)
             << "what the service never took was not told; the journal keeps " << kept.dump();
     }
     // No kept file outlives the journal.
@@ -556,6 +575,9 @@ const char* const kFoundSchedules[] = {
     // Past the bound, a reminder sent again met a refusing service, whose answer the app
     // does not read: taken for done, nothing told, though the service never reminded.
     "RemindTheUnreadBySmsOnTheReadStatus seed=4221: never-taken lookups-refused leave past-bound choose-again",
+    // Starts whose reads were refused leave the 消息 tab's list empty: 消息中心 is reached once
+    // the tab has read it anew.
+    "CommentOnALessonAsTheTeacher seed=10804: reply-heard lookups-refused leave past-bound delete choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
