@@ -394,8 +394,9 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // again) shows as the service holds it, which the row's check below says.
     const bool quiet = (row.quietWhenUnknown && !row.noResend.empty()) || settlesInItsPlace();
     if (asks && held == 0 && !letGoChosen && !quiet) {
-        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || faults::has(bannersOfTheSends, faults::kRequestFailed) ||
-                    row.chooseInItsPlace || toldInItsPlace)
+        const bool toldAtASend = faults::has(bannersOfTheSends, faults::kRequestFailed);
+        EXPECT_TRUE(faults::toldNotSent(toldInSchedule_ + shownTexts()) || toldAtASend || row.chooseInItsPlace ||
+                    toldInItsPlace)
             << "what the service never took was not told; the journal keeps " << kept.dump();
     }
     // No kept file outlives the journal.
