@@ -367,6 +367,27 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     std::string toldByTheBound;
     ASSERT_NO_FATAL_FAILURE(pastTheBoundWhileTheStateBeforeProvesNothing(toldByTheBound));
     toldInSchedule_ += toldByTheBound;
+    // Other content went while the first was not known, and where neither reply named what it
+    // made, two look-alike rows newer than the first's baseline cannot be told apart: the first
+    // stays unknown and is handed to the person at the bound, who lets it go, as a look-alike
+    // made again is (LookAlikeAfter).
+    if (const Json kept = journalEntries(); changed && action && action->proof() == store_action::Proof::NewRow &&
+                                            kept.size() == 1 && textOf(kept[0], "state") == "unknown") {
+        for (int start = 1; start <= store_action::kBoundStarts && !journalEntries().empty(); ++start) {
+            quit();
+            clock_->set(clock_->now() + store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+            ASSERT_NO_FATAL_FAILURE(startAgain());
+        }
+        if (!journalEntries().empty()) {
+            toldInSchedule_ += alertTexts();
+            letGoChosen = true;
+            ASSERT_NO_FATAL_FAILURE(chooseWhenAsked(false));
+            // The files it kept go at the next start, as the healthy settle's starts let go of
+            // what was let go before them.
+            quit();
+            ASSERT_NO_FATAL_FAILURE(startAgain());
+        }
+    }
     letGo_ = letGoChosen;
     toldInSchedule_ += alertTexts();
     const int held = acted();
@@ -579,6 +600,10 @@ const char* const kFoundSchedules[] = {
     // Starts whose reads were refused leave the 消息 tab's list empty: 消息中心 is reached once
     // the tab has read it anew.
     "CommentOnALessonAsTheTeacher seed=10804: reply-heard lookups-refused leave past-bound delete choose-again",
+    // A photo whose reply was lost, then another sent to the same album while it was not
+    // known: neither reply names what it made, and two photos newer than the first's baseline
+    // cannot be told apart. The first is handed to the person at the bound.
+    "GroupManagerUploadsToAGroupAlbum seed=11237: reply-lost lookups-empty changed leave choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
