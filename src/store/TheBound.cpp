@@ -7,6 +7,7 @@
 #include "store/ActionOutcomes.h"
 #include "store/Questions.h"
 #include "store/KeptFiles.h"
+#include "store/NetworkBanner.h"
 #include "store/SendsOnTheirWay.h"
 
 #include "platform/Clock.h"
@@ -37,6 +38,18 @@ bool awaitedByAScreen(const std::string& item) {
     return all.count(item) > 0;
 }
 
+namespace {
+
+// How a send the person chose past the bound or on a "not taken" ended, where no screen
+// waits for it: a refusal in the service's words (or, without any, as a failed request).
+void tellChosenSend(const StoreOutcome& outcome) {
+    if (tellNotDone(outcome) || outcome.kind != StoreOutcome::Kind::Refused) return;
+    if (outcome.message.empty()) return shell::showNetworkMessage(shell::NetworkMessageFailed);
+    ask({localized("提示"), outcome.message, localized("知道了"), {}});
+}
+
+}  // namespace
+
 // The choice between sending again and letting go, in `format`'s words ("%@" the action's).
 // `askFirst`: sending again asks the service first (the person was not told it may go twice).
 // False when nothing could show it.
@@ -45,7 +58,7 @@ bool showChoice(const Entry& entry, const std::string& described, const char* fo
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, described);
     return ask({localized("提示"), text, localized("不再发送"), {localized("重新发送")}},
                [entry, askFirst](long chosen) {
-                   if (chosen == 1) sendAgain(entry, [](const StoreOutcome& outcome) { tellNotDone(outcome); }, askFirst);
+                   if (chosen == 1) sendAgain(entry, &tellChosenSend, askFirst);
                    else letGo(entry);
                });
 }
@@ -153,10 +166,20 @@ bool neverLeft(const StoreOutcome& outcome) {
     return outcome.notSent() && (outcome.why == Why::NoNetwork || outcome.why == Why::NoBaseline || outcome.why == Why::NoRoom);
 }
 
+// Whether the entry outlives its send again. One that never left the handset took nothing
+// anywhere. A refusal (of any wording) answers the copy sent now, not the earlier send whose
+// outcome was not known: the service may hold that one (a group left already refuses to be
+// left again), so it stays to be looked up, unless the item itself is gone.
+bool keptThroughSendingAgain(const Entry& entry, const StoreOutcome& outcome) {
+    if (neverLeft(outcome)) return true;
+    return entry.unknown && outcome.kind == StoreOutcome::Kind::Refused && !outcome.gone;
+}
+
 // Drops the entry and sends what it kept again, as a new action of its Offer. Until that send
-// tells its outcome the files the entry kept are held; where it never left the handset, the
-// entry goes back to the journal as it was, to be chosen again: what the person chose to send
-// again is not lost to a failure that took nothing of it anywhere.
+// tells its outcome the files the entry kept are held; where it never left the handset, or the
+// service refused it while the earlier send's outcome was still not known, the entry goes back
+// to the journal as it was, to be looked up and chosen again: what the person chose to send
+// again is not lost to a failure that says nothing of what went first.
 void goAgain(const Entry& entry, Done done) {
     const Action* action = Action::named(entry.store, entry.action);
     overtake(entry.key);
@@ -168,7 +191,7 @@ void goAgain(const Entry& entry, Done done) {
     goingAgain()[entry.key] = entry;
     action->offer().again(entry, [entry, done = std::move(done)](const StoreOutcome& outcome) {
         goingAgain().erase(entry.key);
-        if (neverLeft(outcome) && !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
+        if (keptThroughSendingAgain(entry, outcome) && !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
             logText("journal: " + entry.key + ", which did not go again, could not be kept");
         if (done) done(outcome);
     });

@@ -357,6 +357,7 @@ const store_action::Action note(
                                 request.expect = {{"uid", "1001"}, {"content", visibleTextOf(e.record, "text")}};
                                 store_action::send(note, request,
                                                    [](const ActionSession& s, const ServiceReply& reply, auto finish) {
+                                                       if (!reply.succeeded()) return finish(store_action::refusal(s, reply));
                                                        StoreOutcome told = store_action::outcome(Kind::Done, s);
                                                        told.result = visibleTextOf(reply.json(), "id");
                                                        finish(told);
@@ -621,6 +622,18 @@ protected:
             ASSERT_TRUE(waitForReplies());
             RunLoop::main().pump();
         }
+    }
+    // Through the bound, while nothing can tell: the person chooses 重新发送, the service is
+    // asked first and still cannot tell, and the person is asked again (`alert`), now knowing
+    // it may go twice.
+    void askedAgainPastTheBound(std::shared_ptr<AlertView>& alert) {
+        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
+        alert = AlertView::topAlert();
+        ASSERT_TRUE(alert);
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return AlertView::topAlert() && AlertView::topAlert() != alert; }));
+        alert = AlertView::topAlert();
     }
 };
 
@@ -1059,14 +1072,8 @@ TEST_F(SendPathProofTest, SendingAgainThatNeverLeftKeepsTheEntry) {
         ASSERT_TRUE(pumpUntil([told] { return told->has_value(); }));
         ASSERT_TRUE(waitForReplies());
         ASSERT_TRUE((*told)->unknown());
-        ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
-        auto alert = AlertView::topAlert();
-        ASSERT_TRUE(alert);
-        // Asked first, the service still cannot tell: the person is asked again.
-        alert->clickButtonAtIndex(1);
-        ASSERT_TRUE(waitForReplies());
-        ASSERT_TRUE(pumpUntil([&] { return AlertView::topAlert() && AlertView::topAlert() != alert; }));
-        alert = AlertView::topAlert();
+        std::shared_ptr<AlertView> alert;
+        ASSERT_NO_FATAL_FAILURE(askedAgainPastTheBound(alert));
         EXPECT_EQ(alert->message(), "上传照片“郊游”可能已经发出，是否重新发送？");
         const Json before = journal();
         ASSERT_EQ(before.size(), 1u);
@@ -1097,6 +1104,41 @@ TEST_F(SendPathProofTest, SendingAgainThatNeverLeftKeepsTheEntry) {
         EXPECT_EQ(held().notes.at(0)["files"],
                   Json::array({Json{{"name", "郊游.png"}, {"type", "application/octet-stream"}, {"bytes", picture}}}));
     }
+}
+
+// Past the bound the person sends again, knowing it may go twice, and the service refuses
+// that copy: the refusal says nothing of the first send, which the service took here. The
+// person is told the service's words, the entry stays as it was, and once the service can
+// tell, the first is found done and nothing went twice.
+TEST_F(SendPathProofTest, SendingAgainThatTheServiceRefusedKeepsTheEarlierEntry) {
+    ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ActThenClose, 0, 1));
+    readsFailAfterTheBaseline();
+    ASSERT_TRUE(noteOutcome("refused", "别忘了钥匙").unknown());
+    std::shared_ptr<AlertView> alert;
+    ASSERT_NO_FATAL_FAILURE(askedAgainPastTheBound(alert));
+    EXPECT_EQ(alert->message(), "评论“别忘了钥匙”可能已经发出，是否重新发送？");
+    const Json before = journal();
+    ASSERT_EQ(before.size(), 1u);
+    // The baseline of the copy is read; the service refuses the copy itself.
+    readsFailAfterTheBaseline();
+    Fault refusal(Fault::Outcome::Body, 0, 1);
+    refusal.body = "{\"success\":0,\"message\":\"系统繁忙\"}";
+    ServiceTest::service().setFault("GET", kNote, refusal);
+    alert->clickButtonAtIndex(1);
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([&] { return AlertView::topAlert() && AlertView::topAlert() != alert; }));
+    EXPECT_EQ(AlertView::topAlert()->message(), "系统繁忙") << "the refusal was not told";
+    AlertView::topAlert()->clickButtonAtIndex(0);
+    EXPECT_EQ(journal(), before) << "the first send, whose outcome is not known, was dropped";
+    // The service can tell at the next sign-in: the first was taken.
+    readsAnswer();
+    store_action::signedIn("1001");
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+    ASSERT_FALSE(laterHeard().empty());
+    EXPECT_EQ(laterHeard().back().second.kind, Kind::Done);
+    EXPECT_EQ(noteTexts(), std::vector<std::string>{"别忘了钥匙"});
+    EXPECT_FALSE(AlertView::topAlert());
 }
 
 // A "not taken" found by a later lookup with no screen waiting: the entry and the files it

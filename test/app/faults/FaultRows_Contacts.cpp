@@ -289,14 +289,6 @@ const char* const kClassGroupName = "三年级一班";
 
 }  // namespace
 
-// Let go while nothing could tell, an action leaves the app not knowing whether it went: the
-// contacts pulled down show what the service holds.
-void pullTheContacts(FaultTable& road) {
-    onTheContacts(road);
-    testing_support::pullDown(*road.driver, contactList(road)->mytableview());
-    ASSERT_TRUE(road.waitFor([&] { return !contactList(road)->loading(); }));
-}
-
 // ---- Friends
 
 FAULT_ROW(RemoveAFriendOnTheProfileAsAStudent, routes::friendRemove, "student") {
@@ -331,6 +323,21 @@ FAULT_ROW(AcceptAFriendRequestAsAStudent, routes::friendApplicationAnswer, "stud
 
 namespace {
 
+// The group list opened from the contacts tab. It opens on what it kept: once the person let
+// go of an outcome not known, nothing told it what the service did, and the person pulls it
+// down to see what the service holds.
+void openGroupList(FaultTable& road) {
+    onTheContacts(road);
+    road.go("tap 群组\nwait 2\n");
+    if (!road.letGo()) return;
+    auto tab = contactsTab(road);
+    ASSERT_TRUE(tab && tab->groupListViewController() && tab->groupListViewController()->mytableview());
+    auto list = tab->groupListViewController();
+    testing_support::pullDown(*road.driver, list->mytableview());
+    ASSERT_TRUE(road.waitFor([&] { return !list->isLoading() && !list->reloading(); }));
+    ASSERT_TRUE(road.settled());
+}
+
 // The picker of "创建群组" on the contacts tab, two people of `section` chosen, 确定(2).
 void createRow(faults::Row& row, const std::string& section, const std::string& first, const std::string& second) {
     row.noLookAlike = "a group of the same people made again is the same action";
@@ -362,8 +369,7 @@ void createRow(faults::Row& row, const std::string& section, const std::string& 
             << "the groups on the service (but the one the person dismissed)";
         if (!made) return;
         // The group list opened again shows it.
-        onTheContacts(road);
-        road.go("tap 群组\nwait 2\n");
+        ASSERT_NO_FATAL_FAILURE(openGroupList(road));
         EXPECT_TRUE(road.waitFor([&] { return !name.empty() && road.shows(name); })) << road.shownTexts();
     };
     // The group the service made while the outcome was not known, dismissed on its profile,
@@ -511,8 +517,7 @@ FAULT_ROW(DismissTheGroup, routes::groupLeave, "teacher") {
         road.answerAlerts();
         const bool kept = road.acted() == 0;
         EXPECT_EQ(groupListed(road, "601"), kept) << "the service";
-        onTheContacts(road);
-        road.go("tap 群组\nwait 2\n");
+        ASSERT_NO_FATAL_FAILURE(openGroupList(road));
         EXPECT_EQ(road.shows(kReadingGroup), kept) << "the group list opened again";
     };
 }

@@ -3,6 +3,7 @@
 // on and a comment of one's own removed, by the roles whose 消息 tab has 消息中心.
 
 #include "app/faults/FaultTable.h"
+#include "app/faults/FaultRoads.h"
 
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "microlessons/MVTMicroLessonList.h"
@@ -36,7 +37,8 @@ constexpr const char* kLesson = "6001";
 // 消息中心 from the 消息 tab, its lesson rows listed. After a switch of accounts the first
 // load at times lists nothing: the list is then pulled down to load again, as a person would.
 void toTheMessageCentre(FaultTable& road) {
-    road.go("tap 消息\nwait 1\ntap 消息中心\nwait 1\n");
+    faults::onTheMessagesTab(road, "消息中心");
+    road.go("tap 消息中心\nwait 1\n");
     if (road.waitFor([&] { return road.shows("王老师发布了微课"); })) return;
     road.go("drag 160 150 160 450\nwaitfor 王老师发布了微课\n");
 }

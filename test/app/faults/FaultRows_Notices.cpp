@@ -4,6 +4,7 @@
 // hold them.
 
 #include "app/faults/FaultTable.h"
+#include "app/faults/FaultRoads.h"
 
 #include "contacts/MVTSelectMemberViewController.h"
 #include "notices/AllClassViewController.h"
@@ -164,7 +165,9 @@ std::shared_ptr<MVTNewsCenterViewController> newsCentre(FaultTable& road) {
 }
 
 void openNewsCentre(FaultTable& road) {
-    road.go("wait 1\ntap 消息\nwait 1\ntap 消息中心\nwait 1\n");
+    road.go("wait 1\n");
+    faults::onTheMessagesTab(road, "消息中心");
+    road.go("tap 消息中心\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] {
         auto centre = newsCentre(road);
         return centre && !centre->isLoading() && !centre->dataArray().empty();
@@ -201,6 +204,7 @@ void noticeRemovalAgrees(FaultTable& road) {
 }
 
 void fillRemovalRow(faults::Row& row) {
+    row.answerNotRead = "any answer of the service to a removal is the removal";
     row.open = openNewsCentre;
     row.act = removeFirstEvent;
     row.checkOpen = [](FaultTable& road) {
@@ -219,6 +223,7 @@ void fillRemovalRow(faults::Row& row) {
 
 FAULT_ROW(RemindTheUnreadBySmsOnTheReadStatus, routes::noticeRemind, "teacher") {
     row.values = {"7101", "mobile"};
+    row.answerNotRead = "whatever the service answers a reminder with, the reminder went";
     row.open = [](FaultTable& road) {
         openReadStatus(road);
         road.go("tap 查漏\nwait 1\n");

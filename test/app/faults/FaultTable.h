@@ -163,6 +163,11 @@ struct Row {
     // as something opens (a conversation read, a lesson viewed), the person having sent
     // nothing, or the action's own place marks it (an upload, among the transfers).
     bool quietWhenUnknown = false;
+    // Why any answer of the service to the action's own route is the action taken (its body
+    // is not read): the simulation's refusing service, whose refusals never act, leaves that
+    // route answering as it does, since a refusal there could only be taken for done.
+    // Empty: the route's answer is read, and a refusal is one.
+    std::string answerNotRead;
     // Why the lookup of a new row reads a record rather than a page of a list (a cover's
     // version is the space's own record): an empty page leaves it whole, and what it reads
     // proves the outcome. Empty: its read is a page, which an empty page leaves proving nothing.
