@@ -610,6 +610,11 @@ const char* const kFoundSchedules[] = {
     // known: neither reply names what it made, and two photos newer than the first's baseline
     // cannot be told apart. The first is handed to the person at the bound.
     "GroupManagerUploadsToAGroupAlbum seed=11237: reply-lost lookups-empty changed leave choose-again",
+    "GroupManagerUploadsToAGroupAlbum seed=11902: reply-lost lookups-empty changed leave quit heal choose-let-go",
+    // Past the bound, the friend request sent again met a refusing service: the refusal ended
+    // the first's entry without a word.
+    "ApplyForAFriendFoundBySearch seed=11709: never-taken lookups-refused leave past-bound quit past-settle "
+    "choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
