@@ -153,10 +153,19 @@ bool neverLeft(const StoreOutcome& outcome) {
     return outcome.notSent() && (outcome.why == Why::NoNetwork || outcome.why == Why::NoBaseline || outcome.why == Why::NoRoom);
 }
 
+// Whether the entry must go back to the journal as it was once its send again told `outcome`.
+// A send that never left took nothing of it anywhere. A refusal answers the send again alone:
+// the one before it, whose outcome was not known, may still have been taken, and is looked up
+// as before (an item the service no longer holds, its store has taken out: nothing is left).
+bool keptAfterGoingAgain(const Entry& entry, const StoreOutcome& outcome) {
+    return neverLeft(outcome) || (entry.unknown && outcome.kind == StoreOutcome::Kind::Refused && !outcome.gone);
+}
+
 // Drops the entry and sends what it kept again, as a new action of its Offer. Until that send
-// tells its outcome the files the entry kept are held; where it never left the handset, the
-// entry goes back to the journal as it was, to be chosen again: what the person chose to send
-// again is not lost to a failure that took nothing of it anywhere.
+// tells its outcome the files the entry kept are held; where it never left the handset, or
+// the service refused it while the entry's own outcome was not known, the entry goes back to
+// the journal as it was: what the person chose to send again is not lost to a failure that
+// took nothing of it anywhere, and what the first send did is still told.
 void goAgain(const Entry& entry, Done done) {
     const Action* action = Action::named(entry.store, entry.action);
     overtake(entry.key);
@@ -168,7 +177,7 @@ void goAgain(const Entry& entry, Done done) {
     goingAgain()[entry.key] = entry;
     action->offer().again(entry, [entry, done = std::move(done)](const StoreOutcome& outcome) {
         goingAgain().erase(entry.key);
-        if (neverLeft(outcome) && !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
+        if (keptAfterGoingAgain(entry, outcome) && !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
             logText("journal: " + entry.key + ", which did not go again, could not be kept");
         if (done) done(outcome);
     });

@@ -357,6 +357,7 @@ const store_action::Action note(
                                 request.expect = {{"uid", "1001"}, {"content", visibleTextOf(e.record, "text")}};
                                 store_action::send(note, request,
                                                    [](const ActionSession& s, const ServiceReply& reply, auto finish) {
+                                                       if (!reply.succeeded()) return finish(store_action::refusal(s, reply));
                                                        StoreOutcome told = store_action::outcome(Kind::Done, s);
                                                        told.result = visibleTextOf(reply.json(), "id");
                                                        finish(told);
@@ -1096,6 +1097,65 @@ TEST_F(SendPathProofTest, SendingAgainThatNeverLeftKeepsTheEntry) {
         ASSERT_EQ(held().noteRequests, 1);
         EXPECT_EQ(held().notes.at(0)["files"],
                   Json::array({Json{{"name", "郊游.png"}, {"type", "application/octet-stream"}, {"bytes", picture}}}));
+    }
+}
+
+// Past the bound the person sends again, knowing it may go twice, and the service refuses
+// that send: the refusal answers it alone, while the first may have been taken. The entry
+// stays as it was, and once the service can tell, the first is found done and told; nothing
+// goes again. A send again of an entry proved not taken, refused, ends it.
+TEST_F(SendPathProofTest, SendingAgainThatTheServiceRefusesKeepsTheEntryNotKnown) {
+    for (const bool provedNotTaken : {false, true}) {
+        SCOPED_TRACE(provedNotTaken ? "proved not taken first" : "not known");
+        afresh();
+        ServiceTest::service().setFault(
+            "GET", kNote, Fault(provedNotTaken ? Fault::Outcome::CloseBeforeActing : Fault::Outcome::ActThenClose, 0, 1));
+        readsFailAfterTheBaseline();
+        ASSERT_TRUE(noteOutcome("refused", "别忘了作业").unknown());
+        std::shared_ptr<AlertView> alert;
+        if (provedNotTaken) {
+            readsAnswer();
+            pastTheSettleTime();
+            store_action::signedIn("1001");
+            ASSERT_TRUE(waitForReplies());
+            ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() != nullptr; }));
+            alert = AlertView::topAlert();
+            EXPECT_EQ(alert->message(), "评论“别忘了作业”没有发出，是否重新发送？");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(startsThroughTheBound());
+            alert = AlertView::topAlert();
+            ASSERT_TRUE(alert);
+            // Asked first, the service still cannot tell: the person is asked again.
+            alert->clickButtonAtIndex(1);
+            ASSERT_TRUE(waitForReplies());
+            ASSERT_TRUE(pumpUntil([&] { return AlertView::topAlert() && AlertView::topAlert() != alert; }));
+            alert = AlertView::topAlert();
+            EXPECT_EQ(alert->message(), "评论“别忘了作业”可能已经发出，是否重新发送？");
+        }
+        const Json before = journal();
+        ASSERT_EQ(before.size(), 1u);
+        readsAnswer();
+        Fault refused(Fault::Outcome::Body);
+        refused.body = "{\"success\":0,\"message\":\"系统繁忙\"}";
+        ServiceTest::service().setFault("GET", kNote, refused);
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        RunLoop::main().pump();
+        ServiceTest::service().clearFaults();
+        if (provedNotTaken) {
+            EXPECT_TRUE(journal().empty()) << journal().dump();
+            EXPECT_TRUE(noteTexts().empty());
+            continue;
+        }
+        EXPECT_EQ(journal(), before) << "the first send, which the service may hold, was forgotten";
+        // The service can tell at the next sign-in: the first send is found done, and told.
+        laterHeard().clear();
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+        ASSERT_FALSE(laterHeard().empty());
+        EXPECT_EQ(laterHeard().back().second.kind, Kind::Done);
+        EXPECT_EQ(noteTexts(), std::vector<std::string>{"别忘了作业"}) << "sent twice";
     }
 }
 

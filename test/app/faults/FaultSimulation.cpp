@@ -201,12 +201,16 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // Whether a lagging copy's read ended the action while the service held it: it answered as
     // before the action, which no read tells from "not taken". An action that then settles in
     // its place (a toggle, a choice) shows the state that read gave until something reads it
-    // again; nothing went twice by itself, which the promises below still hold it to.
+    // again; one told that it did not go keeps what the person sent (a message's failed row)
+    // or was let go, and what was cached as before (the contacts) stays so until read again.
+    // Nothing went twice by itself, which the promises below still hold it to.
     bool endedByTheLaggingCopy = false;
     bool lookupsHealed = false;
     const auto healed = [&] {
         lookupsHealed = true;
-        if (lagging && acted() > 0 && journalEntries().empty() && settlesInItsPlace()) endedByTheLaggingCopy = true;
+        if (lagging && acted() > 0 && journalEntries().empty() &&
+            (settlesInItsPlace() || faults::toldNotSent(toldInSchedule_)))
+            endedByTheLaggingCopy = true;
         service().clearFaults();
         service().setLagging(false);
     };
