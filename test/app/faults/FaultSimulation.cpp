@@ -540,6 +540,18 @@ const char* const kFoundSchedules[] = {
     // again: the group is reached once the tab has read it anew.
     "GroupManagerUploadsToAGroupAlbum seed=2592: reply-lost lookups-blank leave past-bound past-settle delete "
     "choose-again",
+    // A late message, or a friend removal, read back from a lagging copy as before the action:
+    // proved not taken while the service held it, told, and kept or let go; nothing went twice.
+    "SendAChatMessageToTheTeacher seed=5568: late lookups-stale leave past-settle choose-let-go",
+    "SendAChatMessageToAStudent seed=4370: late lookups-stale leave past-bound heal choose-let-go",
+    "RemoveAFriendOnTheProfileAsAStudent seed=3429: late lookups-stale leave past-settle switch choose-let-go",
+    // A message delete the person let go of while the service had deleted it: the chat opened
+    // again reads its place and drops it.
+    "DeleteOwnChatMessageToTheTeacherAsAParent seed=1105: reply-lost lookups-blank leave past-bound choose-let-go",
+    // Sent again past the bound and refused (the message gone, the friend no longer one, or
+    // the service busy): the first send, which the service took, is still looked up and told.
+    "DeleteOwnChatMessageToTheTeacher seed=1902: late lookups-refused leave past-settle past-bound switch choose-again",
+    "RemoveAFriendOnTheProfileAsAStudent seed=3828: reply-lost lookups-refused leave past-bound choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
