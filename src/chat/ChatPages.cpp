@@ -10,6 +10,10 @@
 
 #include "platform/RunLoop.h"
 
+#include <limits>
+#include <optional>
+#include <set>
+
 using namespace platform;
 
 Json ChatPages::storableMessages(const Json& reply) {
@@ -26,6 +30,45 @@ Json ChatPages::storableMessages(const Json& reply) {
     auto page = listmerge::page(reply, ListShape::identifiedBy(storableId));
     return page ? std::move(page->pageRows) : Json::array();
 }
+
+namespace {
+
+// The messages of `listed` (stored as the service's when the page was asked for) whose place
+// a page of the conversation covers and that it does not list: the service holds them no
+// more. Only a whole page covers anything (every message of it storable; an empty one may be
+// a page lost or answered empty). It covers the ids from its oldest message to its newest;
+// further, to the id it was asked for those newer than (`newerThan`) or to the list's start,
+// when it holds fewer than it asked for (nothing is left before it); and up to the id it was
+// asked for those older than (`olderThan`), or the newest, when it asked for no newer ones
+// (the service gives the newest page of what it was asked).
+std::vector<std::int64_t> notListed(const Json& body, const Json& messages, const std::set<std::int64_t>& listed,
+                                    std::optional<std::int64_t> newerThan, std::optional<std::int64_t> olderThan,
+                                    std::size_t limit) {
+    std::vector<std::int64_t> gone;
+    if (!body.is_array() || body.empty() || messages.size() != body.size()) return gone;
+    std::set<std::int64_t> ids;
+    for (const Json& message : messages) ids.insert(integerValue(textOf(message, "id")));
+    const bool toItsEnd = body.size() < limit;
+    const std::int64_t lowest = !toItsEnd ? *ids.begin()
+                                : newerThan ? *newerThan + 1
+                                            : std::numeric_limits<std::int64_t>::min();
+    const std::int64_t highest = newerThan ? (toItsEnd ? std::numeric_limits<std::int64_t>::max() : *ids.rbegin())
+                                 : olderThan ? *olderThan - 1
+                                             : std::numeric_limits<std::int64_t>::max();
+    for (std::int64_t id : listed)
+        if (id >= lowest && id <= highest && !ids.count(id)) gone.push_back(id);
+    return gone;
+}
+
+// The id the page was asked from by `key`; none where it was not asked so.
+std::optional<std::int64_t> idAsked(const Json& query, const char* key) {
+    if (!query.contains(key)) return std::nullopt;
+    const std::string id = textOf(query, key);
+    if (id.empty()) return std::nullopt;
+    return integerValue(id);
+}
+
+}  // namespace
 
 bool ChatPages::fetch(const std::shared_ptr<ChatThread>& held, Fetch which) {
     if (!held || held->fetching_) return false;
@@ -58,13 +101,21 @@ bool ChatPages::fetch(const std::shared_ptr<ChatThread>& held, Fetch which) {
         }
         ChatStore::shared().fetchEnded(session, *thread, stored && which != Fetch::Older);
     };
+    // The messages stored as the service's as the page is asked for: one it covers and no
+    // longer lists is gone. One that comes meanwhile (a send confirmed) is not asked about.
+    std::set<std::int64_t> listed;
+    for (std::size_t i = 0; i < thread.messages().size(); ++i)
+        if (thread.messages().row(i).issuccess == 1) listed.insert(thread.messages().row(i).msgid);
+    const auto newerThan = idAsked(query, "minIdNotIncludeSelf"), olderThan = idAsked(query, "maxIdNotIncludeSelf");
+    const std::size_t limit = static_cast<std::size_t>(integerValue(textOf(query, "limit")));
     thread.fetching_ = true;
     auto sent = sendForSession(
         session, routes::conversation, {session.userId(), conversation.target()}, query, {},
-        [session, conversation, ended](const ServiceReply& reply) {
+        [session, conversation, ended, listed, newerThan, olderThan, limit](const ServiceReply& reply) {
             bool stored = false;
             const Json& body = reply.json();
             const Json messages = storableMessages(body);
+            ChatStore::shared().messagesGone(session, notListed(body, messages, listed, newerThan, olderThan, limit));
             if (!messages.empty()) {
                 auto& store = ChatStore::shared();
                 if (const auto ownNew = store.storeMessages(session, messages)) {

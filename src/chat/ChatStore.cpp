@@ -364,6 +364,12 @@ void ChatStore::messageDeleted(const ActionSession& session, const std::string& 
     publishRows(session);
 }
 
+void ChatStore::messagesGone(const ActionSession& session, const std::vector<std::int64_t>& messageIds) {
+    if (messageIds.empty()) return;
+    for (std::int64_t id : messageIds) MVTtirraDataBase::deleteMSGListwith(std::to_string(id));
+    publishRows(session);
+}
+
 void ChatStore::conversationRemoved(const ActionSession& session, const Json& row) {
     if (row.contains("fieldId"))
         MVTtirraDataBase::deleteMSGListwith(session.userId(), "", std::string(textOf(row, "forumId")),

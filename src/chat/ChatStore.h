@@ -230,6 +230,9 @@ public:
     std::optional<bool> storeMessages(const ActionSession& session, const platform::Json& messages);
     // The service deleted the message.
     void messageDeleted(const ActionSession& session, const std::string& messageId);
+    // A page of the service that covers the place of these stored messages no longer lists
+    // them: they go from the table (a later page that lists one stores it again).
+    void messagesGone(const ActionSession& session, const std::vector<std::int64_t>& messageIds);
     // The service removed the conversation of the message centre's `row`: its cached
     // messages go and the row leaves every list (ConversationRemoved).
     void conversationRemoved(const ActionSession& session, const platform::Json& row);

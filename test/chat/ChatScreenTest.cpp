@@ -864,6 +864,51 @@ TEST_F(ChatScreenTest, ATemporaryRowWhoseIdIsTakenMovesToTheNextFreeOne) {
     EXPECT_EQ(stored().size(), 3u);
 }
 
+// A page of the conversation that covers the place of a message stored as the service's and
+// does not list it: the service holds it no more (deleted elsewhere, or by a delete whose
+// outcome the person let go of), and it leaves the table and the chat. A page covers from
+// what it was asked newer than to the newest when it holds fewer than it asked for, and only
+// from its oldest to its newest when full; an empty page, or one with a message that cannot
+// be stored, covers nothing.
+TEST_F(ChatScreenTest, AStoredMessageAPageCoversWithoutListingItGoes) {
+    // Stored: the other side's 10, then own 11 and 12; the chat asks for those newer than 10.
+    const auto own = [](long long id) { return message(id, "1", 1767000000 + id * 60, "第" + std::to_string(id) + "条"); };
+    Json full = Json::array();
+    for (long long id = 13; id < 23; ++id) full.push_back(own(id));
+    struct Case {
+        const char* what;
+        Json page;
+        std::vector<std::string> kept;  // the stored ids, oldest first
+    };
+    const Case cases[] = {
+        {"short of its limit, without 12", Json::array({own(11)}), {"10", "11"}},
+        {"short of its limit, with both", Json::array({own(11), own(12)}), {"10", "11", "12"}},
+        {"empty", Json::array(), {"10", "11", "12"}},
+        {"a message without an id", Json::array({own(11), Json{{"uid", "1001"}, {"msg", "无号"}}}), {"10", "11", "12"}},
+        {"full, newer than both", full, {"10", "11", "12"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVTtirraDataBase::deleteMSGListwith("1001", "2001", std::nullopt, "");
+        Json rows = Json::array({message(10, "0", 1767000600), own(11), own(12)});
+        for (Json& row : rows) row["issuccess"] = "1";
+        cache(rows);
+        service().setReply("GET", std::string("/") + kConversation, Reply::json(c.page));
+        service().clearRequests();
+        open();
+        ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/conversation/2001").empty() && !chat->refreshing(); }));
+        ASSERT_EQ(requestsTo("pm/1001/conversation/2001").front().queryValue("minIdNotIncludeSelf"), "10");
+        std::vector<std::string> kept;
+        for (const Json& row : stored())
+            if (platform::integerValue(platform::textOf(row, "id")) <= 12) kept.push_back(platform::textOf(row, "id"));
+        std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); });
+        EXPECT_EQ(kept, c.kept);
+        bool shown = false;
+        for (const auto& row : chat->dataArray()) shown |= row.text == "第12条";
+        EXPECT_EQ(shown, std::count(c.kept.begin(), c.kept.end(), "12") == 1) << "the chat";
+    }
+}
+
 TEST_F(ChatScreenTest, OlderPagesComeOnAPullUntilOneIsEmpty) {
     cache(Json::array({message(301, "0", 1767000300), message(302, "0", 1767000400)}));
     auto older = std::make_shared<Json>(Json::array({message(291, "0", 1767000100), message(292, "0", 1767000200)}));

@@ -192,8 +192,15 @@ void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& te
     road.answerAlerts();
     const std::size_t kept = road.acted() ? 0 : 1;
     EXPECT_EQ(onService(road, talk, text), kept) << "the service";
+    // A delete the person let go of while its outcome was not known left the message in the
+    // table, though the service deleted it: the chat opened again reads its place there.
+    const bool readBack = road.acted() && road.letGo();
+    if (readBack) {
+        openTalk(road, talk);
+        ASSERT_TRUE(road.settled());
+    }
     EXPECT_EQ(storedWith(talk, text).size(), kept) << "the message table";
-    openTalk(road, talk);
+    if (!readBack) openTalk(road, talk);
     EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), kept) << "the chat opened again";
     leaveTalk(road);
 }
@@ -457,4 +464,46 @@ TEST_F(FaultTable, AChatMessageTheServiceNeverTookIsOfferedForResendingAfterAQui
     EXPECT_EQ(listedWith(*this, text, "0"), 1u);
     EXPECT_TRUE(failedMarkShown(*this)) << "its resend mark";
     EXPECT_EQ(sends(), 1u);
+}
+
+// A message the service no longer holds (deleted elsewhere, or by a delete the person let go
+// of while its outcome was not known) leaves the table and the chat once a page of the
+// conversation that covers its place comes without it. A page answered empty covers nothing:
+// the message stays until then.
+TEST_F(FaultTable, AChatMessageTheServiceNoLongerHoldsGoesOnceAPageCoversItsPlace) {
+    const Talk talk = kLiMing;
+    const std::string text = "这条在别处删了";
+    signInAs("teacher");
+    openTalk(*this, talk);
+    typeAndSend(*this, text);
+    ASSERT_TRUE(waitFor([&] { return listedWith(*this, text, "1") == 1; }));
+    leaveTalk(*this);
+    std::string id;
+    for (const Json& message : serviceMessages(*this, talk))
+        if (textOf(message, "msg") == text) id = textOf(message, "id");
+    ASSERT_FALSE(id.empty());
+    // Deleted on the service by another device.
+    sample_service::RecordedRequest removal;
+    removal.method = "GET";
+    removal.arguments = {chatUser(), id};
+    const auto remove = service().handlerFor("GET", "services/norvo/pm/%@/remove/%@");
+    ASSERT_TRUE(remove);
+    remove(removal);
+    ASSERT_EQ(onService(*this, talk, text), 0u);
+
+    Fault empty(Fault::Outcome::Blank);
+    empty.blank = Fault::Blank::EmptyLists;
+    service().setFault("GET", "services/norvo/pm/%@/conversation/%@", empty);
+    openTalk(*this, talk);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(listedWith(*this, text, "1"), 1u) << "an empty page dropped it: " << listedRows(*this);
+    EXPECT_EQ(storedWith(talk, text).size(), 1u);
+    leaveTalk(*this);
+
+    service().clearFaults();
+    openTalk(*this, talk);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(waitFor([&] { return listedWith(*this, text, "1") == 0; })) << listedRows(*this);
+    EXPECT_TRUE(storedWith(talk, text).empty()) << "the message table";
+    leaveTalk(*this);
 }

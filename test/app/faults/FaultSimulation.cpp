@@ -208,12 +208,16 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // Whether a lagging copy's read ended the action while the service held it: it answered as
     // before the action, which no read tells from "not taken". An action that then settles in
     // its place (a toggle, a choice) shows the state that read gave until something reads it
-    // again; nothing went twice by itself, which the promises below still hold it to.
+    // again; one told that it did not go keeps what the person sent (a message's failed row)
+    // or was let go, and what was cached as before (the contacts) stays so until read again.
+    // Nothing went twice by itself, which the promises below still hold it to.
     bool endedByTheLaggingCopy = false;
     bool lookupsHealed = false;
     bool lags = lagging;
     const auto lagEnds = [&] {
-        if (lags && acted() > 0 && journalEntries().empty() && settlesInItsPlace()) endedByTheLaggingCopy = true;
+        if (lags && acted() > 0 && journalEntries().empty() &&
+            (settlesInItsPlace() || faults::toldNotSent(toldInSchedule_)))
+            endedByTheLaggingCopy = true;
         lags = false;
         service().setLagging(false);
     };
@@ -615,6 +619,18 @@ const char* const kFoundSchedules[] = {
     // the first's entry without a word.
     "ApplyForAFriendFoundBySearch seed=11709: never-taken lookups-refused leave past-bound quit past-settle "
     "choose-again",
+    // A late message, or a friend removal, read back from a lagging copy as before the action:
+    // proved not taken while the service held it, told, and kept or let go; nothing went twice.
+    "SendAChatMessageToTheTeacher seed=5568: late lookups-stale leave past-settle choose-let-go",
+    "SendAChatMessageToAStudent seed=4370: late lookups-stale leave past-bound heal choose-let-go",
+    "RemoveAFriendOnTheProfileAsAStudent seed=3429: late lookups-stale leave past-settle switch choose-let-go",
+    // A message delete the person let go of while the service had deleted it: the chat opened
+    // again reads its place and drops it.
+    "DeleteOwnChatMessageToTheTeacherAsAParent seed=1105: reply-lost lookups-blank leave past-bound choose-let-go",
+    // Sent again past the bound and refused (the message gone, the friend no longer one, or
+    // the service busy): the first send, which the service took, is still looked up and told.
+    "DeleteOwnChatMessageToTheTeacher seed=1902: late lookups-refused leave past-settle past-bound switch choose-again",
+    "RemoveAFriendOnTheProfileAsAStudent seed=3828: reply-lost lookups-refused leave past-bound choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
