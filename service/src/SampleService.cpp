@@ -786,4 +786,10 @@ void addSampleRoutes(SampleService& service) {
     addMicroRoutes(service);
 }
 
+std::string withBase(std::string text, const std::string& base) {
+    for (std::size_t at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at + base.size()))
+        text.replace(at, 6, base);
+    return text;
+}
+
 }  // namespace sample_service

@@ -46,12 +46,6 @@ long long detailsNumber(const std::string& text) {
     }
 }
 
-std::string withBase(std::string text, const std::string& baseUrl) {
-    for (std::size_t at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at))
-        text.replace(at, 6, baseUrl);
-    return text;
-}
-
 // A page of a newest-first list: the first `limit` entries, or those after `maxId`.
 nlohmann::json pageOf(const nlohmann::json& comments, const RecordedRequest& request, const std::string& baseUrl) {
     const auto limitText = request.queryValue("limit");

@@ -32,12 +32,6 @@ bool newsPlainName(const std::string& text) {
     return true;
 }
 
-std::string withBase(std::string text, const std::string& base) {
-    for (std::size_t at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at + base.size()))
-        text.replace(at, 6, base);
-    return text;
-}
-
 Reply newsPage(const std::string& title, const std::string& body) {
     return Reply::text("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width\">\n<title>" +

@@ -5,7 +5,7 @@ using platform::valueFor;
 
 namespace {
 
-std::string textOf(const Json& record, const char* key) { return records::textOrEmpty(valueFor(record, key)); }
+std::string albumText(const Json& record, const char* key) { return records::textOrEmpty(valueFor(record, key)); }
 
 }  // namespace
 
@@ -13,16 +13,16 @@ Album Album::fromJson(const Json& record) {
     Album album;
     if (!record.is_object()) return album;
     album.raw = record;
-    album.id = textOf(record, "id");
+    album.id = albumText(record, "id");
     album.name = platform::visibleTextOf(record, "name");
     album.description = platform::visibleTextOf(record, "description");
     album.classFullName = platform::visibleTextOf(record, "classFullName");
-    album.classId = textOf(record, "classId");
+    album.classId = albumText(record, "classId");
     album.count = platform::visibleCountTextOf(record, "count");
-    album.time = textOf(record, "dateline");
-    album.picture = textOf(record, "resourceId");
-    if (album.picture.empty()) album.picture = textOf(record, "rId");
-    album.isManager = textOf(record, "ismanager");
+    album.time = albumText(record, "dateline");
+    album.picture = albumText(record, "resourceId");
+    if (album.picture.empty()) album.picture = albumText(record, "rId");
+    album.isManager = albumText(record, "ismanager");
     album.owner = Person::fromJson(record);
     return album;
 }
@@ -38,9 +38,9 @@ AlbumPhoto AlbumPhoto::fromJson(const Json& record) {
     AlbumPhoto photo;
     if (!record.is_object()) return photo;
     photo.raw = record;
-    photo.id = textOf(record, "id");
-    photo.resourceId = textOf(record, "resourceId");
-    photo.picture = photo.resourceId.empty() ? textOf(record, "rId") : photo.resourceId;
-    photo.moduleId = textOf(record, "resourceModuleId");
+    photo.id = albumText(record, "id");
+    photo.resourceId = albumText(record, "resourceId");
+    photo.picture = photo.resourceId.empty() ? albumText(record, "rId") : photo.resourceId;
+    photo.moduleId = albumText(record, "resourceModuleId");
     return photo;
 }

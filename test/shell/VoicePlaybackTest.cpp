@@ -48,9 +48,9 @@ struct Event {
 };
 
 // Listens to every stop and progress notification, in the order they come.
-class Listener {
+class PlaybackListener {
 public:
-    Listener() {
+    PlaybackListener() {
         auto& center = platform::NotificationCenter::defaultCenter();
         for (const char* name : kStopNames)
             tokens_.push_back(center.addObserver(name, [this](const platform::Notification& n) {
@@ -114,7 +114,7 @@ protected:
         AlertView::clearVisible();
         platform::Screen::mainScreen().reset();
         app_ = std::make_shared<MVTAppDelegate>();
-        listener_ = std::make_unique<Listener>();
+        listener_ = std::make_unique<PlaybackListener>();
     }
     void TearDown() override {
         listener_.reset();
@@ -148,7 +148,7 @@ protected:
     double position() const { return app_->soundMgr()->currentAudio()->currentTime(); }
 
     std::shared_ptr<MVTAppDelegate> app_;
-    std::unique_ptr<Listener> listener_;
+    std::unique_ptr<PlaybackListener> listener_;
 };
 
 using VoicePlaybackTest = VoiceFixture<testing_support::AppTest>;

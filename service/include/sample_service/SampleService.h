@@ -378,4 +378,7 @@ nlohmann::json blankAnswer(nlohmann::json reply, Fault::Blank how);
 // Reads a JSON file of the data folder; null when missing or unreadable.
 nlohmann::json readDataFile(const std::filesystem::path& dataDirectory, const std::string& name);
 
+// `text` with each "{base}" in it replaced by `base` (the service's address, ending in "/").
+std::string withBase(std::string text, const std::string& base);
+
 }  // namespace sample_service
