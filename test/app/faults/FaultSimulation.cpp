@@ -631,6 +631,11 @@ const char* const kFoundSchedules[] = {
     // the service busy): the first send, which the service took, is still looked up and told.
     "DeleteOwnChatMessageToTheTeacher seed=1902: late lookups-refused leave past-settle past-bound switch choose-again",
     "RemoveAFriendOnTheProfileAsAStudent seed=3828: reply-lost lookups-refused leave past-bound choose-again",
+    // Failing before the mends above, each for one of their causes.
+    "RemoveAGroupConversationFromTheMessageCentre seed=12474: late lookups-refused leave past-bound heal choose-again",
+    "SendAChatMessageToTheTeacher seed=11819: late lookups-stale leave past-settle heal past-settle choose-again",
+    "SendAChatMessageToAStudent seed=11685: late lookups-stale resend leave past-bound quit choose-again",
+    "RemoveAGroupConversationFromTheMessageCentre seed=10612: late lookups-stale leave past-settle quit choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
