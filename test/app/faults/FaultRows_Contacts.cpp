@@ -4,6 +4,7 @@
 // dismissing a group, and publishing or removing an announcement.
 
 #include "app/faults/FaultTable.h"
+#include "app/faults/FaultRoads.h"
 
 #include "chat/MVTChatViewController.h"
 #include "contacts/GroupShared.h"
@@ -221,7 +222,8 @@ void answerRow(faults::Row& row, const std::string& friendId, const std::string&
 // The group's profile, from its chat opened in the message centre.
 void openGroupProfile(FaultTable& road, const std::string& group) {
     // The conversations come with a reply: the group is tapped once it shows.
-    road.go("tap 消息\nwaitfor " + group + "\ntap " + group + "\nwait 1\n");
+    faults::onTheMessagesTab(road, group);
+    road.go("waitfor " + group + "\ntap " + group + "\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] { return road.onTabPresentedTop<MVTChatViewController>() != nullptr; }));
     road.go("tap 群资料\nwait 1\n");
     ASSERT_TRUE(road.waitFor([&] {
@@ -550,7 +552,8 @@ namespace {
 // The announcements of the reading group, opened by the profile's own opening (no control
 // of the composed profile shows them).
 void openNotices(FaultTable& road) {
-    openGroupProfile(road, kReadingGroup);
+    ASSERT_NO_FATAL_FAILURE(openGroupProfile(road, kReadingGroup));
+    ASSERT_TRUE(profile(road));
     profile(road)->goGonggao();
     ASSERT_TRUE(road.waitFor([&] {
         auto list = road.onTabPresentedTop<MVTGongGaoViewController>();

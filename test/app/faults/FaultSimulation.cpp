@@ -636,6 +636,10 @@ const char* const kFoundSchedules[] = {
     "SendAChatMessageToTheTeacher seed=11819: late lookups-stale leave past-settle heal past-settle choose-again",
     "SendAChatMessageToAStudent seed=11685: late lookups-stale resend leave past-bound quit choose-again",
     "RemoveAGroupConversationFromTheMessageCentre seed=10612: late lookups-stale leave past-settle quit choose-let-go",
+    // Starts whose reads were refused left the 消息 tab's list empty on the way to the group's
+    // announcements (once, the program crashed on the profile that never opened).
+    "PublishAnAnnouncementAsAnAdministrator seed=13129: reply-lost lookups-refused resend leave past-bound delete "
+    "past-settle choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
