@@ -26,6 +26,21 @@ std::string describeDelete(const store_action::Entry& entry) {
     return store_action::inWords("删除消息“%@”", "删除一条消息", visibleTextOf(entry.record, "text"));
 }
 
+// A stored message as the service lists it. The table files it under the account ("uid") and
+// the other side ("friendid": the other person, or a group message's sender) and a group's
+// forum and field in small letters; the service lists it under that other side ("uid"), and a
+// group's under "forumId" and "fieldId". A send compares what it made in the service's words.
+Json asListed(const Json& row) {
+    Json message = row;
+    message["uid"] = valueFor(row, "friendid");
+    if (!textOf(row, "forumid").empty()) {
+        message["forumId"] = valueFor(row, "forumid");
+        message["fieldId"] = valueFor(row, "fieldid");
+    }
+    for (const char* tableOnly : {"friendid", "forumid", "fieldid"}) message.erase(tableOnly);
+    return message;
+}
+
 // Sent again as a new action.
 void deleteAgain(const store_action::Entry& entry, store_action::Done done) {
     ChatDelete::removeMessage(ChatConversation::fromJson(valueFor(entry.record, "conversation")), entry.item,
@@ -69,18 +84,17 @@ void ChatDelete::removeMessage(const ChatConversation& conversation, const std::
     request.options.timeout = kChatRemoveTimeout;
     request.options.plainReply = true;
     request.record = {{"conversation", conversation.toJson()}, {"message", messageId}};
-    // The message as the table holds it (or as the service listed it): a send of unknown
-    // outcome that made it is settled by its removal.
-    if (listed.is_object()) {
-        request.removed = listed;
-        request.record["text"] = valueFor(listed, "msg");
+    // The message as the service listed it (or as the table holds it, put as the service
+    // lists it): a send of unknown outcome that made it is settled by its removal.
+    Json removed = listed;
+    if (!removed.is_object())
+        for (const Json& row : MVTtirraDataBase::selectMSGListwith(session.userId(), conversation.key,
+                                                                   conversation.forum(), conversation.fieldId))
+            if (textOf(row, "id") == messageId) removed = asListed(row);
+    if (removed.is_object()) {
+        request.record["text"] = valueFor(removed, "msg");
+        request.removed = std::move(removed);
     }
-    for (const Json& row : MVTtirraDataBase::selectMSGListwith(session.userId(), conversation.key,
-                                                               conversation.forum(), conversation.fieldId))
-        if (textOf(row, "id") == messageId) {
-            request.removed = row;
-            request.record["text"] = valueFor(row, "msg");
-        }
     store_action::send(
         chat_actions::remove, std::move(request),
         [messageId](const ActionSession& answeredFor, const ServiceReply& reply, Finish finish) {

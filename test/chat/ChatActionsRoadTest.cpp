@@ -5,6 +5,7 @@
 
 #include "ChatFixture.h"
 
+#include "chat/ChatDelete.h"
 #include "chat/ChatSend.h"
 #include "chat/ChatStore.h"
 #include "chat/MVTChatViewController.h"
@@ -379,6 +380,43 @@ TEST_F(ChatActionsRoadTest, DeletingAMessageWhoseOutcomeIsNotKnownAsksTheService
     EXPECT_EQ(driver->alert(), nullptr);
     driver->settle();
     EXPECT_EQ(shown(text), 0u);
+    leave();
+}
+
+// A message whose send's outcome is not known, then stored as the service holds it (as a
+// fetch of the chat stores it while the send's lookup waits for its pause): two rows, one
+// with its resend mark. The person deletes the one stored as sent. That removal settles the
+// send as done, compared as the service lists the message (the table files it under the
+// account, the service under the other person): the row with the resend mark goes too, and
+// nothing stays unknown.
+TEST_F(ChatActionsRoadTest, DeletingTheMessageAFetchStoredSettlesTheSendWhoseOutcomeWasNotKnown) {
+    const std::string text = "取到之后删掉";
+    sendWhoseOutcomeIsUnknown(text);
+    if (HasFatalFailure()) return;
+    service().clearFaults();
+    const ActionSession session;
+    ASSERT_TRUE(ChatStore::shared().storeMessages(session, conversationOnService("1001", "2001")));
+    ChatStore::shared().publishRows(session);
+    ASSERT_EQ(storedWith(text).size(), 2u) << "the service's message stored beside the row with the resend mark";
+    ASSERT_EQ(store_action::unknownEntries().size(), 1u);
+    std::string sentId;
+    for (const Json& row : storedWith(text))
+        if (platform::textOf(row, "issuccess") == "1") sentId = platform::textOf(row, "id");
+    ASSERT_FALSE(sentId.empty());
+
+    std::optional<StoreOutcome> deleted;
+    ChatDelete::removeMessage(ChatConversation{"2001", false, "", ""}, sentId,
+                              [&deleted](const StoreOutcome& outcome) { deleted = outcome; });
+    ASSERT_TRUE(waitFor([&] { return deleted.has_value(); }));
+    EXPECT_TRUE(deleted->done());
+    EXPECT_EQ(onService(text), 0u);
+    EXPECT_TRUE(store_action::unknownEntries().empty()) << "the send stayed unknown";
+    EXPECT_TRUE(waitFor([&] { return storedWith(text).empty(); })) << "the row with the resend mark stayed";
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u);
+    auto chat = openChat();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(shown(text), 0u);
+    EXPECT_FALSE(failedMarkShown());
     leave();
 }
 

@@ -190,8 +190,8 @@ void sentOnce(FaultTable& road, const Talk& talk, const std::string& text) {
 // service did not delete is kept in all three.
 void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& text) {
     road.answerAlerts();
-    const std::size_t kept = road.acted() ? 0 : 1;
-    EXPECT_EQ(onService(road, talk, text), kept) << "the service";
+    const std::size_t onTheService = road.acted() ? 0 : 1;
+    EXPECT_EQ(onService(road, talk, text), onTheService) << "the service";
     // A delete the person let go of while its outcome was not known left the message in the
     // table, though the service deleted it: the chat opened again reads its place there.
     const bool readBack = road.acted() && road.letGo();
@@ -199,6 +199,19 @@ void deletedEverywhere(FaultTable& road, const Talk& talk, const std::string& te
         openTalk(road, talk);
         ASSERT_TRUE(road.settled());
     }
+    // Unless the service holds nothing newer than the other side's newest message: the chat
+    // reads what is newer than that, and the empty page that answers is what a page lost or
+    // answered blank is too. Nothing proves the message gone; it stays as it was, shown as
+    // sent, and nothing is deleted again by itself.
+    const Json held = serviceMessages(road, talk);
+    long long received = 0, newestHeld = 0;
+    for (const Json& message : held) {
+        const long long id = integerValue(textOf(message, "id"));
+        newestHeld = std::max(newestHeld, id);
+        if (textOf(message, "status") == "0") received = std::max(received, id);
+    }
+    const bool newest = readBack && newestHeld <= received;
+    const std::size_t kept = newest ? 1 : onTheService;
     EXPECT_EQ(storedWith(talk, text).size(), kept) << "the message table";
     if (!readBack) openTalk(road, talk);
     EXPECT_EQ(listedWith(road, text, "1") + listedWith(road, text, "0"), kept) << "the chat opened again";

@@ -640,6 +640,14 @@ const char* const kFoundSchedules[] = {
     // announcements (once, the program crashed on the profile that never opened).
     "PublishAnAnnouncementAsAnAdministrator seed=13129: reply-lost lookups-refused resend leave past-bound delete "
     "past-settle choose-again",
+    // A message of unknown outcome, fetched and then deleted where it shows as sent: the
+    // delete compared the stored row, filed under the account, with what the send made, filed
+    // under the other person, and the send stayed unknown with its resend mark.
+    "SendAChatMessageToAStudent seed=11419: reply-lost down-8 resend leave heal delete choose-let-go",
+    "SendAChatMessageToAStudent seed=10488: reply-lost lookups-refused resend leave delete switch choose-let-go",
+    // A delete let go while nothing could tell, of the conversation's newest message: the
+    // chat's page of what is newer comes back empty, which proves nothing; the message stays.
+    "DeleteOwnChatMessageToAStudent seed=11610: late lookups-empty leave past-bound heal choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
