@@ -19,6 +19,7 @@
 #include "platform/ui/MenuController.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace platform;
 using sample_service::Fault;
@@ -298,7 +299,9 @@ void swipeAndRemove(FaultTable& road, const Talk& talk) {
     ASSERT_TRUE(road.driver->tapText("删除"));
 }
 
-// Gone from the service's list, the centre and the table; or kept in all three.
+// Gone from the service's list and the centre; or kept in both. The removal takes the
+// conversation off the list only: the service still holds its messages, and the app drops
+// its own copy of them once it knows the removal went.
 void removalAgrees(FaultTable& road, const Talk& talk) {
     road.answerAlerts();
     const Json rows = road.serviceGet("pm/" + chatUser() + "/classify/list", {{"limit", "50"}});
@@ -311,7 +314,17 @@ void removalAgrees(FaultTable& road, const Talk& talk) {
     EXPECT_EQ(rowOf(road, talk) >= 0, listed) << "the message centre";
     const Json cached = talk.fieldId.empty() ? MVTtirraDataBase::selectMSGListwith(chatUser(), talk.peer, std::nullopt, "")
                                              : MVTtirraDataBase::selectMSGListwith(chatUser(), "", talk.peer, talk.fieldId);
-    EXPECT_EQ(cached.empty(), !listed) << "its cached messages";
+    // Let go while nothing could tell, the app never learned that the service removed it (a
+    // full first page of conversations proves nothing of one it does not list): its messages
+    // stay cached as they were.
+    const bool removedUnknown = road.acted() > 0 && road.letGo();
+    EXPECT_EQ(cached.empty(), !listed && !removedUnknown) << "its cached messages";
+    // What stays cached the service still holds: the chat, opened from anywhere, shows
+    // nothing it lost.
+    std::set<std::string> held;
+    for (const Json& message : serviceMessages(road, talk)) held.insert(textOf(message, "id"));
+    for (const Json& message : cached)
+        EXPECT_TRUE(held.count(textOf(message, "id"))) << "cached, not held by the service: " << message.dump();
 }
 
 void removeRow(faults::Row& row, const Talk& talk) {

@@ -648,6 +648,12 @@ const char* const kFoundSchedules[] = {
     // A delete let go while nothing could tell, of the conversation's newest message: the
     // chat's page of what is newer comes back empty, which proves nothing; the message stays.
     "DeleteOwnChatMessageToAStudent seed=11610: late lookups-empty leave past-bound heal choose-let-go",
+    // A conversation removed by the service and let go while nothing could tell: the centre's
+    // full first page proves nothing of it, and its messages, which the service still holds,
+    // stay cached.
+    "RemoveAConversationFromTheMessageCentre seed=3956: reply-lost lookups-refused leave past-settle past-bound "
+    "choose-let-go",
+    "RemoveAGroupConversationFromTheMessageCentre seed=13006: late lookups-blank leave past-bound choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
