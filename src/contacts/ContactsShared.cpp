@@ -11,7 +11,6 @@
 #include "shell/ViewViewController.h"
 #include "shell/myNavigationController.h"
 #include "core/ServiceAddress.h"
-#include "core/ServiceId.h"
 
 #include "platform/RunLoop.h"
 
@@ -113,16 +112,10 @@ void presentInNavigation(ViewController& presenter, const std::shared_ptr<ViewCo
 
 bool sendFriendApplication(ViewViewController&, const std::string& uid, const std::string& script,
                            std::function<void()> sent, std::function<void(bool tell)> failed) {
-    // A person without a usable id cannot be asked: answered as a refusal would be, after
-    // the caller's own steps.
-    const auto mine = pathSegment(accountUserId()), person = pathSegment(uid);
-    if (!mine || !person) {
-        platform::dispatchMain([failed] { failed(true); });
-        return true;
-    }
     if (FriendActions::applyingForFriend(uid)) return false;
     // The application is made whether or not the screen is still open: its outcome is told
-    // (the callers hold their screens weakly).
+    // (the callers hold their screens weakly). A person without a usable id cannot be asked:
+    // the store answers so, as a failure of the application, after the caller's own steps.
     FriendActions::applyForFriend(uid, script, [sent, failed](const StoreOutcome& outcome) {
         if (!outcome.current) return;
         if (outcome.done()) return sent();

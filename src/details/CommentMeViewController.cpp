@@ -1,18 +1,16 @@
 #include "details/CommentMeViewController.h"
-#include "core/Routes.h"
 #include "details/PostPages.h"
 
 #include "details/CommentMeCell.h"
 
-#include "core/ServiceAddress.h"
+#include "core/MVTPublicMethod.h"
 #include "core/InternationalControl.h"
 
 using namespace platform;
 
 void CommentMeViewController::getData() {
-    const std::string url = routes::commentsOnMeList.url({userId(), currentpage_});
     // Offline, the failure shows even while a page is on its way.
-    if (!serviceRequest(url)) return pageFailed(true);
+    if (!MVTPublicMethod::connectedToNetwork()) return pageFailed(true);
     if (isloading_) return;
     isloading_ = true;
     if (!loadPage(PostPages::Reactions::Comments, localized("暂时没有评论哦～"), true)) pageFailed(true);

@@ -63,7 +63,7 @@ PageResult HomeworkStore::takeCourse(CourseHomeworkList& list, const Json& reply
 
 PageResult HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json& reply) {
     const Json listed = list.rows();
-    auto page = listmerge::refresh(listed, reply, kCourseHomeworkRows);
+    const auto page = listmerge::page(reply, kCourseHomeworkRows);
     if (!page) return {};
     const Json& rows = page->pageRows;
     const bool firstIsNew =

@@ -55,13 +55,25 @@ PageResult takeLessonPage(LessonList& list, LessonList::Rows& records, std::vect
     return taken;
 }
 
-// The same for courses, each with its lessons under "resList": a course may name no id, so
-// each is held under its place in the list.
-PageResult takeCoursePage(LessonCourseList& list, LessonCourseList::Rows& records, std::vector<std::string>& ids,
-                          const Json& reply, const LessonQuery& query) {
-    PageResult taken;
-    const auto page = listmerge::take(list.rows(), reply, ListShape::nested("resList"), query.page == 1);
-    if (!page) {
+// The same for courses, each with its lessons under "resList". A course names no id: each row
+// of a page is a course of its own, held under its place in the list, and none takes another's
+// values. The first page is merged into an empty list, which becomes the list once it is taken.
+PageResult takeCoursePage(LessonCourseList::Rows& records, std::vector<std::string>& ids, const Json& reply,
+                          const LessonQuery& query) {
+    const bool firstPage = query.page == 1;
+    std::vector<std::string> placed = firstPage ? std::vector<std::string>{} : ids;
+    pages::KeyedRules<std::string> rules;
+    rules.shape = ListShape::nested("resList");
+    rules.placement = pages::Placement::After;
+    rules.keyOf = [next = placed.size()](const Json&) mutable { return std::optional(std::to_string(next++)); };
+    LessonCourseList::Rows filed;
+    rules.keep = [&filed](const std::string& key, Json row) {
+        filed[key] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(row));
+        return true;
+    };
+    std::vector<std::string> changed;
+    PageResult taken = pages::merge(placed, reply, rules, changed);
+    if (!taken.taken) {
         if (query.search && !query.search->empty()) {
             ids.clear();
             records.clear();
@@ -69,16 +81,9 @@ PageResult takeCoursePage(LessonCourseList& list, LessonCourseList::Rows& record
         }
         return taken;
     }
-    LessonCourseList::Rows placed;
-    std::vector<std::string> order;
-    for (const auto& row : page->rows) {
-        order.push_back(std::to_string(order.size()));
-        placed[order.back()] = std::make_shared<const LessonCourse>(LessonCourse::fromJson(row));
-    }
-    records = std::move(placed);
-    ids = std::move(order);
-    taken.taken = true;
-    taken.received = page->received;
+    if (firstPage) records.clear();
+    for (auto& [key, course] : filed) records[key] = std::move(course);
+    ids = std::move(placed);
     taken.change = ListChange::all();
     return taken;
 }
@@ -104,7 +109,7 @@ bool LessonReads::loadSchoolPage(const std::shared_ptr<LessonCourseList>& list, 
     return readLessonPage<LessonCourseList>(
         list, routes::lessons, std::move(url), parameters, quiz::kRequestTimeout, std::move(wanted),
         [query](LessonCourseList& held, const Json& reply) {
-            return takeCoursePage(held, held.ownRecords(), held.ids_, reply, query);
+            return takeCoursePage(held.ownRecords(), held.ids_, reply, query);
         },
         std::move(told));
 }

@@ -8,7 +8,6 @@
 #include "account/MVTInterClassViewController.h"
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
-#include "core/ServiceId.h"
 #include "details/MVTCommentCell.h"
 #include "core/InternationalControl.h"
 #include "store/NetworkBanner.h"
@@ -329,11 +328,6 @@ void MVTLessionMovieDetailViewController::sendButton() {
     messageTextView_->setText("");
     messageTextView_->resignFirstResponder();
     hideKeyboard();
-    const auto me = pathSegment(homework::currentUserId()), lesson = pathSegment(movieDic_.id);
-    if (!me || !lesson) {
-        alert(localized("发送失败,请重新发送"), "", 0, localized("知道了"));
-        return;
-    }
     // The field was emptied above, so the "message" part goes out empty. The comments, once
     // taken, come to every screen of the lesson as the store's change.
     const std::string lessonId = movieDic_.id, replyId = isRe_ ? replyId_ : std::string();
@@ -362,7 +356,6 @@ void MVTLessionMovieDetailViewController::toSendDeleteCellWith(const std::string
     auto failed = [weak] {
         if (auto self = weak.lock()) self->alert(localized("删除失败,请重新删除"), "", 0, localized("知道了"));
     };
-    if (!pathSegment(homework::currentUserId()) || !pathSegment(commentId)) return failed();
     // The comment as listed: its removal may tell how an earlier comment of the user ended.
     Json listed;
     for (const auto& comment : pointArray_)
