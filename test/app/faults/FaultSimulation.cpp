@@ -648,6 +648,11 @@ const char* const kFoundSchedules[] = {
     // A delete let go while nothing could tell, of the conversation's newest message: the
     // chat's page of what is newer comes back empty, which proves nothing; the message stays.
     "DeleteOwnChatMessageToAStudent seed=11610: late lookups-empty leave past-bound heal choose-let-go",
+    // A late photo, then another sent to the same album while it was not known, whose reply
+    // came back naming its picture: two photos newer than the first's baseline, read from a
+    // copy that lagged until healed. The other's named photo is none of the first's: the
+    // first is proved done by its own, and nothing is offered again at the bound.
+    "GroupCreatorUploadsToAGroupAlbum seed=12560: late lookups-stale changed leave heal past-bound choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
