@@ -611,8 +611,8 @@ const char* const kFoundSchedules[] = {
     // the tab has read it anew.
     "CommentOnALessonAsTheTeacher seed=10804: reply-heard lookups-refused leave past-bound delete choose-again",
     // A photo whose reply was lost, then another sent to the same album while it was not
-    // known: neither reply names what it made, and two photos newer than the first's baseline
-    // cannot be told apart. The first is handed to the person at the bound.
+    // known: two photos newer than the first's baseline, the other's named by its reply (its
+    // picture's module id) and so none of the first's.
     "GroupManagerUploadsToAGroupAlbum seed=11237: reply-lost lookups-empty changed leave choose-again",
     "GroupManagerUploadsToAGroupAlbum seed=11902: reply-lost lookups-empty changed leave quit heal choose-let-go",
     // Past the bound, the friend request sent again met a refusing service: the refusal ended
