@@ -50,6 +50,16 @@ void keepUploaded(const Json& reply, const std::vector<std::string>& pictures) {
     }
 }
 
+// The module ids of the pictures the service stored, "," between them.
+std::string uploadedIds(const Json& reply) {
+    const Json& ids = valueFor(reply, "resourceModuleIds");
+    std::string joined;
+    if (!ids.is_array()) return joined;
+    for (const Json& id : ids)
+        if (const std::string text = visibleTextOf(id); !text.empty()) joined += (joined.empty() ? "" : ",") + text;
+    return joined;
+}
+
 void newestPhoto(const ActionSession& session, const Entry& entry, std::function<void(Json)> told) {
     store_action::newestId(photosOf(placeOf(entry.record), session.userId(), textOf(entry.record, "album")),
                            std::move(told));
@@ -97,6 +107,9 @@ Check uploadCheck() {
                  },
                  .project = &projectPhoto,
                  .list = &photosListOf,
+                 // The reply names the photos it made by their pictures' module ids: another
+                 // upload's photos, so named, are none of this one's.
+                 .resultField = "resourceModuleId",
                  .applied = [](const Lookup& l, const Json&, auto told) { told(uploadFound(l)); },
                  // An earlier version kept how many pictures went and the album's newest photo
                  // before: as many new photos prove it, as they do today's.
@@ -223,6 +236,7 @@ void uploadEncoded(const AlbumPlace& place, const std::string& albumId, const st
             keepUploaded(reply.json(), *held);
             StoreOutcome told = AlbumStore::shared().photosAdded(session, place, albumId, "");
             told.reply = reply.json();
+            told.result = uploadedIds(reply.json());
             finish(std::move(told));
         },
         std::move(done));

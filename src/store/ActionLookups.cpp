@@ -132,7 +132,7 @@ void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& 
                                            valueFor(entry.record, "answered") == true;
             const auto verdict = judge(*action.proof(), action.check().project, entry, read, settled,
                                        othersResults(entry.userId, resultList(action, entry), entry.key),
-                                       stateBeforeProves);
+                                       stateBeforeProves, action.check().resultField);
             LookedUp result;
             switch (verdict.kind) {
             case StoreOutcome::Kind::Done: {
@@ -141,7 +141,8 @@ void lookUpEntry(const Action& action, const Entry& entry, const ActionSession& 
                 // A new row's id; the ids of all, "," between them, of an action that made several.
                 if (action.proof() == Proof::NewRow)
                     for (const Json& row : verdict.rows)
-                        result.outcome.result += (result.outcome.result.empty() ? "" : ",") + visibleTextOf(valueFor(row, "id"));
+                        result.outcome.result += (result.outcome.result.empty() ? "" : ",") +
+                                                 visibleTextOf(valueFor(row, action.check().resultField));
                 const bool overtaken = lookup.overtaken && lookup.overtaken();
                 if (overtaken || !action.check().applied) {
                     result.outcome.fields = Json{{"found", verdict.found}};
@@ -240,7 +241,8 @@ void settleRemovedRow(const Action& removal, const Entry& removed, const Json& r
         if (integerValue(valueFor(entry.record, "rows")) > 1) continue;
         const auto baseline = entry.baseline();
         if (!baseline || *id <= *baseline) continue;
-        if (othersResults(entry.userId, list, entry.key).count(visibleTextOf(valueFor(row, "id")))) continue;
+        if (othersResults(entry.userId, list, entry.key).count(visibleTextOf(valueFor(row, action->check().resultField))))
+            continue;
         if (!action->check().project ||
             compare(action->check().project(row), valueFor(entry.record, "expect")) != Match::Yes)
             continue;
@@ -252,7 +254,7 @@ void settleRemovedRow(const Action& removal, const Entry& removed, const Json& r
     overtake(entry.key);
     const ActionSession session(entry.userId);
     StoreOutcome told = outcome(StoreOutcome::Kind::Done, session, Json{{"removed", row}});
-    told.result = visibleTextOf(valueFor(row, "id"));
+    told.result = visibleTextOf(valueFor(row, action->check().resultField));
     settle(action, entry, told);
     Looking::later(*action, session, entry, told);
 }

@@ -123,7 +123,7 @@ Verdict notTaken(bool settled) {
 // A new row: done when the read holds as many rows as the action makes, newer than the
 // baseline, each as the entry expects; not taken when it covers everything newer and none is.
 Verdict newRowVerdict(const Project& project, const Entry& entry, const Read& read, bool settled,
-                      const std::set<std::string>& others) {
+                      const std::set<std::string>& others, const std::string& resultField) {
     Verdict verdict;
     // Without a baseline (an entry of an earlier version) the whole list was read: none
     // there is not taken, but one there may be an earlier look-alike.
@@ -148,7 +148,7 @@ Verdict newRowVerdict(const Project& project, const Entry& entry, const Read& re
             covered = true;
             continue;
         }
-        if (others.count(visibleTextOf(valueFor(row, "id")))) continue;
+        if (others.count(visibleTextOf(valueFor(row, resultField)))) continue;
         switch (compare(project(row), expect)) {
         case Match::Yes: matches.push_back(&row); break;
         case Match::Undecided: undecided = true; break;
@@ -225,10 +225,10 @@ Verdict stateVerdict(const Project& project, const Entry& entry, const Read& rea
 }  // namespace
 
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
-              const std::set<std::string>& others, bool stateBeforeProves) {
+              const std::set<std::string>& others, bool stateBeforeProves, const std::string& resultField) {
     if (!read.whole || (proof != Proof::Gone && !project)) return {};
     switch (proof) {
-    case Proof::NewRow: return newRowVerdict(project, entry, read, settled, others);
+    case Proof::NewRow: return newRowVerdict(project, entry, read, settled, others, resultField);
     case Proof::Gone: return goneVerdict(entry, read, settled);
     case Proof::State: return stateVerdict(project, entry, read, settled, stateBeforeProves);
     }

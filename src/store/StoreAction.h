@@ -252,6 +252,9 @@ struct Check {
     // row of another action's entry found there is settled by the removal). Results are kept
     // and left out per list. Empty for none.
     std::function<std::string(const Entry& entry)> list = {};
+    // NewRow: the field by which a row of that list is named as a result, as the action's
+    // reply names what it made (a photo by its picture's module id, not its own id).
+    std::string resultField = "id";
     // A lookup found the action done (and nothing overtook it): the store applies its effects
     // for the session (the row found, the state read, or null for a removal) and tells what
     // changed (StoreOutcome::fields), once.
@@ -522,10 +525,12 @@ struct Verdict {
 };
 // The verdict of `read` for `entry` of an action proved by `proof` (with `project`), made
 // `settled` (the service can no longer be acting) or not; `othersResults` are the ids of
-// the list that are other entries' results. `stateBeforeProves`: State, whether a read of the
-// state before proves the action not taken (Check::stateBeforeProves).
+// the list that are other entries' results, a row named by its `resultField`.
+// `stateBeforeProves`: State, whether a read of the state before proves the action not taken
+// (Check::stateBeforeProves).
 Verdict judge(Proof proof, const Project& project, const Entry& entry, const Read& read, bool settled,
-              const std::set<std::string>& othersResults, bool stateBeforeProves = true);
+              const std::set<std::string>& othersResults, bool stateBeforeProves = true,
+              const std::string& resultField = "id");
 // A field as the service keeps it: its text, surrounding spaces and line ends taken off,
 // line ends as "\n", and "&", "<", ">" unescaped. Both sides of a comparison go through it.
 std::string sameField(const platform::Json& value);

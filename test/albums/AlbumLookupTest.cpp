@@ -263,6 +263,68 @@ TEST_F(AlbumLookupTest, AnUploadIsAsManyNewerPhotosAsWereSent) {
     }
 }
 
+// An upload whose reply was lost, then another of other pictures to the same album whose
+// reply came back naming its photo, the first taken late or never: the photo the other's
+// reply named is none of the first's. The first is done only by a photo of its own, and not
+// taken when the other's is the only new one.
+TEST_F(AlbumLookupTest, AnotherUploadsNamedPhotosAreNoneOfAnUnknownUploads) {
+    for (bool group : {false, true}) {
+        const AlbumPlace place = group ? AlbumPlace::ofGroup(kForum, kField) : AlbumPlace::ofClass();
+        const store_action::Action& upload = group ? album_actions::groupUpload : album_actions::classUpload;
+        const std::string route =
+            std::string("services/norvo/") + (group ? "forum/%@/%@/%@/album/save" : "class/%@/album/%@/upload/photo");
+        const auto handler = service().handlerFor("POST", route);
+        ASSERT_TRUE(handler);
+        for (bool tookTheFirst : {true, false}) {
+            SCOPED_TRACE(std::string(group ? "group" : "class") + (tookTheFirst ? ": taken late" : ": never taken"));
+            settleTheEarlierCases();
+            const std::string album = group ? newGroupAlbum("两次上传" + std::to_string(++made_)) : "502";
+            // The first upload's request is held (the service acts on it later, or never);
+            // what follows it is served as it comes.
+            auto held = std::make_shared<std::optional<RecordedRequest>>();
+            auto requests = std::make_shared<int>(0);
+            service().route("POST", route, [handler, held, requests](const RecordedRequest& request) {
+                if (++*requests == 1) {
+                    *held = request;
+                    return Reply::json({{"success", 1}});
+                }
+                return handler(request);
+            });
+            service().setFault("POST", route, Fault(Fault::Outcome::ActThenClose, 0, 1));
+            const auto uploadOf = [&](const std::string& caption) {
+                std::optional<StoreOutcome> told;
+                PhotoActions::uploadPhotos(place, album, caption, pictures(),
+                                           [&told](const StoreOutcome& outcome) { told = outcome; });
+                EXPECT_TRUE(pumpUntil([&] { return told.has_value(); }));
+                return told.value_or(StoreOutcome{});
+            };
+            ASSERT_EQ(int(uploadOf("先传的" + std::to_string(made_)).kind), int(StoreOutcome::Kind::Unknown));
+            ASSERT_TRUE(uploadOf("另一张" + std::to_string(made_)).done());
+            ASSERT_TRUE(held->has_value());
+            if (tookTheFirst) handler(**held);
+
+            // Looked up once the service can no longer be acting on the first.
+            seen_.clear();
+            advance(10 * 60);
+            store_action::lookUpAgain("1001");
+            ASSERT_TRUE(waitForReplies());
+            platform::RunLoop::main().pump();
+            const auto first = store_action::entryOf(upload, album);
+            if (tookTheFirst) {
+                EXPECT_FALSE(first.has_value()) << "the first, its own photo found, is done";
+                EXPECT_EQ(appliedAs(AlbumChange::Kind::PhotosAdded), 1u);
+            } else {
+                ASSERT_TRUE(first.has_value());
+                EXPECT_TRUE(first->notTaken) << "the other's photo is not the first's";
+                EXPECT_EQ(appliedAs(AlbumChange::Kind::PhotosAdded), 0u);
+            }
+            EXPECT_EQ(*requests, 2) << "nothing went again by itself";
+            if (first) store_action::letGo(*first);
+        }
+    }
+    EXPECT_TRUE(requestsOutsideTheSendPath().empty());
+}
+
 TEST_F(AlbumLookupTest, ADeletionIsEveryPhotoAskedForGoneFromTheAlbum) {
     for (bool group : {false, true}) {
         const AlbumPlace place = group ? AlbumPlace::ofGroup(kForum, kField) : AlbumPlace::ofClass();

@@ -611,8 +611,8 @@ const char* const kFoundSchedules[] = {
     // the tab has read it anew.
     "CommentOnALessonAsTheTeacher seed=10804: reply-heard lookups-refused leave past-bound delete choose-again",
     // A photo whose reply was lost, then another sent to the same album while it was not
-    // known: neither reply names what it made, and two photos newer than the first's baseline
-    // cannot be told apart. The first is handed to the person at the bound.
+    // known: two photos newer than the first's baseline, the other's named by its reply (its
+    // picture's module id) and so none of the first's.
     "GroupManagerUploadsToAGroupAlbum seed=11237: reply-lost lookups-empty changed leave choose-again",
     "GroupManagerUploadsToAGroupAlbum seed=11902: reply-lost lookups-empty changed leave quit heal choose-let-go",
     // Past the bound, the friend request sent again met a refusing service: the refusal ended
@@ -654,6 +654,11 @@ const char* const kFoundSchedules[] = {
     "RemoveAConversationFromTheMessageCentre seed=3956: reply-lost lookups-refused leave past-settle past-bound "
     "choose-let-go",
     "RemoveAGroupConversationFromTheMessageCentre seed=13006: late lookups-blank leave past-bound choose-let-go",
+    // A late photo, then another sent to the same album while it was not known, whose reply
+    // came back naming its picture: two photos newer than the first's baseline, read from a
+    // copy that lagged until healed. The other's named photo is none of the first's: the
+    // first is proved done by its own, and nothing is offered again at the bound.
+    "GroupCreatorUploadsToAGroupAlbum seed=12560: late lookups-stale changed leave heal past-bound choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
