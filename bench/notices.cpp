@@ -3,7 +3,7 @@
 // list builds it (its height comes from a fully built card, then the card is built again
 // to be shown: that list reuses no cells); one full-screen frame of the list; and 45 new
 // thumbnails arriving, whose writes of the defaults file are counted. Aims: 10 ms, 8 ms,
-// and far fewer than 45 writes.
+// and one write for each batch of thumbnails that arrived together.
 #include "support/ScreenBench.h"
 
 #include "notices/MVTNotiCell.h"
@@ -13,16 +13,23 @@
 #include "shell/myTableView.h"
 
 #include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
 namespace {
+
+// The real-time bound of a wait for the sample service's replies: only a run that fails
+// waits this long, so it is set for a machine far slower than a quiet one.
+constexpr double kArrivalBound = 60;
 
 const bench_support::BenchUser kTeacher{"1001", "teacher", "11,12", "王老师"};
 
@@ -33,7 +40,8 @@ public:
     std::shared_ptr<NotiViewController> showList(benchmark::State& state) {
         list_ = NotiViewController::initWithClassDic(NoticeClass::named("11", "三年级一班"));
         app_.window().setRootViewController(myNavigationController::withRoot(list_));
-        if (!RunLoop::main().runUntil([&] { return list_->myArray().size() >= 15 && !list_->isloading(); }, 10)) {
+        const auto listed = [&] { return list_->myArray().size() >= 15 && !list_->isloading(); };
+        if (!RunLoop::main().runUntil(listed, kArrivalBound)) {
             state.SkipWithError("the notices did not load");
             return nullptr;
         }
@@ -42,7 +50,7 @@ public:
         // it, so cards built and dropped at once would never see one.
         std::vector<std::shared_ptr<MVTNotiCell>> cards;
         for (int row = 0; row < 15; ++row) cards.push_back(list_->buildCell(row));
-        if (!RunLoop::main().runUntil([&] { return allThumbnailsShown(cards); }, 10)) {
+        if (!RunLoop::main().runUntil([&] { return allThumbnailsShown(cards); }, kArrivalBound)) {
             state.SkipWithError("the thumbnails did not arrive");
             return nullptr;
         }
@@ -75,7 +83,7 @@ void BM_NoticePageLoadedAndBuiltTwice(benchmark::State& state) {
     if (!list) return;
     for (auto _ : state) {
         list->reloadTableViewDataSource();
-        RunLoop::main().runUntil([&] { return !list->isloading(); }, 10);
+        RunLoop::main().runUntil([&] { return !list->isloading(); }, kArrivalBound);
         for (int row = 0; row < 15; ++row) {
             benchmark::DoNotOptimize(list->buildCell(row)->frame().height());
             benchmark::DoNotOptimize(list->buildCell(row));
@@ -92,32 +100,64 @@ void BM_NoticeListFrame(benchmark::State& state) {
 BENCHMARK(BM_NoticeListFrame)->Unit(benchmark::kMillisecond);
 
 // 45 thumbnails the store has never seen, fetched at once as three pages of cards would
-// fetch them; counts how often the defaults file was written for them.
+// fetch them; counts how often the defaults file was written for them. How many arrive in
+// one turn of the main loop depends on the machine's load (under a heavy one each comes in a
+// turn of its own), so the count alone proves nothing: what must hold at any speed is that a
+// thumbnail is never written as it arrives, and that one write takes every thumbnail that
+// arrived before it ran. Thumbnails that arrived with no write between them are a batch; the
+// writes are then exactly the batches.
 void BM_NoticeThumbnailsStored(benchmark::State& state) {
     bench_support::ScreenBench app("notice-thumbnails", kTeacher);
     const std::string png = Image::imageWithColor(Color::rgb255(40, 120, 200), {240, 240})->pngData();
     app.service().route("GET", "resource/view/img_thumb/91%@", [png](const sample_service::RecordedRequest&) {
         return sample_service::Reply::text(png, "image/png");
     });
-    long long nextId = 9100000;
+    // The defaults store lives as long as the process, over every run of this benchmark: the
+    // ids go on from the last run's, so that each thumbnail is one it has never seen.
+    static long long nextId = 9100000;
     int writes = 0;
+    int batches = 0;
     int arrived = 0;
     for (auto _ : state) {
         const int before = notices::thumbnailWrites();
+        std::vector<std::string> ids;
+        for (int i = 0; i < 45; ++i) ids.push_back(std::to_string(nextId++));
+        // The writes done when each thumbnail arrived, and whether its bytes were written already.
+        std::set<int> writesSeen;
+        bool writtenAsItArrived = false;
         int waiting = 45;
-        for (int i = 0; i < 45; ++i)
-            notices::loadThumbnail(std::to_string(nextId++), false, [&](const std::string&) { --waiting; });
-        if (!RunLoop::main().runUntil([&] { return waiting == 0; }, 10)) {
-            state.SkipWithError("the thumbnails did not arrive");
+        for (const std::string& id : ids)
+            notices::loadThumbnail(id, false, [&, id](const std::string&) {
+                writesSeen.insert(notices::thumbnailWrites());
+                writtenAsItArrived = writtenAsItArrived || UserDefaults::standard().hasKey(id);
+                --waiting;
+            });
+        const auto allWritten = [&] {
+            if (waiting > 0) return false;
+            for (const std::string& id : ids)
+                if (!UserDefaults::standard().hasKey(id)) return false;
+            return true;
+        };
+        if (!RunLoop::main().runUntil(allWritten, kArrivalBound)) {
+            state.SkipWithError("the thumbnails did not arrive, or were not written");
             return;
         }
-        RunLoop::main().pump();
-        writes += notices::thumbnailWrites() - before;
+        if (writtenAsItArrived) {
+            state.SkipWithError("a thumbnail rewrote the defaults file as it arrived");
+            return;
+        }
+        const int written = notices::thumbnailWrites() - before;
+        if (written > int(writesSeen.size())) {
+            state.SkipWithError("the thumbnails that arrived together were written one by one");
+            return;
+        }
+        writes += written;
+        batches += int(writesSeen.size());
         arrived += 45;
     }
     const double runs = double(arrived) / 45;
     state.counters["writes_per_45"] = runs > 0 ? writes / runs : 0;
-    if (runs > 0 && writes / runs >= 45) state.SkipWithError("every thumbnail rewrote the defaults file");
+    state.counters["batches_per_45"] = runs > 0 ? batches / runs : 0;
 }
 BENCHMARK(BM_NoticeThumbnailsStored)->Unit(benchmark::kMillisecond);
 

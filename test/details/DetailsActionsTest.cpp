@@ -431,11 +431,11 @@ TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsR
         auto idle = [&] { return details->HUD() && !details->HUD()->isShowing(); };
         auto asked = [&](const std::string& path) { return service().lastRequest(path).has_value(); };
         // The counts and the first comments are asked for (or not) before anything is tapped.
-        ASSERT_TRUE(pumpUntil(idle, 20));
+        ASSERT_TRUE(pumpUntil(idle));
 
         ASSERT_TRUE(driver->tap(details->headPraiseBtn()));
         if (c.sent) {
-            ASSERT_TRUE(pumpUntil([&] { return asked(praise) && idle(); }, 20));
+            ASSERT_TRUE(pumpUntil([&] { return asked(praise) && idle(); }));
         } else {
             EXPECT_EQ(bannerText(), "请求失败,请稍后再试");
         }
@@ -443,7 +443,7 @@ TEST_F(DetailsActionsTest, AnItemIdThatCannotBeOneSegmentSendsNothingOutsideItsR
         ASSERT_TRUE(driver->type("好课"));
         ASSERT_TRUE(driver->tapText("发送"));
         if (c.sent) {
-            ASSERT_TRUE(pumpUntil([&] { return asked(comment) && idle(); }, 20));
+            ASSERT_TRUE(pumpUntil([&] { return asked(comment) && idle(); }));
         } else {
             EXPECT_EQ(toast(), "评论失败");
         }

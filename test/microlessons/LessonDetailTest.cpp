@@ -3,10 +3,12 @@
 // and the player screen's start and turns.
 #include "homework/HomeworkFixture.h"
 
+#include "microlessons/LessonStore.h"
 #include "microlessons/MVTCustomMoviePlayerViewController.h"
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
+#include "store/StoreAction.h"
 
 #include "platform/DeviceOrientation.h"
 #include "platform/media/MovieControlsView.h"
@@ -39,6 +41,9 @@ class LessonDetailTest : public HomeworkTest {
 protected:
     void SetUp() override {
         HomeworkTest::SetUp();
+        // The store lives as long as the process: the newest comment a list read for an
+        // earlier test would be the baseline of this test's comment.
+        LessonStore::shared().forgetCommentsRead();
         platform::Device::current().reset();
         // No stream in these tests: the player starts and waits.
         service().setReply("GET", "/micro/play", sample_service::Reply::held());
@@ -48,6 +53,11 @@ protected:
             detail->player()->stopWhenBack();
         platform::Device::current().reset();
         HomeworkTest::TearDown();
+        // The test's end is its program's: the requests it left on their way were cancelled,
+        // and a comment whose reply is never heard would otherwise stay on its way in the
+        // send path, and the next comment on the same lesson by the same user would wait
+        // for it to settle.
+        store_action::forgetForTests();
     }
     std::string user() const { return MVTAccount::sharedInstance().userId().value_or(""); }
     void serveComments(const std::string& lessonId, Json comments) {

@@ -1459,10 +1459,13 @@ void FaultTable::emptyOrLagging(MomentTools& tools, int& requests, int& timesAct
         ASSERT_TRUE(chooseWhenToldNotSent(taken)) << "not told that it did not go: alerts " << alertTexts();
     }
     quit();
+    const std::size_t toldBeforeTheStart = toldInSchedule_.size();
     ASSERT_NO_FATAL_FAILURE(startAgain());
     ASSERT_NO_FATAL_FAILURE(pastTheSettleTime());
-    // Told as the app started, over the advert, and answered there by the alert's first
-    // button (不再发送): let go by the person.
+    // What the lookup at the start found is told at no set moment: over the advert, the
+    // alert was seen and answered there by its first button, and is on the screen no more;
+    // it was told all the same. Asked there (不再发送), the person let it go.
+    toldSoFar += toldInSchedule_.substr(toldBeforeTheStart);
     if (toldInSchedule_.find("没有发出") != std::string::npos) letGo_ = true;
     if (taken) {
         requests = row.expectedRequests;
