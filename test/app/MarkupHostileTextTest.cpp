@@ -161,7 +161,7 @@ TEST_F(MarkupHostileTextTest, PicturesOfMarkupComeOnlyFromTheServiceAndItsFileSe
     auto first = std::dynamic_pointer_cast<LazyImageView>(text->subviews()[0]);
     auto third = std::dynamic_pointer_cast<LazyImageView>(text->subviews()[2]);
     ASSERT_TRUE(first && third);
-    ASSERT_TRUE(pumpUntil([&] { return first->image() && third->image(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return first->image() && third->image(); }));
     EXPECT_FALSE(std::dynamic_pointer_cast<LazyImageView>(text->subviews()[1])->image());
 
     // A page the app builds from text follows the same rule; a page opened from an address
@@ -173,7 +173,7 @@ TEST_F(MarkupHostileTextTest, PicturesOfMarkupComeOnlyFromTheServiceAndItsFileSe
         for (const auto& request : service().requests())
             if (request.target == "/ok.png?page") return true;
         return false;
-    }, 20));
+    }));
     driver.pump();
     EXPECT_FALSE(asked("/track.png"));
     EXPECT_TRUE(asked("/vfs/ok.png"));
@@ -191,7 +191,7 @@ TEST_F(TypedPostRoadTest, APostTypedWithTagsShowsTheTypedCharactersToWriterAndRe
     ASSERT_EQ(run("tap +\nwait 1\ntap 图文\nwait 1\ntap 文字内容\ntype " + typed + "\ntap 完成\ntap 发布\nwait 1\n"), 0)
         << messages.str();
     const std::string publish = "services/norvo/postMessage/essay/2001/publish";
-    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(publish).has_value(); }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return service().lastRequest(publish).has_value(); }));
     // The service keeps the text escaped, so every reader renders it as text.
     const auto sent = *service().lastRequest(publish);
     std::string content;

@@ -219,7 +219,7 @@ TEST_F(RouteHostileIdTest, TheServiceReadsEveryPictureRequestInsideItsRoute) {
                              [&answered](std::shared_ptr<platform::Image>) { ++answered; });
     }
     const std::size_t expected = hostileIds().size() - 1;
-    ASSERT_TRUE(pumpUntil([&] { return answered == expected; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return answered == expected; }));
     const auto requests = service().requests();
     EXPECT_EQ(requests.size(), sendable);
     const std::string route = "/resource/view/img_thumb/";

@@ -263,7 +263,7 @@ TEST_F(ScreenRoadTest, TheSpaceShowsItsPicturePostsOnceTheyArrive) {
         driver->advance(0.02);
         return fs::exists(MVTPublicMethod::getPathByFileName("account_881001", "png")) &&
                fs::exists(MVTPublicMethod::getPathByFileName("account_881002", "png"));
-    }, 20));
+    }));
     const double took = appSecondsUntil([&] {
         return middlesShow(boxes, [&](platform::Color c) { return std::abs(c.r - grey.r) + std::abs(c.g - grey.g) > 0.05; });
     }, 1.0);
@@ -301,7 +301,7 @@ TEST_F(ScreenRoadTest, TheHomeworkStatisticsShowTheAvatarsOnceTheyArrive) {
         for (const auto& a : avatars)
             if (!statistics->faceImageDic().contains(a->accessibilityValue())) return false;
         return true;
-    }, 20));
+    }));
     auto coloured = [](platform::Color c) {
         return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.08;
     };

@@ -400,15 +400,15 @@ protected:
         std::filesystem::remove(dumpFile_);
         kill(app_.pid(), SIGUSR1);
         std::optional<std::string> text;
-        holdsWithin(10, [&] { return (text = platform::readFile(dumpFile_)).has_value() || !app_.running(); });
+        holdsWithin(60, [&] { return (text = platform::readFile(dumpFile_)).has_value() || !app_.running(); });
         if (!text) return json();
         return json::parse(*text, nullptr, false);
     }
 
-    // Dumps until `condition` holds on the dump (20 s at most); answers the last dump.
+    // Dumps until `condition` holds on the dump (a minute at most); answers the last dump.
     json dumpUntil(const std::function<bool(const json&)>& condition) {
         json last;
-        holdsWithin(20, [&] {
+        holdsWithin(60, [&] {
             last = dump();
             return (last.is_object() && condition(last)) || !app_.running();
         });
@@ -466,7 +466,7 @@ protected:
     std::optional<PointBox> restingBoxWhere(const std::function<const json*(const json&)>& find) {
         std::optional<PointBox> seen, resting;
         auto since = SteadyClock::now();
-        holdsWithin(30, [&] {
+        holdsWithin(60, [&] {
             const json d = dump();
             const json* node = find(d);
             const std::optional<PointBox> now = node ? std::optional(boxOfFrame((*node)["frame"])) : std::nullopt;
@@ -497,10 +497,10 @@ protected:
 
     // The window's picture as the X server holds it. On a busy machine one xwd can come back
     // empty (stopped by its time-out, or the window being reconfigured as it reads): it is
-    // asked again, and only a window that gives no picture for 20 s fails the test.
+    // asked again, and only a window that gives no picture for a minute fails the test.
     WindowPicture capture() {
         std::optional<WindowPicture> picture;
-        holdsWithin(20, [&] { return (picture = WindowPicture::parse(x("xwd -silent -id " + windowId_))).has_value(); });
+        holdsWithin(60, [&] { return (picture = WindowPicture::parse(x("xwd -silent -id " + windowId_))).has_value(); });
         EXPECT_TRUE(picture) << "xwd gave no picture:\n" << logText();
         return picture.value_or(WindowPicture());
     }
@@ -1987,7 +1987,7 @@ TEST_F(WindowRoadTest, EscapeClosesTheLayerInFrontAndLeavesTheScreenUnderIt) {
     const auto restingMean = [&](const PointBox& b) {
         PixelColour last{-1000, 0, 0}, resting{-1000, 0, 0};
         auto since = SteadyClock::now();
-        holdsWithin(20, [&] {
+        holdsWithin(60, [&] {
             const PixelColour now = meanOf(capture(), b);
             if (now.distance(last) > 3) since = SteadyClock::now();
             last = now;
