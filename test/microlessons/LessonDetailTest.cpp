@@ -8,7 +8,6 @@
 #include "microlessons/MVTLessionMovieDetailViewController.h"
 #include "core/MVTPublicMethod.h"
 #include "shell/myTableView.h"
-#include "store/StoreAction.h"
 
 #include "platform/DeviceOrientation.h"
 #include "platform/media/MovieControlsView.h"
@@ -53,11 +52,6 @@ protected:
             detail->player()->stopWhenBack();
         platform::Device::current().reset();
         HomeworkTest::TearDown();
-        // The test's end is its program's: the requests it left on their way were cancelled,
-        // and a comment whose reply is never heard would otherwise stay on its way in the
-        // send path, and the next comment on the same lesson by the same user would wait
-        // for it to settle.
-        store_action::forgetForTests();
     }
     std::string user() const { return MVTAccount::sharedInstance().userId().value_or(""); }
     void serveComments(const std::string& lessonId, Json comments) {

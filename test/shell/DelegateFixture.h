@@ -9,6 +9,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "top/MVTAppDelegate.h"
 #include "top/MyTabBarController.h"
+#include "store/StoreAction.h"
 #include "support/BannerTakedown.h"
 #include "support/ServiceFixture.h"
 
@@ -47,6 +48,10 @@ protected:
         MVTAppDelegate::setBundleShortVersionString("");
         platform::Application::shared().reset();
         ServiceTest::TearDown();
+        // The test's end is its program's: the requests it left on their way were cancelled,
+        // unheard, and the send path forgets them, or the next test's send of the same
+        // action on the same item would wait for them to settle.
+        store_action::forgetForTests();
     }
 
     // The launch as the platform runs it; the stored version is taken as the running one
