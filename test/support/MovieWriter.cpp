@@ -52,7 +52,7 @@ std::array<std::uint8_t, 3> yuvOf(const std::array<std::uint8_t, 3>& rgb) {
 
 }  // namespace
 
-bool writeMovie(const std::filesystem::path& path, const MovieSpec& spec) {
+bool writeMovieWithFfmpeg(const std::filesystem::path& path, const MovieSpec& spec) {
     MovieOutput out;
     if (avformat_alloc_output_context2(&out.format, nullptr, spec.container.c_str(), path.c_str()) < 0) return false;
     const AVCodec* codec = spec.h264 ? avcodec_find_encoder(AV_CODEC_ID_H264) : nullptr;
@@ -159,3 +159,9 @@ bool writeMovie(const std::filesystem::path& path, const MovieSpec& spec) {
 }
 
 }  // namespace testing_support
+
+// The module's one entry (MovieWriterCall.cpp opens it).
+extern "C" __attribute__((visibility("default"))) bool tirra_test_write_movie(const std::filesystem::path& path,
+                                                                            const testing_support::MovieSpec& spec) {
+    return testing_support::writeMovieWithFfmpeg(path, spec);
+}

@@ -8,8 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "platform/Modules.h"
+
 #include <jpeglib.h>
 #include <libheif/heif.h>
+
+// libheif (and the HEVC encoder under it) loads with the first HEIC picture written, not
+// with each start of a test program: every test is a process of its own, and few write one.
+#define TIRRA_HEIF_CALL(ret, name, params, args) TIRRA_CALL_ON_FIRST_USE("libheif.so.1", ret, name, params, args)
+TIRRA_HEIF_CALL(heif_context*, heif_context_alloc, (void), ())
+TIRRA_HEIF_CALL(void, heif_context_free, (heif_context * context), (context))
+TIRRA_HEIF_CALL(heif_error, heif_context_get_encoder_for_format,
+                (heif_context * context, heif_compression_format format, heif_encoder** encoder),
+                (context, format, encoder))
+TIRRA_HEIF_CALL(void, heif_encoder_release, (heif_encoder * encoder), (encoder))
+TIRRA_HEIF_CALL(heif_error, heif_encoder_set_lossy_quality, (heif_encoder * encoder, int quality), (encoder, quality))
+TIRRA_HEIF_CALL(heif_error, heif_image_create,
+                (int width, int height, heif_colorspace colorspace, heif_chroma chroma, heif_image** image),
+                (width, height, colorspace, chroma, image))
+TIRRA_HEIF_CALL(void, heif_image_release, (const heif_image* image), (image))
+TIRRA_HEIF_CALL(heif_error, heif_image_add_plane,
+                (heif_image * image, heif_channel channel, int width, int height, int depth),
+                (image, channel, width, height, depth))
+TIRRA_HEIF_CALL(uint8_t*, heif_image_get_plane, (heif_image * image, heif_channel channel, int* stride),
+                (image, channel, stride))
+TIRRA_HEIF_CALL(heif_encoding_options*, heif_encoding_options_alloc, (void), ())
+TIRRA_HEIF_CALL(void, heif_encoding_options_free, (heif_encoding_options * options), (options))
+TIRRA_HEIF_CALL(heif_error, heif_context_encode_image,
+                (heif_context * context, const heif_image* image, heif_encoder* encoder,
+                 const heif_encoding_options* options, heif_image_handle** handle),
+                (context, image, encoder, options, handle))
+TIRRA_HEIF_CALL(heif_error, heif_context_write_to_file, (heif_context * context, const char* file), (context, file))
+#undef TIRRA_HEIF_CALL
 
 namespace testing_support {
 
