@@ -267,8 +267,13 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // The person sends again on the screen as the outcome left it, alerts and all.
     if (steps[2] == "resend" || steps[2] == "changed") {
         toldInSchedule_ += bannerText() + "|" + alertTexts();
-        // Heard: what the banner says from here on is the answer to the send that follows.
-        if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
+        // Heard: the banner has gone (a banner still up keeps the next one off the screen), and
+        // what it says from here on is the answer to the send that follows.
+        if (auto label = shell::NetworkBannerView::shared()->label()) {
+            label->removeFromSuperview();
+            label->setAlpha(0);
+            label->setText("");
+        }
     } else {
         step();
     }
@@ -648,6 +653,10 @@ const char* const kFoundSchedules[] = {
     // A delete let go while nothing could tell, of the conversation's newest message: the
     // chat's page of what is newer comes back empty, which proves nothing; the message stays.
     "DeleteOwnChatMessageToAStudent seed=11610: late lookups-empty leave past-bound heal choose-let-go",
+    // Another mood sent while the first stays unknown and the service is down: what would
+    // show the other could not be read, so it did not go and the network's failure is the
+    // answer; the banner of the first, still up as the person tapped, had kept it off.
+    "PublishAMoodAsAStudent seed=12189: reply-lost down-3 changed leave past-settle switch heal choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
