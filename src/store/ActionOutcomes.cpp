@@ -71,8 +71,13 @@ bool tellNotDone(const StoreOutcome& outcome) {
     switch (outcome.why) {
         case Why::NoNetwork: shell::showNetworkMessage(shell::NetworkMessageNoNetwork); return true;
         case Why::NoBaseline: shell::showNetworkMessage(shell::NetworkMessageFailed); return true;
-        case Why::OnItsWay:
+        // The same is on its way already (another tap, the send chosen past the bound, a
+        // queue): whether the service takes it is not known yet, and its own outcome comes.
+        // The tap that met it is answered so, never left without a word.
+        case Why::OnItsWay: shell::showNetworkMessage(shell::NetworkMessageUnconfirmed); return true;
+        // Told already as the send stopped (what kept the journal's write).
         case Why::NoRoom:
+        // A newer state the person set, done and told, is what the service holds.
         case Why::WrittenOver: return true;
         case Why::None:
         case Why::NoAddress:

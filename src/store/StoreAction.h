@@ -606,10 +606,11 @@ StoreOutcome notTheReply(const ActionSession& session);
 
 // Tells the person an outcome that is neither done nor a failure of the action itself, in
 // the bottom banner, and answers true: no network, a baseline that could not be read, an
-// outcome not yet known; a full disk (told as the send stopped) and an action already on
-// its way tell nothing more. False for what the screen tells as the action's failure in its
-// own words: a refusal, a request that could not be made, one the service is seen not to
-// hold.
+// outcome not yet known, the same action already on its way (its outcome not known yet);
+// a full disk (told as the send stopped) and a state written over by a newer one the person
+// set (told as that one ended) tell nothing more. False for what the screen tells as the
+// action's failure in its own words: a refusal, a request that could not be made, one the
+// service is seen not to hold.
 bool tellNotDone(const StoreOutcome& outcome);
 
 // A new id for something being made that has no id of its own yet (a chat message, a

@@ -169,6 +169,34 @@ TEST_F(MoodTest, RepliesOtherThanSuccessKeepTheScreenAndTheText) {
     }
 }
 
+// The same mood already on its way (sent again at the person's choice, say) when 发送 is
+// tapped: nothing goes twice, and the tap is answered (whether the service takes it is not
+// known yet). The composer stays, ready to be tapped again or left.
+TEST_F(MoodTest, ATapWhileTheSameMoodIsOnItsWayIsAnsweredAndTheScreenStays) {
+    Reply late = Reply::text("801");
+    late.hold = std::make_shared<sample_service::Hold>();
+    service().setReply("POST", kPublish, late);
+    auto mood = openMood();
+    std::optional<StoreOutcome> first;
+    PostQueue::shared().publishMood(mood->mytextView->text(), "", "51",
+                                    [&first](const StoreOutcome& outcome) { first = outcome; });
+    ASSERT_TRUE(pumpUntil([&] { return publishes() == 1; }));
+    mood->sendBtnClicked();
+    ASSERT_TRUE(pumpUntil([&] { return !mood->issending; }));
+    driver_->pump();
+    ASSERT_TRUE(app_->netWorkLa());
+    EXPECT_EQ(app_->netWorkLa()->text(), "暂时无法确认是否已送达,稍后将自动确认");
+    EXPECT_EQ(alertMessage(), "");
+    EXPECT_TRUE(mood->sendButton()->isEnabled());
+    EXPECT_TRUE(tabs_->presentedViewController());
+    EXPECT_FALSE(MVTAddFeelingController::sentToday("12"));
+
+    late.hold->release();
+    ASSERT_TRUE(pumpUntil([&] { return first.has_value(); }));
+    EXPECT_TRUE(first->done());
+    EXPECT_EQ(publishes(), 1u) << "the mood went twice";
+}
+
 TEST_F(MoodTest, TheSampleServiceTakesOneMoodADayAndEveryOtherPost) {
     service().clearReplies();
     auto mood = openMood();

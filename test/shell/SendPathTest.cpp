@@ -6,6 +6,9 @@
 #include "support/ServiceFixture.h"
 
 #include "store/StoreAction.h"
+#include "store/NetworkBanner.h"
+
+#include "shell/NetworkBannerView.h"
 
 #include "core/MVTAccount.h"
 #include "core/MVTtirraDataBase.h"
@@ -293,6 +296,12 @@ TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJo
     const StoreOutcome second = sendPoke("7");
     EXPECT_EQ(second.kind, StoreOutcome::Kind::NotSent);
     EXPECT_EQ(second.why, StoreOutcome::Why::OnItsWay);
+    // The tap that met it is answered: whether the service takes it is not known yet.
+    std::vector<int> banners;
+    shell::setNetworkBannerPresenter([&banners](int kind) { banners.push_back(kind); });
+    EXPECT_TRUE(store_action::tellNotDone(second));
+    shell::showNetworkMessagesInBanner();
+    EXPECT_EQ(banners, std::vector<int>{shell::NetworkMessageUnconfirmed});
     late.hold->release();
     ASSERT_TRUE(pumpUntil([first] { return first->has_value(); }));
     EXPECT_TRUE((*first)->done());
@@ -311,6 +320,44 @@ TEST_F(SendPathTest, ASendIsRefusedWhileTheSameIsOnItsWayAndNothingGoesWhenTheJo
     EXPECT_EQ(offline.why, StoreOutcome::Why::NoNetwork);
     EXPECT_EQ(pokesOnTheWire(), 1u);
     EXPECT_TRUE(journal().empty());
+}
+
+// What a screen hears of an outcome not done: tellNotDone either tells it in the banner (or
+// it was told as the send stopped, or by the newer state that wrote over it), answering
+// true, or leaves it to the screen's own words, answering false.
+TEST_F(SendPathTest, EveryOutcomeNotDoneIsToldOrLeftToTheScreensOwnWords) {
+    using Kind = StoreOutcome::Kind;
+    using Why = StoreOutcome::Why;
+    struct Case {
+        const char* name;
+        Kind kind;
+        Why why;
+        bool told;
+        std::vector<int> banners;
+    };
+    const Case cases[] = {
+        {"not known yet", Kind::Unknown, Why::None, true, {shell::NetworkMessageUnconfirmed}},
+        {"the same on its way", Kind::NotSent, Why::OnItsWay, true, {shell::NetworkMessageUnconfirmed}},
+        {"no network", Kind::NotSent, Why::NoNetwork, true, {shell::NetworkMessageNoNetwork}},
+        {"no baseline", Kind::NotSent, Why::NoBaseline, true, {shell::NetworkMessageFailed}},
+        {"no room, told as the send stopped", Kind::NotSent, Why::NoRoom, true, {}},
+        {"written over by a newer state, told as it ended", Kind::NotSent, Why::WrittenOver, true, {}},
+        {"refused", Kind::Refused, Why::None, false, {}},
+        {"no address", Kind::NotSent, Why::NoAddress, false, {}},
+        {"not taken", Kind::NotSent, Why::NotTaken, false, {}},
+        {"not sent, no reason", Kind::NotSent, Why::None, false, {}},
+    };
+    std::vector<int> banners;
+    shell::setNetworkBannerPresenter([&banners](int kind) { banners.push_back(kind); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        banners.clear();
+        StoreOutcome outcome = store_action::outcome(c.kind, ActionSession());
+        outcome.why = c.why;
+        EXPECT_EQ(store_action::tellNotDone(outcome), c.told);
+        EXPECT_EQ(banners, c.banners);
+    }
+    shell::showNetworkMessagesInBanner();
 }
 
 TEST_F(SendPathTest, AChangingRouteSentOutsideThePathNeverLeavesAndIsNoted) {

@@ -981,9 +981,12 @@ void moodRow(faults::Row& row) {
         *firstTakenBeforeTheOther = road.acted() > 0;
         road.go("tap 睡觉啦\ntap 发送\n");
         ASSERT_TRUE(road.settled());
-        if (*firstTakenBeforeTheOther) {
+        // Where what would show the other on the service could not be read first, it did not
+        // go, and the network's failure is told.
+        if (*firstTakenBeforeTheOther && road.bannerText() != "请求失败,请稍后再试") {
             EXPECT_NE(road.alertTexts().find("今天你已经发布过心情"), std::string::npos)
-                << "the other mood's refusal was not told: " << road.alertTexts();
+                << "the other mood's refusal was not told: " << road.alertTexts() << "; the banner says \""
+                << road.bannerText() << "\"";
         }
     };
     row.changedCheck = [moodsHeld, firstTakenBeforeTheOther](FaultTable& road) {

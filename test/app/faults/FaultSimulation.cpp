@@ -267,8 +267,13 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     // The person sends again on the screen as the outcome left it, alerts and all.
     if (steps[2] == "resend" || steps[2] == "changed") {
         toldInSchedule_ += bannerText() + "|" + alertTexts();
-        // Heard: what the banner says from here on is the answer to the send that follows.
-        if (auto label = shell::NetworkBannerView::shared()->label()) label->setText("");
+        // Heard: the banner has gone (a banner still up keeps the next one off the screen), and
+        // what it says from here on is the answer to the send that follows.
+        if (auto label = shell::NetworkBannerView::shared()->label()) {
+            label->removeFromSuperview();
+            label->setAlpha(0);
+            label->setText("");
+        }
     } else {
         step();
     }
@@ -659,6 +664,10 @@ const char* const kFoundSchedules[] = {
     // copy that lagged until healed. The other's named photo is none of the first's: the
     // first is proved done by its own, and nothing is offered again at the bound.
     "GroupCreatorUploadsToAGroupAlbum seed=12560: late lookups-stale changed leave heal past-bound choose-again",
+    // Another mood sent while the first stays unknown and the service is down: what would
+    // show the other could not be read, so it did not go and the network's failure is the
+    // answer; the banner of the first, still up as the person tapped, had kept it off.
+    "PublishAMoodAsAStudent seed=12189: reply-lost down-3 changed leave past-settle switch heal choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
