@@ -25,7 +25,7 @@
 
 #include "core/MVTtirraDataBase.h"
 #include "core/Routes.h"
-#include "shell/NetworkBannerView.h"
+#include "support/BannerTakedown.h"
 #include "store/StoreAction.h"
 
 #include "platform/Files.h"
@@ -269,11 +269,7 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
         toldInSchedule_ += bannerText() + "|" + alertTexts();
         // Heard: the banner has gone (a banner still up keeps the next one off the screen), and
         // what it says from here on is the answer to the send that follows.
-        if (auto label = shell::NetworkBannerView::shared()->label()) {
-            label->removeFromSuperview();
-            label->setAlpha(0);
-            label->setText("");
-        }
+        testing_support::takeDownNetworkBanner();
     } else {
         step();
     }
