@@ -363,7 +363,21 @@ void sendAgain(const store_action::Entry& entry, ChatSend::Done done) {
             auto outgoing = ChatOutgoing::resendOf(ChatMessage::fromJson(row), std::max<std::int64_t>(now, integerValue(textOf(row, "sendTime")) + 1));
             if (!outgoing) break;
             outgoing->conversation = conversation;
-            if (ChatSend::resend(rowId, std::move(*outgoing), done)) return;
+            // The copy's row takes the failed row's place. Where the copy says nothing of the
+            // first send (it never left, or was refused, or its own outcome is not known), the
+            // send path keeps the first's entry: it names the copy's row from then on, which a
+            // later lookup of the first then settles.
+            auto copy = std::make_shared<std::optional<ChatSend::Sent>>();
+            *copy = ChatSend::resend(rowId, std::move(*outgoing), [entry, copy, done](const StoreOutcome& outcome) {
+                if (done) done(outcome);
+                const auto kept = store_action::entryOf(chat_actions::send, entry.item, entry.userId);
+                if (!kept || kept->key != entry.key || !*copy) return;
+                ChatStore::shared().unknownSendNames(
+                    *kept, Json{{"conversation", valueFor(entry.record, "conversation")},
+                                {"rowId", (*copy)->rowId},
+                                {"temporaryTime", (*copy)->temporaryTime}});
+            });
+            if (*copy) return;
             break;
         }
     }

@@ -163,6 +163,8 @@ const Json& Entry::wire() const { return valueFor(record, "wire"); }
 
 std::optional<long long> Entry::baseline() const { return idNumberOf(valueFor(record, "baseline")); }
 
+long long Entry::sends() const { return std::max<long long>(1, integerValue(valueFor(record, "sends"))); }
+
 std::string Entry::fingerprint() const { return visibleTextOf(record, "fingerprint"); }
 
 double Entry::settledAt() const {

@@ -155,12 +155,16 @@ Verdict newRowVerdict(const Project& project, const Entry& entry, const Read& re
         case Match::No: break;
         }
     }
-    if (undecided || matches.size() > makes) return verdict;
-    if (matches.size() == makes) {
+    // An entry that stands for several sends of the same content (a copy the person chose to
+    // send again, covering the earlier send) is done by the rows of one of them or of more.
+    const std::size_t sends = static_cast<std::size_t>(entry.sends());
+    if (undecided || matches.size() > makes * sends) return verdict;
+    if (!matches.empty() && matches.size() % makes == 0) {
         if (!baseline) return verdict;
         verdict.kind = Kind::Done;
         verdict.found = *matches.front();
-        for (const Json* row : matches) verdict.rows.push_back(*row);
+        // The newest send's rows, as one send makes them.
+        for (std::size_t i = 0; i < makes; ++i) verdict.rows.push_back(*matches[i]);
         return verdict;
     }
     // None: not taken only where the read covers everything newer than the baseline.

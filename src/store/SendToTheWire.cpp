@@ -8,6 +8,7 @@
 #include "store/SendNoReply.h"
 #include "store/SendReply.h"
 #include "store/Sending.h"
+#include "store/TheBound.h"
 
 #include "platform/Clock.h"
 #include "platform/UrlRequest.h"
@@ -85,6 +86,7 @@ void toTheWire(std::shared_ptr<Sending> self) {
         if (self->action.proof() == Proof::NewRow && !idNumberOf(newest))
             return self->finish(notSent(self->session, StoreOutcome::Why::NoBaseline), false);
         self->entry.record["baseline"] = std::move(newest);
+        if (self->action.proof() == Proof::NewRow) coverEarlierSend(self->entry);
         go(self);
     });
 }

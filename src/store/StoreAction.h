@@ -164,7 +164,8 @@ struct Entry {
     // wrote it: "fingerprint" (what went on the wire, digested), "wire" (what of it the store
     // reads), "parts" (a form's parts as sent: each one's "name" and its "text", or its file's
     // "size" and "digest"), "baseline" (the newest id of the list before the send), "expect"
-    // (a new row's fields) and "rows" (how many it makes, when more than one), "asked" and
+    // (a new row's fields) and "rows" (how many it makes, when more than one), "sends" (how
+    // many sends of that content it stands for, when a copy covers an earlier one), "asked" and
     // "before" (a state's), "target" or "targets", "removed" (what a delete takes away) and
     // "heldOthers" (whether its list held anything else), "left" (when the request left, on the app's clock), "settle"
     // (seconds after it left when the service can no longer be acting), and what else the
@@ -179,6 +180,9 @@ struct Entry {
     const platform::Json& wire() const;
     // The recorded newest id before the send; nothing when none was read.
     std::optional<long long> baseline() const;
+    // How many sends of its content it stands for: 1, or more where a copy the person chose
+    // to send again covers the earlier sends (coverEarlierSend).
+    long long sends() const;
     std::string fingerprint() const;
     // When the service can no longer be acting on it (app clock): its settle time after it
     // left, or once the service answered it (in whatever form); 0 for an entry of a version

@@ -155,6 +155,22 @@ void keptBySendingAgain(std::set<std::string>& digests) {
     for (const auto& [key, entry] : goingAgain()) keptDigests(entry.record, digests);
 }
 
+void coverEarlierSend(Entry& copy) {
+    const auto baseline = copy.baseline();
+    if (!baseline || copy.fingerprint().empty()) return;
+    for (auto& [key, earlier] : goingAgain()) {
+        if (!earlier.unknown || valueFor(earlier.record, "coveredByItsCopy") == true || earlier.store != copy.store ||
+            earlier.action != copy.action || earlier.userId != copy.userId || earlier.fingerprint() != copy.fingerprint())
+            continue;
+        const auto before = earlier.baseline();
+        if (!before) continue;
+        copy.record["baseline"] = std::min(*before, *baseline);
+        copy.record["sends"] = earlier.sends() + 1;
+        earlier.record["coveredByItsCopy"] = true;
+        return;
+    }
+}
+
 }  // namespace detail
 
 namespace {
@@ -169,17 +185,43 @@ bool neverLeft(const StoreOutcome& outcome) {
 // Whether the entry outlives its send again. One that never left the handset took nothing
 // anywhere. A refusal (of any wording) answers the copy sent now, not the earlier send whose
 // outcome was not known: the service may hold that one (a group left already refuses to be
-// left again), so it stays to be looked up, unless the item itself is gone.
-bool keptThroughSendingAgain(const Entry& entry, const StoreOutcome& outcome) {
+// left again), so it stays to be looked up, unless the item itself is gone. So does a new
+// row's send whose copy's outcome is not known either, unless the copy's entry covers it:
+// what is later found of the copy (not taken) says nothing of it. (A removal's or a state's
+// lookup reads the item itself: the copy's verdict is the earlier send's too.)
+bool keptThroughSendingAgain(const Action* action, const Entry& entry, const StoreOutcome& outcome, bool covered) {
     if (neverLeft(outcome)) return true;
-    return entry.unknown && outcome.kind == StoreOutcome::Kind::Refused && !outcome.gone;
+    if (!entry.unknown || outcome.gone) return false;
+    if (outcome.kind == StoreOutcome::Kind::Refused) return true;
+    const bool newRowNotCovered = !covered && action && action->proof() == Proof::NewRow;
+    if (outcome.notSent() && outcome.why == StoreOutcome::Why::NotTaken) return newRowNotCovered;
+    return outcome.unknown() && newRowNotCovered;
+}
+
+// The copy was found not taken by a read that covers the earlier send as well: a state's or a
+// removal's lookup reads the item itself, and a new row's copy whose entry covered the earlier
+// one read back past its baseline. Neither went.
+bool provedNeitherTaken(const Action* action, const Entry& entry, const StoreOutcome& outcome, bool covered) {
+    return action && entry.unknown && outcome.notSent() && outcome.why == StoreOutcome::Why::NotTaken &&
+           (action->proof() != Proof::NewRow || covered);
+}
+
+// What neither send took is kept as not taken and told, with the choice, as a "not taken"
+// found later is (no screen waits on a send chosen past the bound); where its action does not
+// keep one, it settles as any outcome does.
+void keepProvedNotTaken(const Action& action, const Entry& entry, const StoreOutcome& outcome) {
+    Entry kept = entry;
+    if (!MVTtirraDataBase::insertJournalEntry(entryJson(kept))) return;
+    if (keepNotTaken(action, kept, outcome, awaitedByAScreen(kept.item))) tellNotTaken(action, kept);
+    else MVTtirraDataBase::deleteJournalEntry(kept.key);
 }
 
 // Drops the entry and sends what it kept again, as a new action of its Offer. Until that send
 // tells its outcome the files the entry kept are held; where it never left the handset, or the
-// service refused it while the earlier send's outcome was still not known, the entry goes back
-// to the journal as it was, to be looked up and chosen again: what the person chose to send
-// again is not lost to a failure that says nothing of what went first.
+// service refused it, or (a new row's, not covered by the copy's entry) its outcome is not
+// known either, while the earlier send's outcome was still not known, the entry goes back to
+// the journal as it was, to be looked up and chosen again: what the person chose to send again
+// is not lost to a failure that says nothing of what went first.
 void goAgain(const Entry& entry, Done done) {
     const Action* action = Action::named(entry.store, entry.action);
     overtake(entry.key);
@@ -189,9 +231,14 @@ void goAgain(const Entry& entry, Done done) {
     if (!action || !action->offer().again || (action->offer().keepsFiles && !keptPartsOf(entry)))
         return cannotSendAgain(entry, std::move(done));
     goingAgain()[entry.key] = entry;
-    action->offer().again(entry, [entry, done = std::move(done)](const StoreOutcome& outcome) {
-        goingAgain().erase(entry.key);
-        if (keptThroughSendingAgain(entry, outcome) && !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
+    action->offer().again(entry, [action, entry, done = std::move(done)](const StoreOutcome& outcome) {
+        const auto going = goingAgain().find(entry.key);
+        const bool covered = going != goingAgain().end() && valueFor(going->second.record, "coveredByItsCopy") == true;
+        if (going != goingAgain().end()) goingAgain().erase(going);
+        if (provedNeitherTaken(action, entry, outcome, covered))
+            keepProvedNotTaken(*action, entry, outcome);
+        else if (keptThroughSendingAgain(action, entry, outcome, covered) &&
+                 !MVTtirraDataBase::insertJournalEntry(entryJson(entry)))
             logText("journal: " + entry.key + ", which did not go again, could not be kept");
         if (done) done(outcome);
     });

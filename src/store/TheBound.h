@@ -34,5 +34,10 @@ void offerChoice(const Action& action, const Entry& entry);
 // journal meanwhile), and the digests of the files they keep.
 std::map<std::string, Entry>& goingAgain();
 void keptBySendingAgain(std::set<std::string>& digests);
+// A new row's copy of an entry sent again (the same action, user and content) whose outcome
+// was not known: the copy's entry stands for both sends. Its baseline becomes the earlier of
+// the two, so that its lookup covers the first send too, and "sends" counts them (one row of
+// that content per send may be found). The earlier entry is not kept beside it.
+void coverEarlierSend(Entry& copy);
 
 }  // namespace store_action::detail

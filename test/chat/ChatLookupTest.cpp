@@ -266,3 +266,64 @@ TEST_F(ChatLookupTest, AMessageAnEarlierVersionLeftOnItsWayIsLookedUpAndConfirme
 }
 
 }  // namespace
+
+namespace {
+
+// Past the bound the person sends a message again, knowing it may go twice, and the copy
+// never leaves (what would prove its result cannot be read): its row takes the failed row's
+// place, and the first send, whose outcome is still not known, is kept. Once the service can
+// tell, it holds the first: the row the person sees shows the message sent, and nothing went
+// twice.
+TEST_F(ChatLookupTest, AMessageSentAgainThatNeverLeftIsSettledInTheRowThePersonSees) {
+    signIn("1001", "teacher", "11,12");
+    constexpr const char* kSend = "services/norvo/pm/%@/send/%@";
+    constexpr const char* kConversation = "services/norvo/pm/%@/conversation/%@";
+    // The service takes the message and its reply is lost; from then on every read fails.
+    Fault lost(Fault::Outcome::ActThenClose, 0, 1);
+    lost.hold = std::make_shared<sample_service::Hold>();
+    service().setFault("POST", kSend, lost);
+    std::optional<StoreOutcome> sent;
+    ChatSend::send(message(), {}, [&sent](const StoreOutcome& outcome) { sent = outcome; });
+    ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/send/2001").empty(); }));
+    service().setFault("GET", kConversation, Fault(Fault::Outcome::ServerError));
+    lost.hold->release();
+    ASSERT_TRUE(waitFor([&] { return sent.has_value(); }));
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(sent->unknown());
+    ASSERT_EQ(requestsTo("pm/1001/send/2001").size(), 1u);
+
+    // Start after start over the person's day, until the outcome is past the bound.
+    for (int start = 0; start < store_action::kBoundStarts; ++start) {
+        advance(store_action::kBoundSeconds / store_action::kBoundStarts + 1);
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        driver->pump();
+    }
+    auto alert = platform::AlertView::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "消息“明天带尺子”可能已经发出，是否重新发送？");
+    // The service is asked first and cannot tell; asked again, the person sends it again.
+    alert->clickButtonAtIndex(1);
+    ASSERT_TRUE(waitFor([&] { return platform::AlertView::topAlert() && platform::AlertView::topAlert() != alert; }));
+    alert = platform::AlertView::topAlert();
+    EXPECT_EQ(alert->message(), "消息“明天带尺子”可能已经发出，是否重新发送？");
+    alert->clickButtonAtIndex(1);
+    ASSERT_TRUE(waitForReplies());
+    driver->pump();
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "the copy left without its baseline";
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(platform::textOf(stored()[0], "issuccess"), "0");
+    ASSERT_EQ(store_action::unknownEntries(&chat_actions::send).size(), 1u) << "the first send was dropped";
+
+    // The service can tell at the next sign-in.
+    service().clearFaults();
+    store_action::signedIn("1001");
+    ASSERT_TRUE(waitFor([&] {
+        const auto rows = stored();
+        return rows.size() == 1 && platform::textOf(rows[0], "issuccess") == "1";
+    })) << "the row the person sees does not show the message the service holds";
+    EXPECT_TRUE(store_action::unknownEntries(&chat_actions::send).empty());
+    EXPECT_EQ(requestsTo("pm/1001/send/2001").size(), 1u) << "sent twice";
+}
+
+}  // namespace

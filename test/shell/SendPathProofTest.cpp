@@ -354,6 +354,7 @@ const store_action::Action note(
                                 request.item = e.item + " again";
                                 request.values = {"1001", "7"};
                                 request.param = {{"text", visibleTextOf(e.record, "text")}};
+                                request.record = {{"text", visibleTextOf(e.record, "text")}};
                                 request.expect = {{"uid", "1001"}, {"content", visibleTextOf(e.record, "text")}};
                                 store_action::send(note, request,
                                                    [](const ActionSession& s, const ServiceReply& reply, auto finish) {
@@ -1139,6 +1140,78 @@ TEST_F(SendPathProofTest, SendingAgainThatTheServiceRefusedKeepsTheEarlierEntry)
     EXPECT_EQ(laterHeard().back().second.kind, Kind::Done);
     EXPECT_EQ(noteTexts(), std::vector<std::string>{"别忘了钥匙"});
     EXPECT_FALSE(AlertView::topAlert());
+}
+
+// Past the bound the person sends again, knowing it may go twice; the first was taken, the
+// copy never reached the service and its reply is lost too. The copy's lookup covers the
+// first send as well: once the service can tell, the note is found there, told as sent, and
+// nothing says it did not go or offers it again. One copy or both on the service is done;
+// none at all (the first never taken either) is "not taken".
+TEST_F(SendPathProofTest, ACopyWhoseOutcomeIsNotKnownCoversTheFirstSend) {
+    for (const bool firstTaken : {true, false}) {
+        SCOPED_TRACE(firstTaken ? "the service took the first" : "the service took neither");
+        afresh();
+        ServiceTest::service().setFault(
+            "GET", kNote, Fault(firstTaken ? Fault::Outcome::ActThenClose : Fault::Outcome::CloseBeforeActing, 0, 1));
+        readsFailAfterTheBaseline();
+        ASSERT_TRUE(noteOutcome("covered", "记得带伞").unknown());
+        std::shared_ptr<AlertView> alert;
+        ASSERT_NO_FATAL_FAILURE(askedAgainPastTheBound(alert));
+        EXPECT_EQ(alert->message(), "评论“记得带伞”可能已经发出，是否重新发送？");
+        // The copy's baseline is read; the copy never reaches the service.
+        readsFailAfterTheBaseline();
+        ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+        alert->clickButtonAtIndex(1);
+        ASSERT_TRUE(waitForReplies());
+        RunLoop::main().pump();
+        ASSERT_EQ(journal().size(), 1u) << journal().dump();
+        // Long after, the service can tell.
+        pastTheSettleTime();
+        readsAnswer();
+        store_action::signedIn("1001");
+        ASSERT_TRUE(waitForReplies());
+        if (firstTaken) {
+            ASSERT_TRUE(pumpUntil([&] { return journal().empty(); })) << "still kept: " << journal().dump();
+            ASSERT_FALSE(laterHeard().empty());
+            EXPECT_EQ(laterHeard().back().second.kind, Kind::Done) << "the note the service holds was not found";
+            EXPECT_FALSE(AlertView::topAlert()) << AlertView::topAlert()->message();
+        } else {
+            ASSERT_TRUE(pumpUntil([] { return AlertView::topAlert() && AlertView::topAlert()->message().find("没有发出") != std::string::npos; }));
+            EXPECT_EQ(AlertView::topAlert()->message(), "评论“记得带伞”没有发出，是否重新发送？");
+            ASSERT_EQ(journal().size(), 1u);
+            EXPECT_EQ(textOf(journal()[0], "state"), "notTaken");
+        }
+        EXPECT_EQ(noteTexts().size(), firstTaken ? 1u : 0u);
+    }
+}
+
+// Past the bound the person sends again, knowing it may go twice, and the copy meets an error
+// page: the service is asked at once, and its read, reaching back past the first send's
+// baseline, shows neither taken. The person is told so, with the choice, as any "not taken"
+// found with no screen waiting; nothing goes by itself.
+TEST_F(SendPathProofTest, ACopyFoundNotTakenAtOnceIsToldWithTheChoice) {
+    ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::CloseBeforeActing, 0, 1));
+    readsFailAfterTheBaseline();
+    ASSERT_TRUE(noteOutcome("error page", "记得带伞").unknown());
+    std::shared_ptr<AlertView> alert;
+    ASSERT_NO_FATAL_FAILURE(askedAgainPastTheBound(alert));
+    EXPECT_EQ(alert->message(), "评论“记得带伞”可能已经发出，是否重新发送？");
+    readsAnswer();
+    ServiceTest::service().setFault("GET", kNote, Fault(Fault::Outcome::ServerError, 0, 1));
+    alert->clickButtonAtIndex(1);
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([] {
+        return AlertView::topAlert() && AlertView::topAlert()->message().find("没有发出") != std::string::npos;
+    })) << "neither went, and the person was not told";
+    EXPECT_EQ(AlertView::topAlert()->message(), "评论“记得带伞”没有发出，是否重新发送？");
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(textOf(journal()[0], "state"), "notTaken");
+    EXPECT_TRUE(noteTexts().empty());
+    // Kept for the person: it goes when they choose it.
+    AlertView::topAlert()->clickButtonAtIndex(1);
+    ASSERT_TRUE(waitForReplies());
+    ASSERT_TRUE(pumpUntil([&] { return journal().empty(); }));
+    EXPECT_EQ(noteTexts(), std::vector<std::string>{"记得带伞"});
 }
 
 // A "not taken" found by a later lookup with no screen waiting: the entry and the files it
