@@ -664,6 +664,18 @@ const char* const kFoundSchedules[] = {
     // show the other could not be read, so it did not go and the network's failure is the
     // answer; the banner of the first, still up as the person tapped, had kept it off.
     "PublishAMoodAsAStudent seed=12189: reply-lost down-3 changed leave past-settle switch heal choose-again",
+    // A message the service took, sent again at the bound: the copy never left, or its own
+    // outcome was not known and it never reached the service. The first send is kept (or
+    // covered by the copy's lookup) and names the row the copy left: that row shows the
+    // message the service holds.
+    "SendAChatMessageToAStudent seed=20330: late lookups-blank leave past-bound heal choose-again",
+    "SendAChatMessageInTheClassGroup seed=31235: late lookups-refused resend leave past-settle past-settle "
+    "past-bound choose-again",
+    "SendAChatMessageToTheTeacherAsAParent seed=30041: reply-lost lookups-blank resend leave quit past-bound delete "
+    "choose-again",
+    // A join sent again at the bound that the service answered with an error page, then read
+    // as not joined: neither went, and the person is told so with the choice.
+    "JoinAClassByItsCodeAsANewcomer seed=36244: never-taken down-8 leave past-bound quit past-bound choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
