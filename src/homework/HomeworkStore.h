@@ -86,6 +86,7 @@ public:
     std::size_t received() const { return received_; }
 
 private:
+    friend class HomeworkStore;
     friend class HomeworkReads;
     HandInList(std::string homeworkId, bool answeredOnly)
         : homeworkId_(std::move(homeworkId)), answeredOnly_(answeredOnly) {}
@@ -183,6 +184,12 @@ public:
     // is new (a homework, or values of one, the list does not hold); then the whole list
     // moved, else nothing did.
     PageResult takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply);
+    // Takes a page of a homework's hand-ins (no body: a page without rows) after the list's
+    // rows by the one page merge: a pupil, named by the uid, listed already takes the page's
+    // values in its place (keeping what the page gives no value for), the others come after;
+    // in a list of answers only, a row without answers is left out. A reply that is no page
+    // leaves the list as it was.
+    PageResult takeHandIns(HandInList& list, const platform::Json& reply);
     // What the content of a homework was.
     enum class Content {
         Nothing,     // no body: nothing to show
