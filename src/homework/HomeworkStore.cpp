@@ -115,6 +115,45 @@ PageResult HomeworkStore::takeHandIns(HandInList& list, const Json& reply) {
     return taken;
 }
 
+PageResult HomeworkStore::takeExamPage(ExamGroupList& list, const Json& reply, bool lessons, bool firstPage) {
+    // Each group held under its place in the list, a page's after the groups kept.
+    std::vector<std::string> places;
+    if (!firstPage)
+        for (std::size_t place = 0; place < list.groups_.size(); ++place) places.push_back(std::to_string(place));
+    pages::KeyedRules<std::string> rules;
+    rules.shape = ListShape::nested(lessons ? "resList" : "examList");
+    rules.placement = pages::Placement::After;
+    rules.keyOf = [next = places.size()](const Json&) mutable { return std::optional(std::to_string(next++)); };
+    std::vector<ExamGroup> filed;
+    rules.keep = [&filed](const std::string&, Json row) {
+        filed.push_back(ExamGroup::fromJson(row));
+        return true;
+    };
+    std::vector<std::string> changed;
+    PageResult taken = pages::merge(places, reply, rules, changed);
+    if (!taken.taken) return taken;
+    if (firstPage) list.groups_.clear();
+    for (auto& group : filed) list.groups_.push_back(std::move(group));
+    if (firstPage) taken.change = ListChange::all();
+    return taken;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> HomeworkStore::countCompleted(ExamGroupList& list,
+                                                                                  const std::string& examId) {
+    if (examId.empty()) return std::nullopt;
+    for (std::size_t section = 0; section < list.groups_.size(); ++section) {
+        ExamGroup& group = list.groups_[section];
+        for (std::size_t row = 0; row < group.exams.size(); ++row) {
+            if (group.exams[row].id != examId) continue;
+            group.exams[row] = group.exams[row].withOneMoreCompleted();
+            // The group's row keeps the count too.
+            group.raw["examList"][row] = group.exams[row].raw;
+            return std::pair(section, row);
+        }
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<const Homework> HomeworkStore::record(const std::string& id) const {
     const auto found = rows_.find(id);
     return found == rows_.end() ? nullptr : found->second;
