@@ -121,15 +121,37 @@ AccountReads::ReadSent AccountReads::readNewCounts(const std::optional<std::stri
 
 // ---- The school search
 
-AccountReads::ReadSent AccountReads::searchSchools(const std::string& query, int page,
-                                                   std::function<void(const std::optional<SchoolsPage>& page)> told) {
-    const Json param{{"query", query}, {"pageNum", std::to_string(page)}, {"limit", std::to_string(kSchoolPage)}};
-    return sendRead(
-        "POST", routes::schoolSearch.url({}), param, kReadTimeout,
-        [told](const Json& reply) {
-            told(SchoolsPage{School::listFromJson(reply), reply.is_array() ? reply.size() : 0});
-        },
-        [told] { told(std::nullopt); });
+std::shared_ptr<SchoolList> AccountReads::makeSchoolList() { return std::shared_ptr<SchoolList>(new SchoolList()); }
+
+AccountReads::ReadSent AccountReads::searchSchools(const std::shared_ptr<SchoolList>& list, const std::string& query,
+                                                   int page, pages::Told told) {
+    SendOptions options;
+    options.timeout = kReadTimeout;
+    const PageAsk ask(routes::schoolSearch, {},
+                      {{"query", query}, {"pageNum", std::to_string(page)}, {"limit", std::to_string(kSchoolPage)}},
+                      options);
+    switch (pages::read<SchoolList>(
+        list, ask, [](const std::shared_ptr<SchoolList>& held, const Json& reply) { return takeSchools(*held, reply); },
+        std::move(told))) {
+    case pages::Sent::Sent: return ReadSent::Sent;
+    case pages::Sent::NoAddress: return ReadSent::NoAddress;
+    case pages::Sent::Offline: break;
+    }
+    return ReadSent::Offline;
+}
+
+PageResult AccountReads::takeSchools(SchoolList& list, const Json& reply) {
+    const Json& rows = reply.is_null() ? Json::array() : reply;
+    if (!rows.is_array()) return {};
+    const std::vector<School> schools = School::listFromJson(rows);
+    PageResult taken;
+    taken.taken = true;
+    taken.received = rows.size();
+    taken.rows = taken.added = schools.size();
+    list.schools_.insert(list.schools_.end(), schools.begin(), schools.end());
+    // The schools found come after the listed ones.
+    if (taken.added != 0) taken.change = ListChange::all();
+    return taken;
 }
 
 // ---- Whether an account text is free

@@ -10,6 +10,7 @@
 #include "account/AccountStore.h"
 
 #include "core/AccountRecords.h"
+#include "store/PageRead.h"
 #include "store/ServiceRequest.h"
 #include "store/Store.h"
 
@@ -19,9 +20,21 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The schools a search found, in the order its pages gave them.
+class SchoolList {
+public:
+    const std::vector<School>& schools() const { return schools_; }
+
+private:
+    friend class AccountReads;
+    SchoolList() = default;
+    std::vector<School> schools_;
+};
 
 class AccountReads {
 public:
@@ -50,17 +63,19 @@ public:
     static ReadSent readGrades(const std::string& schoolId, const std::string& levelId, ChoicesTold told);
     static ReadSent readClasses(const std::string& levelId, const std::string& gradeId, ChoicesTold told);
 
-    // Page `page` (from 1) of the schools whose name or initials match `query`, kSchoolPage
-    // a page: told the page (no rows for a reply that is no list), or nothing when the request
-    // failed.
+    // A new list of the schools a search found, empty.
+    static std::shared_ptr<SchoolList> makeSchoolList();
+    // Reads page `page` (from 1) of the schools whose name or initials match `query`,
+    // kSchoolPage a page, into `list` as takeSchools takes it; told what came of it (a failure
+    // on the way as `failed`) while the list lives.
     static constexpr int kSchoolPage = 20;
-    struct SchoolsPage {
-        std::vector<School> schools;
-        // The rows the page held, schools or not: a full page holds kSchoolPage.
-        std::size_t received = 0;
-    };
-    static ReadSent searchSchools(const std::string& query, int page,
-                           std::function<void(const std::optional<SchoolsPage>& page)> told);
+    static ReadSent searchSchools(const std::shared_ptr<SchoolList>& list, const std::string& query, int page,
+                                  pages::Told told);
+    // Takes a page of schools after the listed ones, each object of the list a school, as the
+    // service wrote it; no body is a page without schools. A reply that is no list is no page:
+    // the list stays as it was.
+    static PageResult takeSchools(SchoolList& list, const platform::Json& reply);
+    static void clear(SchoolList& list) { list.schools_.clear(); }
 
     // Whether `account` is still free for a new account of `role` (accountCheckForm).
     struct AccountCheck {

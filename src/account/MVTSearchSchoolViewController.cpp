@@ -54,7 +54,7 @@ void MVTSearchSchoolViewController::viewDidLoad() {
     });
     navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(back));
     initSearchView();
-    resultArr_.clear();
+    AccountReads::clear(*list_);
     initTable();
     searchTable_->setHidden(true);
     RunLoop::main().performAfter(kSearchFocusDelay, [weak] {
@@ -157,7 +157,7 @@ void MVTSearchSchoolViewController::startSearch() {
 bool MVTSearchSchoolViewController::textFieldShouldReturn(TextField& field) {
     field.resignFirstResponder();
     nowPage_ = 1;
-    resultArr_.clear();
+    AccountReads::clear(*list_);
     toSearchSchool();
     return true;
 }
@@ -165,7 +165,7 @@ bool MVTSearchSchoolViewController::textFieldShouldReturn(TextField& field) {
 bool MVTSearchSchoolViewController::textFieldShouldClear(TextField&) { return true; }
 
 void MVTSearchSchoolViewController::toCancel() {
-    resultArr_.clear();
+    AccountReads::clear(*list_);
     searchTable_->reloadData();
     searchTable_->setHidden(true);
     searchField_->setText("");
@@ -174,34 +174,32 @@ void MVTSearchSchoolViewController::toCancel() {
 
 void MVTSearchSchoolViewController::toSearchSchool() {
     auto weak = weakAs<MVTSearchSchoolViewController>();
-    const auto sent = AccountReads::searchSchools(
-        searchField_->text(), nowPage_, [weak](const std::optional<AccountReads::SchoolsPage>& page) {
-            if (auto self = weak.lock()) self->pageRead(page);
-        });
+    const auto sent = AccountReads::searchSchools(list_, searchField_->text(), nowPage_, [weak](const PageResult& page) {
+        if (auto self = weak.lock()) self->pageRead(page);
+    });
     if (sent == AccountReads::ReadSent::Sent) return showHUDWithBool(true);
     shell::showNetworkMessage(shell::NetworkMessageNoNetwork);
 }
 
-void MVTSearchSchoolViewController::pageRead(const std::optional<AccountReads::SchoolsPage>& page) {
+void MVTSearchSchoolViewController::pageRead(const PageResult& page) {
     showHUDWithBool(false);
-    // A failure leaves the page where it was, so "点击加载更多" asks for it again.
-    if (!page) return;
+    // A failure, or a reply that is no list of schools, leaves the page where it was, so
+    // "点击加载更多" asks for it again.
+    if (!page.taken) return;
     ++nowPage_;
-    if (page->received >= static_cast<size_t>(kPageSize)) {
+    if (page.received >= static_cast<size_t>(kPageSize)) {
         moreBtn_->setTitle(localized("点击加载更多"));
         moreBtn_->setEnabled(true);
     } else {
-        const bool nothingAtAll = page->schools.empty() && resultArr_.empty();
-        moreBtn_->setTitle(localized(nothingAtAll ? "没有相关内容" : "已加载全部"));
+        moreBtn_->setTitle(localized(resultArr().empty() ? "没有相关内容" : "已加载全部"));
         moreBtn_->setEnabled(false);
     }
     searchTable_->setHidden(false);
-    resultArr_.insert(resultArr_.end(), page->schools.begin(), page->schools.end());
     initTable();
 }
 
 int MVTSearchSchoolViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(resultArr_.size());
+    return static_cast<int>(resultArr().size());
 }
 
 double MVTSearchSchoolViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kSchoolRowHeight; }
@@ -230,7 +228,7 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
     picture->setImage(Image::imageNamed("school"));
     circle->addSubview(picture);
 
-    const School& school = resultArr_.at(static_cast<size_t>(indexPath.row));
+    const School& school = resultArr().at(static_cast<size_t>(indexPath.row));
     auto name = std::make_shared<Label>(Rect(56, 0, width - 66, kSchoolRowHeight));
     name->setBackgroundColor(Color::clear());
     name->setFont(Font::fontWithName("Helvetica", 16));
@@ -246,9 +244,9 @@ std::shared_ptr<TableViewCell> MVTSearchSchoolViewController::cellForRowAtIndexP
 
 void MVTSearchSchoolViewController::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) {
     tableView.deselectRowAtIndexPath(indexPath, true);
-    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(resultArr_.size())) return;
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(resultArr().size())) return;
     chosenRow_ = indexPath.row;
-    const School& school = resultArr_.at(static_cast<size_t>(indexPath.row));
+    const School& school = resultArr().at(static_cast<size_t>(indexPath.row));
     auto confirm = AlertView::make("", "确定加入【" + school.name + "】？", weakAs<AlertViewDelegate>(),
                                    localized("确定"), {localized("取消")});
     confirm->setTag(static_cast<int>(kConfirmAlertTag));
@@ -258,8 +256,8 @@ void MVTSearchSchoolViewController::didSelectRowAtIndexPath(TableView& tableView
 
 void MVTSearchSchoolViewController::alertViewClickedButtonAtIndex(AlertView& alertView, long index) {
     if (alertView.tag() == kConfirmAlertTag && index == 0) {
-        if (chosenRow_ < 0 || chosenRow_ >= static_cast<int>(resultArr_.size())) return;
-        const School school = resultArr_.at(static_cast<size_t>(chosenRow_));
+        if (chosenRow_ < 0 || chosenRow_ >= static_cast<int>(resultArr().size())) return;
+        const School school = resultArr().at(static_cast<size_t>(chosenRow_));
         if (isRegistering_) {
             if (delegate_) delegate_->didSelectedSchoolWith(school);
             goback();

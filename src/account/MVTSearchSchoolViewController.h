@@ -86,7 +86,7 @@ public:
     std::shared_ptr<platform::TextField> searchField() const { return searchField_; }
     std::shared_ptr<platform::TableView> searchTable() const { return searchTable_; }
     std::shared_ptr<platform::Button> moreBtn() const { return moreBtn_; }
-    const std::vector<School>& resultArr() const { return resultArr_; }
+    const std::vector<School>& resultArr() const { return list_->schools(); }
     int nowPage() const { return nowPage_; }
 
     // Told when a join reply carries neither an approval nor success, and no reason.
@@ -94,8 +94,8 @@ public:
 
 private:
     void handleJoinOutcome(const StoreOutcome& outcome);
-    // A page of the search came: its schools, or nothing when the request failed.
-    void pageRead(const std::optional<AccountReads::SchoolsPage>& page);
+    // What came of a page of the search.
+    void pageRead(const PageResult& page);
 
     bool isLogining_ = false;
     bool isRegistering_ = false;
@@ -103,7 +103,7 @@ private:
     std::shared_ptr<platform::TextField> searchField_;
     std::shared_ptr<platform::TableView> searchTable_;
     std::shared_ptr<platform::Button> moreBtn_;
-    std::vector<School> resultArr_;
+    std::shared_ptr<SchoolList> list_ = AccountReads::makeSchoolList();
     int nowPage_ = 1;
     // The row whose confirmation is on screen.
     int chosenRow_ = -1;

@@ -1,7 +1,5 @@
 #include "core/Exam.h"
 
-#include "core/ListMerge.h"
-
 using namespace platform;
 
 Exam Exam::fromJson(const Json& row) {
@@ -31,25 +29,4 @@ ExamGroup ExamGroup::fromJson(const Json& row) {
         for (const auto& exam : exams) group.exams.push_back(Exam::fromJson(exam));
     group.lessons = Lesson::listOf(valueFor(row, "resList"));
     return group;
-}
-
-ExamPage ExamPage::fromJson(const Json& reply, bool lessons, bool firstPage) {
-    ExamPage page;
-    page.noBody = reply.is_null();
-    page.lessons = lessons;
-    page.firstPage = firstPage;
-    page.raw = reply;
-    return page;
-}
-
-std::optional<ExamPage::Taken> ExamPage::after(const std::vector<ExamGroup>& listed) const {
-    if (noBody) return std::nullopt;
-    Json rows = Json::array();
-    for (const auto& group : listed) rows.push_back(group.raw);
-    auto page = listmerge::take(rows, raw, ListShape::nested(lessons ? "resList" : "examList"), firstPage);
-    if (!page) return std::nullopt;
-    Taken taken;
-    for (const auto& row : page->rows) taken.groups.push_back(ExamGroup::fromJson(row));
-    taken.received = page->received;
-    return taken;
 }

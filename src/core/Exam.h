@@ -3,14 +3,12 @@
 // A test as the test list and the search list one, and a course group of those lists (a
 // course with its tests, or with its lessons in the lesson search), read once where the
 // page arrives. Lenient as the service: a number may come as text, and null, "<null>",
-// "(null)" or a missing key mean "no value". The rows stay as they came: a further page
-// is merged into them (core/ListMerge.h).
+// "(null)" or a missing key mean "no value". The rows stay as they came.
 
 #include "core/Lesson.h"
 
 #include "platform/Values.h"
 
-#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -44,29 +42,4 @@ struct ExamGroup {
     platform::Json raw = platform::Json::object();
 
     static ExamGroup fromJson(const platform::Json& row);
-};
-
-// A page of a list of course groups as it came, taken into the groups a list holds when it
-// arrives (a test's count may have grown while the page was on its way).
-struct ExamPage {
-    // The reply had no body: the list holds all there is.
-    bool noBody = false;
-    // Its groups, known by their tests ("examList") or, for the lesson search, their
-    // lessons ("resList"); the first page takes the place of the groups listed.
-    bool lessons = false;
-    bool firstPage = false;
-    platform::Json raw;
-
-    static ExamPage fromJson(const platform::Json& reply, bool lessons, bool firstPage);
-
-    struct Taken {
-        // The list's groups with the page in.
-        std::vector<ExamGroup> groups;
-        // How many groups the reply held, malformed ones too.
-        std::size_t received = 0;
-    };
-    // The page taken after `listed` by the one list merge: only groups that keep a test or
-    // lesson with an id. Nothing for a reply that is no such page (another shape, a refusal,
-    // groups none of which keeps one), and for no body.
-    std::optional<Taken> after(const std::vector<ExamGroup>& listed) const;
 };

@@ -1,7 +1,5 @@
 #include "core/HandIn.h"
 
-#include "core/ListMerge.h"
-
 using namespace platform;
 
 HandIn HandIn::fromJson(const Json& row) {
@@ -37,21 +35,4 @@ std::optional<HandIn> HandIn::ownAnswer(const Json& reply) {
     own.files = HomeworkFiles::fromJson(own.answers);
     own.raw = Json{{"answers", std::move(resources)}};
     return own;
-}
-
-std::optional<std::size_t> HandIn::appendPage(std::vector<HandIn>& listed, const Json& reply, bool answeredOnly) {
-    // A row a pupil, named by the uid.
-    const ListShape shape = ListShape::byId("uid");
-    const auto page = reply.is_null() ? std::optional<ListPage>(ListPage{}) : listmerge::page(reply, shape);
-    if (!page) return std::nullopt;
-    Json rows = Json::array();
-    for (const auto& row : page->pageRows)
-        if (!answeredOnly || fromJson(row).hasAnswers()) rows.push_back(row);
-    Json held = Json::array();
-    for (const auto& handIn : listed) held.push_back(handIn.raw);
-    if (auto merged = listmerge::append(held, rows, shape)) {
-        listed.clear();
-        for (const auto& row : merged->rows) listed.push_back(fromJson(row));
-    }
-    return page->received;
 }

@@ -39,12 +39,6 @@ struct HandIn {
     // hold them (hand-in rows) and the elements themselves otherwise (resources), in order.
     // Nothing for a reply that is no list.
     static std::optional<HandIn> ownAnswer(const platform::Json& reply);
-    // A page of the answers list (no body: a page without rows) after the hand-ins
-    // `listed`: a pupil listed already takes the page's values in place, the others come
-    // after; with `answeredOnly` a row without answers is left out. How many rows the reply
-    // held; nothing for a reply that is no page (`listed` stays).
-    static std::optional<std::size_t> appendPage(std::vector<HandIn>& listed, const platform::Json& reply,
-                                                 bool answeredOnly);
     // It holds a list of at least one answer: there is something to open.
     bool hasAnswers() const { return answers.is_array() && !answers.empty(); }
 };

@@ -159,7 +159,7 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
             self->getDataObjects("");
         }
     };
-    const auto sent = FileStore::shared().readLibrary(library(), afterId, [weak, pagingKey, finish](const FileStore::FilesPage& page) {
+    const auto sent = FileStore::shared().readLibrary(library_, library(), afterId, [weak, pagingKey, finish](const PageResult& page) {
         auto self = weak.lock();
         if (!self) return;
         self->showWaitingOverlay(false);
@@ -171,11 +171,10 @@ void FileLibraryScreen::getDataObjects(const std::string& pagingKey) {
             return finish();
         }
         if (page.received > 0) {
-            if (pagingKey.empty()) {
-                self->clearSections();
-                self->allDataArray_.clear();
-            }
-            self->dealWithDataFormNet(page.files);
+            // The sections are the library's files as the store lists them now.
+            self->clearSections();
+            self->allDataArray_.clear();
+            self->dealWithDataFormNet(std::vector<MVTFIleInfo>(self->library_->begin(), self->library_->end()));
             if (page.received >= static_cast<std::size_t>(kPageSize))
                 self->setFooter("点击加载更多", true);
             else

@@ -119,6 +119,9 @@ protected:
     void clearSections();
     bool anyShown() const;
 
+    // The library's files as the store lists them; the sections and allDataArray_ are drawn
+    // from them.
+    std::shared_ptr<LibraryList> library_ = FileStore::makeLibraryList();
     std::vector<MVTFIleInfo> todayArray_, recWeekArray_, earlierArray_, allDataArray_;
     std::vector<std::string> titleArray_;
     std::string maxIdNotIncludeSelf_;

@@ -550,34 +550,43 @@ namespace {
 
 // ---- Reading a library
 
-FileStore::ReadSent FileStore::readLibrary(const Library& library, const std::optional<std::string>& afterId,
-                                           std::function<void(const FilesPage& page)> told) {
+std::shared_ptr<LibraryList> FileStore::makeLibraryList() { return std::shared_ptr<LibraryList>(new LibraryList()); }
+
+FileStore::ReadSent FileStore::readLibrary(const std::shared_ptr<LibraryList>& list, const Library& library,
+                                           const std::optional<std::string>& afterId, pages::Told told) {
     const ActionSession session;
-    std::string url = library.group ? routes::groupFiles.url({session.userId(), library.forumId, library.fieldId})
-                                    : routes::classFiles.url({session.userId()});
-    // A library without usable ids has nothing to list.
-    if (url.empty()) return ReadSent::NoAddress;
-    if (!library.group && !library.name.empty()) url += "?name=" + MVTPublicMethod::encodeURLWhenChinese(library.name);
     Json parameters = {{"limit", std::to_string(kLibraryPage)}};
     if (afterId) parameters["maxIdNotIncludeSelf"] = *afterId;
+    PageAsk ask = library.group ? PageAsk(routes::groupFiles, {session.userId(), library.forumId, library.fieldId},
+                                          parameters)
+                                : PageAsk(routes::classFiles, {session.userId()}, parameters);
+    if (!ask.url.empty() && !library.group && !library.name.empty())
+        ask.url += "?name=" + MVTPublicMethod::encodeURLWhenChinese(library.name);
     // Files named by their id, under "list" in a group's library.
-    const ListShape shape = library.group ? ListShape::under({"list"}) : ListShape{};
-    auto tell = std::make_shared<std::function<void(const FilesPage&)>>(std::move(told));
-    const ServiceRequest sent = sendForSession(
-        session, "GET", url, parameters, {},
-        [shape, tell](const ServiceReply& reply) {
-            FilesPage read;
-            if (const auto page = listmerge::page(reply.json(), shape)) {
-                read.taken = true;
-                read.received = page->received;
-                if (page->pageRows.is_array())
-                    for (const Json& item : page->pageRows)
-                        if (auto info = MVTFIleInfo::fromItem(item)) read.files.push_back(std::move(*info));
-            }
-            (*tell)(read);
+    const PageRules rules{library.group ? ListShape::under({"list"}) : ListShape{},
+                          afterId ? pages::Placement::After : pages::Placement::Renew};
+    switch (pages::read<LibraryList>(
+        list, ask,
+        [rules](const std::shared_ptr<LibraryList>& held, const Json& reply) {
+            return pages::merge(*held, held->ids_, held->ownRecords(), reply, rules);
         },
-        [tell](RequestFailure) { (*tell)(FilesPage{}); });
-    return sent ? ReadSent::Sent : ReadSent::Offline;
+        std::move(told))) {
+    case pages::Sent::Sent: return ReadSent::Sent;
+    case pages::Sent::NoAddress: return ReadSent::NoAddress;
+    case pages::Sent::Offline: break;
+    }
+    return ReadSent::Offline;
+}
+
+void FileStore::drop(LibraryList& list, const std::string& resourceId) {
+    for (const auto& id : std::vector<std::string>(list.ids())) {
+        if (auto file = list.find(id); file && textOf(file->resourceId) == resourceId) list.remove(id);
+    }
+}
+
+void FileStore::clear(LibraryList& list) {
+    list.ids_.clear();
+    list.ownRecords().clear();
 }
 
 // ---- The classes an upload may be shown to

@@ -16,7 +16,9 @@
 // sends, retries, cancels nor finishes them.
 
 #include "core/FileRecord.h"
+#include "core/RecordList.h"
 #include "core/SchoolClass.h"
+#include "store/PageRead.h"
 #include "store/StoreAction.h"
 
 #include "platform/Values.h"
@@ -29,6 +31,13 @@
 #include <string>
 
 class MVTUpLoadTask;
+
+// The files of a library as its pages listed them, each once.
+class LibraryList : public RecordList<MVTFIleInfo> {
+private:
+    friend class FileStore;
+    LibraryList() = default;
+};
 
 // One change of a library, as every screen listing it applies it.
 struct FileChange {
@@ -84,19 +93,21 @@ public:
         std::string forumId, fieldId;
         std::string name;
     };
-    // A page of a library as it was read: `taken` false when the request failed or the reply
-    // was no list of files (one none of whose rows has an id); `received`, how many rows it
-    // held; `files`, those that name a file.
-    struct FilesPage {
-        bool taken = false;
-        std::size_t received = 0;
-        std::vector<MVTFIleInfo> files;
-    };
     enum class ReadSent { Sent, NoAddress, Offline };
-    // Reads fifteen files of `library`, those after `afterId` when one is given; told once, on
-    // the main thread, while the user who asked is signed in.
-    ReadSent readLibrary(const Library& library, const std::optional<std::string>& afterId,
-                         std::function<void(const FilesPage& page)> told);
+    // A new list of a library's files for a screen, empty.
+    static std::shared_ptr<LibraryList> makeLibraryList();
+    // Reads fifteen files of `library`, those after `afterId` when one is given, into `list`
+    // by the one page merge: only rows that name a file; the first page again takes the
+    // list's place when it brings files (one that brings none leaves the list as it is),
+    // another comes after the listed files. Told once, on the main thread, while the list
+    // lives and the user who asked is signed in; a failure on the way and a reply that is no
+    // list of files (one none of whose rows has an id) as a page not taken.
+    ReadSent readLibrary(const std::shared_ptr<LibraryList>& list, const Library& library,
+                         const std::optional<std::string>& afterId, pages::Told told);
+    // Takes the file `resourceId` out of the list (one removed from the library).
+    static void drop(LibraryList& list, const std::string& resourceId);
+    // Empties the list (another search of the library).
+    static void clear(LibraryList& list);
     static constexpr int kLibraryPage = 15;
 
     // ---- The user's finished transfers, as the transfer screen lists them

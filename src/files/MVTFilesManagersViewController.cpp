@@ -55,6 +55,7 @@ void MVTFilesManagersViewController::searchBarSearchButtonClicked(SearchBar&) {
     searchName_ = searchBar_->text();
     StatisticsKit::shared().beginLogPageView("搜索");
     clearSections();
+    FileStore::clear(*library_);
     if (refreshing_) reloadAfterLoad_ = true;
     getDataObjects("");
 }

@@ -71,6 +71,7 @@ void MVTGroupFilesViewController::fileChanged(const FileChange& change) {
 }
 
 void MVTGroupFilesViewController::dropFile(const std::string& resourceId) {
+    FileStore::drop(*library_, resourceId);
     auto same = [&resourceId](const MVTFIleInfo& info) { return textOf(info.resourceId) == resourceId; };
     for (auto* files : {&todayArray_, &recWeekArray_, &earlierArray_, &allDataArray_})
         files->erase(std::remove_if(files->begin(), files->end(), same), files->end());

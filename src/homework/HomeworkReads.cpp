@@ -224,18 +224,7 @@ ServiceRequest HomeworkReads::loadHandIns(const std::shared_ptr<HandInList>& lis
         PageAsk(routes::homeworkAnswers, {ActionSession().userId(), list->homeworkId()}, pageQuery(page),
                 within(homework::kRequestTimeout)),
         {},
-        [](HandInList& held, const Json& reply) {
-            PageResult taken;
-            const std::size_t before = held.rows_.size();
-            if (const auto received = HandIn::appendPage(held.rows_, reply, held.answeredOnly_)) {
-                taken.taken = true;
-                taken.received = *received;
-                held.received_ += *received;
-                // The rows kept come after the listed ones.
-                if (held.rows_.size() != before) taken.change = ListChange::all();
-            }
-            return taken;
-        },
+        [](HandInList& held, const Json& reply) { return HomeworkStore::shared().takeHandIns(held, reply); },
         std::move(loaded), &sent);
     return sent;
 }

@@ -136,9 +136,18 @@ public:
                                      TestTold<FilterOptions> told, std::function<void()> earlier);
     // The course groups asked for a page of the test list and the search.
     static constexpr int kExamGroupsPerPage = 15;
-    // A page of the signed-in user's tests (the test list, the search) or school lessons (the
-    // search), for the screen to take into the groups it holds when the page arrives.
-    static ServiceRequest readExamPage(const ExamQuery& query, TestTold<ExamPage> told, std::function<void()> earlier);
+    // A new list of course groups for the test list or the search, empty.
+    static std::shared_ptr<ExamGroupList> makeExamList();
+    // Whether the screen that asked for a page still wants it when it comes.
+    using StillWanted = std::function<bool()>;
+    // Reads a page of the signed-in user's tests (the test list, the search) or school
+    // lessons (the search) into `list`, taken as HomeworkStore::takeExamPage takes it (page 1
+    // the first page) while `wanted` (when given) says the screen still wants it. Told once,
+    // while the list lives, what came of it: a failure on the way, or a reply that comes once
+    // another user signed in, as not taken (`failed`, `overtaken`). False when nothing was
+    // sent (no network, no address).
+    static bool loadExamPage(const std::shared_ptr<ExamGroupList>& list, const ExamQuery& query, StillWanted wanted,
+                             PageLoaded loaded);
     // The questions of test `examId` as `answerer` answered them; an empty list or no body is
     // a sheet without questions, anything but a list none.
     static ServiceRequest readTestSheet(const std::string& answerer, const std::string& examId,

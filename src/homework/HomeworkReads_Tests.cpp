@@ -5,6 +5,7 @@
 
 #include "core/Routes.h"
 #include "homework/HomeworkScreen.h"
+#include "store/PageRead.h"
 #include "store/Store.h"
 
 using platform::Json;
@@ -51,18 +52,27 @@ ServiceRequest HomeworkReads::readFilterOptions(const Route& route, const std::s
                                                         testReadOptions(), read, told, failed, std::move(earlier));
 }
 
-ServiceRequest HomeworkReads::readExamPage(const ExamQuery& query, TestTold<ExamPage> told,
-                                           std::function<void()> earlier) {
+std::shared_ptr<ExamGroupList> HomeworkReads::makeExamList() {
+    return std::shared_ptr<ExamGroupList>(new ExamGroupList());
+}
+
+bool HomeworkReads::loadExamPage(const std::shared_ptr<ExamGroupList>& list, const ExamQuery& query,
+                                 StillWanted wanted, PageLoaded loaded) {
+    if (!list) return false;
     Json parameters = {{"page", std::to_string(query.page)}, {"limit", std::to_string(kExamGroupsPerPage)}};
     query.filters.addParameters(parameters);
     if (!query.search.empty()) parameters["searchParam"] = query.search;
-    return sendForSession<std::optional<ExamPage>>(
-        ActionSession(), query.lessons ? routes::lessons : routes::tests, {homework::currentUserId()}, parameters,
-        testReadOptions(),
-        [query](const ServiceReply& reply) {
-            return std::optional<ExamPage>(ExamPage::fromJson(reply.json(), query.lessons, query.page == 1));
-        },
-        told, [told](RequestFailure) { told(std::nullopt); }, std::move(earlier));
+    PageAsk ask(query.lessons ? routes::lessons : routes::tests, {homework::currentUserId()}, parameters,
+                testReadOptions());
+    // The screen takes its overlay down when a reply comes after another sign-in.
+    ask.toldAfterSignOut = true;
+    return pages::read<ExamGroupList>(
+               list, ask,
+               [query, wanted = std::move(wanted)](const std::shared_ptr<ExamGroupList>& held, const Json& reply) {
+                   if (wanted && !wanted()) return PageResult{};
+                   return HomeworkStore::shared().takeExamPage(*held, reply, query.lessons, query.page == 1);
+               },
+               std::move(loaded)) == pages::Sent::Sent;
 }
 
 ServiceRequest HomeworkReads::readTestSheet(const std::string& answerer, const std::string& examId,

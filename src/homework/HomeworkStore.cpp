@@ -15,6 +15,8 @@ namespace {
 const ListShape kHomeworkRows = ListShape{}.showing({"content", "dateline", "stdCount", "submitCount", "star"});
 // A page of course homework: rows named by their id.
 const ListShape kCourseHomeworkRows;
+// A page of hand-ins: a row a pupil, named by the uid.
+const ListShape kHandInRows = ListShape::byId("uid");
 
 // A homework with the star or the read written into its row too, as a list shows it.
 void setStar(Homework& homework, bool starred) {
@@ -73,6 +75,83 @@ PageResult HomeworkStore::takeCourseRefresh(CourseHomeworkList& list, const Json
     kept.taken = true;
     kept.received = page->received;
     return kept;
+}
+
+PageResult HomeworkStore::takeHandIns(HandInList& list, const Json& reply) {
+    // The pupils listed, by uid.
+    std::vector<std::string> uids;
+    std::unordered_map<std::string, HandIn> held;
+    for (const auto& handIn : list.rows_) {
+        uids.push_back(listmerge::idOf(handIn.raw, kHandInRows));
+        held.emplace(uids.back(), handIn);
+    }
+    pages::KeyedRules<std::string> rules;
+    rules.shape = kHandInRows;
+    rules.placement = pages::Placement::After;
+    rules.keyOf = [answeredOnly = list.answeredOnly_](const Json& row) -> std::optional<std::string> {
+        std::string uid = listmerge::idOf(row, kHandInRows);
+        if (uid.empty() || (answeredOnly && !HandIn::fromJson(row).hasAnswers())) return std::nullopt;
+        return uid;
+    };
+    rules.keep = [&held](const std::string& uid, Json row) {
+        const auto listed = held.find(uid);
+        if (listed == held.end()) {
+            held.emplace(uid, HandIn::fromJson(row));
+            return true;
+        }
+        HandIn handIn = HandIn::fromJson(listmerge::keepingValues(std::move(row), listed->second.raw));
+        const bool changed = handIn.raw != listed->second.raw;
+        listed->second = std::move(handIn);
+        return changed;
+    };
+    std::vector<std::string> changed;
+    // No body is a page without rows.
+    PageResult taken = pages::merge(uids, reply.is_null() ? Json::array() : reply, rules, changed);
+    if (!taken.taken) return taken;
+    list.received_ += taken.received;
+    std::vector<HandIn> rows;
+    for (const auto& uid : uids) rows.push_back(held.at(uid));
+    list.rows_ = std::move(rows);
+    return taken;
+}
+
+PageResult HomeworkStore::takeExamPage(ExamGroupList& list, const Json& reply, bool lessons, bool firstPage) {
+    // Each group held under its place in the list, a page's after the groups kept.
+    std::vector<std::string> places;
+    if (!firstPage)
+        for (std::size_t place = 0; place < list.groups_.size(); ++place) places.push_back(std::to_string(place));
+    pages::KeyedRules<std::string> rules;
+    rules.shape = ListShape::nested(lessons ? "resList" : "examList");
+    rules.placement = pages::Placement::After;
+    rules.keyOf = [next = places.size()](const Json&) mutable { return std::optional(std::to_string(next++)); };
+    std::vector<ExamGroup> filed;
+    rules.keep = [&filed](const std::string&, Json row) {
+        filed.push_back(ExamGroup::fromJson(row));
+        return true;
+    };
+    std::vector<std::string> changed;
+    PageResult taken = pages::merge(places, reply, rules, changed);
+    if (!taken.taken) return taken;
+    if (firstPage) list.groups_.clear();
+    for (auto& group : filed) list.groups_.push_back(std::move(group));
+    if (firstPage) taken.change = ListChange::all();
+    return taken;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> HomeworkStore::countCompleted(ExamGroupList& list,
+                                                                                  const std::string& examId) {
+    if (examId.empty()) return std::nullopt;
+    for (std::size_t section = 0; section < list.groups_.size(); ++section) {
+        ExamGroup& group = list.groups_[section];
+        for (std::size_t row = 0; row < group.exams.size(); ++row) {
+            if (group.exams[row].id != examId) continue;
+            group.exams[row] = group.exams[row].withOneMoreCompleted();
+            // The group's row keeps the count too.
+            group.raw["examList"][row] = group.exams[row].raw;
+            return std::pair(section, row);
+        }
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<const Homework> HomeworkStore::record(const std::string& id) const {

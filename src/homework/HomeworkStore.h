@@ -18,6 +18,7 @@
 // Nothing of these is kept on the device across runs: the lists, the details and the
 // answer sheets load afresh from the service when they open.
 
+#include "core/Exam.h"
 #include "core/HandIn.h"
 #include "core/Homework.h"
 #include "core/RecordList.h"
@@ -86,6 +87,7 @@ public:
     std::size_t received() const { return received_; }
 
 private:
+    friend class HomeworkStore;
     friend class HomeworkReads;
     HandInList(std::string homeworkId, bool answeredOnly)
         : homeworkId_(std::move(homeworkId)), answeredOnly_(answeredOnly) {}
@@ -93,6 +95,19 @@ private:
     bool answeredOnly_;
     std::vector<HandIn> rows_;
     std::size_t received_ = 0;
+};
+
+// The course groups of the test list or of the search, in the order the pages give them: a
+// course with its tests, or with its lessons in the lesson search.
+class ExamGroupList {
+public:
+    const std::vector<ExamGroup>& groups() const { return groups_; }
+
+private:
+    friend class HomeworkStore;
+    friend class HomeworkReads;
+    ExamGroupList() = default;
+    std::vector<ExamGroup> groups_;
 };
 
 // A page of a homework list to read from the service.
@@ -183,6 +198,25 @@ public:
     // is new (a homework, or values of one, the list does not hold); then the whole list
     // moved, else nothing did.
     PageResult takeCourseRefresh(CourseHomeworkList& list, const platform::Json& reply);
+    // Takes a page of a homework's hand-ins (no body: a page without rows) after the list's
+    // rows by the one page merge: a pupil, named by the uid, listed already takes the page's
+    // values in its place (keeping what the page gives no value for), the others come after;
+    // in a list of answers only, a row without answers is left out. A reply that is no page
+    // leaves the list as it was.
+    PageResult takeHandIns(HandInList& list, const platform::Json& reply);
+
+    // ---- The tests' lists of course groups
+
+    // Takes a page of course groups (`lessons`: each with its lessons, else with its tests)
+    // by the one page merge: only groups that keep a test or lesson with an id. A group names
+    // no id, so none takes another's place: the first page (`firstPage`) becomes the list, a
+    // further one comes after its groups. A reply that is no page, and no body, leave the
+    // list as it was.
+    PageResult takeExamPage(ExamGroupList& list, const platform::Json& reply, bool lessons, bool firstPage);
+    void clear(ExamGroupList& list) { list.groups_.clear(); }
+    // The test `examId` of the list has one more pupil who completed it (a count that is none
+    // counts from 0): where the list shows it (section, row), or nothing when it does not.
+    std::optional<std::pair<std::size_t, std::size_t>> countCompleted(ExamGroupList& list, const std::string& examId);
     // What the content of a homework was.
     enum class Content {
         Nothing,     // no body: nothing to show

@@ -34,7 +34,7 @@ void MVTSearchTestViewController::viewDidLoad() {
     auto strip = std::make_shared<View>(Rect(0, 0, screen.width(), h_));
     strip->setBackgroundColor(Color::white(0.333));
     view()->addSubview(strip);
-    dataArr_.clear();
+    HomeworkStore::shared().clear(*list_);
     mytableview_ = homework::makeListTable({0, h_ + 44, view()->bounds().width(), screen.height() - 64});
     mytableview_->setDelegate(weakAs<TableViewDelegate>().lock());
     mytableview_->setDataSource(weakAs<TableViewDataSource>().lock());
@@ -123,31 +123,35 @@ void MVTSearchTestViewController::getCourseData(bool newSearch) {
         self->showHUDWithBool(false);
         if (self->pages_.loadCounts(ticket)) finish(self->pages_.footerAfterFailure());
     };
-    const bool sent = readUnderOverlay<ExamPage>(
-        [query](HomeworkReads::TestTold<ExamPage> told, std::function<void()> earlier) {
-            return HomeworkReads::readExamPage(query, std::move(told), std::move(earlier));
+    // An earlier search's reply: the rows show a newer one, and it is not taken.
+    auto wanted = [weak, ticket] {
+        auto self = weak.lock();
+        return self && self->pages_.loadCounts(ticket);
+    };
+    const bool sent = readPageUnderOverlay(
+        [list = list_, query, wanted](pages::Told told) {
+            return HomeworkReads::loadExamPage(list, query, wanted, std::move(told));
         },
-        [weak, ticket, finish, failed](const std::optional<ExamPage>& page) {
-            if (!page) {
+        [weak, ticket, finish, failed](const PageResult& page) {
+            // A reply for an earlier user: the overlay is down, nothing else changes.
+            if (page.overtaken) return;
+            if (page.failed) {
                 failed();
                 return;
             }
             auto self = weak.lock();
-            // An earlier search's reply: the rows show a newer one.
             if (!self->pages_.loadCounts(ticket)) return;
-            if (page->noBody) {
+            if (page.noBody) {
                 finish({self->pages_.texts().allLoaded, false});
                 return;
             }
             // Courses that keep no lesson or test with an id are no page.
-            const auto taken = page->after(self->dataArr_);
-            if (!taken) {
+            if (!page.taken) {
                 failed();
                 return;
             }
-            self->dataArr_ = taken->groups;
             self->pages_.pageArrived();
-            finish(self->pages_.footerAfterPage(taken->received, self->dataArr_.empty()));
+            finish(self->pages_.footerAfterPage(page.received, self->dataArr().empty()));
         });
     if (!sent) {
         quiz::showNetworkBanner(0);
@@ -172,17 +176,17 @@ void MVTSearchTestViewController::showMicroLesson(const std::vector<Lesson>& les
 
 // ---- The table.
 
-int MVTSearchTestViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr_.size()); }
+int MVTSearchTestViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr().size()); }
 
 int MVTSearchTestViewController::numberOfRowsInSection(TableView&, int section) {
-    if (section < 0 || std::size_t(section) >= dataArr_.size()) return 0;
+    if (section < 0 || std::size_t(section) >= dataArr().size()) return 0;
     if (mode() == kLessonMode) return 1;
-    return int(dataArr_[std::size_t(section)].exams.size());
+    return int(dataArr()[std::size_t(section)].exams.size());
 }
 
 std::shared_ptr<TableViewCell> MVTSearchTestViewController::cellForRowAtIndexPath(TableView& table,
                                                                                   const IndexPath& path) {
-    const ExamGroup& group = dataArr_[std::size_t(path.section)];
+    const ExamGroup& group = dataArr()[std::size_t(path.section)];
     if (mode() == kLessonMode) {
         auto cell = std::dynamic_pointer_cast<MVTMicroLessonCell>(
             table.dequeueReusableCellWithIdentifier("microLessonSearchCell"));
@@ -210,17 +214,17 @@ std::shared_ptr<TableViewCell> MVTSearchTestViewController::cellForRowAtIndexPat
 double MVTSearchTestViewController::heightForRowAtIndexPath(TableView&, const IndexPath& path) {
     if (mode() == kLessonMode) return MVTMicroLessonCell::kRowHeight;
     if (!sizingCell_) sizingCell_ = MVTStudentTestCell::make("testSearchCell");
-    sizingCell_->reloaddataWith(dataArr_[std::size_t(path.section)].exams[std::size_t(path.row)], true);
+    sizingCell_->reloaddataWith(dataArr()[std::size_t(path.section)].exams[std::size_t(path.row)], true);
     return sizingCell_->frame().height();
 }
 
 double MVTSearchTestViewController::heightForHeaderInSection(TableView&, int section) {
-    return quiz::courseNameHeight(dataArr_[std::size_t(section)].name) + 15;
+    return quiz::courseNameHeight(dataArr()[std::size_t(section)].name) + 15;
 }
 
 std::shared_ptr<View> MVTSearchTestViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = dataArr_[std::size_t(section)].name;
+    const std::string name = dataArr()[std::size_t(section)].name;
     const double height = quiz::courseNameHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, height + 15));
     header->setBackgroundColor(kSearchGrey);
@@ -242,6 +246,6 @@ std::shared_ptr<View> MVTSearchTestViewController::viewForHeaderInSection(TableV
 
 void MVTSearchTestViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
     if (mode() == kLessonMode) return;
-    const auto& tests = dataArr_[std::size_t(path.section)].exams;
+    const auto& tests = dataArr()[std::size_t(path.section)].exams;
     if (std::size_t(path.row) < tests.size()) pick(tests[std::size_t(path.row)]);
 }

@@ -65,7 +65,7 @@ public:
     void didSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& indexPath) override;
 
     int mode();
-    const std::vector<ExamGroup>& dataArr() const { return dataArr_; }
+    const std::vector<ExamGroup>& dataArr() const { return list_->groups(); }
     std::shared_ptr<platform::SearchBar> seaBar() const { return seaBar_; }
     std::shared_ptr<myTableView> mytableview() const { return mytableview_; }
     std::shared_ptr<platform::Button> moreBtn() const { return footer_.moreBtn; }
@@ -75,7 +75,7 @@ private:
 
     FilterPicks picks_;
     std::weak_ptr<MVTSearchTestViewDelegate> delegate_;
-    std::vector<ExamGroup> dataArr_;
+    std::shared_ptr<ExamGroupList> list_ = HomeworkReads::makeExamList();
     double h_ = 20;
     std::shared_ptr<platform::SearchBar> seaBar_;
     std::shared_ptr<myTableView> mytableview_;

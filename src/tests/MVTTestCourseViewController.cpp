@@ -45,7 +45,7 @@ void MVTTestCourseViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->toSelect();
         });
     }
-    dataArr_.clear();
+    HomeworkStore::shared().clear(*list_);
     initmytableview();
     // A test completed on its sheet counts here, also when the sheet has closed before the
     // answer came.
@@ -90,7 +90,7 @@ void MVTTestCourseViewController::reloadCourseData() {
 
 void MVTTestCourseViewController::load(bool replace) {
     showHUDWithBool(true);
-    const int page = replace ? 1 : int(dataArr_.size()) / quiz::kGroupsPerPage + 1;
+    const int page = replace ? 1 : int(list_->groups().size()) / quiz::kGroupsPerPage + 1;
     ExamQuery query;
     query.page = page;
     query.filters = picks_;
@@ -114,23 +114,28 @@ void MVTTestCourseViewController::load(bool replace) {
         const Footer footer = self->footerAfterFailure();
         finishFooter(footer.title, footer.enabled);
     };
-    const bool sent = readUnderOverlay<ExamPage>(
-        [query](HomeworkReads::TestTold<ExamPage> told, std::function<void()> earlier) {
-            return HomeworkReads::readExamPage(query, std::move(told), std::move(earlier));
+    // A load overtaken by a refresh or a filter change: its page is no longer what the list
+    // shows, and is not taken.
+    auto wanted = [weak, ticket] {
+        auto self = weak.lock();
+        return self && self->loadCounts(ticket);
+    };
+    const bool sent = readPageUnderOverlay(
+        [list = list_, query, wanted](pages::Told told) {
+            return HomeworkReads::loadExamPage(list, query, wanted, std::move(told));
         },
-        [weak, ticket, replace, finishFooter, failed](const std::optional<ExamPage>& page) {
-            if (!page) {
+        [weak, ticket, replace, finishFooter, failed](const PageResult& page) {
+            // A reply for an earlier user: the overlay is down, nothing else changes.
+            if (page.overtaken) return;
+            if (page.failed) {
                 failed();
                 return;
             }
             auto self = weak.lock();
-            // A load overtaken by a refresh or a filter change: its page is no longer
-            // what the list shows.
             if (!self->loadCounts(ticket)) return;
             // A reply that is no page of tests (another shape, a refusal, courses without a
             // test that has an id) changes nothing.
-            const auto taken = page->after(self->dataArr_);
-            if (!page->noBody && !taken) {
+            if (!page.noBody && !page.taken) {
                 failed();
                 return;
             }
@@ -139,12 +144,11 @@ void MVTTestCourseViewController::load(bool replace) {
                 NotificationCenter::defaultCenter().postNotification(kMarkUpside);
             }
             // No body ends the list.
-            if (page->noBody) {
+            if (page.noBody) {
                 finishFooter(self->texts_.allLoaded, false);
                 return;
             }
-            self->dataArr_ = taken->groups;
-            const Footer footer = self->footerAfterPage(taken->received, self->dataArr_.empty());
+            const Footer footer = self->footerAfterPage(page.received, self->list_->groups().empty());
             finishFooter(footer.title, footer.enabled);
         });
     if (!sent) {
@@ -160,11 +164,11 @@ void MVTTestCourseViewController::toGetMoreCourseData() {
 
 // ---- The table.
 
-int MVTTestCourseViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr_.size()); }
+int MVTTestCourseViewController::numberOfSectionsInTableView(TableView&) { return int(dataArr().size()); }
 
 int MVTTestCourseViewController::numberOfRowsInSection(TableView&, int section) {
-    if (section < 0 || std::size_t(section) >= dataArr_.size()) return 0;
-    return int(dataArr_[std::size_t(section)].exams.size());
+    if (section < 0 || std::size_t(section) >= dataArr().size()) return 0;
+    return int(dataArr()[std::size_t(section)].exams.size());
 }
 
 std::shared_ptr<TableViewCell> MVTTestCourseViewController::cellForRowAtIndexPath(TableView& table,
@@ -175,25 +179,25 @@ std::shared_ptr<TableViewCell> MVTTestCourseViewController::cellForRowAtIndexPat
         cell->setDelegate(weakAs<MVTTeacherTestDelegate>());
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     }
-    const auto& tests = dataArr_[std::size_t(path.section)].exams;
+    const auto& tests = dataArr()[std::size_t(path.section)].exams;
     cell->reloaddataWith(tests[std::size_t(path.row)], std::size_t(path.row) + 1 == tests.size());
     return cell;
 }
 
 double MVTTestCourseViewController::heightForRowAtIndexPath(TableView&, const IndexPath& path) {
     if (!sizingCell_) sizingCell_ = MVTStudentTestCell::make("studentTestCell");
-    const auto& tests = dataArr_[std::size_t(path.section)].exams;
+    const auto& tests = dataArr()[std::size_t(path.section)].exams;
     sizingCell_->reloaddataWith(tests[std::size_t(path.row)], std::size_t(path.row) + 1 == tests.size());
     return sizingCell_->frame().height();
 }
 
 double MVTTestCourseViewController::heightForHeaderInSection(TableView&, int section) {
-    return quiz::courseNameHeight(dataArr_[std::size_t(section)].name) + 20;
+    return quiz::courseNameHeight(dataArr()[std::size_t(section)].name) + 20;
 }
 
 std::shared_ptr<View> MVTTestCourseViewController::viewForHeaderInSection(TableView&, int section) {
     const double width = Screen::mainScreen().bounds().width();
-    const std::string name = dataArr_[std::size_t(section)].name;
+    const std::string name = dataArr()[std::size_t(section)].name;
     const double height = quiz::courseNameHeight(name);
     auto header = std::make_shared<View>(Rect(0, 0, width, height + 20));
     header->setBackgroundColor(homework::kBackgroundGrey);
@@ -210,7 +214,7 @@ std::shared_ptr<View> MVTTestCourseViewController::viewForHeaderInSection(TableV
 void MVTTestCourseViewController::didSelectRowAtIndexPath(TableView&, const IndexPath& path) {
     selectIndexPath_ = path;
     view()->setTag(1);
-    const auto& tests = dataArr_[std::size_t(path.section)].exams;
+    const auto& tests = dataArr()[std::size_t(path.section)].exams;
     if (std::size_t(path.row) < tests.size()) toExamWith(tests[std::size_t(path.row)]);
 }
 
@@ -238,17 +242,9 @@ void MVTTestCourseViewController::toExamWith(const Exam& test) {
 }
 
 void MVTTestCourseViewController::updateCompletePerson(const std::string& examId) {
-    for (std::size_t section = 0; section < dataArr_.size(); ++section) {
-        ExamGroup& group = dataArr_[section];
-        for (std::size_t row = 0; row < group.exams.size(); ++row) {
-            if (group.exams[row].id.empty() || group.exams[row].id != examId) continue;
-            group.exams[row] = group.exams[row].withOneMoreCompleted();
-            // The group's row keeps the count too: a later page merges into it.
-            group.raw["examList"][row] = group.exams[row].raw;
-            mytableview_->reloadRowsAtIndexPaths({IndexPath::forRow(int(row), int(section))}, TableViewRowAnimation::None);
-            return;
-        }
-    }
+    if (const auto shown = HomeworkStore::shared().countCompleted(*list_, examId))
+        mytableview_->reloadRowsAtIndexPaths({IndexPath::forRow(int(shown->second), int(shown->first))},
+                                             TableViewRowAnimation::None);
 }
 
 void MVTTestCourseViewController::toGotoDidSearchedExamWith(const Exam& test) {
@@ -299,7 +295,7 @@ void MVTTestCourseViewController::getLevel(const FilterPicks& picks) {
 }
 
 void MVTTestCourseViewController::toGetSelectData() {
-    dataArr_.clear();
+    HomeworkStore::shared().clear(*list_);
     getCourseData();
 }
 

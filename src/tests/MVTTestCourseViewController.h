@@ -70,7 +70,7 @@ public:
     void scrollViewDidEndDragging(platform::ScrollView& scrollView, bool willDecelerate) override;
 
     // ---- State, readable by tests and the benchmark.
-    const std::vector<ExamGroup>& dataArr() const { return dataArr_; }
+    const std::vector<ExamGroup>& dataArr() const { return list_->groups(); }
     const FilterPicks& picks() const { return picks_; }
     platform::IndexPath selectIndexPath() const { return selectIndexPath_; }
     bool reloading() const { return reloading_; }
@@ -81,7 +81,7 @@ public:
 
 private:
     void load(bool replace);
-    std::vector<ExamGroup> dataArr_;
+    std::shared_ptr<ExamGroupList> list_ = HomeworkReads::makeExamList();
     FilterPicks picks_;
     platform::IndexPath selectIndexPath_{0, 0};
     std::shared_ptr<myTableView> mytableview_;

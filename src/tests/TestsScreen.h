@@ -57,7 +57,7 @@ double courseNameHeight(const std::string& name);
 // Base of the test screens: the homework screens' overlay and bar buttons, and their reads.
 class TestsScreen : public HomeworkScreen {
 protected:
-    // A read of the homework store for the test screens (HomeworkReads::readExamPage, say),
+    // A read of the homework store for the test screens (HomeworkReads::readTestSheet, say),
     // started with who hears its record and who hears an answer for an earlier user.
     template <class Record>
     using StoreRead = std::function<ServiceRequest(HomeworkReads::TestTold<Record> told, std::function<void()> earlier)>;
@@ -69,18 +69,34 @@ protected:
     // shows.
     template <class Record>
     bool readUnderOverlay(StoreRead<Record> read, HomeworkReads::TestTold<Record> told) {
-        auto ended = overlayEnder();
-        const ServiceRequest sent = read(
-            [ended, told = std::move(told)](const std::optional<Record>& record) {
-                if (ended() && told) told(record);
-            },
-            [ended] { ended(); });
-        if (!sent) return false;
-        showWaitingOverlay(true);
-        return true;
+        return underOverlay([&](const std::function<bool()>& ended) {
+            return bool(read(
+                [ended, told = std::move(told)](const std::optional<Record>& record) {
+                    if (ended() && told) told(record);
+                },
+                [ended] { ended(); }));
+        });
+    }
+
+    // The same for a page read of the homework store (HomeworkReads::loadExamPage, say),
+    // started with who hears what came of the page (a reply after another sign-in told as
+    // overtaken).
+    bool readPageUnderOverlay(const std::function<bool(pages::Told told)>& read, pages::Told told) {
+        return underOverlay([&](const std::function<bool()>& ended) {
+            return read([ended, told = std::move(told)](const PageResult& page) {
+                if (ended() && told) told(page);
+            });
+        });
     }
 
 private:
+    // Starts a read, handed what takes the overlay down (true while the screen lives), and
+    // shows the overlay when it was sent.
+    bool underOverlay(const std::function<bool(const std::function<bool()>& ended)>& start) {
+        if (!start(overlayEnder())) return false;
+        showWaitingOverlay(true);
+        return true;
+    }
     // Takes the overlay down; true while the screen lives.
     std::function<bool()> overlayEnder();
 };

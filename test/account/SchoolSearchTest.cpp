@@ -251,6 +251,26 @@ TEST_F(SchoolSearchTest, AFailedPageIsAskedForAgainByTheFooter) {
     EXPECT_EQ(screen_->resultArr().size(), 23u);
 }
 
+// A reply that is no list of schools proves nothing was found no more than a failure does:
+// nothing is listed or said, and the same page is asked for again.
+TEST_F(SchoolSearchTest, AReplyThatIsNoListOfSchoolsIsAFailureNotAnEmptySearch) {
+    openAsPicker();
+    for (const Json& reply : {Json{{"success", false}, {"message", "系统繁忙"}}, Json::object(), Json("实验")}) {
+        SCOPED_TRACE(reply.dump());
+        service().setReply("POST", "services/norvo/school/search", Reply::json(reply));
+        search("实验");
+        EXPECT_EQ(screen_->nowPage(), 1);
+        EXPECT_TRUE(screen_->resultArr().empty());
+        EXPECT_TRUE(screen_->searchTable()->isHidden());
+        EXPECT_NE(footer(), "没有相关内容");
+    }
+    service().clearReplies();
+    search("实验");
+    EXPECT_EQ(searches().back().formValue("pageNum"), "1");
+    EXPECT_EQ(screen_->resultArr().size(), 20u);
+    EXPECT_EQ(footer(), "点击加载更多");
+}
+
 TEST_F(SchoolSearchTest, OfflineTheSearchShowsTheBannerAndSendsNothing) {
     openAsPicker();
     Reachability::setOverride(ReachabilityState::offline());

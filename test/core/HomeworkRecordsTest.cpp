@@ -1,5 +1,5 @@
-// The records the homework screens draw, read once from their rows: hand-ins and their
-// pages, subjects in their grid's order, pupils and classes as the pickers list them.
+// The records the homework screens draw, read once from their rows: hand-ins, subjects in
+// their grid's order, pupils and classes as the pickers list them.
 #include "core/HandIn.h"
 #include "core/Pupil.h"
 #include "core/SchoolClass.h"
@@ -41,42 +41,6 @@ TEST(HomeworkRecordsTest, AHandInTellsATimeAndACountOnlyWhenTheyAreReallyThere) 
     EXPECT_EQ(named.name, "");
     EXPECT_EQ(named.className, "三年级一班");
     EXPECT_FALSE(named.hasAnswers());
-}
-
-std::vector<std::string> uidsOf(const std::vector<HandIn>& list) {
-    std::vector<std::string> uids;
-    for (const auto& handIn : list) uids.push_back(handIn.uid);
-    return uids;
-}
-
-TEST(HomeworkRecordsTest, APageOfHandInsComesAfterTheListedOnesAndAListedPupilTakesItsNewValuesInPlace) {
-    const auto listed = [] {
-        return std::vector<HandIn>{HandIn::fromJson({{"uid", "1"}, {"name", "甲"}}),
-                                   HandIn::fromJson({{"uid", "2"}, {"name", "乙"}, {"className", "一班"}})};
-    };
-    const Json page = Json::array({{{"uid", "2"}, {"name", "乙二"}, {"answers", Json::array()}},
-                                   {{"uid", "3"}, {"name", "丙"}},
-                                   {{"uid", "4"}, {"name", "丁"}, {"answers", Json::array({{{"id", "9"}}})}},
-                                   {{"name", "无名"}}});
-
-    auto all = listed();
-    EXPECT_EQ(HandIn::appendPage(all, page, false), 4u);
-    EXPECT_EQ(uidsOf(all), (std::vector<std::string>{"1", "2", "3", "4"}));
-    EXPECT_EQ(all[1].name, "乙二");
-    EXPECT_EQ(all[1].className, "一班");
-
-    // Only who handed something in: the listed pupil without answers keeps its row as it was.
-    auto answered = listed();
-    EXPECT_EQ(HandIn::appendPage(answered, page, true), 4u);
-    EXPECT_EQ(uidsOf(answered), (std::vector<std::string>{"1", "2", "4"}));
-    EXPECT_EQ(answered[1].name, "乙");
-
-    // No body is a page without rows; a refusal or another shape is no page.
-    auto kept = listed();
-    EXPECT_EQ(HandIn::appendPage(kept, nullptr, false), 0u);
-    EXPECT_EQ(HandIn::appendPage(kept, Json{{"success", false}}, false), std::nullopt);
-    EXPECT_EQ(HandIn::appendPage(kept, Json{{"uid", "5"}}, false), std::nullopt);
-    EXPECT_EQ(uidsOf(kept), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST(HomeworkRecordsTest, TheOwnAnswerGathersTheAnswersOfItsRowsAndTheResourcesItself) {

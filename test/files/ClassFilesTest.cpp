@@ -10,6 +10,7 @@
 #include "support/RarWriter.h"
 #include "support/ZipWriter.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -245,6 +246,30 @@ TEST_F(ClassFilesTest, FootersForFourteenFifteenAndNone) {
     EXPECT_EQ(paged.queryValue("limit"), "15");
     EXPECT_EQ(screen->moreBtn()->titleForState(ControlStateNormal), "已经加载全部");
     EXPECT_EQ(screen->allDataArray().size(), 15u);
+}
+
+TEST_F(ClassFilesTest, AFileThatAFurtherPageListsAgainShowsOnceWithItsNewerValues) {
+    const long long now = static_cast<long long>(clock_->now());
+    open(page(15, 500, now - 60));
+    // The library grew meanwhile: the next page starts with the last file listed, renamed.
+    Json next = page(3, 486, now - 60);
+    next[0]["resName"] = "期末复习";
+    service().setReply("GET", "/services/norvo/" + std::string(kListPath), Reply::json(next));
+    screen->toGetMoreCourseData();
+    ASSERT_TRUE(waitForRequests(kListPath, 2, screen->view()));
+    ASSERT_EQ(screen->allDataArray().size(), 17u);
+    EXPECT_EQ(screen->section("today").size(), 17u);
+    const auto named = [&](long long id) {
+        return std::count_if(screen->allDataArray().begin(), screen->allDataArray().end(),
+                             [id](const MVTFIleInfo& file) { return file.idNumber() == id; });
+    };
+    EXPECT_EQ(named(486), 1);
+    EXPECT_EQ(named(484), 1);
+    for (const auto& file : screen->allDataArray()) {
+        if (file.idNumber() == 486) {
+            EXPECT_EQ(file.fileName, "期末复习");
+        }
+    }
 }
 
 TEST_F(ClassFilesTest, AnEmptyClassAndBadRepliesChangeNothingAndCrashNothing) {

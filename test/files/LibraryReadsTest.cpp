@@ -32,19 +32,21 @@ TEST_F(LibraryReadsTest, APageAnsweredAfterAnotherSignInIsToldToNobody) {
         for (const LateRead& late : kLateReads) {
             SCOPED_TRACE(std::string(row.name) + ", " + late.name());
             int times = 0;
-            FileStore::FilesPage page;
+            PageResult page;
+            const auto list = FileStore::makeLibraryList();
             readAnsweredLate(*row.route, row.reply, late, [&] {
                 const auto sent =
-                    FileStore::shared().readLibrary(row.library, std::nullopt, [&](const FileStore::FilesPage& told) {
+                    FileStore::shared().readLibrary(list, row.library, std::nullopt, [&](const PageResult& told) {
                         ++times;
                         page = told;
                     });
                 EXPECT_EQ(sent, FileStore::ReadSent::Sent);
             });
             EXPECT_EQ(times, late.anotherSignedIn ? 0 : 1);
+            EXPECT_EQ(list->size(), late.anotherSignedIn || late.fails ? 0u : 1u);
             if (!late.anotherSignedIn) {
                 EXPECT_EQ(page.taken, !late.fails);
-                EXPECT_EQ(page.files.size(), late.fails ? 0u : 1u);
+                EXPECT_EQ(page.rows, late.fails ? 0u : 1u);
             }
         }
     }

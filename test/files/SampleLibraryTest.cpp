@@ -15,6 +15,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -125,6 +127,32 @@ TEST_F(SampleLibraryTest, AGroupManagerRemovesAFileAndTheListLoadsWithoutIt) {
     driver->pressAlertButton(0);
     screen->deleteFiles("962");
     ASSERT_TRUE(pumpUntil([&] { return driver->alert() && driver->alert()->title() == "删除文件失败"; }));
+}
+
+TEST_F(SampleLibraryTest, AFileRemovedOnAnotherScreenStaysGoneWhenTheNextPageComes) {
+    auto below = openGroupFiles("2");
+    ASSERT_EQ(below->allDataArray().size(), 3u);
+    auto above = std::make_shared<MVTGroupFilesViewController>();
+    above->setForumId("601");
+    above->setFieldId("3");
+    above->setIsmanager("2");
+    showPushed(above);
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kGroupList).size() == 2 && !above->refreshing(); }));
+    above->deleteFiles("962");
+    ASSERT_TRUE(pumpUntil([&] { return driver->alert() != nullptr; }));
+    EXPECT_EQ(driver->alert()->title(), "删除文件成功");
+    driver->pressAlertButton(0);
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kGroupList).size() == 3 && !above->refreshing(); }));
+    EXPECT_EQ(names(below->allDataArray()), std::vector<std::string>({"读书分享会安排", "读书会合影"}));
+
+    // The screen below takes a further page: the file removed does not come back with it.
+    service().setReply("GET", "/services/norvo/" + std::string(kGroupList),
+                       sample_service::Reply::json({{"list", Json::array({fileItem(900, "新书目", "txt", 10, 0)})}}));
+    below->toGetMoreCourseData();
+    ASSERT_TRUE(pumpUntil([&] { return requestsTo(kGroupList).size() == 4 && !below->refreshing(); }));
+    std::vector<std::string> shown = names(below->allDataArray());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, std::vector<std::string>({"新书目", "读书会合影", "读书分享会安排"}));
 }
 
 TEST_F(SampleLibraryTest, TheGroupProfileOpensOneGroupLibraryWithTheViewersMemberType) {

@@ -2,6 +2,8 @@
 #include "HomeworkFixture.h"
 
 #include "homework/HomeworkAttachmentList.h"
+#include "homework/HomeworkReads.h"
+#include "homework/HomeworkStore.h"
 #include "homework/MVTNHWAnswerInfoViewController.h"
 #include "homework/MVTNHWSubmitStudentsListViewController.h"
 #include "shell/myTableView.h"
@@ -277,6 +279,80 @@ TEST_F(HomeworkStatisticsTest, APageAnsweredAfterAnotherSignInIsNotListed) {
     EXPECT_EQ(statistics->receivedRows(), 20u);
     EXPECT_EQ(statistics->dataArray().back().uid, "2119");
     EXPECT_EQ(footer(), "点击加载更多");
+}
+
+std::vector<std::string> uidsOf(const HandInList& list) {
+    std::vector<std::string> uids;
+    for (const auto& handIn : list.rows()) uids.push_back(handIn.uid);
+    return uids;
+}
+
+TEST(HandInPagesTest, APageOfHandInsComesAfterTheListedOnesAndAListedPupilTakesItsNewValuesInPlace) {
+    auto& store = HomeworkStore::shared();
+    // The pupils an earlier page listed; in a list of answers only, each with an answer.
+    const auto listed = [&store](bool answeredOnly) {
+        auto list = HomeworkReads::makeHandInList("7", answeredOnly);
+        Json first = Json::array({{{"uid", "1"}, {"name", "甲"}}, {{"uid", "2"}, {"name", "乙"}, {"className", "一班"}}});
+        if (answeredOnly)
+            for (auto& row : first) row["answers"] = Json::array({{{"id", "8"}}});
+        EXPECT_TRUE(store.takeHandIns(*list, first).taken);
+        return list;
+    };
+    const Json page = Json::array({{{"uid", "2"}, {"name", "乙二"}, {"answers", Json::array()}},
+                                   {{"uid", "3"}, {"name", "丙"}},
+                                   {{"uid", "4"}, {"name", "丁"}, {"answers", Json::array({{{"id", "9"}}})}},
+                                   {{"name", "无名"}}});
+
+    auto all = listed(false);
+    auto taken = store.takeHandIns(*all, page);
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(taken.received, 4u);
+    EXPECT_EQ(taken.added, 2u);
+    EXPECT_TRUE(taken.change.whole());
+    EXPECT_EQ(all->received(), 6u);
+    EXPECT_EQ(uidsOf(*all), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(all->rows()[1].name, "乙二");
+    EXPECT_EQ(all->rows()[1].className, "一班");
+
+    // Only who handed something in: the listed pupil without answers keeps its row as it was.
+    auto answered = listed(true);
+    EXPECT_EQ(store.takeHandIns(*answered, page).received, 4u);
+    EXPECT_EQ(uidsOf(*answered), (std::vector<std::string>{"1", "2", "4"}));
+    EXPECT_EQ(answered->rows()[1].name, "乙");
+
+    // No body is a page without rows; a refusal or another shape is no page.
+    auto kept = listed(false);
+    taken = store.takeHandIns(*kept, nullptr);
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(taken.received, 0u);
+    EXPECT_FALSE(taken.change.any());
+    EXPECT_FALSE(store.takeHandIns(*kept, Json{{"success", false}}).taken);
+    EXPECT_FALSE(store.takeHandIns(*kept, Json{{"uid", "5"}}).taken);
+    EXPECT_EQ(uidsOf(*kept), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(kept->received(), 2u);
+}
+
+TEST(HandInPagesTest, APageThatOnlyRenewsListedPupilsRedrawsTheirRowsAlone) {
+    auto& store = HomeworkStore::shared();
+    auto list = HomeworkReads::makeHandInList("7", false);
+    ASSERT_TRUE(store.takeHandIns(*list, Json::array({{{"uid", "1"}, {"name", "甲"}},
+                                                      {{"uid", "2"}, {"name", "乙"}},
+                                                      {{"uid", "3"}, {"name", "丙"}}}))
+                    .taken);
+    // A pupil the page names twice is listed once, with the later values.
+    auto taken = store.takeHandIns(*list, Json::array({{{"uid", "3"}, {"name", "丙二"}},
+                                                       {{"uid", "1"}, {"name", "甲"}},
+                                                       {{"uid", "3"}, {"name", "丙三"}, {"count", "2"}}}));
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(taken.added, 0u);
+    EXPECT_EQ(taken.change.kind, ListChange::Kind::Changed);
+    EXPECT_EQ(taken.change.rows, (std::vector<int>{2}));
+    EXPECT_EQ(uidsOf(*list), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(list->rows()[2].name, "丙三");
+    EXPECT_EQ(list->rows()[2].fileCount, 2);
+
+    // The same rows again move nothing.
+    EXPECT_FALSE(store.takeHandIns(*list, Json::array({{{"uid", "2"}, {"name", "乙"}}})).change.any());
 }
 
 }  // namespace

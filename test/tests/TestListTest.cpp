@@ -2,6 +2,8 @@
 // the completion button and the count taken back from the sheet; the search's pages.
 #include "TestsFixture.h"
 
+#include "homework/HomeworkReads.h"
+#include "homework/HomeworkStore.h"
 #include "tests/MVTCourseListViewController.h"
 #include "tests/MVTSearchTestViewController.h"
 #include "tests/MVTTestCompleteViewController.h"
@@ -409,6 +411,68 @@ TEST_F(TestListTest, AFailedSearchIsAskedAgainFromItsFirstPage) {
     EXPECT_EQ(table->numberOfSections(), 15);
     EXPECT_TRUE(driver->byTextContaining("数学1-"));
     EXPECT_FALSE(driver->byTextContaining("语文"));
+}
+
+std::vector<std::string> namesOf(const ExamGroupList& list) {
+    std::vector<std::string> names;
+    for (const auto& group : list.groups()) names.push_back(group.name);
+    return names;
+}
+
+TEST(ExamPagesTest, TheFirstPageTakesTheGroupsPlaceAndAFurtherOneComesAfterThem) {
+    auto& store = HomeworkStore::shared();
+    const auto group = [](const std::string& name, const Json& examId) {
+        return Json{{"courseName", name}, {"examList", Json::array({{{"id", examId}, {"examName", "测验"}}})}};
+    };
+    auto list = HomeworkReads::makeExamList();
+    // A group whose tests all lack an id is none; the reply counts it all the same.
+    auto taken = store.takeExamPage(*list, Json::array({group("语文", "1"), group("无", nullptr), group("数学", "2")}),
+                                    false, true);
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(taken.received, 3u);
+    EXPECT_TRUE(taken.change.whole());
+    EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"语文", "数学"}));
+
+    // A group names no id: one of the same name on a further page is a group of its own.
+    taken = store.takeExamPage(*list, Json::array({group("语文", "3")}), false, false);
+    EXPECT_TRUE(taken.change.whole());
+    EXPECT_EQ(taken.added, 1u);
+    EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"语文", "数学", "语文"}));
+
+    // What is no page of the list leaves it as it was.
+    const struct {
+        Json reply;
+        bool lessons;
+    } noPages[] = {
+        {nullptr, false},
+        {Json{{"success", false}}, false},
+        {Json{{"examList", Json::array()}}, false},
+        {Json::array({group("无", nullptr)}), false},
+        {Json::array({{{"courseName", "微课"}, {"resList", Json::array({{{"id", nullptr}}})}}}), true},
+    };
+    for (const auto& c : noPages) {
+        SCOPED_TRACE(c.reply.dump());
+        for (bool firstPage : {true, false}) {
+            taken = store.takeExamPage(*list, c.reply, c.lessons, firstPage);
+            EXPECT_FALSE(taken.taken);
+            EXPECT_FALSE(taken.change.any());
+            EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"语文", "数学", "语文"}));
+        }
+    }
+
+    // The lesson search's groups are known by their lessons.
+    taken = store.takeExamPage(
+        *list, Json::array({{{"courseName", "微课"}, {"resList", Json::array({{{"id", "7"}, {"resName", "第一课"}}})}}}),
+        true, true);
+    EXPECT_TRUE(taken.taken);
+    EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"微课"}));
+    ASSERT_EQ(list->groups()[0].lessons.size(), 1u);
+
+    // An empty first page empties the list.
+    taken = store.takeExamPage(*list, Json::array(), false, true);
+    EXPECT_TRUE(taken.taken);
+    EXPECT_TRUE(taken.change.whole());
+    EXPECT_TRUE(list->groups().empty());
 }
 
 }  // namespace
