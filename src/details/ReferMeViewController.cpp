@@ -331,8 +331,6 @@ void ReferMeViewController::getDetailFor(int row) {
 
 void ReferMeViewController::openDetail(const std::string& module, const std::string& itemId,
                                        std::optional<double> timeout, bool withDelegate) {
-    // Both name a path segment of the request: only plain names are asked for.
-    if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<ReferMeViewController>();
     const bool sent = PostReads::readItem(
@@ -365,11 +363,10 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     if (row < 0 || row >= int(dataArray_->size())) return;
     const std::string itemId = praiseButton.accessibilityHint();
     const std::string module = dataArray_->idAt(size_t(row)).module;
-    if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     // The row shows the store's record (storeChanged); the icon the user tapped grows.
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<ReferMeViewController>();
-    PostPraise::praise(module, itemId, [weak, button](const StoreOutcome& outcome) {
+    PostPraise::praiseReacted(module, itemId, [weak, button](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (!outcome.done()) {

@@ -3,6 +3,7 @@
 // for again, an item opens its detail screen, and the rows lay out their quoted box.
 
 #include "DetailsFixture.h"
+#include "support/BannerTakedown.h"
 #include "support/ListScrolling.h"
 
 #include "details/CommentMeCell.h"
@@ -13,6 +14,7 @@
 #include "details/ReferMeViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -132,6 +134,60 @@ TEST_F(ReferMeListTest, AnItemOpensItsDetailAndAnEmptyOrBadReplyOpensNothing) {
     EXPECT_EQ(detail->modelID(), "41");
     auto request = service().lastRequest("/services/norvo/user/1001/feed/41/message");
     ASSERT_TRUE(request);
+}
+
+// An item named by anything but plain names is asked of nobody: the store makes no address of
+// it, and the person who tapped its row or its praise hears that nothing came of the tap.
+TEST_F(ReferMeListTest, AnItemWithoutAPlainNameIsNotAskedForAndTheTapIsAnswered) {
+    struct Case {
+        const char* what;
+        const char* module;
+        const char* id;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"a plain item", "feed", "42", true},
+        {"a space in the id", "feed", "4 2", false},
+        {"a Chinese id", "feed", "照片", false},
+        {"a query in the module", "course?x=1", "42", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json row = items(1).at(0);
+        row["id"] = c.id;
+        row["commentModule"] = c.module;
+        service().setReply("GET", mentionPath(1), Reply::json(Json::array({row})));
+        auto list = present<ReferMeViewController>();
+        ASSERT_EQ(list->dataArray().size(), 1u);
+        auto itemRequests = [&] {
+            int asked = 0;
+            for (const auto& request : service().requests())
+                if (request.path.rfind("/services/norvo/user/1001/", 0) == 0) ++asked;
+            return asked;
+        };
+
+        testing_support::takeDownNetworkBanner();
+        service().clearRequests();
+        list->getDetailFor(0);
+        settle();
+        EXPECT_EQ(itemRequests() != 0, c.plain);
+        EXPECT_TRUE(list->view()->isUserInteractionEnabled());
+        EXPECT_EQ(testing_support::networkBannerText(), c.plain ? "" : "网络堵车,请稍后再试");
+        if (list->navigationController()->viewControllers().size() > 1) list->navigationController()->popViewController(false);
+        settle();
+
+        testing_support::takeDownNetworkBanner();
+        service().clearRequests();
+        auto praise = std::make_shared<Button>();
+        praise->setTag(0);
+        praise->setAccessibilityHint(c.id);
+        list->sendPraiseWith(*praise);
+        settle();
+        EXPECT_EQ(itemRequests() != 0, c.plain);
+        if (!c.plain) {
+            EXPECT_EQ(testing_support::networkBannerText(), "请求失败,请稍后再试");
+        }
+    }
 }
 
 // A mention is a record of its own: the item opened from it (another text, another author)
