@@ -150,8 +150,9 @@ void ReferMeViewController::pageArrived(const PageResult& page, const std::strin
         if (auto label = view()->viewWithTag(kNoDataLabelTag)) label->removeFromSuperview();
     } else {
         isMoring_ = false;
-        if (currentpage_ == 1) {
-            PostStore::shared().clear(*dataArray_);
+        // An empty first page emptied the list; a reply that showed none of its rows (no list,
+        // or rows that are all malformed) leaves the rows listed as they were.
+        if (currentpage_ == 1 && dataArray_->empty()) {
             MVTPublicMethod::stopWaitAnimation(view());
             showNoDataLabel();
             AlertView::make(localized("提示"), emptyMessage, weakAs<AlertViewDelegate>(), localized("确定"))->show();

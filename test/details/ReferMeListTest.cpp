@@ -42,6 +42,22 @@ protected:
         return list;
     }
     static std::string mentionPath(int page) { return "/services/norvo/relative/1001/message/" + std::to_string(page); }
+    static std::string praisePath(int page) { return "/services/norvo/praise/1001/user/" + std::to_string(page); }
+    // The lists of reactions whose pages the tests below read alike.
+    struct Reactions {
+        const char* what;
+        std::function<std::shared_ptr<ReferMeViewController>()> open;
+        std::string (*path)(int page);
+    };
+    std::vector<Reactions> reactionLists() {
+        return {{"mentions", [this] { return present<ReferMeViewController>(); }, &mentionPath},
+                {"praise", [this] { return std::shared_ptr<ReferMeViewController>(present<PraiseMeViewController>()); },
+                 &praisePath}};
+    }
+    void pull(ReferMeViewController& list) {
+        list.egoRefreshTableHeaderDidTriggerRefresh(*std::make_shared<EGORefreshTableHeaderView>());
+        settle();
+    }
     std::string moreText(ReferMeViewController& list) {
         auto box = list.moreView();
         for (auto& view : box->subviews())
@@ -186,6 +202,72 @@ TEST_F(ReferMeListTest, AnItemWithoutAPlainNameIsNotAskedForAndTheTapIsAnswered)
         EXPECT_EQ(itemRequests() != 0, c.plain);
         if (!c.plain) {
             EXPECT_EQ(testing_support::networkBannerText(), "请求失败,请稍后再试");
+        }
+    }
+}
+
+// A reaction a page names twice, or one the list holds already, is one row, where it first
+// came, showing what the page said of it last.
+TEST_F(ReferMeListTest, AReactionNamedTwiceIsOneRow) {
+    for (const auto& c : reactionLists()) {
+        SCOPED_TRACE(c.what);
+        Json first = items(14);
+        Json again = items(1).at(0);
+        again["content"] = "again";
+        first.push_back(again);
+        service().setReply("GET", c.path(1), Reply::json(first));
+        auto list = c.open();
+        ASSERT_EQ(list->dataArray().size(), 14u);
+        EXPECT_EQ(textOf(list->dataArray().at(0).raw, "content"), "again");
+        // Fifteen entries came: the next page is asked for.
+        EXPECT_EQ(moreText(*list), "更多...");
+
+        Json second = Json::array({items(1, 3).at(0), items(1, 15).at(0)});
+        second[0]["content"] = "third again";
+        service().setReply("GET", c.path(2), Reply::json(second));
+        const IndexPath more{0, 14};
+        auto cell = list->cellForRowAtIndexPath(*list->mytableview(), more);
+        list->willDisplayCell(*list->mytableview(), *cell, more);
+        settle();
+        ASSERT_EQ(list->dataArray().size(), 15u);
+        EXPECT_EQ(textOf(list->dataArray().at(2).raw, "content"), "third again");
+        EXPECT_EQ(textOf(list->dataArray().at(14).raw, "id"), "15");
+    }
+}
+
+// A read proves only what it covers: a row of ids and nulls that names a listed reaction
+// leaves it as it was, in its place, one that names none is no row, and a page of such rows
+// alone leaves every row listed. Nobody sees a no-value.
+TEST_F(ReferMeListTest, ARowOfIdsAndNullsLeavesTheListedReactionAsItWas) {
+    const Json nulls = {{"commentModule", nullptr}, {"uid", nullptr},     {"name", "<null>"},       {"dateline", nullptr},
+                        {"content", "(null)"},      {"likeCount", nullptr}, {"love", nullptr}, {"commentCount", nullptr}};
+    Json named = nulls, unnamed = nulls;
+    named["id"] = "2";
+    unnamed["id"] = "9";
+    Json fresh = items(1).at(0);
+    fresh["content"] = "new";
+    auto showsNull = [](const View& v) {
+        for (const std::string& text : {v.displayedText(), v.accessibilityLabel()})
+            if (text.find("<null>") != std::string::npos || text.find("(null)") != std::string::npos) return true;
+        return false;
+    };
+    for (const auto& c : reactionLists()) {
+        SCOPED_TRACE(c.what);
+        service().setReply("GET", c.path(1), Reply::json(items(3)));
+        auto list = c.open();
+        ASSERT_EQ(list->dataArray().size(), 3u);
+        for (const Json& page : {Json::array({fresh, named, items(1, 3).at(0), unnamed}), Json::array({named, unnamed})}) {
+            SCOPED_TRACE(page.size());
+            service().setReply("GET", c.path(1), Reply::json(page));
+            pull(*list);
+            ASSERT_EQ(list->dataArray().size(), 3u);
+            EXPECT_EQ(textOf(list->dataArray().at(0).raw, "content"), "new");
+            EXPECT_EQ(textOf(list->dataArray().at(1).raw, "id"), "2");
+            EXPECT_EQ(textOf(list->dataArray().at(1).raw, "content"), "item");
+            EXPECT_EQ(textOf(list->dataArray().at(1).raw, "name"), "李明");
+            EXPECT_EQ(textOf(list->dataArray().at(2).raw, "id"), "3");
+            EXPECT_EQ(noDataLabels(*list), 0);
+            EXPECT_FALSE(driver->find(showsNull)) << driver->dump();
         }
     }
 }
