@@ -164,17 +164,7 @@ bool ChatPages::loadConversations(const std::shared_ptr<ConversationList>& held,
     const auto sent = pages::read<ConversationList>(
         held, PageAsk(routes::conversations, {session.userId()}, query),
         [session, nextPage](const std::shared_ptr<ConversationList>& list, const Json& reply) {
-            PageResult taken;
-            // The rows as listed, for the one list merge: anything but a list of
-            // conversations that name themselves is no page.
-            Json listed = Json::array();
-            for (const auto& row : *list) listed.push_back(row.raw);
-            auto page = listmerge::take(listed, reply, ListShape::identifiedBy(ConversationRow::identityOf), !nextPage);
-            if (!page) return taken;
-            taken.taken = true;
-            taken.received = page->received;
-            if (page->received > 0) taken.change = ChatStore::shared().conversationsPage(session, *list, page->rows);
-            return taken;
+            return ChatStore::shared().conversationsPage(session, *list, reply, !nextPage);
         },
         std::move(told));
     return sent == pages::Sent::Sent;

@@ -42,8 +42,8 @@ public:
     // side and the conversation they are filed under.
     static platform::Json storableMessages(const platform::Json& reply);
 
-    // Asks the service for the list's first page (the list becomes it) or the page after its
-    // last row (appended; a row listed already takes the page's values in its place). `told`
+    // Asks the service for the list's first page (the list becomes it when it brings rows) or
+    // the page after its last row (appended), taken by the chat store (conversationsPage). `told`
     // hears, on the main thread while the list lives and that user is signed in: whether a
     // reply came that is a page of conversations (taken), how many rows it held, and what
     // moved in the list. False when nothing went out.

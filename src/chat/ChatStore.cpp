@@ -7,6 +7,7 @@
 #include "core/MVTtirraDataBase.h"
 #include "core/MessageRecord.h"
 #include "core/Records.h"
+#include "store/PageRead.h"
 #include "store/StoreAction.h"
 
 #include "platform/Clock.h"
@@ -415,33 +416,46 @@ void ChatStore::readConfirmed(const ActionSession& session, const ChatConversati
     changes_.publish(change);
 }
 
-ListChange ChatStore::conversationsPage(const ActionSession& session, ConversationList& list, const Json& rows) {
-    std::vector<std::string> ids;
+PageResult ChatStore::conversationsPage(const ActionSession& session, ConversationList& list, const Json& reply,
+                                        bool firstPage) {
+    pages::KeyedRules<std::string> rules;
+    rules.shape = ListShape::identifiedBy(ConversationRow::identityOf);
+    rules.placement = firstPage ? pages::Placement::Renew : pages::Placement::After;
+    rules.keyOf = [](const Json& row) -> std::optional<std::string> {
+        std::string identity = ConversationRow::identityOf(row);
+        if (identity.empty()) return std::nullopt;
+        return identity;
+    };
+    // A row keeps what it gives no value for from the row this list shows (or an earlier row
+    // of the page); a record only another list shows is another user's, or stale.
+    const std::set<std::string> listed(list.ids_.begin(), list.ids_.end());
+    std::set<std::string> filed;
+    rules.keep = [&](const std::string& key, Json row) {
+        auto& held = (*rowsById_)[key];
+        if (held && (listed.count(key) || filed.count(key))) row = listmerge::keepingValues(std::move(row), held->raw);
+        filed.insert(key);
+        if (held && held->raw == row) return false;
+        const bool changed = held != nullptr;
+        held = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
+        return changed;
+    };
     std::vector<std::string> changed;
-    std::vector<int> changedRows;
-    for (const Json& row : rows) {
-        auto record = std::make_shared<const ConversationRow>(ConversationRow::fromJson(row));
-        // A row handed over that names no conversation keeps a name of its own.
-        const std::string key = keyOf(*record);
-        auto& kept = (*rowsById_)[key];
-        if (!kept || kept->raw != record->raw) {
-            changed.push_back(key);
-            changedRows.push_back(int(ids.size()));
-        }
-        kept = record;
-        ids.push_back(key);
-    }
-    for (const std::string& id : list.ids_)
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) changed.push_back(id);
-    const ListChange moved = ids == list.ids_ ? ListChange::changed(std::move(changedRows)) : ListChange::all();
-    list.ids_ = std::move(ids);
+    PageResult taken = pages::merge(list.ids_, reply, rules, changed);
+    if (!taken.taken || taken.received == 0) return taken;
     liveLists();
+    // The rows that came, went or changed, for every list that shows them.
+    const std::set<std::string> after(list.ids_.begin(), list.ids_.end());
+    std::set<std::string> moved(changed.begin(), changed.end());
+    for (const std::string& key : after)
+        if (!listed.count(key)) moved.insert(key);
+    for (const std::string& key : listed)
+        if (!after.count(key)) moved.insert(key);
     ChatChange change;
     change.kind = ChatChange::Kind::Conversations;
     change.userId = session.userId();
-    change.identities = std::move(changed);
+    change.identities.assign(moved.begin(), moved.end());
     changes_.publish(change);
-    return moved;
+    return taken;
 }
 
 void ChatStore::fetchEnded(const ActionSession& session, const ChatThread& thread, bool newerStored) {

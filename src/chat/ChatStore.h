@@ -38,6 +38,7 @@
 namespace store_action {
 struct Entry;
 }
+struct PageResult;
 
 // One conversation's rows as a chat shows them, oldest first: a list of the store, held by
 // the chat that shows it and kept in step by the store while it is held. It starts with the
@@ -244,9 +245,13 @@ public:
                     const std::string& listedTime, store_action::Done done);
     // The service took the conversation's read mark (Read).
     void readConfirmed(const ActionSession& session, const ChatConversation& conversation);
-    // A page of conversations for `list`: its rows in order (Conversations). Gives what moved
-    // in the list: the whole of it when rows came or went, else the rows that changed.
-    ListChange conversationsPage(const ActionSession& session, ConversationList& list, const platform::Json& rows);
+    // A reply for `list` taken by the one page merge, each row the store's record of the
+    // conversation it names (Conversations, when the page held rows): the first page again
+    // (`firstPage`) in place of the rows when it brings any (an empty one leaves them), a
+    // further page after them. A conversation the page names twice is one row; a row that
+    // names a listed one and shows nothing of it (ids and nulls) leaves it as it was.
+    PageResult conversationsPage(const ActionSession& session, ConversationList& list, const platform::Json& reply,
+                                 bool firstPage);
     // The fetch of `thread` ended (FetchEnded).
     void fetchEnded(const ActionSession& session, const ChatThread& thread, bool newerStored);
 

@@ -21,6 +21,9 @@ namespace {
 // A page of a space's timeline: posts named by their id under "list", beside the space's info.
 constexpr int kSpacePage = 20;
 const ListShape kSpaceRows = ListShape::under({"list"});
+// A page of a list of reactions: a plain list whose rows stand by what they show, also one
+// that names no id (the store keys each reaction, see PostStore::keyFor).
+const ListShape kReactionRows = ListShape::byId("");
 
 }  // namespace
 
@@ -182,18 +185,7 @@ PageResult PostPages::takeNewer(PostList& list, const Json& reply, std::size_t p
 }
 
 PageResult PostPages::takeRows(PostList& list, const Json& reply, bool firstPage) {
-    PageResult page;
-    if (!reply.is_array()) return page;
-    page.taken = true;
-    page.received = reply.size();
-    for (const auto& row : reply)
-        if (row.is_object()) ++page.rows;
-    if (page.rows == 0) return page;
-    page.added = page.rows;
-    page.change = ListChange::all();
-    if (firstPage) PostStore::shared().clear(list);
-    PostStore::shared().append(list, reply);
-    return page;
+    return PostStore::shared().take(list, reply, firstPage ? Placement::Instead : Placement::After, kReactionRows);
 }
 
 std::string PostPages::commentsUrl(const std::string& module, const std::string& itemId) {

@@ -69,11 +69,13 @@ public:
         Comments,  // the comments on the user's items
         Praise,    // their praise
     };
-    // Page `page` of a list of reactions (a Mentions list): the first page's rows replace the
-    // list's when it brings any, a further page's follow them. A reply that is no list is
-    // replied but not taken; `received` is how many entries it held, `rows` how many were
-    // rows. Told as loadPage tells; false when nothing could be sent (no network, or no
-    // address).
+    // Page `page` of a list of reactions (a Mentions list), taken by the one page merge: the
+    // first page in place of the list's rows (an empty one empties it), a further page after
+    // them; a reaction a page names twice, or the list holds already, is one row, and a row of
+    // ids and nulls leaves the listed reaction it names as it was. A reply that is no list, or
+    // whose rows are all malformed, is replied but not taken; `received` is how many entries
+    // it held, `rows` how many were rows. Told as loadPage tells; false when nothing could be
+    // sent (no network, or no address).
     static bool loadReactions(const std::shared_ptr<PostList>& list, Reactions reactions, int page, double timeout,
                               std::size_t maxBytes, Loaded loaded);
     // The item a row of the comments on the user's items ("module", "moduleId") or of their
@@ -124,9 +126,7 @@ private:
     // counts more new posts than a page holds ("totalCount" of the first), instead of them,
     // since a gap would stand between.
     static PageResult takeNewer(PostList& list, const platform::Json& reply, std::size_t pageSize);
-    // The rows of a reply that is a plain list (dictionaries naming themselves by their id,
-    // as the lists of reactions to the user send them): after the list's rows, or in their
-    // place for a first page that brings any. Anything else is no page.
+    // A page of a list of reactions (see loadReactions).
     static PageResult takeRows(PostList& list, const platform::Json& reply, bool firstPage);
     // A page of `list` (any but the comments and the reactions) as `placement` puts it.
     static PageResult takePage(const ActionSession& session, PostList& list, const platform::Json& reply,

@@ -68,6 +68,15 @@ const Action praiseItem("posts", "praise item", routes::itemPraise, Proof::State
 }  // namespace post_actions
 
 void PostPraise::praise(const std::string& module, const std::string& itemId, store_action::Done done) {
+    send(module, itemId, module, itemId, std::move(done));
+}
+
+void PostPraise::praiseReacted(const std::string& module, const std::string& itemId, store_action::Done done) {
+    send(module, itemId, post::addressName(module), post::addressName(itemId), std::move(done));
+}
+
+void PostPraise::send(const std::string& module, const std::string& itemId, const Json& moduleValue,
+                      const Json& itemValue, store_action::Done done) {
     done = post_actions::toldInItsSession(std::move(done));
     const bool feed = module == "feed";
     const PostKey key{module, itemId};
@@ -78,7 +87,8 @@ void PostPraise::praise(const std::string& module, const std::string& itemId, st
     store_action::Request request;
     request.item = post_actions::itemKey(module, itemId);
     const std::string userId = store_action::signedInUserId();
-    request.values = feed ? std::vector<Json>{userId, itemId} : std::vector<Json>{userId, module, itemId};
+    // A value that makes no address: the send answers so.
+    request.values = feed ? std::vector<Json>{userId, itemValue} : std::vector<Json>{userId, moduleValue, itemValue};
     request.record = {{"module", module}, {"itemId", itemId}};
     // A toggle: the state it asks for, against the state shown before the tap.
     request.asked = {{"love", loved ? "0" : "1"}};

@@ -23,7 +23,16 @@ public:
     // had), Refused (`gone` when the item is gone from the service, published as Gone),
     // NotSent (why) or Unknown.
     static void praise(const std::string& module, const std::string& itemId, store_action::Done done);
+    // The same for the item a row of a list of reactions names: only plain names name its
+    // module and id there (see post::addressName); of anything else no request is made, told
+    // NotSent (NoAddress).
+    static void praiseReacted(const std::string& module, const std::string& itemId, store_action::Done done);
     // The address of the praise of a post ("feed") or of another module's item, or "" when a
     // value (the module's name, an id) cannot be one segment of the path.
     static std::string url(const std::string& userId, const std::string& module, const std::string& itemId);
+
+private:
+    // Sends the praise of `itemId` of `module`, its address made of the values given for them.
+    static void send(const std::string& module, const std::string& itemId, const platform::Json& moduleValue,
+                     const platform::Json& itemValue, store_action::Done done);
 };

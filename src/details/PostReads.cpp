@@ -6,6 +6,7 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Records.h"
 #include "core/Routes.h"
+#include "parts/PostRecord.h"
 #include "store/ServiceRequest.h"
 
 #include "platform/Log.h"
@@ -124,7 +125,8 @@ bool PostReads::readItemState(const PostKey& key, double timeout, std::size_t ma
 
 bool PostReads::readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead read) {
     const ActionSession session;
-    const std::string url = routes::itemMessage.url({session.userId(), key.module, key.id});
+    const std::string url =
+        routes::itemMessage.url({session.userId(), post::addressName(key.module), post::addressName(key.id)});
     if (url.empty()) {
         read(nullptr, true);
         return true;

@@ -52,8 +52,8 @@ public:
     static bool readItemState(const PostKey& key, double timeout, std::size_t maxBytes, StateRead told);
     // Reads the item a row of a list of reactions names ("user/<me>/<module>/<id>/message"):
     // told once with the item (null when the reply was none) or that the request failed
-    // (also, at once, for a module or id that cannot be part of the address). False when
-    // nothing could be sent (no network).
+    // (also, at once, for a module or id that is no plain name: see post::addressName).
+    // False when nothing could be sent (no network).
     using ItemRead = std::function<void(std::shared_ptr<const Post> item, bool failed)>;
     static bool readItem(const PostKey& key, double timeout, std::size_t maxBytes, ItemRead told);
     // Reads who praised the item: told once, while the user is signed in, with the praisers

@@ -22,8 +22,6 @@ namespace {
 // A list was let go of since the rows were last pruned. A plain flag, not a member: a
 // screen may let go of its list while the program ends, after the store has gone.
 bool listReleased = false;
-// The rows of reaction lists that name no item, each a key of its own.
-long long unnamedRows = 0;
 
 // A praiser list from a refresh entry: names joined by "," (or, from a service that sends
 // it so, a list of names or praisers).
@@ -148,10 +146,23 @@ std::shared_ptr<const Post> PostStore::record(const PostKey& key) const {
 
 PostKey PostStore::keyFor(const PostList& list, const Json& row) {
     const std::string id = records::textOrEmpty(valueFor(row, "id"));
+    if (list.kind() == PostList::Kind::Mentions) {
+        // A reaction that names no id (a praise names its item under keys of its own) is
+        // known by all it says.
+        if (id.empty()) return {"unnamed", row.dump(), true};
+        // One that gives no module is the listed reaction of its id, when there is one.
+        std::string module = records::textOrEmpty(valueFor(row, "commentModule"));
+        if (module.empty())
+            for (const PostKey& listed : list.ids())
+                if (listed.id == id) {
+                    module = listed.module;
+                    break;
+                }
+        return {module, id, true};
+    }
     if (id.empty()) return {};
     switch (list.kind()) {
     case PostList::Kind::Relevant: return {"reaction", id};
-    case PostList::Kind::Mentions: return {records::textOrEmpty(valueFor(row, "commentModule")), id, true};
     case PostList::Kind::Comments: return {list.scope(), id};
     default: return {"feed", id};
     }
@@ -206,9 +217,6 @@ void PostStore::append(PostList& list, const Json& rows) {
     for (const auto& row : rows) {
         if (!row.is_object()) continue;
         PostKey key = keyFor(list, row);
-        // A reaction list shows every record, also one that names no item (a praise names
-        // its item under other keys): it is a row of this list alone.
-        if (key.id.empty() && list.kind() == PostList::Kind::Mentions) key = {"unnamed", std::to_string(++unnamedRows)};
         if (key.id.empty()) continue;
         if (keepRecord(key, row, true)) changed.push_back(key);
         list.ids_.push_back(key);

@@ -146,7 +146,8 @@ private:
     // the reactions that name the item (a count read for the item alone is the item's).
     bool update(const ActionSession& session, const PostKey& key, const platform::Json& fields,
                 bool reactionsToo = false);
-    // The key a row of the list is held by; empty when it names no item.
+    // The key a row of the list is held by; empty when it names no item (a reaction is held
+    // by a key of its own all the same).
     static PostKey keyFor(const PostList& list, const platform::Json& row);
     // Holds the record under its key, replaced by a fresher one; true when it differs from
     // the one held before.

@@ -150,8 +150,9 @@ void ReferMeViewController::pageArrived(const PageResult& page, const std::strin
         if (auto label = view()->viewWithTag(kNoDataLabelTag)) label->removeFromSuperview();
     } else {
         isMoring_ = false;
-        if (currentpage_ == 1) {
-            PostStore::shared().clear(*dataArray_);
+        // An empty first page emptied the list; a reply that showed none of its rows (no list,
+        // or rows that are all malformed) leaves the rows listed as they were.
+        if (currentpage_ == 1 && dataArray_->empty()) {
             MVTPublicMethod::stopWaitAnimation(view());
             showNoDataLabel();
             AlertView::make(localized("提示"), emptyMessage, weakAs<AlertViewDelegate>(), localized("确定"))->show();
@@ -331,8 +332,6 @@ void ReferMeViewController::getDetailFor(int row) {
 
 void ReferMeViewController::openDetail(const std::string& module, const std::string& itemId,
                                        std::optional<double> timeout, bool withDelegate) {
-    // Both name a path segment of the request: only plain names are asked for.
-    if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     view()->setUserInteractionEnabled(false);
     auto weak = weakAs<ReferMeViewController>();
     const bool sent = PostReads::readItem(
@@ -365,11 +364,10 @@ void ReferMeViewController::sendPraiseWith(Button& praiseButton) {
     if (row < 0 || row >= int(dataArray_->size())) return;
     const std::string itemId = praiseButton.accessibilityHint();
     const std::string module = dataArray_->idAt(size_t(row)).module;
-    if (!post::isPlainName(module) || !post::isPlainName(itemId)) return;
     // The row shows the store's record (storeChanged); the icon the user tapped grows.
     auto button = std::static_pointer_cast<Button>(praiseButton.shared_from_this());
     auto weak = weakAs<ReferMeViewController>();
-    PostPraise::praise(module, itemId, [weak, button](const StoreOutcome& outcome) {
+    PostPraise::praiseReacted(module, itemId, [weak, button](const StoreOutcome& outcome) {
         auto self = weak.lock();
         if (!self) return;
         if (!outcome.done()) {

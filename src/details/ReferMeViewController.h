@@ -137,8 +137,8 @@ protected:
     // rows came or went).
     void storeChanged(const PostChange& change);
     std::shared_ptr<void> postChanges_;
-    // A page reply: page 1 replaces the rows; an empty first page shows the "暂无数据"
-    // label and the alert with `emptyMessage`; then the table is redrawn.
+    // A page reply, taken by the store: a first page that leaves the list empty shows the
+    // "暂无数据" label and the alert with `emptyMessage`; then the table is redrawn.
     void pageArrived(const PageResult& page, const std::string& emptyMessage);
     // A failed (or, offline, impossible) page request.
     void pageFailed(bool offline);

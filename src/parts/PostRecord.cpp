@@ -102,6 +102,8 @@ bool isPlainName(const std::string& text) {
     return true;
 }
 
+Json addressName(const std::string& name) { return isPlainName(name) ? Json(name) : Json(nullptr); }
+
 std::string voiceFile(const std::string& resourceId) {
     std::filesystem::path path = MVTPublicMethod::getPathByFileName("audio" + resourceId, "wav");
     return path.replace_extension().string();

@@ -51,6 +51,9 @@ int indexWithId(const List& list, const std::string& id) {
 // not starting with ".", at most 100 characters. Ids, types and picture names from the
 // service are checked with it before they name files.
 bool isPlainName(const std::string& text);
+// A module or an item's id as a value of a request's address: the name when it is plain,
+// else no value, of which no address is made.
+Json addressName(const std::string& name);
 
 // Files of a downloaded voice in the download folder: "audio<id>" as it came (AMR) and
 // "audio<id>.wav", the converted voice that plays.

@@ -118,6 +118,79 @@ TEST_F(MessageCentreTest, BadRepliesLeaveTheListAsItWas) {
     }
 }
 
+// A conversation a page names twice is one row, where it first came, showing what the page
+// said of it last; its unread messages count once.
+TEST_F(MessageCentreTest, AConversationNamedTwiceIsOneRow) {
+    Json again = personRow(1, 5001, 4);
+    again["msg"] = "再见";
+    struct Case {
+        const char* what;
+        Json first;
+        Json second;
+    };
+    const Case cases[] = {
+        {"twice in the first page", Json::array({personRow(1, 5001, 1), personRow(2, 5002), again}), Json::array()},
+        {"again in a further page", rows(1, 10), Json::array({personRow(11, 5011), again})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service().route("GET", "services/norvo/pm/%@/classify/list", [&c](const sample_service::RecordedRequest& request) {
+            return Reply::json(request.queryValue("maxIdNotIncludeSelf") ? c.second : c.first);
+        });
+        open();
+        ASSERT_TRUE(waitFor([&] { return !centre->dataArray().empty() && !centre->loading(); }));
+        if (!c.second.empty()) {
+            centre->mytableview()->scrollToRowAtIndexPath({1, 9}, platform::TableViewScrollPosition::Bottom, false);
+            ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() > 10 && !centre->loading(); }));
+        }
+        const auto& listed = centre->dataArray();
+        const std::size_t expected = c.second.empty() ? 2 : 11;
+        ASSERT_EQ(listed.size(), expected);
+        EXPECT_EQ(listed.at(0).id, "1");
+        EXPECT_EQ(listed.at(0).lastMessage().text, "再见");
+        EXPECT_EQ(listed.at(0).unreadCount(), 4);
+        long long unread = 0;
+        for (const auto& row : listed) unread += row.unreadCount();
+        EXPECT_EQ(centre->unReadNum(), unread);
+    }
+}
+
+// A read proves only what it covers: a row of ids and nulls that names a listed conversation
+// leaves that row as it was, in its place, and one that names none is no row; nobody sees a
+// no-value.
+TEST_F(MessageCentreTest, ARowOfIdsAndNullsKeepsTheListedConversation) {
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list", Reply::json(rows(1, 3)));
+    open();
+    ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3; }));
+    const Json nulls = {{"type", nullptr},     {"name", nullptr}, {"role", "(null)"}, {"msg", "<null>"},
+                        {"sendTime", nullptr}, {"unreadCount", nullptr}};
+    Json named = nulls, unnamed = nulls;
+    named["id"] = 2;
+    named["uid"] = 5002;
+    unnamed["id"] = 9;
+    unnamed["uid"] = 5009;
+    Json fresh = personRow(1, 5001);
+    fresh["msg"] = "新消息";
+    service().setReply("GET", "/services/norvo/pm/1001/classify/list",
+                       Reply::json(Json::array({fresh, named, personRow(3, 5003), unnamed})));
+    centre->reloadTableViewDataSource();
+    ASSERT_TRUE(waitFor([&] { return !centre->loading(); }));
+    driver->pump();
+    const auto& listed = centre->dataArray();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed.at(0).lastMessage().text, "新消息");
+    EXPECT_EQ(listed.at(1).id, "2");
+    EXPECT_EQ(listed.at(1).person.name, "用户5002");
+    EXPECT_EQ(listed.at(1).lastMessage().text, "你好");
+    EXPECT_EQ(listed.at(2).id, "3");
+    auto showsNull = [](const platform::View& v) {
+        for (const std::string& text : {v.displayedText(), v.accessibilityLabel()})
+            if (text.find("<null>") != std::string::npos || text.find("(null)") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(driver->find(showsNull)) << driver->dump();
+}
+
 // A page answered once another user has signed in is the earlier user's: it lists nothing
 // and nobody hears of it; the same page asked for by the user signed in is listed.
 TEST_F(MessageCentreTest, APageAnsweredAfterAnotherSignInIsListedForNobody) {

@@ -3,6 +3,7 @@
 // for again, an item opens its detail screen, and the rows lay out their quoted box.
 
 #include "DetailsFixture.h"
+#include "support/BannerTakedown.h"
 #include "support/ListScrolling.h"
 
 #include "details/CommentMeCell.h"
@@ -13,6 +14,7 @@
 #include "details/ReferMeViewController.h"
 #include "me/MVTTimeSpaceViewController.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -40,6 +42,22 @@ protected:
         return list;
     }
     static std::string mentionPath(int page) { return "/services/norvo/relative/1001/message/" + std::to_string(page); }
+    static std::string praisePath(int page) { return "/services/norvo/praise/1001/user/" + std::to_string(page); }
+    // The lists of reactions whose pages the tests below read alike.
+    struct Reactions {
+        const char* what;
+        std::function<std::shared_ptr<ReferMeViewController>()> open;
+        std::string (*path)(int page);
+    };
+    std::vector<Reactions> reactionLists() {
+        return {{"mentions", [this] { return present<ReferMeViewController>(); }, &mentionPath},
+                {"praise", [this] { return std::shared_ptr<ReferMeViewController>(present<PraiseMeViewController>()); },
+                 &praisePath}};
+    }
+    void pull(ReferMeViewController& list) {
+        list.egoRefreshTableHeaderDidTriggerRefresh(*std::make_shared<EGORefreshTableHeaderView>());
+        settle();
+    }
     std::string moreText(ReferMeViewController& list) {
         auto box = list.moreView();
         for (auto& view : box->subviews())
@@ -132,6 +150,126 @@ TEST_F(ReferMeListTest, AnItemOpensItsDetailAndAnEmptyOrBadReplyOpensNothing) {
     EXPECT_EQ(detail->modelID(), "41");
     auto request = service().lastRequest("/services/norvo/user/1001/feed/41/message");
     ASSERT_TRUE(request);
+}
+
+// An item named by anything but plain names is asked of nobody: the store makes no address of
+// it, and the person who tapped its row or its praise hears that nothing came of the tap.
+TEST_F(ReferMeListTest, AnItemWithoutAPlainNameIsNotAskedForAndTheTapIsAnswered) {
+    struct Case {
+        const char* what;
+        const char* module;
+        const char* id;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"a plain item", "feed", "42", true},
+        {"a space in the id", "feed", "4 2", false},
+        {"a Chinese id", "feed", "照片", false},
+        {"a query in the module", "course?x=1", "42", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json row = items(1).at(0);
+        row["id"] = c.id;
+        row["commentModule"] = c.module;
+        service().setReply("GET", mentionPath(1), Reply::json(Json::array({row})));
+        auto list = present<ReferMeViewController>();
+        ASSERT_EQ(list->dataArray().size(), 1u);
+        auto itemRequests = [&] {
+            int asked = 0;
+            for (const auto& request : service().requests())
+                if (request.path.rfind("/services/norvo/user/1001/", 0) == 0) ++asked;
+            return asked;
+        };
+
+        testing_support::takeDownNetworkBanner();
+        service().clearRequests();
+        list->getDetailFor(0);
+        settle();
+        EXPECT_EQ(itemRequests() != 0, c.plain);
+        EXPECT_TRUE(list->view()->isUserInteractionEnabled());
+        EXPECT_EQ(testing_support::networkBannerText(), c.plain ? "" : "网络堵车,请稍后再试");
+        if (list->navigationController()->viewControllers().size() > 1) list->navigationController()->popViewController(false);
+        settle();
+
+        testing_support::takeDownNetworkBanner();
+        service().clearRequests();
+        auto praise = std::make_shared<Button>();
+        praise->setTag(0);
+        praise->setAccessibilityHint(c.id);
+        list->sendPraiseWith(*praise);
+        settle();
+        EXPECT_EQ(itemRequests() != 0, c.plain);
+        if (!c.plain) {
+            EXPECT_EQ(testing_support::networkBannerText(), "请求失败,请稍后再试");
+        }
+    }
+}
+
+// A reaction a page names twice, or one the list holds already, is one row, where it first
+// came, showing what the page said of it last.
+TEST_F(ReferMeListTest, AReactionNamedTwiceIsOneRow) {
+    for (const auto& c : reactionLists()) {
+        SCOPED_TRACE(c.what);
+        Json first = items(14);
+        Json again = items(1).at(0);
+        again["content"] = "again";
+        first.push_back(again);
+        service().setReply("GET", c.path(1), Reply::json(first));
+        auto list = c.open();
+        ASSERT_EQ(list->dataArray().size(), 14u);
+        EXPECT_EQ(textOf(list->dataArray().at(0).raw, "content"), "again");
+        // Fifteen entries came: the next page is asked for.
+        EXPECT_EQ(moreText(*list), "更多...");
+
+        Json second = Json::array({items(1, 3).at(0), items(1, 15).at(0)});
+        second[0]["content"] = "third again";
+        service().setReply("GET", c.path(2), Reply::json(second));
+        const IndexPath more{0, 14};
+        auto cell = list->cellForRowAtIndexPath(*list->mytableview(), more);
+        list->willDisplayCell(*list->mytableview(), *cell, more);
+        settle();
+        ASSERT_EQ(list->dataArray().size(), 15u);
+        EXPECT_EQ(textOf(list->dataArray().at(2).raw, "content"), "third again");
+        EXPECT_EQ(textOf(list->dataArray().at(14).raw, "id"), "15");
+    }
+}
+
+// A read proves only what it covers: a row of ids and nulls that names a listed reaction
+// leaves it as it was, in its place, one that names none is no row, and a page of such rows
+// alone leaves every row listed. Nobody sees a no-value.
+TEST_F(ReferMeListTest, ARowOfIdsAndNullsLeavesTheListedReactionAsItWas) {
+    const Json nulls = {{"commentModule", nullptr}, {"uid", nullptr},     {"name", "<null>"},       {"dateline", nullptr},
+                        {"content", "(null)"},      {"likeCount", nullptr}, {"love", nullptr}, {"commentCount", nullptr}};
+    Json named = nulls, unnamed = nulls;
+    named["id"] = "2";
+    unnamed["id"] = "9";
+    Json fresh = items(1).at(0);
+    fresh["content"] = "new";
+    auto showsNull = [](const View& v) {
+        for (const std::string& text : {v.displayedText(), v.accessibilityLabel()})
+            if (text.find("<null>") != std::string::npos || text.find("(null)") != std::string::npos) return true;
+        return false;
+    };
+    for (const auto& c : reactionLists()) {
+        SCOPED_TRACE(c.what);
+        service().setReply("GET", c.path(1), Reply::json(items(3)));
+        auto list = c.open();
+        ASSERT_EQ(list->dataArray().size(), 3u);
+        for (const Json& page : {Json::array({fresh, named, items(1, 3).at(0), unnamed}), Json::array({named, unnamed})}) {
+            SCOPED_TRACE(page.size());
+            service().setReply("GET", c.path(1), Reply::json(page));
+            pull(*list);
+            ASSERT_EQ(list->dataArray().size(), 3u);
+            EXPECT_EQ(textOf(list->dataArray().at(0).raw, "content"), "new");
+            EXPECT_EQ(textOf(list->dataArray().at(1).raw, "id"), "2");
+            EXPECT_EQ(textOf(list->dataArray().at(1).raw, "content"), "item");
+            EXPECT_EQ(textOf(list->dataArray().at(1).raw, "name"), "李明");
+            EXPECT_EQ(textOf(list->dataArray().at(2).raw, "id"), "3");
+            EXPECT_EQ(noDataLabels(*list), 0);
+            EXPECT_FALSE(driver->find(showsNull)) << driver->dump();
+        }
+    }
 }
 
 // A mention is a record of its own: the item opened from it (another text, another author)

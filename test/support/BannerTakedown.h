@@ -4,6 +4,8 @@
 
 #include "platform/ui/Label.h"
 
+#include <string>
+
 namespace testing_support {
 
 // Takes the app's network banner down at once. The banner is one label for the whole app,
@@ -17,6 +19,13 @@ inline void takeDownNetworkBanner() {
         banner->setAlpha(0);
         banner->setText("");
     }
+}
+
+// What the app's network banner says now; empty once it was taken down.
+inline std::string networkBannerText() {
+    auto app = MVTAppDelegate::sharedAppDelegate();
+    auto banner = app ? app->netWorkLa() : nullptr;
+    return banner ? banner->text() : std::string();
 }
 
 }  // namespace testing_support
