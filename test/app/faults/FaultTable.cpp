@@ -45,6 +45,22 @@ std::vector<std::pair<std::string, Row (*)()>>& registry() {
     return rows;
 }
 
+namespace {
+std::map<std::string, RowMoment>& rowMoments() {
+    static std::map<std::string, RowMoment> tests;
+    return tests;
+}
+}  // namespace
+
+RowMomentRegistration::RowMomentRegistration(const char* test, const char* row, Moment moment) {
+    rowMoments().emplace(test, RowMoment{row, moment});
+}
+
+const RowMoment* rowMomentOfTest(const std::string& test) {
+    const auto it = rowMoments().find(test);
+    return it == rowMoments().end() ? nullptr : &it->second;
+}
+
 const Row& rowNamed(const std::string& name) {
     static std::map<std::string, Row> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
@@ -703,9 +719,23 @@ void FaultTable::setUpRoad(const Row& row, Moment moment, bool held, MomentTools
     };
 }
 
+void FaultTable::SetUp() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (std::string(test->test_suite_name()) == "FaultTable")
+        if (const faults::RowMoment* planned = faults::rowMomentOfTest(test->name()))
+            if (const std::string why = whyNot(faults::rowNamed(planned->row), planned->moment); !why.empty()) {
+                skippedBeforeTheRoad_ = true;
+                GTEST_SKIP() << why;
+            }
+    RoadTest::SetUp();
+}
+
+void FaultTable::TearDown() {
+    if (!skippedBeforeTheRoad_) RoadTest::TearDown();
+}
+
 void FaultTable::runRow(const Row& row, Moment moment) {
     ASSERT_TRUE(row.route && row.open && row.act && row.check) << "an incomplete row";
-    if (const std::string why = whyNot(row, moment); !why.empty()) GTEST_SKIP() << why;
     const bool held = moment != Moment::ReplyLostAfterActing && moment != Moment::ResentAfterFailure &&
                       moment != Moment::JournalNotWritten && moment != Moment::LookupRefused &&
                       moment != Moment::LateService && moment != Moment::LookupBlank &&

@@ -282,6 +282,17 @@ const store_action::Action* actionOf(const Row& row);
 // The row of that name.
 const Row& rowNamed(const std::string& name);
 
+// Each moment of a row is a test of its own, named <row>_<moment>: which row and moment a test
+// of the table takes, known by its name before its fixture is set up (nullptr for another).
+struct RowMoment {
+    std::string row;
+    Moment moment;
+};
+const RowMoment* rowMomentOfTest(const std::string& test);
+struct RowMomentRegistration {
+    RowMomentRegistration(const char* test, const char* row, Moment moment);
+};
+
 // The index of the alert's button of that title, or -1.
 long buttonTitled(const platform::AlertView& alert, const std::string& title);
 
@@ -378,6 +389,10 @@ public:
     std::string shownTexts();
     bool shows(const std::string& text);
 
+    // A moment that means nothing for its row is skipped before the sample service and the app
+    // start: the table has hundreds of them, and each start is a tenth of a second of a core.
+    void SetUp() override;
+    void TearDown() override;
     void runRow(const Row& row, Moment moment);
     // The row through a schedule of faults and the person's steps, then a healthy settle;
     // the invariants of every action are checked at the end.
@@ -520,6 +535,8 @@ private:
 
     bool letGo_ = false;
     bool freshLogin_ = false;
+    // Skipped before the road was set up: nothing to take down.
+    bool skippedBeforeTheRoad_ = false;
     std::shared_ptr<faults::Gate> gate_;
     std::string actingUser_;
     // The other account a switch goes to: one that has signed in on this home before (a
@@ -530,7 +547,9 @@ private:
     std::string user_;
 };
 
-#define FAULT_ROW_TEST(name, moment)                                                 \
+#define FAULT_ROW_TEST(name, moment)                                                            \
+    static const faults::RowMomentRegistration registerMoment##name##_##moment(#name "_" #moment, #name, \
+                                                                              faults::Moment::moment); \
     TEST_F(FaultTable, name##_##moment) { runRow(faults::rowNamed(#name), faults::Moment::moment); }
 
 // A row named `name` for `route_`, taken by `user_`; the body fills `row`.
