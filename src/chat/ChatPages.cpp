@@ -161,11 +161,17 @@ bool ChatPages::loadConversations(const std::shared_ptr<ConversationList>& held,
     const ActionSession session;
     Json query = {{"limit", "10"}};
     if (nextPage) query["maxIdNotIncludeSelf"] = held->nextPageAfter();
+    // What the first page's reply came to says whether the list still owes one.
+    std::weak_ptr<ConversationList> asked = held;
+    auto tell = [asked, nextPage, told = std::move(told)](const PageResult& page) {
+        if (auto list = asked.lock(); list && !nextPage) list->firstPageOwed_ = !page.taken;
+        if (told) told(page);
+    };
     const auto sent = pages::read<ConversationList>(
         held, PageAsk(routes::conversations, {session.userId()}, query),
         [session, nextPage](const std::shared_ptr<ConversationList>& list, const Json& reply) {
             return ChatStore::shared().conversationsPage(session, *list, reply, !nextPage);
         },
-        std::move(told));
+        std::move(tell));
     return sent == pages::Sent::Sent;
 }

@@ -105,11 +105,17 @@ public:
     // conversations listed whose name (one the service gave as text) holds `text`, as they
     // came, then the people the contact list found (`contacts`) with none of them.
     std::vector<ConversationRow> searchRows(const std::string& text, const std::vector<ConversationRow>& contacts) const;
+    // No first page of the list was taken since it was made, or the last one that came back
+    // was no page: the list may lack conversations the service holds, and is read again when
+    // it is shown next rather than left so until the person pulls.
+    bool firstPageOwed() const { return firstPageOwed_; }
 
 private:
     friend class ChatStore;
+    friend class ChatPages;
     explicit ConversationList(std::shared_ptr<const Rows> records) : RecordList(*records), records_(std::move(records)) {}
     std::string userId_;
+    bool firstPageOwed_ = true;
     // The store's records of the rows, by identity.
     std::shared_ptr<const Rows> records_;
 };

@@ -125,6 +125,9 @@ void MVTInteractionViewController::viewWillAppear(bool animated) {
     }
     reloadHeadView();
     if (mytableview_) mytableview_->reloadData();
+    // The list's last read brought no page (a start while the service failed): it is read
+    // again now that it shows, not left missing conversations until a pull.
+    if (dataArray_ && dataArray_->firstPageOwed()) updateDataAndTableView();
     noticeClassIdString_.clear();
     if (!showAddClass_ && MVTPublicMethod::isUnClassId() && centreRole() != "parent") {
         showAddClass_ = true;

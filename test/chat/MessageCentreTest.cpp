@@ -217,6 +217,36 @@ TEST_F(MessageCentreTest, APageAnsweredAfterAnotherSignInIsListedForNobody) {
     EXPECT_EQ(own->size(), 3u);
 }
 
+// A centre whose first read brought no page (a refusal, rows that are no rows, an error page)
+// reads the list again the next time its tab shows, without a pull; once a page was taken,
+// showing it again asks for nothing.
+TEST_F(MessageCentreTest, AListWhoseReadBroughtNoPageIsReadAgainWhenItShowsNext) {
+    const std::string list = "/services/norvo/pm/1001/classify/list";
+    const auto showAgain = [&] {
+        tabs->setSelectedIndex(0);
+        driver->pump();
+        tabs->setSelectedIndex(1);
+        driver->pump();
+    };
+    for (const Reply& bad : {Reply::json({{"success", 0}, {"message", "系统繁忙"}}),
+                             Reply::json(Json::array({nullptr, nullptr})), Reply::text("[]", "application/json", 500)}) {
+        SCOPED_TRACE(bad.body);
+        service().setReply("GET", list, bad);
+        service().clearRequests();
+        open();
+        ASSERT_TRUE(waitFor([&] { return !requestsTo("pm/1001/classify/list").empty() && !centre->loading(); }));
+        EXPECT_TRUE(centre->dataArray().empty());
+
+        service().setReply("GET", list, Reply::json(rows(1, 3)));
+        showAgain();
+        ASSERT_TRUE(waitFor([&] { return centre->dataArray().size() == 3 && !centre->loading(); }));
+
+        service().clearRequests();
+        showAgain();
+        EXPECT_TRUE(requestsTo("pm/1001/classify/list").empty());
+    }
+}
+
 TEST_F(MessageCentreTest, RemovingAConversationLowersTheCountFirstAndDropsItsMessages) {
     Json group = {{"id", 7}, {"type", "forum"}, {"name", "三年级一班"}, {"forumId", 501}, {"fieldId", 1}, {"unreadCount", 4}};
     Json person = personRow(8, 31, 4);
