@@ -52,6 +52,9 @@ struct CircleRefresh {
     bool replaced = false;
     // The counts of listed posts were kept (an "updateData" with entries).
     bool counts = false;
+    // An "updateData" entry named no post (no id): its counts were not taken, so the time
+    // stays as it was and the next refresh asks for them again.
+    bool keepsDateline = false;
 };
 
 // An ordered list of the store's rows, held by the screen that shows it and kept by the

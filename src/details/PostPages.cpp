@@ -210,6 +210,10 @@ CircleRefresh PostPages::takeRefresh(const ActionSession& session, PostList& lis
     // posts, and must not empty the cache as a page of new posts would).
     const Json& updateTime = valueFor(first, "updateTime");
     if (!MVTPublicMethod::stringIsClassNull(updateTime)) result.updateTime = textOf(updateTime);
+    const Json& updates = valueFor(first, "updateData");
+    if (updates.is_array())
+        for (const Json& entry : updates)
+            if (!entry.is_object() || MVTPublicMethod::stringIsClassNull(valueFor(entry, "id"))) result.keepsDateline = true;
     if (MVTPublicMethod::stringIsClassNull(valueFor(first, "id"))) {
         result.kind = CircleRefresh::Kind::Counts;
         if (first.contains("updateData"))
@@ -276,8 +280,9 @@ PageResult PostPages::takeCircle(const ActionSession& session, PostList& list, c
         if (refresh.kind == CircleRefresh::Kind::Nothing) return page;
         page.taken = true;
         page.change = ListChange::all();
-        UserDefaults::standard().setString(refreshTimeKey(session.userId()),
-                                           refresh.updateTime.empty() ? nowRefreshTime() : refresh.updateTime);
+        if (!refresh.keepsDateline)
+            UserDefaults::standard().setString(refreshTimeKey(session.userId()),
+                                               refresh.updateTime.empty() ? nowRefreshTime() : refresh.updateTime);
         return page;
     }
     // Anything but a list is no page: the list stays as it was. Entries that are no posts

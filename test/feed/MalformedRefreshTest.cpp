@@ -182,6 +182,41 @@ void MalformedRefreshTest::refreshEach(bool square) {
 
 TEST_F(MalformedRefreshTest, TheClassCircleKeepsItsPostsAndCacheWhateverARefreshLacks) { refreshEach(false); }
 
+// Changed counts whose entry names no post were not taken: the refresh time stays where it
+// was, so the next refresh asks for them again, and once they come whole, the listed post
+// and its cache row have them.
+TEST_F(MalformedRefreshTest, CountsThatNameNoPostAreAskedForAgain) {
+    const Json nameless[] = {
+        Json{{"commentCount", "5"}},
+        Json{{"id", nullptr}, {"commentCount", "5"}},
+        Json{{"id", "<null>"}, {"commentCount", "5"}},
+        Json("20"),
+    };
+    MVTtirraDataBase::insertDynamicWithArr(listedPosts(), "1001");
+    UserDefaults::standard().setString("user:1001", "1767600000");
+    show();
+    settle();
+    ASSERT_EQ(listOf(false).size(), 2u);
+    for (const Json& entry : nameless) {
+        SCOPED_TRACE(entry.dump());
+        const Json whole{{"id", 19}, {"commentCount", "4"}};
+        queue(false, Json::array({{{"updateTime", "1767600500"}, {"updateData", Json::array({whole, entry})}}}));
+        refresh(false);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(UserDefaults::standard().stringForKey("user:1001"), "1767600000");
+        // What named its post was still taken.
+        EXPECT_EQ(textOf(MVTtirraDataBase::selectDynamicWithId("1001", "19"), "commentCount"), "4");
+        EXPECT_EQ(textOf(MVTtirraDataBase::selectDynamicWithId("1001", "20"), "commentCount"), "3");
+    }
+    queue(false, Json::array({{{"updateTime", "1767600600"}, {"updateData", Json::array({{{"id", 20}, {"commentCount", "5"}}})}}}));
+    refresh(false);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(listRequests(false).back().queryValue("dateline").value_or(""), "1767600000");
+    EXPECT_EQ(UserDefaults::standard().stringForKey("user:1001"), "1767600600");
+    EXPECT_EQ(textOf(MVTtirraDataBase::selectDynamicWithId("1001", "20"), "commentCount"), "5");
+    EXPECT_EQ(textOf(listOf(false).at(0).raw, "commentCount"), "5");
+}
+
 // A new post whose attachments and comments are rows of ids and nulls shows none of them:
 // no empty link box, no empty comment.
 TEST_F(MalformedRefreshTest, ANewPostsListsOfIdsAndNullsShowNothing) {

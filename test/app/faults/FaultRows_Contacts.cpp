@@ -423,8 +423,7 @@ void createRow(faults::Row& row, const std::string& section, const std::string& 
         EXPECT_EQ(withFirst, 1) << "the group of both";
         backUntil(road, [&] { return !shownTop<MVTSelectMemberViewController>(road) && !shownTop<MVTChatViewController>(road); });
         road.backToTheTabs();
-        onTheContacts(road);
-        road.go("tap 群组\nwait 2\n");
+        ASSERT_NO_FATAL_FAILURE(openGroupList(road));
         for (const auto& name : names) EXPECT_TRUE(road.waitFor([&] { return road.shows(name); })) << name << ": " << road.shownTexts();
     };
 }

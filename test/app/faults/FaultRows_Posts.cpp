@@ -77,7 +77,8 @@ constexpr const char* kSameWordsSameAction = "the same words on the same item ar
 void onTheClassCircle(FaultTable& road) {
     road.go("tap 动态\n");
     ASSERT_TRUE(road.pumpUntil([&road] { return home(road) && !home(road)->dataArray().empty(); }));
-    road.driver->settle();
+    // What the tab read as it showed is listed and cached before anything is compared.
+    ASSERT_TRUE(road.settled());
 }
 
 // An older post is listed once a finger has taken the class circle down to the pages below.

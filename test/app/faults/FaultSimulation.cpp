@@ -676,6 +676,33 @@ const char* const kFoundSchedules[] = {
     // A join sent again at the bound that the service answered with an error page, then read
     // as not joined: neither went, and the person is told so with the choice.
     "JoinAClassByItsCodeAsANewcomer seed=36244: never-taken down-8 leave past-bound quit past-bound choose-again",
+    // A comment sent again at the bound whose own outcome was not known: the first comment's
+    // entry was dropped with it, and the copy read as not taken was offered again while the
+    // service held the first. Then the class circle's refreshes, answered without the post's
+    // id in their changed counts, moved its time on: the cached count never caught up.
+    "CommentFromThePostsRowInTheClassCircleAsAParent seed=37931: reply-lost lookups-blank leave past-bound "
+    "past-bound choose-let-go",
+    "SendAChatMessageToTheTeacherAsAParent seed=39750: late lookups-refused leave past-bound past-bound quit "
+    "choose-again",
+    "SendAChatMessageToTheTeacherAsAParent seed=34297: late lookups-refused resend leave past-settle past-bound "
+    "past-bound choose-again",
+    "SendAChatMessageToTheTeacher seed=36956: late lookups-blank leave quit past-bound choose-again",
+    // Starts whose reads of the message centre brought no page: the centre stayed without the
+    // conversation, so the message to delete was nowhere to tap until a pull.
+    "SendAChatMessageInTheClassGroup seed=37885: reply-lost lookups-blank resend leave past-bound past-bound delete "
+    "choose-let-go",
+    "SendAChatMessageToAStudent seed=39748: reply-heard down-8 leave quit delete choose-let-go",
+    "SendAChatMessageToAStudent seed=34428: reply-lost lookups-refused leave quit past-settle delete choose-let-go",
+    "SendAChatMessageToTheTeacherAsAParent seed=33366: reply-lost lookups-blank leave quit delete choose-let-go",
+    // Deletes of a message not known to be sent, on a machine so busy that a wait ran out.
+    "DeleteOwnChatMessageToAStudent seed=38210: reply-lost lookups-empty leave past-bound past-settle past-settle "
+    "choose-let-go",
+    "DeleteOwnChatMessageToAStudent seed=39540: late lookups-refused leave quit past-bound choose-let-go",
+    // A group let go after a lagging copy read it as not made, and another made meanwhile:
+    // the list opens on what it kept (the lagging copy's), and shows both when pulled.
+    "CreateAGroupOfTwoFriends seed=34883: reply-lost lookups-stale changed leave past-bound past-settle "
+    "choose-let-go",
+    "CreateAGroupOfTwoFriends seed=38873: late lookups-stale changed leave past-bound switch choose-let-go",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others

@@ -205,8 +205,11 @@ void FaultTable::backToTheTabs() {
 void FaultTable::go(const std::string& script) { ASSERT_EQ(run(script), 0) << messages.str(); }
 
 bool FaultTable::settled() {
+    // Idle once nothing is on the wire, nothing waits on the main loop and what was read is in
+    // the cache too (the database writer is behind the screen on a busy machine).
     const bool idle = pumpUntil([] {
-        return HttpEngine::shared().activeCount() == 0 && !RunLoop::main().hasPendingTasks();
+        return HttpEngine::shared().activeCount() == 0 && !RunLoop::main().hasPendingTasks() &&
+               BackgroundQueue::writer().isIdle();
     });
     driver->settle();
     return idle;
