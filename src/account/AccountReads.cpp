@@ -9,8 +9,10 @@
 #include "platform/UrlEncoding.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 
 using namespace platform;
@@ -140,17 +142,39 @@ AccountReads::ReadSent AccountReads::searchSchools(const std::shared_ptr<SchoolL
     return ReadSent::Offline;
 }
 
+namespace {
+
+// A school row stands by its name, what its row shows and a school is chosen by; an id it
+// need not have (a school without one is listed, and handed back, all the same).
+const ListShape kSchoolRows = ListShape::byId("").showing({"name"});
+
+}  // namespace
+
 PageResult AccountReads::takeSchools(SchoolList& list, const Json& reply) {
-    const Json& rows = reply.is_null() ? Json::array() : reply;
-    if (!rows.is_array()) return {};
-    const std::vector<School> schools = School::listFromJson(rows);
-    PageResult taken;
-    taken.taken = true;
-    taken.received = rows.size();
-    taken.rows = taken.added = schools.size();
-    list.schools_.insert(list.schools_.end(), schools.begin(), schools.end());
+    using Key = SchoolList::Key;
+    std::map<Key, School> held;
+    for (std::size_t row = 0; row < list.keys_.size(); ++row) held.emplace(list.keys_[row], list.schools_[row]);
+    pages::KeyedRules<Key> rules;
+    rules.shape = kSchoolRows;
     // The schools found come after the listed ones.
-    if (taken.added != 0) taken.change = ListChange::all();
+    rules.placement = pages::Placement::After;
+    // A school without an id is one of its own, placed past every place listed: it never
+    // takes another's values.
+    rules.keyOf = [place = list.keys_.size()](const Json& row) mutable -> std::optional<Key> {
+        std::string id = School::fromJson(row).id;
+        if (!id.empty()) return Key{std::move(id)};
+        return Key{"", place++};
+    };
+    rules.keep = [&held](const Key& key, Json row) { return pages::keepIn(held, key, std::move(row)); };
+    std::vector<Key> keys = list.keys_;
+    std::vector<Key> changed;
+    PageResult taken = pages::merge(keys, reply, rules, changed);
+    if (!taken.taken) return taken;
+    std::vector<School> schools;
+    schools.reserve(keys.size());
+    for (const Key& key : keys) schools.push_back(held.at(key));
+    list.keys_ = std::move(keys);
+    list.schools_ = std::move(schools);
     return taken;
 }
 

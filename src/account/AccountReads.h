@@ -17,6 +17,8 @@
 #include "platform/UrlRequest.h"
 #include "platform/Values.h"
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -33,6 +35,15 @@ public:
 private:
     friend class AccountReads;
     SchoolList() = default;
+    // What a school is listed under: its id, or, for a school without one, the place it came
+    // to in the list (each such row a school of its own).
+    struct Key {
+        std::string id;
+        std::size_t place = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+    // The key of each school, row by row.
+    std::vector<Key> keys_;
     std::vector<School> schools_;
 };
 
@@ -71,11 +82,16 @@ public:
     static constexpr int kSchoolPage = 20;
     static ReadSent searchSchools(const std::shared_ptr<SchoolList>& list, const std::string& query, int page,
                                   pages::Told told);
-    // Takes a page of schools after the listed ones, each object of the list a school, as the
-    // service wrote it; no body is a page without schools. A reply that is no list is no page:
-    // the list stays as it was.
+    // Takes a page of schools after the listed ones by the one page merge: each object with a
+    // name a school, as the service wrote it, with an id or without; a school listed already
+    // (by its id) takes the page's values in its place. A reply that is no list of schools
+    // (no body, another shape, a refusal, rows none of which is a school) is no page: the
+    // list stays as it was.
     static PageResult takeSchools(SchoolList& list, const platform::Json& reply);
-    static void clear(SchoolList& list) { list.schools_.clear(); }
+    static void clear(SchoolList& list) {
+        list.keys_.clear();
+        list.schools_.clear();
+    }
 
     // Whether `account` is still free for a new account of `role` (accountCheckForm).
     struct AccountCheck {

@@ -11,14 +11,6 @@ School School::fromJson(const Json& row) {
     return school;
 }
 
-std::vector<School> School::listFromJson(const Json& reply) {
-    std::vector<School> schools;
-    if (!reply.is_array()) return schools;
-    for (const auto& row : reply)
-        if (row.is_object()) schools.push_back(fromJson(row));
-    return schools;
-}
-
 ClassChoice ClassChoice::fromJson(Kind kind, const Json& row) {
     ClassChoice choice;
     choice.raw = row;

@@ -18,9 +18,6 @@ struct School {
     platform::Json raw;
 
     static School fromJson(const platform::Json& row);
-    // The schools of a page that is a list of them, in order; elements that are not objects
-    // are left out, and any other reply is no school.
-    static std::vector<School> listFromJson(const platform::Json& reply);
 };
 
 // One row of the lists a class is chosen by: a stage ("levelName"), a grade ("gradeName")

@@ -93,17 +93,7 @@ PageResult HomeworkStore::takeHandIns(HandInList& list, const Json& reply) {
         if (uid.empty() || (answeredOnly && !HandIn::fromJson(row).hasAnswers())) return std::nullopt;
         return uid;
     };
-    rules.keep = [&held](const std::string& uid, Json row) {
-        const auto listed = held.find(uid);
-        if (listed == held.end()) {
-            held.emplace(uid, HandIn::fromJson(row));
-            return true;
-        }
-        HandIn handIn = HandIn::fromJson(listmerge::keepingValues(std::move(row), listed->second.raw));
-        const bool changed = handIn.raw != listed->second.raw;
-        listed->second = std::move(handIn);
-        return changed;
-    };
+    rules.keep = [&held](const std::string& uid, Json row) { return pages::keepIn(held, uid, std::move(row)); };
     std::vector<std::string> changed;
     // No body is a page without rows.
     PageResult taken = pages::merge(uids, reply.is_null() ? Json::array() : reply, rules, changed);

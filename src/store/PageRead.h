@@ -140,6 +140,23 @@ std::shared_ptr<const Record> recordOf(const platform::Json& row) {
         return read;
 }
 
+// Files `row` as the record of `key` in `records` (a list's own records, held by value and
+// read by Record::fromJson): a record held there already keeps what the row gives no value
+// for. True when a record held before changed by it, as KeyedRules::keep answers.
+template <class Records, class Key>
+bool keepIn(Records& records, const Key& key, platform::Json row) {
+    using Record = typename Records::mapped_type;
+    const auto held = records.find(key);
+    if (held == records.end()) {
+        records.emplace(key, Record::fromJson(row));
+        return false;
+    }
+    Record record = Record::fromJson(listmerge::keepingValues(std::move(row), jsonOf(held->second)));
+    const bool changed = jsonOf(record) != jsonOf(held->second);
+    held->second = std::move(record);
+    return changed;
+}
+
 // What a page taken in says before its rows are filed: taken, how many rows the reply held
 // and how many of them made rows.
 inline PageResult takenPage(const ListPage& page) {

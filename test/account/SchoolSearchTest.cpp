@@ -255,9 +255,17 @@ TEST_F(SchoolSearchTest, AFailedPageIsAskedForAgainByTheFooter) {
 // nothing is listed or said, and the same page is asked for again.
 TEST_F(SchoolSearchTest, AReplyThatIsNoListOfSchoolsIsAFailureNotAnEmptySearch) {
     openAsPicker();
-    for (const Json& reply : {Json{{"success", false}, {"message", "系统繁忙"}}, Json::object(), Json("实验")}) {
-        SCOPED_TRACE(reply.dump());
-        service().setReply("POST", "services/norvo/school/search", Reply::json(reply));
+    const std::pair<const char*, Reply> replies[] = {
+        {"a refusal", Reply::json({{"success", false}, {"message", "系统繁忙"}})},
+        {"an object", Reply::json(Json::object())},
+        {"a text", Reply::json("实验")},
+        {"null", Reply::json(nullptr)},
+        {"no body", Reply::text("")},
+        {"rows none of which names a school", Reply::json(Json::array({{{"id", 5}, {"name", nullptr}}, Json::object()}))},
+    };
+    for (const auto& [what, reply] : replies) {
+        SCOPED_TRACE(what);
+        service().setReply("POST", "services/norvo/school/search", reply);
         search("实验");
         EXPECT_EQ(screen_->nowPage(), 1);
         EXPECT_TRUE(screen_->resultArr().empty());
@@ -299,29 +307,60 @@ TEST_F(SchoolSearchTest, PickerModeHandsTheChosenSchoolBackAndSendsNothing) {
     EXPECT_EQ(service().requestCount(), sent);
 }
 
+// A row without a name shows nothing to choose a school by: it is no school, whatever id it
+// names. A school without an id is one.
 TEST_F(SchoolSearchTest, SchoolsOfAnotherShapeShowNoNullAndHandNoNullBack) {
     openAsPicker();
     service().setReply("POST", "services/norvo/school/search",
                        Reply::json(Json::array({{{"id", 5}, {"name", nullptr}}, {{"id", 6}, {"name", 2024}}, "青禾小学",
-                                                {{"id", nullptr}, {"name", "无编号学校"}}})));
+                                                {{"id", nullptr}, {"name", "无编号学校"}}, Json::object(),
+                                                {{"id", "8"}, {"name", "(null)"}}})));
     search("学校");
-    ASSERT_EQ(screen_->resultArr().size(), 3u);
+    ASSERT_EQ(screen_->resultArr().size(), 2u);
     // What each row shows, as the cell's name label has it.
     auto table = screen_->searchTable();
     std::vector<std::string> shown;
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < 2; ++row) {
         auto cell = table->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
         ASSERT_NE(cell, nullptr);
         for (const auto& view : cell->contentView()->subviews())
             if (auto label = std::dynamic_pointer_cast<Label>(view)) shown.push_back(label->text());
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{"", "2024", "无编号学校"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"2024", "无编号学校"}));
     chooseRow(0, 1);
     // The school without an id is handed back without one.
-    chooseRow(2, 0);
+    chooseRow(1, 0);
     ASSERT_EQ(spy_->chosen.size(), 1u);
     EXPECT_EQ(spy_->chosen[0].id, "");
     EXPECT_EQ(spy_->chosen[0].name, "无编号学校");
+}
+
+// A school a later page lists again (its id listed) stays in its row with the later values;
+// schools without an id are each a school of their own, the same name on two pages too.
+TEST_F(SchoolSearchTest, ASchoolListedAgainStaysInItsRowAndSchoolsWithoutAnIdStayApart) {
+    openAsPicker();
+    service().route("POST", "services/norvo/school/search", [](const sample_service::RecordedRequest& request) {
+        if (request.formValue("pageNum") == "1") {
+            Json page = schools(19, 1);
+            page.push_back({{"name", "无编号学校"}});
+            return Reply::json(page);
+        }
+        return Reply::json(Json::array({{{"id", "3"}, {"name", "学校3新址"}},
+                                        {{"name", "无编号学校"}},
+                                        {{"id", "30"}, {"name", "学校30"}}}));
+    });
+    search("学校");
+    ASSERT_EQ(screen_->resultArr().size(), 20u);
+    tapMore();
+    const auto& found = screen_->resultArr();
+    ASSERT_EQ(found.size(), 22u);
+    EXPECT_EQ(found[2].raw, Json({{"id", "3"}, {"name", "学校3新址"}}));
+    EXPECT_EQ(found[19].name, "无编号学校");
+    EXPECT_EQ(found[20].name, "无编号学校");
+    EXPECT_EQ(found[21].id, "30");
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const School& school) { return school.id == "3"; }), 1);
+    EXPECT_EQ(screen_->searchTable()->numberOfRowsInSection(0), 22);
+    EXPECT_EQ(footer(), "已加载全部");
 }
 
 TEST_F(SchoolSearchTest, AFullPageWithARowThatIsNoSchoolStillOffersTheNextPage) {
