@@ -694,10 +694,14 @@ const char* const kFoundSchedules[] = {
     "SendAChatMessageToAStudent seed=39748: reply-heard down-8 leave quit delete choose-let-go",
     "SendAChatMessageToAStudent seed=34428: reply-lost lookups-refused leave quit past-settle delete choose-let-go",
     "SendAChatMessageToTheTeacherAsAParent seed=33366: reply-lost lookups-blank leave quit delete choose-let-go",
-    // Deletes of a message not known to be sent, on a machine so busy that a wait ran out.
+    // Deletes of a message not known to be sent, on a machine so busy that a wait ran out, or
+    // that the message table was read before the writer had stored what the chat read.
     "DeleteOwnChatMessageToAStudent seed=38210: reply-lost lookups-empty leave past-bound past-settle past-settle "
     "choose-let-go",
     "DeleteOwnChatMessageToAStudent seed=39540: late lookups-refused leave quit past-bound choose-let-go",
+    "DeleteOwnChatMessageToTheTeacherAsAParent seed=42468: late lookups-empty leave past-bound choose-let-go",
+    "DeleteOwnChatMessageToTheTeacherAsAParent seed=49783: late lookups-empty resend leave past-bound past-bound "
+    "choose-let-go",
     // A group let go after a lagging copy read it as not made, and another made meanwhile:
     // the list opens on what it kept (the lagging copy's), and shows both when pulled.
     "CreateAGroupOfTwoFriends seed=34883: reply-lost lookups-stale changed leave past-bound past-settle "
