@@ -7,7 +7,6 @@
 #include "core/Routes.h"
 #include "core/ServiceId.h"
 #include "core/SavedUser.h"
-#include "shell/AccountSession.h"
 
 #include "platform/UrlEncoding.h"
 
@@ -23,6 +22,13 @@ namespace {
 
 constexpr double kJoinTimeout = 30;
 constexpr double kRequestTimeout = 20;
+
+// Signs `credentials` in again for a lookup: what it finds belongs to the action's user
+// whoever has signed in since. A sign-in that could not go is told as one not reached.
+void signInForLookup(const AccountStore::Credentials& credentials, std::function<void(const SignInOutcome&)> told) {
+    if (!AccountStore::signIn(ActionSession::anyone(), credentials.userName, credentials.password, told))
+        told(SignInOutcome{});
+}
 
 // A done found by a lookup carries what the service answers now where a reply would be
 // (its store put it under "answer"): the screen reads the two alike.
@@ -125,10 +131,10 @@ bool AccountActions::registering(const std::string& draftId) {
 void AccountActions::readAccount(const std::string& userId, std::function<void(store_action::Read read)> told) {
     const auto credentials = AccountStore::credentialsOf(userId);
     if (!credentials) return told(store_action::Read{});
-    AccountReads::signInAgain(*credentials, [told](const Json& account, bool) {
+    signInForLookup(*credentials, [told](const SignInOutcome& signedIn) {
         store_action::Read read;
-        read.whole = account.is_object();
-        if (read.whole) read.item = account;
+        read.whole = signedIn.accepted();
+        if (read.whole) read.item = signedIn.account;
         told(std::move(read));
     });
 }
@@ -291,7 +297,7 @@ void AccountActions::registerUser(const Registration& registration, const std::s
             if (!answer.is_null() && JoinAnswer::fromJson(answer).awaitsApproval) return finish(AccountStore::doneWith(session, answer));
             // Without "success" the reply is the new account.
             if (!answer.is_null() && MVTPublicMethod::stringIsClassNull(valueFor(answer, "success"))) {
-                if (!AccountSession::signInReplyIsRefused(answer)) return finish(AccountStore::doneWith(session, answer));
+                if (AccountStore::signInOf(answer).accepted()) return finish(AccountStore::doneWith(session, answer));
                 // No account to sign in: a failure without a reason of its own.
                 StoreOutcome failed = refusal(session, reply);
                 failed.message.clear();
@@ -335,8 +341,8 @@ void AccountActions::readRegistration(const Lookup& lookup, std::function<void(s
     };
     if (const auto credentials = AccountStore::shared().registeringWith(lookup.entry.item)) {
         // The account signs in: it was made, and the sign-in gives it.
-        AccountReads::signInAgain(*credentials, [exists, free](const Json& made, bool) {
-            if (made.is_object()) return exists(made);
+        signInForLookup(*credentials, [exists, free](const SignInOutcome& signedIn) {
+            if (signedIn.accepted()) return exists(signedIn.account);
             free();
         });
         return;

@@ -4,7 +4,6 @@
 #include "core/MVTPublicMethod.h"
 #include "core/Routes.h"
 #include "core/ServiceId.h"
-#include "shell/AccountSession.h"
 
 #include "platform/UrlEncoding.h"
 
@@ -200,58 +199,19 @@ AccountReads::ReadSent AccountReads::checkAccountFree(const std::string& role, c
         [told] { told({Kind::Failed, {}}); });
 }
 
-// ---- The sign-in
-
-namespace {
-
-// The sign-in's address: each credential one path segment. It holds the password: never logged.
-std::string signInUrl(const std::string& userName, const std::string& password) {
-    return routes::signIn.urlOfSegments({percentEscape(userName), percentEscape(password)});
-}
-
-const Json& signInQuery() {
-    static const Json query{{"noSchoolLogin", "true"}};
-    return query;
-}
-
-}  // namespace
-
-std::optional<UrlRequest> AccountReads::signInRequest(const std::string& userName, const std::string& password) {
-    return MVTPublicMethod::requestWithMethod(std::string(routes::signIn.method), signInUrl(userName, password),
-                                              signInQuery());
-}
-
-ServiceRequest AccountReads::signIn(const ActionSession& session, const std::string& userName,
-                                    const std::string& password, ReplyHandler replied, FailureHandler failed,
-                                    std::function<void()> earlier) {
-    return sendForSession(session, std::string(routes::signIn.method), signInUrl(userName, password), signInQuery(),
-                          {}, std::move(replied), std::move(failed), std::move(earlier));
-}
-
-void AccountReads::signInAgain(const AccountStore::Credentials& credentials, std::function<void(const Json& account, bool refused)> told) {
-    // A lookup's read: what it finds belongs to the action's user whoever has signed in since.
-    auto sent = signIn(
-        ActionSession::anyone(), credentials.userName, credentials.password,
-        [told](const ServiceReply& reply) {
-            if (!AccountSession::signInReplyIsRefused(reply.json())) return told(reply.json(), false);
-            // Only an answer that says no is a refusal; anything else tells nothing.
-            told(nullptr, reply.refused());
-        },
-        [told](RequestFailure) { told(nullptr, false); });
-    if (!sent) told(nullptr, false);
-}
-
 // ---- Adding a remembered account
 
 ServiceRequest AccountReads::addAccount(const std::string& userName, const std::string& password,
                                         std::function<void(const AccountAdded& added)> told) {
     using Kind = AccountAdded::Kind;
-    return signIn(
-        ActionSession(), userName, password,
-        [told, userName, password](const ServiceReply& reply) {
-            if (AccountSession::signInReplyIsRefused(reply.json())) return told({Kind::Refused, {}});
-            if (AccountStore::isRemembered(textOf(reply.json(), "userId"))) return told({Kind::Remembered, {}});
-            told({Kind::Added, AccountStore::rememberSignedIn(reply.json(), userName, password)});
-        },
-        [told](RequestFailure) { told({Kind::Failed, {}}); });
+    return AccountStore::signIn(
+        ActionSession(), userName, password, [told, userName, password](const SignInOutcome& signedIn) {
+            switch (signedIn.kind) {
+            case SignInOutcome::Kind::NotReached: return told({Kind::Failed, {}});
+            case SignInOutcome::Kind::Refused: return told({Kind::Refused, {}});
+            case SignInOutcome::Kind::Accepted: break;
+            }
+            if (AccountStore::isRemembered(textOf(signedIn.account, "userId"))) return told({Kind::Remembered, {}});
+            told({Kind::Added, AccountStore::rememberSignedIn(signedIn.account, userName, password)});
+        });
 }

@@ -2,8 +2,8 @@
 
 // What the account's screens read of the service (nothing changes on it): the class a code
 // names, the stages, grades and classes to choose one by, the schools of a search, whether
-// an account text is free, what is new since the last poll, and the sign-in, with the
-// credentials of an account to remember. Each reply is read once into records
+// an account text is free, what is new since the last poll, and whether credentials sign in
+// an account to remember. Each reply is read once into records
 // (core/AccountRecords.h) or a small answer; no screen sends a request or reads a reply of
 // its own. What a read brings into the account goes in through AccountStore's effects.
 
@@ -125,20 +125,8 @@ public:
     static ReadSent readNewCounts(const std::optional<std::string>& newestPost, std::function<void(const NewCounts& counts)> told);
     static std::optional<NewCounts> newCountsOf(const platform::Json& reply);
 
-    // The sign-in with `userName` and `password`, the one way it goes out: GET
-    // <service>auth/<user name>/<password>?noSchoolLogin=true, each credential escaped as one
-    // path segment, so the service sees exactly what was typed. `replied` hears the reply and
-    // `failed` a failure (main thread) while `session` is current; `earlier`, when given, that
-    // the answer came after another sign-in. Nothing is sent (the request is empty) while the
-    // network is down. The interactive sign-in and a check that belongs to no user send it for
-    // ActionSession::anyone().
-    static ServiceRequest signIn(const ActionSession& session, const std::string& userName, const std::string& password,
-                                 ReplyHandler replied, FailureHandler failed, std::function<void()> earlier = {});
-    // The request signIn sends; nothing while the network is down.
-    static std::optional<platform::UrlRequest> signInRequest(const std::string& userName, const std::string& password);
-
-    // Checks `userName` and `password` by the sign-in request and remembers the account it
-    // signs in, unless it is remembered already. The check's request (empty when nothing
+    // Checks `userName` and `password` by the sign-in (AccountStore::signIn) and remembers the
+    // account it signs in, unless it is remembered already. The check's request (empty when nothing
     // could be sent); cancelled, nothing is told and nothing remembered.
     struct AccountAdded {
         enum class Kind {
@@ -161,13 +149,6 @@ public:
     // "//") and the code as typed, "<school>/classcode/<code>/info"; "" when a value cannot
     // be one segment of the path.
     static std::string classQueryUrl(const std::string& code);
-
-    // The account as the service signs it in now with `credentials`, for a lookup (whoever
-    // has signed in since): `told` hears the account, or null with `refused` true when the
-    // service refused the sign-in in a well-formed answer, or null with `refused` false when
-    // nothing could be told.
-    static void signInAgain(const AccountStore::Credentials& credentials,
-                            std::function<void(const platform::Json& account, bool refused)> told);
 
 private:
     // A list of `kind` at `url`, read for a chooser.

@@ -3,7 +3,10 @@
 #include "core/MVTAccount.h"
 #include "core/MVTPublicMethod.h"
 #include "core/MVTtirraDataBase.h"
+#include "core/Routes.h"
 #include "core/SavedUser.h"
+
+#include "platform/UrlEncoding.h"
 
 #include <set>
 #include <sstream>
@@ -99,6 +102,43 @@ AccountStore::Done AccountStore::tellingTheScreens(Done done) {
         shared().joinFoundLater(outcome);
         if (done) done(outcome);
     };
+}
+
+// ---- The sign-in
+
+namespace {
+
+// The sign-in's address: each credential one path segment. It holds the password: never logged.
+std::string signInUrl(const std::string& userName, const std::string& password) {
+    return routes::signIn.urlOfSegments({percentEscape(userName), percentEscape(password)});
+}
+
+}  // namespace
+
+ServiceRequest AccountStore::signIn(const ActionSession& session, const std::string& userName,
+                                    const std::string& password, std::function<void(const SignInOutcome& outcome)> told,
+                                    std::function<void()> earlier) {
+    static const Json query{{"noSchoolLogin", "true"}};
+    return sendForSession(
+        session, std::string(routes::signIn.method), signInUrl(userName, password), query, {},
+        [told](const ServiceReply& reply) { told(signInOf(reply.json())); },
+        [told](RequestFailure) { told(SignInOutcome{}); }, std::move(earlier));
+}
+
+SignInOutcome AccountStore::signInOf(const Json& reply) {
+    const auto usable = [&reply] {
+        if (!reply.is_object() || reply.empty()) return false;
+        // The value's "%@" text: "(null)" when absent, "<null>" for null.
+        for (const char* key : {"name", "userId", "role"})
+            if (MVTPublicMethod::stringIsClassNull(Json(textOf(reply, key)))) return false;
+        return true;
+    };
+    const Json& given = valueFor(reply, "configs");
+    const Json configs = given.is_discarded() ? Json() : given;
+    if (usable()) return {SignInOutcome::Kind::Accepted, reply, {}, configs};
+    const Json& message = valueFor(reply, "message");
+    return {SignInOutcome::Kind::Refused, nullptr,
+            MVTPublicMethod::stringIsClassNull(message) ? std::string() : textOf(message), configs};
 }
 
 // ---- Credentials

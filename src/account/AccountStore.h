@@ -5,11 +5,13 @@
 // person who joined it is still signed in, whether or not the screen that asked is still
 // open; the accounts remembered on this device are a table of the local database.
 //
-// The actions that change which school and classes the account belongs to, and the
-// registration of a new account, are AccountActions (account/AccountActions.h), each with
-// its lookup; what the account's screens read of the service, the sign-in included, is
-// AccountReads (account/AccountReads.h). Both change the account only through the effects
-// below.
+// The sign-in is the store's own: one function sends it and tells what came of it, for the
+// login, the check after launch, adding an account to remember, the lookups and every other
+// place that asks the service for an account. The actions that change which school and
+// classes the account belongs to, and the registration of a new account, are AccountActions
+// (account/AccountActions.h), each with its lookup; what the account's screens read of the
+// service is AccountReads (account/AccountReads.h). Both change the account only through the
+// effects below.
 
 #include "core/AccountRecords.h"
 #include "core/SavedUser.h"
@@ -41,6 +43,23 @@ struct AccountChange {
     Kind kind = Kind::JoinFound;
     platform::Json answer;
     std::string userName, password;
+};
+
+// What a sign-in came to.
+struct SignInOutcome {
+    enum class Kind {
+        Accepted,    // `account` is the account as the service signs it in (its answer, whole)
+        Refused,     // the answer holds no account: `message` is the service's reason, empty for none
+        NotReached,  // the request failed on the way: nothing is known of the credentials
+    };
+    Kind kind = Kind::NotReached;
+    platform::Json account;
+    std::string message;
+    // The account's settings ("configs") as the answer gives them, accepted or refused;
+    // null when it gives none.
+    platform::Json configs;
+
+    bool accepted() const { return kind == Kind::Accepted; }
 };
 
 class AccountStore {
@@ -83,6 +102,24 @@ public:
     // `done`, after a join it is told is published as joinFoundLater does (a join sent again
     // from the choice an unknown outcome ends in: no screen waits for it).
     static Done tellingTheScreens(Done done);
+
+    // ---- The sign-in
+    // Signs in with `userName` and `password`, the one way the sign-in goes out: GET
+    // <service>auth/<user name>/<password>?noSchoolLogin=true, each credential escaped as one
+    // path segment, so the service sees exactly what was typed. It changes nothing on the
+    // service: it goes by the read path, never the journal. `told` hears the outcome once
+    // (main thread) while `session` is current; `earlier`, when given, that the answer came
+    // after another sign-in. Nothing is sent and nobody is told (the request is empty) while
+    // the network is down. The interactive sign-in, and a lookup that asks what the service
+    // holds for an action's user, sign in for ActionSession::anyone().
+    static ServiceRequest signIn(const ActionSession& session, const std::string& userName,
+                                 const std::string& password, std::function<void(const SignInOutcome& outcome)> told,
+                                 std::function<void()> earlier = {});
+    // What a sign-in's answer (or a registration's, which answers as a sign-in does) says:
+    // Accepted when it is a dictionary whose name, user id and role are usable (none of them
+    // missing, null, empty, "<null>" or "(null)"); otherwise Refused, with its "message".
+    // Either way with the settings it gives.
+    static SignInOutcome signInOf(const platform::Json& reply);
 
     // ---- Credentials
     struct Credentials {

@@ -1,6 +1,6 @@
 #include "contacts/ContactsReads.h"
 
-#include "account/AccountReads.h"
+#include "account/AccountStore.h"
 #include "contacts/ContactsShared.h"
 #include "contacts/ContactsStore.h"
 #include "contacts/GroupsStore.h"
@@ -238,13 +238,15 @@ ContactsReads::FetchSent ContactsReads::fetchProfile(
 ContactsReads::FetchSent ContactsReads::fetchCreateGroupAllowed(std::function<void(Asked, bool)> done) {
     auto& account = MVTAccount::sharedInstance();
     // The sign-in's answer carries the account's settings.
-    const ServiceRequest sent = AccountReads::signIn(
+    const ServiceRequest sent = AccountStore::signIn(
         ActionSession(), account.userName().value_or(""), account.password().value_or(""),
-        [done](const ServiceReply& reply) {
-            const Json& allowed = valueFor(valueFor(reply.json(), "configs"), "createForum");
+        [done](const SignInOutcome& signedIn) {
+            if (signedIn.kind == SignInOutcome::Kind::NotReached) return done(Asked::Failed, false);
+            // The answer's settings say, whether or not it signs the account in.
+            const Json& allowed = valueFor(signedIn.configs, "createForum");
             done(Asked::Read, !allowed.is_discarded() && boolValue(allowed));
         },
-        [done](RequestFailure) { done(Asked::Failed, false); }, [done] { done(Asked::Earlier, false); });
+        [done] { done(Asked::Earlier, false); });
     // Nothing goes out while the network is down; the screen tells it as it tells a request
     // that could not be made.
     return sent ? FetchSent::Sent : FetchSent::NoAddress;

@@ -36,8 +36,4 @@ public:
     virtual std::shared_ptr<platform::Window> window() const = 0;
     // The window of the registered session; nothing before there is one.
     static std::shared_ptr<platform::Window> appWindow();
-
-    // True when the sign-in's reply (AccountReads::signIn) is no dictionary, is empty, or
-    // lacks a usable name, user id or role.
-    static bool signInReplyIsRefused(const nlohmann::json& reply);
 };

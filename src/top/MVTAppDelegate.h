@@ -139,7 +139,6 @@ public:
     static constexpr const char* kLoginPage = "登录";
     static constexpr double kSplashSeconds = 2.0;
     static constexpr double kRecheckDelay = 1.0;
-    // signInReplyIsRefused is AccountSession's; the sign-in goes out by AccountReads::signIn.
     // The sixteen-key saved-user row made of a sign-in (or, with `registration`, a
     // registration) reply and the credentials used.
     static nlohmann::json saveUserRowFromReply(const nlohmann::json& reply, const std::string& userName,
@@ -152,11 +151,13 @@ public:
     std::shared_ptr<platform::ViewController> loginViewController() const { return loginViewController_; }
 
 private:
-    // The reply of a sign-in that the service accepted, stored and applied; `recheck`
+    // The account a sign-in the service accepted gives, stored and applied; `recheck`
     // keeps the screens and refreshes only the record and the remembered account.
     void acceptSignIn(const nlohmann::json& reply, const std::string& userName, const std::string& password,
                       bool recheck);
-    void refuseSignIn(const nlohmann::json& reply, const std::string& userName, const std::string& password);
+    // A refused sign-in: the refusal row saved, the login screen, and the service's reason
+    // (`message`, empty for none) in an alert.
+    void refuseSignIn(const std::string& message, const std::string& userName, const std::string& password);
     // Teachers and students without a school get the join-a-class screen, parents the
     // login screen and an alert; false when the user has a school.
     bool openWithoutSchool();

@@ -6,7 +6,6 @@
 #include "shell/SignOut.h"
 
 #include "account/AccountStore.h"
-#include "account/AccountReads.h"
 #include "account/MVTInterClassViewController.h"
 #include "account/MVTLoginViewController.h"
 #include "chat/MVTInteractionViewController.h"
@@ -197,22 +196,16 @@ void MVTAppDelegate::login(const std::string& userName, const std::string& passw
     std::weak_ptr<MVTAppDelegate> weakSelf = weak_from_this();
     // Nobody is signed in yet, or the one signed in is being replaced: the answer is this
     // sign-in's whoever it finds.
-    const ServiceRequest sent = AccountReads::signIn(
-        ActionSession::anyone(), userName, password,
-        [weakSelf, userName, password](const ServiceReply& answer) {
+    const ServiceRequest sent = AccountStore::signIn(
+        ActionSession::anyone(), userName, password, [weakSelf, userName, password](const SignInOutcome& outcome) {
             auto self = weakSelf.lock();
             if (!self) return;
             self->endSignInWaiting();
-            const Json& reply = answer.json();
-            if (signInReplyIsRefused(reply))
-                self->refuseSignIn(reply, userName, password);
-            else
-                self->acceptSignIn(reply, userName, password, false);
-        },
-        [weakSelf, userName, password](RequestFailure) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            self->endSignInWaiting();
+            switch (outcome.kind) {
+            case SignInOutcome::Kind::Accepted: return self->acceptSignIn(outcome.account, userName, password, false);
+            case SignInOutcome::Kind::Refused: return self->refuseSignIn(outcome.message, userName, password);
+            case SignInOutcome::Kind::NotReached: break;
+            }
             // No answer is no verdict on the credentials: the saved user stays, so the next
             // launch signs in as before, and the login screen keeps what was typed.
             self->gotosetview(false);
@@ -252,13 +245,12 @@ void MVTAppDelegate::endSignInWaiting() {
     HUD_.reset();
 }
 
-void MVTAppDelegate::refuseSignIn(const Json& reply, const std::string& userName, const std::string& password) {
+void MVTAppDelegate::refuseSignIn(const std::string& message, const std::string& userName,
+                                  const std::string& password) {
     MVTtirraDataBase::deleteSaveUser();
     MVTtirraDataBase::insertSaveUserTableWithDict(refusalRow(userName, password));
     gotosetview(false);
-    const Json& message = platform::valueFor(reply, "message");
-    showPlainAlert("", MVTPublicMethod::stringIsClassNull(message) ? localized("用户名或密码错误")
-                                                                   : platform::textOf(message));
+    showPlainAlert("", message.empty() ? localized("用户名或密码错误") : message);
 }
 
 void MVTAppDelegate::acceptSignIn(const Json& reply, const std::string& userName, const std::string& password,
@@ -411,25 +403,25 @@ void MVTAppDelegate::testUserInfo() {
     // its fields into the new person's saved row.
     const ActionSession session;
     platform::dispatchBackground([weakSelf, userName, password, session] {
-        const ServiceRequest sent = AccountReads::signIn(
-            session, userName, password,
-            [weakSelf, userName, password](const ServiceReply& answer) {
+        const ServiceRequest sent = AccountStore::signIn(
+            session, userName, password, [weakSelf, userName, password](const SignInOutcome& outcome) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                const Json& reply = answer.json();
-                if (!signInReplyIsRefused(reply)) {
-                    self->acceptSignIn(reply, userName, password, true);
+                switch (outcome.kind) {
+                case SignInOutcome::Kind::Accepted: return self->acceptSignIn(outcome.account, userName, password, true);
+                case SignInOutcome::Kind::Refused:
+                    // Told in the app's own words, whatever the service gave as its reason.
+                    MVTtirraDataBase::deleteSaveUser();
+                    MVTtirraDataBase::insertSaveUserTableWithDict(refusalRow(userName, password));
+                    showPlainAlert("", localized("用户名或密码错误"));
+                    self->gotosetview(false);
+                    return;
+                case SignInOutcome::Kind::NotReached:
+                    // No answer leaves the saved user as it is: the user stays signed in, now
+                    // and at the next launch.
+                    self->showNetworkMessage(NetworkMessageNoNetwork);
                     return;
                 }
-                MVTtirraDataBase::deleteSaveUser();
-                MVTtirraDataBase::insertSaveUserTableWithDict(refusalRow(userName, password));
-                showPlainAlert("", localized("用户名或密码错误"));
-                self->gotosetview(false);
-            },
-            [weakSelf](RequestFailure) {
-                // No answer leaves the saved user as it is: the user stays signed in, now
-                // and at the next launch.
-                if (auto self = weakSelf.lock()) self->showNetworkMessage(NetworkMessageNoNetwork);
             });
         if (!sent)
             platform::dispatchMain([weakSelf] {

@@ -4,10 +4,9 @@
 #include "support/ServiceFixture.h"
 #include "support/RawChangingRequests.h"
 
-#include "account/AccountReads.h"
+#include "account/AccountStore.h"
 #include "core/MVTPublicMethod.h"
 #include "core/ServiceAddress.h"
-#include "top/MVTAppDelegate.h"
 
 #include "platform/HttpJsonRequestOperation.h"
 #include "platform/Values.h"
@@ -41,8 +40,14 @@ protected:
     std::optional<Json> post(const std::string& path, const Json& form) {
         return send(MVTPublicMethod::requestWithMethod("POST", ServiceAddress::servicePrefix() + path, form));
     }
-    std::optional<Json> signIn(const std::string& userName, const std::string& password) {
-        return send(AccountReads::signInRequest(userName, password));
+    // Signs in the one way the app does; what came of it (nothing when it did not go).
+    std::optional<SignInOutcome> signIn(const std::string& userName, const std::string& password) {
+        std::optional<SignInOutcome> outcome;
+        if (!AccountStore::signIn(ActionSession::anyone(), userName, password,
+                                  [&outcome](const SignInOutcome& told) { outcome = told; }))
+            return std::nullopt;
+        EXPECT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+        return outcome;
     }
 };
 
@@ -74,7 +79,7 @@ TEST_F(RegisterServiceTest, AParentJoinsTheSchoolOfTheChildAndSignsInLater) {
     auto reply = post("register/parent", form);
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->contains("success"));
-    EXPECT_FALSE(MVTAppDelegate::signInReplyIsRefused(*reply)) << reply->dump();
+    EXPECT_TRUE(AccountStore::signInOf(*reply).accepted()) << reply->dump();
     EXPECT_EQ(textOf(*reply, "role"), "parent");
     EXPECT_EQ(textOf(*reply, "schoolId"), "1");
     EXPECT_EQ(textOf(*reply, "classIds"), "11");
@@ -83,14 +88,14 @@ TEST_F(RegisterServiceTest, AParentJoinsTheSchoolOfTheChildAndSignsInLater) {
     // The new account signs in, the password's "/", "?" and "#" going as one path segment.
     auto again = signIn("15912345678", "pa/ss?wd#1");
     ASSERT_TRUE(again);
-    EXPECT_FALSE(MVTAppDelegate::signInReplyIsRefused(*again)) << again->dump();
-    EXPECT_EQ(textOf(*again, "userId"), textOf(*reply, "userId"));
+    ASSERT_TRUE(again->accepted()) << again->message;
+    EXPECT_EQ(textOf(again->account, "userId"), textOf(*reply, "userId"));
     auto request = service_->requests().back();
     EXPECT_EQ(request.arguments, (std::vector<std::string>{"15912345678", "pa/ss?wd#1"}));
     EXPECT_EQ(request.queryValue("noSchoolLogin"), "true");
     auto wrong = signIn("15912345678", "pa/ss");
     ASSERT_TRUE(wrong);
-    EXPECT_TRUE(MVTAppDelegate::signInReplyIsRefused(*wrong));
+    EXPECT_EQ(wrong->kind, SignInOutcome::Kind::Refused);
 
     // Taken now, for the check and for a second registration.
     EXPECT_EQ(integerValue(valueFor(*post("registerValidate", {{"mobile", "15912345678"}}), "success")), 0);
@@ -125,7 +130,7 @@ TEST_F(RegisterServiceTest, RegistrationsByRole) {
         ASSERT_TRUE(reply) << c.role;
         const std::string outcome = c.outcome;
         if (outcome == "account") {
-            EXPECT_FALSE(MVTAppDelegate::signInReplyIsRefused(*reply)) << reply->dump();
+            EXPECT_TRUE(AccountStore::signInOf(*reply).accepted()) << reply->dump();
             EXPECT_EQ(textOf(*reply, "schoolId"), c.schoolId);
         } else if (outcome == "approve") {
             EXPECT_EQ(textOf(*reply, "approve"), "1");

@@ -3,20 +3,20 @@
 
 #include "support/ServiceFixture.h"
 
+#include "account/AccountStore.h"
 #include "account/MVTLoginViewController.h"
 #include "account/MVToutSettingViewController.h"
-#include "core/MVTPublicMethod.h"
-#include "core/ServiceAddress.h"
 #include "core/InternationalControl.h"
 #include "shell/myNavigationController.h"
 
-#include "platform/HttpJsonRequestOperation.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/UiDriver.h"
+
+#include <optional>
 
 using namespace platform;
 
@@ -212,16 +212,12 @@ TEST_F(ServerSettingsTest, TheKeptServerKeysDoNotRedirectRequests) {
     driver_->settle();
     ASSERT_EQ(defaults().stringForKey(kHttpServerKey), std::optional<std::string>("10.9.9.9"));
 
-    auto request = MVTPublicMethod::requestWithMethod("GET", ServiceAddress::servicePrefix() + "auth/teacher/teacher123",
-                                                      nlohmann::json{{"noSchoolLogin", "true"}});
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->url().rfind(baseUrl(), 0), 0u) << request->url();
-    bool answered = false;
-    auto operation = HttpJsonRequestOperation::JSONRequestOperationWithRequest(
-        std::move(*request), [&](HttpJsonRequestOperation&, const nlohmann::json&) { answered = true; },
-        [&](HttpRequestOperation&, const HttpError&) { answered = true; });
-    operation->start();
-    ASSERT_TRUE(pumpUntil([&] { return answered; }));
+    // The app's sign-in still reaches the service the build names.
+    std::optional<SignInOutcome> outcome;
+    ASSERT_TRUE(AccountStore::signIn(ActionSession::anyone(), "teacher", "teacher123",
+                                     [&outcome](const SignInOutcome& told) { outcome = told; }));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->kind, SignInOutcome::Kind::Accepted);
     EXPECT_TRUE(service().lastRequest("services/norvo/auth/teacher/teacher123"));
 }
 

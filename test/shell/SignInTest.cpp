@@ -2,6 +2,7 @@
 
 #include "account/AccountActions.h"
 #include "account/AccountReads.h"
+#include "account/AccountStore.h"
 #include "account/MVTInterClassViewController.h"
 #include "chat/MVTInteractionViewController.h"
 #include "contacts/ContactsReads.h"
@@ -42,27 +43,31 @@ protected:
     static Json savedUser() { return MVTtirraDataBase::selectSaveUserTableData(); }
 };
 
+// What the service receives of a sign-in: each credential one escaped path segment that
+// reads back exactly as typed, the parameter and the app's fixed credentials.
 TEST_F(SignInTest, RequestEscapesEachCredentialAsOneSegmentAndAsksForNoSchoolLogin) {
-    auto request = AccountReads::signInRequest("王 老师", "a/b?c#d&e%");
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->httpMethod(), "GET");
-    EXPECT_EQ(request->url(), serviceUrl("auth/%E7%8E%8B%20%E8%80%81%E5%B8%88/a%2Fb%3Fc%23d%26e%25?noSchoolLogin=true"));
-    EXPECT_EQ(request->timeoutInterval(), 15.0);
-
-    // What the service receives: the two segments exactly as typed, the parameter and the
-    // app's fixed credentials.
-    service().setReply("GET", "services/norvo/auth/王 老师/a/b?c#d&e%", sample_service::Reply::json(teacherReply()));
+    const std::string path = "services/norvo/auth/王 老师/a/b?c#d&e%";
+    service().setReply("GET", path, sample_service::Reply::json(teacherReply()));
     launchToLogin();
     app->login("王 老师", "a/b?c#d&e%", true);
     ASSERT_TRUE(waitForTabBar());
-    auto sent = service().lastRequest("services/norvo/auth/王 老师/a/b?c#d&e%");
+    auto sent = service().lastRequest(path);
     ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->method, "GET");
+    EXPECT_EQ(sent->target,
+              "/services/norvo/auth/%E7%8E%8B%20%E8%80%81%E5%B8%88/a%2Fb%3Fc%23d%26e%25?noSchoolLogin=true");
     EXPECT_EQ(sent->queryValue("noSchoolLogin"), "true");
     EXPECT_TRUE(sent->hasServiceCredentials());
     EXPECT_EQ(savedUser()["userPassword"], "a/b?c#d&e%");
 
+    // Without the network nothing goes, and nobody is told of a sign-in that did not go.
+    service().clearRequests();
     Reachability::setOverride(ReachabilityState::offline());
-    EXPECT_FALSE(AccountReads::signInRequest("teacher", "teacher123"));
+    bool told = false;
+    EXPECT_FALSE(AccountStore::signIn(ActionSession::anyone(), "teacher", "teacher123",
+                                      [&told](const SignInOutcome&) { told = true; }));
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(service().requests().empty());
 }
 
 // The sign-in leaves from several places (the login, the check after launch, adding an
@@ -166,20 +171,32 @@ TEST_F(SignInTest, ReplyRowsTakeTextNullAndAbsentValuesByTheirRules) {
     }
 }
 
-TEST_F(SignInTest, RepliesWithoutAUsableNameUserIdOrRoleAreRefused) {
+TEST_F(SignInTest, AnswersWithoutAUsableNameUserIdOrRoleAreRefusedWithTheServicesReason) {
     const Json good = {{"name", "王"}, {"userId", "1"}, {"role", "teacher"}};
-    EXPECT_FALSE(MVTAppDelegate::signInReplyIsRefused(good));
-    const Json refused[] = {
-        Json::object(),
-        Json::array({good}),
-        nullptr,
-        {{"userId", "1"}, {"role", "teacher"}},
-        {{"name", "王"}, {"userId", nullptr}, {"role", "teacher"}},
-        {{"name", "王"}, {"userId", "1"}, {"role", ""}},
-        {{"name", "<null>"}, {"userId", "1"}, {"role", "teacher"}},
-        {{"success", 1}, {"message", "ok"}},
+    const SignInOutcome accepted = AccountStore::signInOf(good);
+    EXPECT_EQ(accepted.kind, SignInOutcome::Kind::Accepted);
+    EXPECT_EQ(accepted.account, good);
+    struct Case {
+        Json reply;
+        std::string message;  // the reason told, empty for none
     };
-    for (const auto& reply : refused) EXPECT_TRUE(MVTAppDelegate::signInReplyIsRefused(reply)) << reply.dump();
+    const Case refused[] = {
+        {Json::object(), ""},
+        {Json::array({good}), ""},
+        {nullptr, ""},
+        {{{"userId", "1"}, {"role", "teacher"}}, ""},
+        {{{"name", "王"}, {"userId", nullptr}, {"role", "teacher"}, {"message", "账号已停用"}}, "账号已停用"},
+        {{{"name", "王"}, {"userId", "1"}, {"role", ""}, {"message", nullptr}}, ""},
+        {{{"name", "<null>"}, {"userId", "1"}, {"role", "teacher"}, {"message", "<null>"}}, ""},
+        {{{"success", 1}, {"message", "ok"}}, "ok"},
+        {{{"success", 0}, {"message", 42}}, "42"},
+    };
+    for (const auto& c : refused) {
+        const SignInOutcome outcome = AccountStore::signInOf(c.reply);
+        EXPECT_EQ(outcome.kind, SignInOutcome::Kind::Refused) << c.reply.dump();
+        EXPECT_EQ(outcome.message, c.message) << c.reply.dump();
+        EXPECT_TRUE(outcome.account.is_null()) << c.reply.dump();
+    }
 }
 
 TEST_F(SignInTest, TeacherSignsInToTheTabBarWithRecordRowsAndDefaults) {
