@@ -772,11 +772,19 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
                                  << (byLabel(d, "文字内容") ? byLabel(d, "文字内容")->value("text", "") : "") << "\"";
     // The physical keyboard typed: no drawn one covers 发布, which sends.
     EXPECT_FALSE(drawnKey(d, "空格")) << "the drawn keyboard is up over the composer";
-    // The refresh's answer comes a few seconds late, as on a slow link, so that the header
-    // stays open for longer than a capture takes on a busy machine: every first page of the
-    // feed until the header was seen (a first page asked for before the post's refresh, by
-    // whatever, leaves that refresh as late).
-    service().setFault("GET", "services/norvo/feed/%@/list/1", sample_service::Fault(sample_service::Fault::Outcome::Answer, 5));
+    // The refresh's answer is held until the window has shown the open header, as on a link
+    // that stalls, so that the header stays open however long a capture takes on a busy
+    // machine: every first page of the feed asked after the post. The hold is set as the post
+    // is answered, before the app can know to refresh; a first page asked before that goes
+    // as it would.
+    auto refreshHeld = std::make_shared<sample_service::Hold>();
+    sample_service::Fault posted(sample_service::Fault::Outcome::Answer, 0, 1);
+    posted.then = [this, refreshHeld] {
+        sample_service::Fault late;
+        late.hold = refreshHeld;
+        service().setFault("GET", "services/norvo/feed/%@/list/1", late);
+    };
+    service().setFault("POST", "services/norvo/postMessage/essay/%@/publish", posted);
     clickText(d, "发布");
     // The refresh follows the post's outcome: on a busy machine the post takes its time, and
     // the header is looked for once the feed asked for its first page after the post.
@@ -793,6 +801,7 @@ TEST_F(WindowRoadTest, ANewUserSignsInByMouseAndKeyboardAndSwitchesTabs) {
     ASSERT_TRUE(holdsWithin(60, firstPageAskedAfterThePost))
         << "the post did not reach the service, or the feed did not ask for its first page after it:\n" << logText();
     EXPECT_TRUE(holdsWithin(60, headerShows)) << "the feed did not refresh after the post";
+    refreshHeld->release();
     service().clearFaults();
     // The refresh's result bar lies over the open header for a moment, so its closing is
     // read from the tree: the header's label back under the bar.
