@@ -281,7 +281,10 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
         // Settled meanwhile (a late reply, a lookup), nothing is left to send again.
         if ((now == "resend" || now == "changed") && journalEntries().empty()) continue;
         if (now == "resend") {
-            if (faults::toldNotSent(toldInSchedule_)) ++allowed;
+            // Sent again while a lagging copy answers: the copy's "not taken" is a proof no read
+            // tells from the real one, and what the person's tap sends on it is the person's
+            // own (a toggle's tap waits for the first to settle, then goes on that proof).
+            if (faults::toldNotSent(toldInSchedule_) || lags) ++allowed;
             ++sentByThePerson;
             if (row.resend) row.resend(*this);
             else row.act(*this);
@@ -702,6 +705,10 @@ const char* const kFoundSchedules[] = {
     "DeleteOwnChatMessageToTheTeacherAsAParent seed=42468: late lookups-empty leave past-bound choose-let-go",
     "DeleteOwnChatMessageToTheTeacherAsAParent seed=49783: late lookups-empty resend leave past-bound past-bound "
     "choose-let-go",
+    // A praise tapped again while the first was held by a late service and every read lagged:
+    // the tap waited for the first to settle, the lagging copy read it as not taken, and the
+    // tap went as the person asked.
+    "PraiseFromTheClassCircleAsTheAdministrator seed=48893: late lookups-stale resend leave past-settle choose-again",
     // A group let go after a lagging copy read it as not made, and another made meanwhile:
     // the list opens on what it kept (the lagging copy's), and shows both when pulled.
     "CreateAGroupOfTwoFriends seed=34883: reply-lost lookups-stale changed leave past-bound past-settle "
