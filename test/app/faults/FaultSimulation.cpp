@@ -262,8 +262,14 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
     if (lookups == "lookups-refused" || lookups == "lookups-blank")
         service().setFault("GET", "services/norvo/" + std::string(routes::signIn.pattern), Fault());
     if (reply == "never-taken" && lagging) service().setLagging(true);
+    // Another upload (the changed content) whose reply came blank or emptied named nothing it
+    // made: its row and the first's, both newer than the first's baseline, are look-alikes no
+    // lookup tells apart, however well the service answers from then on.
+    bool lookAlikeUnnamed = false;
     // Refused, blank, empty or down, until healed, no lookup tells whether the service holds it.
-    const auto step = [&] { allowed += answerAsThePerson(again, letGoChosen, lookupFault && !lookupsHealed); };
+    const auto step = [&] {
+        allowed += answerAsThePerson(again, letGoChosen, (lookupFault && !lookupsHealed) || lookAlikeUnnamed);
+    };
     // The person sends again on the screen as the outcome left it, alerts and all.
     if (steps[2] == "resend" || steps[2] == "changed") {
         toldInSchedule_ += bannerText() + "|" + alertTexts();
@@ -292,6 +298,8 @@ void FaultTable::runSchedule(const Row& row, const faults::Schedule& schedule) {
             bannerOfTheSend();
         } else if (now == "changed") {
             changed = true;
+            lookAlikeUnnamed = action && action->proof() == store_action::Proof::NewRow && !lookupsHealed &&
+                               (lookups == "lookups-blank" || lookups == "lookups-empty");
             actedBeforeTheOther_ = acted();
             ++allowed;
             ++sentByThePerson;
@@ -714,6 +722,11 @@ const char* const kFoundSchedules[] = {
     "CreateAGroupOfTwoFriends seed=34883: reply-lost lookups-stale changed leave past-bound past-settle "
     "choose-let-go",
     "CreateAGroupOfTwoFriends seed=38873: late lookups-stale changed leave past-bound switch choose-let-go",
+    // Another photo uploaded while every list came back empty: its reply named nothing, and
+    // the two new photos stayed look-alikes after the lookups healed. At the bound the person
+    // chose to send again, was asked once more (nothing could tell), and sent it.
+    "GroupCreatorUploadsToAGroupAlbum seed=46475: reply-lost lookups-empty changed leave switch past-bound "
+    "past-settle choose-again",
 };
 
 // The seeds every run of the suite draws; TIRRA_SIMULATE_SEEDS=FIRST:COUNT draws others
