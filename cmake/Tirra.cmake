@@ -47,15 +47,16 @@ function(tirra_use_pch target)
   endif()
 endfunction()
 
-# tirra_add_test(NAME [LIBS target...] [GROUPED suite...] [BATCHED suite...])
-#   One GoogleTest executable per subsystem: every .cpp in the folder. Each test is a ctest
-#   test of its own, but for the suites named in GROUPED, whose tests are named
-#   <Group>_<Case>: each group runs as one ctest test, its cases in one process, one after
-#   the other (what their starts cost is paid once a group; cmake/GroupedTests.cmake).
+# tirra_add_test(NAME [LIBS target...] [EACH_APART] [GROUPED suite...] [BATCHED suite...])
+#   One GoogleTest executable per subsystem: every .cpp in the folder. Its tests run a few
+#   cases of one suite to a process, one ctest test each (cmake/ChunkedTests.cmake), but for
+#   the suites named in GROUPED, whose tests are named <Group>_<Case>: each group runs as one
+#   ctest test, its cases in one process, one after the other (cmake/GroupedTests.cmake).
 #   A suite named in BATCHED ("Seeds/FaultSimulation") runs as one ctest test of that name,
-#   its every case in one process.
+#   its every case in one process. EACH_APART: every case is a ctest test of its own (long
+#   cases that should run side by side).
 function(tirra_add_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS;GROUPED;BATCHED" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_APART" "" "LIBS;GROUPED;BATCHED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -77,11 +78,22 @@ function(tirra_add_test name)
     add_test(NAME ${suite} COMMAND test_${name} --gtest_filter=${suite}.*)
     set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 1800)
   endforeach()
-  gtest_discover_tests(test_${name}
-    DISCOVERY_TIMEOUT 60
-    TEST_FILTER "${filter}"
-    PROPERTIES ENVIRONMENT "${environment}"
-               TIMEOUT 120)
+  if(ARG_EACH_APART)
+    gtest_discover_tests(test_${name}
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${filter}"
+      PROPERTIES ENVIRONMENT "${environment}"
+                 TIMEOUT 120)
+  else()
+    set(listing "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_chunks.cmake")
+    add_custom_command(TARGET test_${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -D "PROGRAM=$<TARGET_FILE:test_${name}>" -D CHUNK=8 -D "OUTPUT=${listing}"
+              -D "ENVIRONMENT=${environment}" -D "EXCLUDE=${apart}" -P ${CMAKE_SOURCE_DIR}/cmake/ChunkedTests.cmake
+      VERBATIM)
+    set(reader "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_chunks_include.cmake")
+    file(WRITE ${reader} "if(EXISTS \"${listing}\")\n  include(\"${listing}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${reader})
+  endif()
   foreach(suite ${ARG_GROUPED})
     # Listed after each build, as the other tests are.
     set(listing "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_${suite}_groups.cmake")
