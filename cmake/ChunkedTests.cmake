@@ -2,8 +2,8 @@
 # in the order the program lists them, run CHUNK at a time in one process, one ctest test a
 # chunk. A process's start (the libraries loaded and relocated, the fonts opened, the first
 # touch of the memory a screen draws into) costs about a quarter of a second of processor
-# time, as much as a short road test itself; paid once a chunk, the suite runs in a third
-# less. A chunk is named after its suite, "<Suite>.<n>" when the suite has several. Cases of
+# time, as much as a short road test itself; paid once a chunk, the suite takes a fifth
+# less processor time. A chunk is named after its suite, "<Suite>.<n>" when the suite has several. Cases of
 # the suites in EXCLUDE (";" between them) are not written. A chunk's time limit is its
 # cases' (two minutes each).
 #   cmake -D PROGRAM=... -D CHUNK=8 -D OUTPUT=... -D ENVIRONMENT="A=1;B=2" -D EXCLUDE="S1;S2"
