@@ -3,9 +3,9 @@
 # chunk. A process's start (the libraries loaded and relocated, the fonts opened, the first
 # touch of the memory a screen draws into) costs about a quarter of a second of processor
 # time, as much as a short road test itself; paid once a chunk, the suite takes a fifth
-# less processor time. A chunk is named after its suite, "<Suite>.<n>" when the suite has several. Cases of
-# the suites in EXCLUDE (";" between them) are not written. A chunk's time limit is its
-# cases' (two minutes each).
+# less processor time. A chunk is named after its suite, "<Suite>.<n>" when the suite has
+# several. Cases of the suites in EXCLUDE (";" between them) are not written. A chunk's time
+# limit is its cases' (two minutes each).
 #   cmake -D PROGRAM=... -D CHUNK=8 -D OUTPUT=... -D ENVIRONMENT="A=1;B=2" -D EXCLUDE="S1;S2"
 #         -P ChunkedTests.cmake
 cmake_minimum_required(VERSION 3.20)
