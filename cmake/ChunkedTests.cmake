@@ -9,14 +9,7 @@
 #   cmake -D PROGRAM=... -D CHUNK=8 -D OUTPUT=... -D ENVIRONMENT="A=1;B=2" -D EXCLUDE="S1;S2"
 #         -P ChunkedTests.cmake
 cmake_minimum_required(VERSION 3.20)
-execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
-                OUTPUT_VARIABLE listed RESULT_VARIABLE result TIMEOUT 60)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} did not list its tests (${result}):\n${listed}")
-endif()
-string(REPLACE "\n" ";" lines "${listed}")
-# Written as it came, "A=1;B=2": ctest reads it as the list of variables it is.
-set(environment "${ENVIRONMENT}")
+include(${CMAKE_CURRENT_LIST_DIR}/ListedTests.cmake)
 set(content "")
 set(suite "")
 set(cases "")

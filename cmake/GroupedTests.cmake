@@ -3,12 +3,8 @@
 # group's cases run in one process; a test named without "_" is a group of its own. A
 # group's time limit is its cases' (two minutes each).
 #   cmake -D PROGRAM=... -D SUITE=... -D OUTPUT=... -D ENVIRONMENT="A=1;B=2" -P GroupedTests.cmake
-execute_process(COMMAND "${PROGRAM}" --gtest_list_tests "--gtest_filter=${SUITE}.*"
-                OUTPUT_VARIABLE listed RESULT_VARIABLE result TIMEOUT 60)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} did not list its tests (${result}):\n${listed}")
-endif()
-string(REPLACE "\n" ";" lines "${listed}")
+set(FILTER "${SUITE}.*")
+include(${CMAKE_CURRENT_LIST_DIR}/ListedTests.cmake)
 set(groups "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^  ([A-Za-z0-9_]+)_([A-Za-z0-9]+)$")
@@ -19,8 +15,6 @@ foreach(line IN LISTS lines)
 endforeach()
 set(counted "${groups}")
 list(REMOVE_DUPLICATES groups)
-# Written as it came, "A=1;B=2": ctest reads it as the list of variables it is.
-set(environment "${ENVIRONMENT}")
 set(content "")
 foreach(group IN LISTS groups)
   set(cases "${counted}")
