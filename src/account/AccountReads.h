@@ -14,7 +14,6 @@
 #include "store/ServiceRequest.h"
 #include "store/Store.h"
 
-#include "platform/UrlRequest.h"
 #include "platform/Values.h"
 
 #include <compare>
